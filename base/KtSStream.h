@@ -1,0 +1,77 @@
+#pragma once
+// In-memory and file streams. KtOSStream formats text into a growable block
+// (aborting the process when memory runs out); KtISStream reads the caller's
+// characters in place, without copying: the text must outlive the stream.
+// KtOFStream is the file output stream data files are saved through.
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
+class KtSStreamBuf : public std::streambuf {
+public:
+  KtSStreamBuf() = default;
+  ~KtSStreamBuf() override;
+  KtSStreamBuf(const KtSStreamBuf&) = delete;
+  KtSStreamBuf& operator=(const KtSStreamBuf&) = delete;
+
+  // Output: take an owned block of `size` bytes as the put area.
+  void startOutput(unsigned size);
+  // Input: the caller's text up to its terminator is the get area.
+  void startInput(const char* text);
+  // Grows the block and stores c unless it is end of file.
+  bool grow(int c);
+  // Terminates the text written so far and returns the block's start.
+  const char* terminate();
+  // Number of characters written so far.
+  size_t written() const { return size_t(pptr() - buffer_); }
+  // Writes "Buffer is '<text>'" to standard error.
+  void dump() const;
+  void setAbortOnFailure(bool on) { abortOnFailure_ = on; }
+  unsigned capacity() const { return size_; }
+
+protected:
+  int sync() override { return 0; }
+  int_type underflow() override { return traits_type::eof(); }
+  int_type overflow(int_type c) override;
+
+private:
+  char* buffer_ = nullptr;
+  unsigned size_ = 0;
+  bool abortOnFailure_ = false;
+};
+
+class KtSStreamBase : public virtual std::basic_ios<char> {
+protected:
+  KtSStreamBuf buf_;
+};
+
+class KtOSStream : public KtSStreamBase, public std::ostream {
+public:
+  KtOSStream();
+  // The text written so far, terminated; valid until the next output.
+  const char* str();
+  size_t length() const { return buf_.written(); }
+};
+
+class KtISStream : public KtSStreamBase, public std::istream {
+public:
+  explicit KtISStream(const char* text);
+};
+
+class KtOFStream : public std::ofstream {
+public:
+  KtOFStream() = default;
+  explicit KtOFStream(const char* name, std::ios::openmode mode = std::ios::out)
+      : std::ofstream(name, mode) {}
+  ~KtOFStream() override = default;
+  // Flushes and closes; true only when every write and the close succeeded.
+  virtual bool closeChecked();
+};
+
+// Writes value in fixed notation with `precision` decimals; the stream's own
+// precision and flags are restored afterwards.
+void KtWriteFixed(std::ostream& out, int precision, float value);
+// Writes the text to standard error; a null pointer sets its bad state.
+void KtPrintToStderr(const char* text);
