@@ -571,7 +571,7 @@ bool KtStr::toLong(long& out) const {
 }
 
 bool KtStr::toInt(int& out) const {
-  long v;
+  long v = 0;
   bool ok = toLong(v);
   out = int(v);
   return ok;
@@ -594,7 +594,7 @@ bool KtStr::toDouble(double& out) const {
 }
 
 bool KtStr::toFloat(float& out) const {
-  double v;
+  double v = 0;
   bool ok = toDouble(v);
   out = float(v);
   return ok;
