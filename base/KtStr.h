@@ -115,6 +115,19 @@ public:
   // True when both share one buffer (copy-on-write is not yet needed).
   bool sharesBufferWith(const KtStr& other) const { return buf_ && buf_ == other.buf_; }
 
+  // Environment references and layout (defined in KtStrUtil.cpp).
+  // Writes "$name/" where the variable's value stands as a whole directory;
+  // true when something was replaced.
+  bool substituteEnvVar(const char* name);
+  // Replaces "$name" references by the variables' values, those inside values too;
+  // unset variables are kept as written. A bounded number of substitutions is made,
+  // so a value that refers to itself cannot loop.
+  KtStr& expandEnvVars();
+  // Removes the indentation common to the non-empty lines.
+  KtStr& dedent();
+  // strcoll order, after the one-time locale check.
+  int compareLocale(const KtStr& other) const;
+
 private:
   void release();
   void adopt(KtStrBuffer* b, uint64_t offset);

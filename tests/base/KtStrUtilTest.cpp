@@ -1,0 +1,345 @@
+#include "base/KtStrUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string str(const KtStr& s) { return s.isNull() ? std::string("<null>") : std::string(s.chars()); }
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The path with repeated and trailing separators dropped.
+std::string samePath(const std::string& path) {
+  std::string out;
+  for (char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+TEST(KtStrUtil, SubstituteEnvVarWritesWholeDirectoriesOnly) {
+  setenv("KT_TEST_DATA", "/data/ws", 1);
+  setenv("KT_TEST_SLASH", "/data/ws/", 1);
+  setenv("KT_TEST_EMPTY", "", 1);
+  unsetenv("KT_TEST_UNSET");
+  struct Case {
+    const char* var;
+    const char* text;
+    bool applied;
+    const char* result;
+  } cases[] = {
+      {"KT_TEST_DATA", "/data/ws/model/m1", true, "$KT_TEST_DATA/model/m1"},
+      {"KT_TEST_DATA", "/data/ws", true, "$KT_TEST_DATA/"},
+      {"KT_TEST_DATA", "/data/ws/a:/data/ws/b", true, "$KT_TEST_DATA/a:$KT_TEST_DATA/b"},
+      {"KT_TEST_DATA", "/data/ws//x", true, "$KT_TEST_DATA//x"},
+      {"KT_TEST_DATA", "/data/ws2/model", false, "/data/ws2/model"},
+      {"KT_TEST_DATA", "/data/ws.bak/x", false, "/data/ws.bak/x"},
+      {"KT_TEST_DATA", "/data/wsx/y:/data/ws/y", true, "/data/wsx/y:$KT_TEST_DATA/y"},
+      {"KT_TEST_DATA", "/other/m1", false, "/other/m1"},
+      {"KT_TEST_SLASH", "/data/ws/x", true, "$KT_TEST_SLASH/x"},
+      {"KT_TEST_EMPTY", "/data/ws/x", false, "/data/ws/x"},
+      {"KT_TEST_UNSET", "/data/ws/x", false, "/data/ws/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.var) + " in " + c.text);
+    KtStr s(c.text);
+    EXPECT_EQ(s.substituteEnvVar(c.var), c.applied);
+    EXPECT_EQ(str(s), c.result);
+    bool applied = !c.applied;
+    KtStr original(c.text);
+    EXPECT_EQ(str(KtSubstituteEnvVar(original, c.var, &applied)), c.result);
+    EXPECT_EQ(applied, c.applied);
+    EXPECT_EQ(str(original), c.text);
+    // What a writer stores, a reader expands back to the same path.
+    EXPECT_EQ(samePath(str(KtExpandEnvVars(s))), samePath(c.text));
+  }
+  KtStr path("/data/ws/model/m1");
+  path.substituteEnvVar("KT_TEST_DATA");
+  EXPECT_EQ(str(path.expandEnvVars()), "/data/ws/model/m1");
+}
+
+TEST(KtStrUtil, ExpandEnvVars) {
+  setenv("KT_TEST_DATA", "/data/ws", 1);
+  setenv("KT_TEST_NESTED", "$KT_TEST_DATA/sub", 1);
+  setenv("KT_TEST_EMPTY", "", 1);
+  unsetenv("KT_TEST_UNSET");
+  struct Case {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"$KT_TEST_DATA/model/m1", "/data/ws/model/m1"},
+      {"a $KT_TEST_DATA\tb", "a /data/ws\tb"},
+      {"$KT_TEST_UNSET/x", "$KT_TEST_UNSET/x"},
+      {"$KT_TEST_UNSET/$KT_TEST_DATA", "$KT_TEST_UNSET//data/ws"},
+      {"$KT_TEST_NESTED/f", "/data/ws/sub/f"},
+      {"x$KT_TEST_EMPTY/y", "x/y"},
+      {"cost $ 5", "cost $ 5"},
+      {"$", "$"},
+      {"a\x7f$KT_TEST_UNSET", "a\x7f$KT_TEST_UNSET"},
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KtStr s(c.text);
+    EXPECT_EQ(str(s.expandEnvVars()), c.result);
+    EXPECT_EQ(str(KtExpandEnvVars(KtStr(c.text))), c.result);
+  }
+  KtStr null;
+  EXPECT_TRUE(null.expandEnvVars().isNull());
+}
+
+TEST(KtStrUtil, ExpandEnvVarsEndsOnReferenceCycles) {
+  setenv("KT_TEST_SELF", "x$KT_TEST_SELF", 1);
+  setenv("KT_TEST_A", "$KT_TEST_B", 1);
+  setenv("KT_TEST_B", "$KT_TEST_A", 1);
+  setenv("KT_TEST_TWICE", "$KT_TEST_TWICE/$KT_TEST_TWICE", 1);
+  for (const char* text : {"$KT_TEST_SELF/f", "$KT_TEST_A", "$KT_TEST_TWICE"}) {
+    SCOPED_TRACE(text);
+    KtStr s(text);
+    s.expandEnvVars();
+    EXPECT_TRUE(s.findStr("$KT_TEST_"));  // the cut leaves one reference as written
+    EXPECT_LT(s.length(), 100000);
+  }
+}
+
+TEST(KtStrUtil, NumberedNames) {
+  struct Split {
+    const char* name;
+    const char* base;
+    int number;
+    const char* next;
+  } splits[] = {
+      {"m17", "m", 17, "m18"},
+      {"m", "m", 1, "m2"},
+      {"take9", "take", 9, "take10"},
+      {"take09", "take", 9, "take10"},
+      {"17", "", 17, "18"},
+      {"a1b", "a1b", 1, "a1b2"},
+      {"", "", 1, "2"},
+      {"m99999999999", "m99999999999", 1, "m999999999992"},
+      {"m2147483647", "m", 2147483647, "m21474836472"},
+  };
+  for (const Split& c : splits) {
+    SCOPED_TRACE(c.name);
+    KtStr base;
+    int number = 0;
+    KtSplitTrailingNumber(base, number, KtStr(c.name));
+    EXPECT_EQ(str(base), c.base);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(str(KtNextNumberedName(KtStr(c.name))), c.next);
+  }
+
+  int index = -1;
+  EXPECT_TRUE(KtFirstDigitIndex(KtStr("ab3c4"), &index));
+  EXPECT_EQ(index, 2);
+  EXPECT_FALSE(KtFirstDigitIndex(KtStr("abc"), &index));
+  EXPECT_EQ(index, 2);
+
+  struct Parse {
+    const char* text;
+    bool ok;
+    long number;
+    int consumed;
+  } parses[] = {
+      {"42abc", true, 42, 2},
+      {"abc", true, 0, 0},
+      {"-5x", true, -5, 2},
+      {"", true, 0, 0},
+      {"99999999999999999999999", false, 0, 23},
+  };
+  for (const Parse& c : parses) {
+    SCOPED_TRACE(c.text);
+    long number = 0;
+    int consumed = -1;
+    EXPECT_EQ(KtParseLeadingNumber(KtStr(c.text), &number, &consumed), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(number, c.number);
+    }
+    EXPECT_EQ(consumed, c.consumed);
+  }
+}
+
+TEST(KtStrUtil, CompareNumbered) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"take9", "take10", -1},
+      {"take10", "take9", 1},
+      {"take", "take1", -1},
+      {"frame2", "frame10", -1},
+      {"frame2", "frame2", 0},
+      {"x2y3", "x2y10", -1},
+      {"a1b", "a1c", -1},
+      {"a1", "a1b", -1},
+      {"a1b", "a1", 1},
+      {"b1", "a2", 1},
+      {"ab1", "a1", 1},  // digits at different places: plain strcmp
+      {"take010", "take10", 0},
+      {"n99999999999999999999", "n5", 1},  // out of range: plain strcmp
+      {"", "a", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(sign(KtCompareNumbered(KtStr(c.a), KtStr(c.b))), c.sign);
+  }
+}
+
+TEST(KtStrUtil, CommonAffixesOfNameSets) {
+  struct Case {
+    std::set<KtStr> names;
+    const char* prefix;
+    const char* suffix;
+    const char* affixPrefix;
+    const char* affixSuffix;
+  } cases[] = {
+      {{"take1.c3d", "take2.c3d"}, "take", ".c3d", "take", ".c3d"},
+      {{"take1.c3d"}, "", "", "", ""},
+      {{}, "", "", "", ""},
+      {{"ab", "aab"}, "a", "ab", "", "b"},
+      {{"abc", "xyz"}, "", "", "", ""},
+      {{"", "abc", "abd"}, "ab", "", "ab", ""},
+      {{"", "abc"}, "abc", "abc", "", ""},
+      {{"aXb", "aYb"}, "a", "b", "a", "b"},
+      {{"ab", "abab"}, "ab", "ab", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const KtStr& n : c.names) label += std::string(n.chars()) + ",";
+    SCOPED_TRACE(label);
+    KtStr prefix, suffix;
+    KtCommonPrefix(prefix, c.names);
+    KtCommonSuffix(suffix, c.names);
+    EXPECT_EQ(str(prefix), c.prefix);
+    EXPECT_EQ(str(suffix), c.suffix);
+    KtCommonAffixes(prefix, suffix, c.names);
+    EXPECT_EQ(str(prefix), c.affixPrefix);
+    EXPECT_EQ(str(suffix), c.affixSuffix);
+  }
+
+  KtList<KtStr> list;
+  list.append("x.tcl");
+  list.append("x.tcl");
+  KtStr out("junk");
+  KtCommonSuffixOfList(out, list);
+  EXPECT_EQ(str(out), "");  // one distinct name
+  list.append("b.tcl");
+  KtCommonSuffixOfList(out, list);
+  EXPECT_EQ(str(out), ".tcl");
+}
+
+TEST(KtStrUtil, Dedent) {
+  struct Case {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"    x\n      y", "x\n  y"},
+      {"\n\n  a\n\n  b\n", "a\n\nb\n"},
+      {"x\n  y", "x\n  y"},
+      {"\tx\n  y", "\tx\n  y"},  // blanks are not the tab indentation
+      {"\t\tx\n\ty", "\tx\ny"},
+      {"  \n    a", "\n  a"},
+      {"", ""},
+      {"\n\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KtStr s(c.text);
+    EXPECT_EQ(str(s.dedent()), c.result);
+  }
+}
+
+TEST(KtStrUtil, CompareLocale) {
+  EXPECT_LT(KtStr("apple").compareLocale(KtStr("banana")), 0);
+  EXPECT_GT(KtStr("b").compareLocale(KtStr("a")), 0);
+  EXPECT_EQ(KtStr("same").compareLocale(KtStr("same")), 0);
+}
+
+TEST(KtStrUtil, BoundedCharacterArrays) {
+  char buf[8];
+  EXPECT_EQ(KtSnprintf(buf, sizeof buf, "%s-%d", "abcdef", 42), 9);
+  EXPECT_STREQ(buf, "abcdef-");
+
+  memset(buf, 'z', sizeof buf);
+  EXPECT_STREQ(KtStrcpy(buf, sizeof buf, "abc"), "abc");
+  EXPECT_STREQ(KtStrcpy(buf, sizeof buf, "abcdefghijk"), "abcdefg");
+  EXPECT_STREQ(KtStrcpy(buf, sizeof buf, nullptr), "");
+
+  memset(buf, 'z', sizeof buf);
+  KtStrncpy(buf, sizeof buf, "abcdef", 3);
+  EXPECT_EQ(std::string(buf, 4), "abcz");  // strncpy leaves the rest alone
+  EXPECT_STREQ(KtStrncpy(buf, sizeof buf, "abcdefghijk", 20), "abcdefg");
+  EXPECT_STREQ(KtStrncpy(buf, sizeof buf, "ab", 20), "ab");
+
+  KtStrcpy(buf, sizeof buf, "abc");
+  EXPECT_STREQ(KtStrcat(buf, sizeof buf, "de"), "abcde");
+  EXPECT_STREQ(KtStrcat(buf, sizeof buf, "fghij"), "abcdefg");
+  EXPECT_STREQ(KtStrcat(buf, sizeof buf, "x"), "abcdefg");
+
+  char* dup = KtStrdup("copy");
+  EXPECT_STREQ(dup, "copy");
+  free(dup);
+  EXPECT_EQ(KtStrdup(nullptr), nullptr);
+
+  char* grown = KtStrAppendAlloc(nullptr, "ab");
+  grown = KtStrAppendAlloc(grown, "cd");
+  grown = KtStrAppendAlloc(grown, nullptr);
+  EXPECT_STREQ(grown, "abcd");
+  free(grown);
+
+  const char* text = "a/b/c";
+  EXPECT_EQ(KtStrLastChar(text, '/'), text + 3);
+  EXPECT_EQ(KtStrLastChar(text, 'x'), nullptr);
+  EXPECT_EQ(KtStrLastChar("", '/'), nullptr);
+  EXPECT_EQ(KtStrLastChar(text, '\0'), nullptr);
+  const char* constant = "resource";
+  EXPECT_EQ(KtStrCast(constant), constant);
+}
+
+TEST(KtStrUtil, TrimAndNoCaseCompare) {
+  struct Trim {
+    const char* text;
+    const char* right;
+    const char* left;
+    const char* both;
+  } trims[] = {
+      {"  a b \t\n", "  a b", "a b \t\n", "a b"},
+      {"   ", "", "", ""},
+      {"", "", "", ""},
+      {"x", "x", "x", "x"},
+  };
+  for (const Trim& c : trims) {
+    SCOPED_TRACE(c.text);
+    std::string r(c.text), l(c.text), b(c.text);
+    EXPECT_STREQ(KtStrTrimRight(&r[0]), c.right);
+    EXPECT_STREQ(KtStrTrimLeft(&l[0]), c.left);
+    EXPECT_STREQ(KtStrTrim(&b[0]), c.both);
+  }
+
+  struct Cmp {
+    const char* a;
+    const char* b;
+    int n;  // -1: the unbounded form
+    bool equal;
+  } cmps[] = {
+      {"Hello", "hELLO", -1, true}, {"abc", "abd", -1, false}, {"abc", "ab", -1, false},
+      {"ab", "abc", -1, false},     {"", "", -1, true},        {"abc", "ABD", 2, true},
+      {"abc", "abd", 0, true},      {"ab", "AB", 5, true},     {"ab", "abc", 5, false},
+  };
+  for (const Cmp& c : cmps) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    int r = c.n < 0 ? KtStrNoCaseCmp(c.a, c.b) : KtStrNoCaseCmpN(c.a, c.b, c.n);
+    EXPECT_EQ(r == 0, c.equal);
+  }
+  // A text that ends first: the other's character, or its negation.
+  EXPECT_EQ(KtStrNoCaseCmp("ab", "abc"), 'c');
+  EXPECT_EQ(KtStrNoCaseCmp("abc", "ab"), -'c');
+}
