@@ -1,0 +1,84 @@
+#pragma once
+// File streams for data files that may be stored compressed. A name ending in
+// ".gz", ".Z" or ".jpeg" is written through gzip -9, compress or cjpeg -gsi and
+// read through gunzip -c, uncompress -c or djpeg -gsi; other names are plain
+// files. For reading, a name without extension also finds its ".gz" or ".Z"
+// form when only that exists.
+//
+// The stream opens the file itself and starts the command as a child process
+// (fork/exec with an argument vector, never a shell), connected through an
+// anonymous pipe; file names never reach a command line. The stream owns the
+// child: closing it (closeChecked, or the destructor) waits for the command,
+// and a failed command is an error on the global message stack. The standard
+// close() only closes the pipe; the wait comes with closeChecked or the
+// destructor. A compressor that exits early makes the writes fail; it never
+// kills the program. Every failure leaves the stream in its fail state with
+// the reason pushed.
+
+#include <sys/types.h>
+
+#include <fstream>
+#include <memory>
+
+#include "base/KtSStream.h"
+#include "base/KtStr.h"
+
+// Both streams buffer 64 KiB at a time, so that the data crosses the pipe in
+// large writes.
+const int kKtCompStreamBufferSize = 64 * 1024;
+
+class KtCompOFStream : public KtOFStream {
+public:
+  KtCompOFStream();
+  explicit KtCompOFStream(const char* name, std::ios::openmode mode = std::ios::out);
+  // Closes and waits like closeChecked; failures are pushed.
+  ~KtCompOFStream() override;
+  KtCompOFStream(const KtCompOFStream&) = delete;
+  KtCompOFStream& operator=(const KtCompOFStream&) = delete;
+
+  void open(const char* name, std::ios::openmode mode = std::ios::out);
+  // Flushes, closes and waits for the compressor. True only when every write,
+  // the close and the compressor succeeded; a failed compressor pushes
+  // "Unable to compress file." over the command's status.
+  bool closeChecked() override;
+  // True while a compressor is attached.
+  bool compressing() const { return child_ >= 0; }
+
+private:
+  bool startCompressor(const char* name, const KtStr& kind, std::ios::openmode mode);
+
+  std::unique_ptr<char[]> buffer_;
+  pid_t child_ = -1;
+  KtStr command_;
+  KtStr fileName_;
+};
+
+class KtCompIFStream : public std::ifstream {
+public:
+  KtCompIFStream();
+  explicit KtCompIFStream(const char* name, std::ios::openmode mode = std::ios::in);
+  // Closes and waits like closeChecked; failures are pushed.
+  ~KtCompIFStream() override;
+  KtCompIFStream(const KtCompIFStream&) = delete;
+  KtCompIFStream& operator=(const KtCompIFStream&) = delete;
+
+  void open(const char* name, std::ios::openmode mode = std::ios::in);
+  // True when the file opened carries a compression extension.
+  bool compressed() const { return compressed_; }
+  // Closes and waits for the decompressor. False when it failed ("Unable to
+  // decompress file." pushed over the command's status) or nothing was open.
+  // Closing before the end of the data stops the decompressor; that is no error.
+  bool closeChecked();
+
+private:
+  bool startDecompressor(const char* path, const KtStr& kind);
+
+  std::unique_ptr<char[]> buffer_;
+  pid_t child_ = -1;
+  KtStr command_;
+  KtStr fileName_;
+  bool compressed_ = false;
+};
+
+// KtCheckReadable of the name, or of its ".gz" or ".Z" form when only that exists.
+bool KtCheckReadableResolved(const char* name);

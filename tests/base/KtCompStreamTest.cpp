@@ -1,0 +1,326 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/KtCompStream.h"
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSystem.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/ktcompXXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    // Without a shell: rm -rf on the one directory.
+    pid_t pid = fork();
+    if (pid == 0) {
+      execlp("rm", "rm", "-rf", path_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string takeMessages() {
+  std::string s;
+  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
+    if (!s.empty()) s += " | ";
+    s += m->text().chars();
+  }
+  KtGlobalMessages().clear();
+  return s;
+}
+
+std::string slurp(std::istream& in) {
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return slurp(in);
+}
+
+// Runs a command by argument vector and returns its standard output.
+std::string run(const std::vector<std::string>& args, int* status = nullptr) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(fds[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (status) *status = st;
+  return out;
+}
+
+void writeExecutable(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  chmod(path.c_str(), 0755);
+}
+
+// Sets PATH for one test and restores it.
+class PathOverride {
+ public:
+  explicit PathOverride(const std::string& path) : old_(KtGetEnvStr("PATH")) { setenv("PATH", path.c_str(), 1); }
+  ~PathOverride() {
+    if (old_.isNull())
+      unsetenv("PATH");
+    else
+      setenv("PATH", old_.chars(), 1);
+  }
+
+ private:
+  KtStr old_;
+};
+
+bool haveCommand(const char* name) { return KtCommandOnPath(name); }
+
+}  // namespace
+
+TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
+  TempDir t;
+  std::string f = t / "f.gz";
+  KtCompOFStream out(f.c_str());
+  ASSERT_TRUE(out.good()) << takeMessages();
+  EXPECT_TRUE(out.compressing());
+  out << "hello\n";
+  ASSERT_TRUE(out.closeChecked()) << takeMessages();
+  EXPECT_EQ(run({"gunzip", "-c", f}), "hello\n");
+  EXPECT_EQ(fileBytes(f).substr(0, 2), "\x1f\x8b");
+  EXPECT_EQ(takeMessages(), "");
+
+  // The destructor waits as well.
+  std::string g = t / "g.gz";
+  {
+    KtCompOFStream out2(g.c_str());
+    out2 << "bye\n";
+  }
+  EXPECT_EQ(run({"gunzip", "-c", g}), "bye\n");
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtCompStream, ReadFindsCompressedForm) {
+  TempDir t;
+  {
+    KtCompOFStream out((t / "m.gz").c_str());
+    out << "line one\nline two\n";
+    ASSERT_TRUE(out.closeChecked());
+  }
+  KtCompIFStream in((t / "m").c_str());
+  ASSERT_TRUE(in.good()) << takeMessages();
+  EXPECT_TRUE(in.compressed());
+  EXPECT_EQ(slurp(in), "line one\nline two\n");
+  EXPECT_TRUE(in.closeChecked());
+  EXPECT_TRUE(KtCheckReadableResolved((t / "m").c_str()));
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtCompStream, PlainFilesAndMissingNames) {
+  TempDir t;
+  std::string f = t / "f.txt";
+  KtCompOFStream out(f.c_str());
+  EXPECT_FALSE(out.compressing());
+  out << "plain\n";
+  ASSERT_TRUE(out.closeChecked());
+  EXPECT_EQ(fileBytes(f), "plain\n");
+
+  KtCompIFStream in(f.c_str());
+  EXPECT_FALSE(in.compressed());
+  EXPECT_EQ(slurp(in), "plain\n");
+  EXPECT_TRUE(in.closeChecked());
+
+  std::string missing = t / "none";
+  KtCompIFStream none(missing.c_str());
+  EXPECT_TRUE(none.fail());
+  EXPECT_EQ(takeMessages(), "Unable to open \"" + missing + "\". | File does not exist.");
+  EXPECT_FALSE(KtCheckReadableResolved(missing.c_str()));
+  takeMessages();
+
+  KtCompOFStream bad((t / "no/such/f.gz").c_str());
+  EXPECT_TRUE(bad.fail());
+  EXPECT_EQ(takeMessages(), "File \"" + (t / "no/such/f.gz") + "\" is unwritable. | Parent directory \"" +
+                                (t / "no/such") + "\" does not exist.");
+}
+
+TEST(KtCompStream, MissingCommandsAreNamed) {
+  TempDir t;
+  std::string f = t / "m.gz";
+  {
+    KtCompOFStream out(f.c_str());
+    out << "x\n";
+    ASSERT_TRUE(out.closeChecked());
+  }
+  PathOverride path(t.path() + "/empty");
+  KtCompIFStream in(f.c_str());
+  EXPECT_TRUE(in.fail());
+  EXPECT_EQ(takeMessages(),
+            "Cannot find command 'gunzip' to uncompress\n'" + f + "'.\nThis command needs to be in your path.");
+  KtCompOFStream out((t / "n.Z").c_str());
+  EXPECT_TRUE(out.fail());
+  EXPECT_EQ(takeMessages(), "Cannot find command 'compress' to compress\n'" + (t / "n.Z") +
+                                "'.\nThis command needs to be in your path.");
+}
+
+TEST(KtCompStream, NamesNeverReachAShell) {
+  TempDir t;
+  std::string cwd = KtCurrentDir().chars();
+  ASSERT_EQ(chdir(t.path().c_str()), 0);
+  const char* names[] = {"a b;touch x.gz", "$(touch y).gz", "`touch z`.gz", "-c.gz", "it's \"q\".gz"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    {
+      KtCompOFStream out(name);
+      out << "data of " << name << "\n";
+      EXPECT_TRUE(out.closeChecked()) << takeMessages();
+    }
+    KtCompIFStream in(name);
+    EXPECT_EQ(slurp(in), std::string("data of ") + name + "\n");
+    EXPECT_TRUE(in.closeChecked()) << takeMessages();
+  }
+  EXPECT_EQ(chdir(cwd.c_str()), 0);
+  for (const char* made : {"x.gz", "y", "z"}) EXPECT_FALSE(KtFileExists((t / made).c_str())) << made;
+  EXPECT_FALSE(KtFileExists((cwd + "/x.gz").c_str()));
+}
+
+TEST(KtCompStream, CompressRoundTripAcceptsItsNoGainStatus) {
+  if (!haveCommand("compress") || !haveCommand("uncompress")) GTEST_SKIP() << "compress is not installed";
+  TempDir t;
+  std::string f = t / "f.Z";
+  {
+    KtCompOFStream out(f.c_str());
+    out << "hello\n";  // too short to shrink: compress exits with 2
+    ASSERT_TRUE(out.closeChecked()) << takeMessages();
+  }
+  KtCompIFStream in(f.c_str());
+  EXPECT_TRUE(in.compressed());
+  EXPECT_EQ(slurp(in), "hello\n");
+  EXPECT_TRUE(in.closeChecked());
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtCompStream, FailingCompressorIsAnErrorNotADeath) {
+  TempDir t;
+  mkdir((t / "bin").c_str(), 0755);
+  writeExecutable(t / "bin/gzip", "#!/bin/sh\nexit 1\n");
+  PathOverride path(t / "bin");
+  std::string f = t / "f.gz";
+  KtCompOFStream out(f.c_str());
+  ASSERT_TRUE(out.good()) << takeMessages();
+  std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 64 && out.good(); ++i) out << block;  // more than a pipe holds
+  EXPECT_FALSE(out.good());
+  EXPECT_FALSE(out.closeChecked());
+  EXPECT_EQ(takeMessages(), "Unable to compress file. | Command 'gzip' failed on \"" + f + "\" with exit status 1.");
+}
+
+TEST(KtCompStream, FailingDecompressorIsReported) {
+  TempDir t;
+  std::string f = t / "bad.gz";
+  std::ofstream(f) << "not gzip data\n";
+  KtCompIFStream in(f.c_str());
+  ASSERT_TRUE(in.good());
+  slurp(in);
+  EXPECT_FALSE(in.closeChecked());
+  EXPECT_EQ(takeMessages(),
+            "Unable to decompress file. | Command 'gunzip' failed on \"" + f + "\" with exit status 1.");
+}
+
+TEST(KtCompStream, ReaderMayStopEarly) {
+  TempDir t;
+  std::string f = t / "big.gz";
+  {
+    KtCompOFStream out(f.c_str());
+    for (int i = 0; i < 200000; ++i) out << "line " << i << " of a file that is long enough\n";
+    ASSERT_TRUE(out.closeChecked());
+  }
+  KtCompIFStream in(f.c_str());
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "line 0 of a file that is long enough");
+  EXPECT_TRUE(in.closeChecked()) << takeMessages();
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtCompStream, StreamsOpenAtOnceDoNotHoldEachOther) {
+  TempDir t;
+  std::string a = t / "a.gz", b = t / "b.gz";
+  KtCompOFStream outA(a.c_str());
+  KtCompOFStream outB(b.c_str());
+  KtCompIFStream inA;
+  outA << "first\n";
+  outB << "second\n";
+  // Closing A must not wait on B's compressor, which was started later.
+  ASSERT_TRUE(outA.closeChecked());
+  inA.open(a.c_str());
+  EXPECT_EQ(slurp(inA), "first\n");
+  ASSERT_TRUE(outB.closeChecked());
+  EXPECT_TRUE(inA.closeChecked());
+  EXPECT_EQ(run({"gunzip", "-c", b}), "second\n");
+}
+
+TEST(KtCompStream, OtherChildrenDoNotHoldThePipe) {
+  TempDir t;
+  std::string f = t / "f.gz";
+  KtCompOFStream out(f.c_str());
+  out << "x\n";
+  // A child started elsewhere in the program keeps only what is not close-on-exec.
+  pid_t sleeper = fork();
+  if (sleeper == 0) {
+    execlp("sleep", "sleep", "5", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(out.closeChecked());
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(ms.count(), 3000);
+  kill(sleeper, SIGTERM);
+  waitpid(sleeper, nullptr, 0);
+}
+
+TEST(KtCompStream, RejectedJpegOptionIsReported) {
+  if (!haveCommand("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+  TempDir t;
+  std::string f = t / "f.jpeg";
+  KtCompOFStream out(f.c_str());
+  ASSERT_TRUE(out.good());
+  out << "P5\n1 1\n255\n" << '\0';
+  EXPECT_FALSE(out.closeChecked());
+  std::string messages = takeMessages();
+  EXPECT_EQ(messages.substr(0, 26), "Unable to compress file. |") << messages;
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "base/KtDataFileHeader.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
+
+namespace {
+
+const char* const kId = "Kem Problem Definition File";
+
+// The global stack, newest first, joined by " | "; clears it.
+std::string takeMessages() {
+  std::string s;
+  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
+    if (!s.empty()) s += " | ";
+    s += m->text().chars();
+  }
+  KtGlobalMessages().clear();
+  return s;
+}
+
+}  // namespace
+
+TEST(KtDataFileHeader, ReadTable) {
+  const std::string longLine = std::string(kId) + std::string(200, 'x');
+  struct Row {
+    std::string input;
+    std::string messages;
+    std::string rest;  // what follows the header, when it was accepted
+  } rows[] = {
+      {"Kem Problem Definition File extra\nv1.99\nNEXT\n", "", "NEXT"},
+      {"Kem Problem Definition File\nv1.00\nNEXT\n", "", "NEXT"},
+      {"Kem Problem Definition File\n  v1.5\nNEXT\n", "", "NEXT"},
+      {"Kem Problem Definition File\nx1.00\nNEXT\n", "", "NEXT"},
+      {"Kem Problem Definition File\r\nv1.00\r\nNEXT\n", "", "NEXT"},
+      {longLine + "\nv1.00\nNEXT\n", "", "NEXT"},
+      {"Kem Problem Definition File\nv1.00", "", ""},
+      {"Kem Problem Definition File\nv2.00\n", "Unsupported datafile version 2.00. Application uses version 1.00.", ""},
+      {"Kem Problem Definition File\nv0.90\n", "Unsupported datafile version 0.90. Application uses version 1.00.", ""},
+      {"kem problem definition file\nv1.00\n",
+       "File is not a Kem Problem Definition File | Invalid datafile header id.", ""},
+      {"Kem Problem\nv1.00\n", "File is not a Kem Problem Definition File | Invalid datafile header id.", ""},
+      {"", "File is not a Kem Problem Definition File | Unable to read data file header.", ""},
+      {"\nv1.00\n", "File is not a Kem Problem Definition File | Unable to read data file header.", ""},
+      {"Kem Problem Definition File\nv\nNAME: x\n", "Unable to read data file version.", ""},
+      {"Kem Problem Definition File\n", "Unable to read data file version.", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input.substr(0, 60));
+    std::istringstream in(row.input);
+    KtReadDataFileHeader(in, kId, 1.0f);
+    EXPECT_EQ(takeMessages(), row.messages);
+    if (row.messages.empty()) {
+      std::string next;
+      std::getline(in, next);
+      EXPECT_EQ(next, row.rest);
+    }
+  }
+}
+
+TEST(KtDataFileHeader, WriteAndReadBack) {
+  KtOSStream out;
+  out << std::setprecision(3);
+  KtWriteDataFileHeader(out, kId, 1.1f);
+  out << 2.0f / 3.0f;
+  EXPECT_STREQ(out.str(), "Kem Problem Definition File\nv1.10\n0.667");
+
+  KtOSStream header;
+  KtWriteDataFileHeader(header, kId, 1.0f);
+  KtISStream in(header.str());
+  KtReadDataFileHeader(in, kId, 1.0f);
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtDataFileHeader, NullIdSetsBadStateButWritesVersion) {
+  KtOSStream out;
+  KtWriteDataFileHeader(out, nullptr, 1.0f);
+  EXPECT_TRUE(out.bad());
+}
