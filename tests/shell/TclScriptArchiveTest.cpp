@@ -77,7 +77,7 @@ std::string drain(int fd) {
 }
 
 // Runs the probe with exactly the given environment.
-ProbeRun probe(const std::vector<std::string>& env) {
+ProbeRun probe(const std::vector<std::string>& env, const char* mode = nullptr) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -87,7 +87,7 @@ ProbeRun probe(const std::vector<std::string>& env) {
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   posix_spawn_file_actions_addclose(&fa, out[0]);
   posix_spawn_file_actions_addclose(&fa, err[0]);
-  char* argv[] = {const_cast<char*>(TCL_LIBRARY_PROBE), nullptr};
+  char* argv[] = {const_cast<char*>(TCL_LIBRARY_PROBE), const_cast<char*>(mode), nullptr};
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
@@ -201,6 +201,18 @@ TEST_F(Archive, InterpreterWritesAndUsesItsOwnLibrary) {
   EXPECT_EQ(preset.err, "");
   EXPECT_EQ(preset.out, std::string("code=0\nlibrary=") + ZTCL_TCL_SCRIPT_DIR + "\nyear=1970\n");
   EXPECT_TRUE(fs::is_empty(emptyBase));
+}
+
+TEST_F(Archive, HandlerReportsAFailedLibraryAndStillInstallsItsCommands) {
+  fs::path file = dir_ / "plain";
+  std::ofstream(file) << "x";
+  ProbeRun run = probe({"HOME=" + dir_.string(), "TORVA_DIR=" + (file / "base").string(), "PATH=/usr/bin:/bin"},
+                       "handler");
+  EXPECT_EQ(run.err.rfind("Tcl initialization failed.\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("ERROR: Failed to create \"" + (file / "base" / "tcllib" / "tcl8.6").string() + "\"."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "endwith=1 No current objects.\n");
 }
 
 TEST_F(Archive, BuiltInLibrariesAreWellFormed) {
