@@ -1,0 +1,338 @@
+#include "shell/TclHandler.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <tcl.h>
+
+#include "base/KtLog.h"
+#include "base/KtMessageStack.h"
+
+namespace {
+
+const char* const kTopLevelCommands[] = {"unknown", "with", "endwith", "debug", "random"};
+
+TclHandler* handlerOf(void* data) { return static_cast<TclHandler*>(data); }
+
+}  // namespace
+
+TclHandler::TclHandler() {
+  ownedInterp_ = new TclInterp;
+  if (ownedInterp_->initTclLibrary() != TclInterp::kOk) {
+    std::cerr << "Tcl initialization failed.\n" << ownedInterp_->resultChars() << "\n";
+    // Why the library could not be written; left on the stack it would fail a later call.
+    KtFlushMessages();
+  }
+  installCommands(ownedInterp_);
+}
+
+TclHandler::TclHandler(TclInterp* wrapper) { installCommands(wrapper); }
+
+TclHandler::~TclHandler() {
+  if (!ownedInterp_ && interp_) {
+    // The interpreter lives on: take back every command that points at this handler.
+    for (const KtStr& name : createdCommands_) interp_->deleteCommand(name.chars());
+    for (const char* name : kTopLevelCommands) interp_->deleteCommand(name);
+    interp_->eval("if {[llength [info commands tcl_unknown]]} {rename tcl_unknown unknown}");
+  }
+  delete ownedInterp_;
+  for (TclMethodRecord* record : records_) delete record;
+}
+
+void TclHandler::installCommands(TclInterp* wrapper) {
+  interp_ = wrapper;
+  interp_->eval("rename unknown tcl_unknown");
+  interp_->createCommand("unknown", &TclHandler::unknownProc, this);
+  interp_->createCommand("with", &TclHandler::withProc, this);
+  interp_->createCommand("endwith", &TclHandler::endwithProc, this);
+  interp_->createCommand("debug", &TclHandler::debugProc, this);
+  interp_->createCommand("random", &TclHandler::randomProc, this);
+  interp_->resetResult();
+}
+
+bool TclHandler::addMethodCommand(const KtStr& name, TclCommandProc* proc, TclMethodRecord* record) {
+  if (interp_->hasCommand(name.chars())) {
+    delete record;
+    return false;
+  }
+  interp_->createCommand(name.chars(), proc, record);
+  records_.append(record);
+  createdCommands_.append(name);
+  return true;
+}
+
+void TclHandler::splitCommandName(const KtStr& word, KtStr* className, KtStr* method) {
+  int colon;
+  if (!word.isNull() && word.findLast(':', &colon)) {
+    *className = word.left(colon);
+    *method = word.from(colon + 1);
+  } else {
+    *className = "";
+    *method = word;
+  }
+}
+
+const KtDArray<KtStr>& TclHandler::classesOf(const KtStr& path) {
+  static const KtDArray<KtStr> none;
+  KtStr head, rest;
+  if (!root_ || !TclSplitPath(path, &head, &rest)) return none;
+  return root_->classes(rest);
+}
+
+TclObjectRef TclHandler::resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo) {
+  TclObjectRef ref;
+  if (path[0] == '\0' || path[0] == '.') {
+    KtStr head, rest;
+    if (root_ && TclSplitPath(KtStr(path), &head, &rest)) ref = root_->object(rest);
+  } else if (relativeTo) {
+    ref = relativeTo->object(KtStr(path));
+  }
+  if (!ref.object) {
+    interp_->setResult((KtStr("Invalid object '") + path + "'.").chars());
+    return TclObjectRef{nullptr, ref.owned};
+  }
+  if (!ref.object->isA(className.chars())) {
+    interp_->setResult((KtStr("Object is not type '") + className + "'.").chars());
+    if (ref.owned) delete ref.object;
+    return TclObjectRef{};
+  }
+  return ref;
+}
+
+KtStr TclHandler::currentObjectsVar() {
+  KtStr value = interp_->getVar(kWithVar);
+  if (value.isNull()) {
+    interp_->setResult("");
+    return KtStr("");
+  }
+  return value;
+}
+
+void TclHandler::currentObjects(KtDArray<KtStr>& out) { interp_->splitList(currentObjectsVar().chars(), out); }
+
+int TclHandler::dispatchObjectCommand(const char* word, int argc, const char** argv) {
+  if (debug_) {
+    std::cerr << "Handling command: " << word << " ";
+    for (int i = 0; i < argc; ++i) std::cerr << argv[i] << " ";
+    std::cerr << "\n";
+  }
+  if (!root_) return TclInterp::kNoCommand;
+  KtStr w(word);
+  int dot;
+  if (!w.findLast('.', &dot)) return TclInterp::kNoCommand;
+  KtStr path = w.left(dot);
+  KtStr method = w.from(dot + 1);
+  const KtDArray<KtStr>& classes = classesOf(path);
+  if (classes.count() == 0) return TclInterp::kNoCommand;
+
+  KtArray<const char*> words(argc + 2);
+  words[1] = path.chars();
+  for (int i = 0; i < argc; ++i) words[i + 2] = argv[i];
+  for (const KtStr& className : classes) {
+    KtStr command = className + ":" + method;
+    words[0] = command.chars();
+    if (debug_) {
+      std::cerr << "new command: ";
+      for (const char* part : words) std::cerr << part << " ";
+      std::cerr << "\n";
+    }
+    // Nothing ran when the answer is kNoCommand, so the class list is still valid.
+    int code = interp_->invoke(words.count(), words.data());
+    if (code != TclInterp::kNoCommand) return code;
+  }
+  return TclInterp::kNoCommand;
+}
+
+int TclHandler::unknownCommand(int argc, const char** argv) {
+  if (echo_) KtLogWrite((KtStr("Tcl: ") + TclInterp::mergeArgv(argc, argv)).chars());
+  const char* word = argv[0];
+  if (word[0] != '.') {
+    KtDArray<KtStr> objects;
+    currentObjects(objects);
+    for (int i = objects.count() - 1; i >= 0; --i) {
+      KtStr qualified = objects[i] + "." + word;
+      int code = dispatchObjectCommand(qualified.chars(), argc - 1, argv + 1);
+      if (code != TclInterp::kNoCommand) return code;
+    }
+    KtArray<const char*> words(argc + 1);
+    words[0] = "tcl_unknown";
+    for (int i = 0; i < argc; ++i) words[i + 1] = argv[i];
+    int code = interp_->invoke(words.count(), words.data());
+    if (code != TclInterp::kNoCommand) return code;
+  } else {
+    int code = dispatchObjectCommand(word, argc - 1, argv + 1);
+    if (code != TclInterp::kNoCommand) return code;
+  }
+  interp_->setResult((KtStr("Unknown command '") + word + "'.").chars());
+  return TclInterp::kError;
+}
+
+int TclHandler::unknownProc(int argc, const char** argv, void* data) {
+  TclHandler* h = handlerOf(data);
+  if (argc < 2) {
+    h->interp_->setResult("wrong # args: should be \"unknown word ?arg ...?\"");
+    return TclInterp::kError;
+  }
+  return h->unknownCommand(argc - 1, argv + 1);
+}
+
+int TclHandler::withProc(int argc, const char** argv, void* data) { return handlerOf(data)->withCommand(argc, argv); }
+
+int TclHandler::withCommand(int argc, const char** argv) {
+  if (argc == 1) {
+    KtStr value = currentObjectsVar();
+    interp_->setResult(value.chars());
+    return TclInterp::kOk;
+  }
+  const char* arg = argv[1];
+  KtStr path;
+  if (arg[0] == '\0') {
+    path = "";
+  } else if (arg[0] == '.') {
+    if (namesObject(arg)) path = arg;
+  } else {
+    KtDArray<KtStr> objects;
+    currentObjects(objects);
+    for (const KtStr& object : objects) {
+      KtStr candidate = object + "." + arg;
+      if (namesObject(candidate)) {
+        path = candidate;
+        break;
+      }
+    }
+  }
+  if (path.isNull()) {
+    interp_->setResult((KtStr("Unknown object '") + arg + "'.").chars());
+    return TclInterp::kError;
+  }
+  if (debug_) std::cerr << "Executing lappend " << kWithVar << " \"" << path.chars() << "\".\n";
+  // Appended as a list element: no character of the path is ever evaluated.
+  const char* list =
+      interp_->setVar2(kWithVar, nullptr, path.chars(), TCL_APPEND_VALUE | TCL_LIST_ELEMENT | TCL_LEAVE_ERR_MSG);
+  if (!list) return TclInterp::kError;
+  interp_->setResult(list);
+  if (argc != 3) return TclInterp::kOk;
+
+  int code = interp_->eval(argv[2]);
+  KtStr kept = interp_->result();
+  int popped = endwith();
+  if (popped != TclInterp::kOk) return popped;
+  interp_->setResult(kept.chars());
+  return code;
+}
+
+int TclHandler::endwithProc(int, const char**, void* data) { return handlerOf(data)->endwith(); }
+
+int TclHandler::endwith() {
+  KtDArray<KtStr> objects;
+  currentObjects(objects);
+  if (objects.count() == 0) {
+    interp_->setResult("No current objects.");
+    return TclInterp::kError;
+  }
+  objects.resize(objects.count() - 1);
+  interp_->setVar(kWithVar, TclInterp::mergeArray(objects).chars());
+  interp_->resetResult();
+  return TclInterp::kOk;
+}
+
+int TclHandler::debugProc(int argc, const char** argv, void* data) {
+  TclHandler* h = handlerOf(data);
+  if (argc != 2) {
+    h->interp_->setResult("Debug requires 1 parameter.");
+    return TclInterp::kError;
+  }
+  int flag;
+  int code = h->interp_->getBoolean(argv[1], &flag);
+  if (code != TclInterp::kOk) return code;
+  h->debug_ = flag;
+  h->interp_->resetResult();
+  return TclInterp::kOk;
+}
+
+int TclHandler::randomProc(int argc, const char**, void* data) {
+  TclHandler* h = handlerOf(data);
+  if (argc != 1) {
+    h->interp_->setResult("Random requires 0 parameters.");
+    return TclInterp::kError;
+  }
+  h->interp_->setResultF("%g", drand48());
+  return TclInterp::kOk;
+}
+
+int TclHandler::parsePoint(const char* list, float out[3]) {
+  int count = 0;
+  const char** words = nullptr;
+  int code = interp_->splitListRaw(list, &count, &words);
+  if (code != TclInterp::kOk) return code;
+  if (count != 3) {
+    TclInterp::freeList(words);
+    interp_->setResult("The given point must be a list containing 3 floats.");
+    return TclInterp::kError;
+  }
+  double values[3];
+  for (int i = 0; i < 3; ++i) {
+    code = interp_->getDouble(words[i], &values[i]);
+    if (code != TclInterp::kOk) {
+      TclInterp::freeList(words);
+      return code;
+    }
+  }
+  TclInterp::freeList(words);
+  for (int i = 0; i < 3; ++i) out[i] = float(values[i]);
+  return TclInterp::kOk;
+}
+
+void TclHandler::recordInHistory(const char* command) { interp_->recordOnly(command); }
+
+int TclHandler::evalAndRecord(const char* command) {
+  interp_->recordOnly(command);
+  int code = interp_->eval(command);
+  KtStr kept = interp_->result();
+  interp_->setResult(kept.chars());
+  return code;
+}
+
+void TclHandler::connectionOpened() {
+  if (!greeting_.isNull()) write(greeting_.chars());
+  writePrompt();
+}
+
+void TclHandler::connectionClosed() {}
+
+void TclHandler::handleLine(const KtStr& line) {
+  pending_.append(line).append("\n");
+  if (TclInterp::commandComplete(pending_.chars())) {
+    if (debug_) std::cerr << "command: '" << pending_.chars() << "'\n";
+    int code = interp_->recordAndEval(pending_.chars());
+    KtStr result = interp_->result();
+    if (debug_) std::cerr << "result: " << result.chars() << "\n";
+    writeResult(code, result);
+    writePrompt();
+    pending_ = "";
+  } else {
+    write("+ ");
+  }
+  KtGlobalMessages().clear();
+}
+
+void TclHandler::writeResult(int code, const KtStr& result) {
+  static const char* const kStatus[] = {"ok\n", "error\n", "return\n", "break\n", "continue\n", "unknown\n"};
+  if (code >= 0 && code <= 5) write(kStatus[code]);
+  KtStr count;
+  count.sprintf("%d\n", result.count('\n') + 1);
+  write(count.chars());
+  write((result + "\n").chars());
+}
+
+void TclHandler::writePrompt() {
+  KtDArray<KtStr> objects;
+  currentObjects(objects);
+  KtStr prompt("");
+  for (int i = 0; i < objects.count(); ++i) {
+    if (i > 0) prompt.append(" ");
+    prompt.append(objects[i]);
+  }
+  prompt.append("> ");
+  write(prompt.chars());
+}

@@ -1,0 +1,102 @@
+#pragma once
+// TclHandler owns the interpreter wrapper (when it created it), knows the root
+// object, and installs the shell's top-level commands: its own `unknown` (Tcl's
+// procedure of that name becomes `tcl_unknown`), `with`, `endwith`, `debug` and
+// `random`. Its `unknown` turns a word that is no Tcl command into a method
+// call: ".path.method" goes to the first "<Class>:method" command of the
+// path's class list; a bare word is tried after each with-object, newest
+// first, and then handed to tcl_unknown.
+// The with-objects are the Tcl list `kem_with_current_objects` in the frame the
+// command runs in (global at the top level, local inside a procedure).
+// The handler also speaks the command-socket protocol: each complete command
+// gets a status line, a line count, the result and a prompt.
+// It owns the method records of the commands registered through it; it never
+// owns the root object.
+
+#include "base/KtArray.h"
+#include "base/KtStr.h"
+#include "shell/TclInterp.h"
+#include "shell/TclObject.h"
+#include "shell/TclSocketServer.h"
+
+class TclHandler : public TclLineSocketServer {
+public:
+  static constexpr const char* kWithVar = "kem_with_current_objects";
+
+  // Creates its own interpreter, prepares the script library (Tcl_Init), writes
+  // "Tcl initialization failed." and the reasons to standard error when that
+  // fails, and installs the commands in any case.
+  TclHandler();
+  // Uses a given wrapper, without library set-up; the wrapper must outlive the handler.
+  explicit TclHandler(TclInterp* wrapper);
+  // Deletes the owned wrapper (and with it the interpreter); on a borrowed one,
+  // first removes the commands this handler created.
+  ~TclHandler() override;
+
+  void installCommands(TclInterp* wrapper);
+  TclInterp* interp() const { return interp_; }
+  void setRoot(TclObject* root) { root_ = root; }
+  TclObject* root() const { return root_; }
+  void setEchoCommands(bool on) { echo_ = on; }
+  void setGreeting(const KtStr& text) { greeting_ = text; }
+  int debugFlag() const { return debug_; }
+
+  // Splits at the last ":"; without one the class is empty and the word is the method.
+  static void splitCommandName(const KtStr& word, KtStr* className, KtStr* method);
+  // The class list of an absolute path ("" is the root); empty when it names nothing.
+  const KtDArray<KtStr>& classesOf(const KtStr& path);
+  // Resolves path (absolute, or relative to `relativeTo`) to an object of the class.
+  // Result: "Invalid object '<path>'." or "Object is not type '<class>'." on failure,
+  // with a null object returned (an owned object of the wrong class is deleted).
+  TclObjectRef resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo);
+
+  // The value of the with-object list ("" when unset).
+  KtStr currentObjectsVar();
+  // The with-objects, oldest first; a value that is no list leaves out unchanged.
+  void currentObjects(KtDArray<KtStr>& out);
+
+  // Calls method word's last component on the object its front names.
+  // Returns the command's code, or kNoCommand when no class of the path has it.
+  int dispatchObjectCommand(const char* word, int argc, const char** argv);
+  // The program's `unknown` on the words after it (argv[0] the unknown word).
+  int unknownCommand(int argc, const char** argv);
+
+  // Parses "x y z"; 1 with a message unless the list holds three numbers.
+  int parsePoint(const char* list, float out[3]);
+  void recordInHistory(const char* command);
+  // Records and evaluates the command, keeping its result text.
+  int evalAndRecord(const char* command);
+
+  // The command-socket protocol.
+  void connectionOpened() override;
+  void connectionClosed() override;
+  void handleLine(const KtStr& line) override;
+  void writeResult(int code, const KtStr& result);
+  void writePrompt();
+
+  // Creates the command with the record as client data and takes the record;
+  // when the interpreter already has a command of that name the record is
+  // deleted and false returned.
+  bool addMethodCommand(const KtStr& name, TclCommandProc* proc, TclMethodRecord* record);
+
+private:
+  static int unknownProc(int argc, const char** argv, void* data);
+  static int withProc(int argc, const char** argv, void* data);
+  static int endwithProc(int argc, const char** argv, void* data);
+  static int debugProc(int argc, const char** argv, void* data);
+  static int randomProc(int argc, const char** argv, void* data);
+  int withCommand(int argc, const char** argv);
+  int endwith();
+  // Whether `with` may push path: its class list is not empty.
+  bool namesObject(const KtStr& path) { return classesOf(path).count() > 0; }
+
+  KtStr pending_ = "";
+  TclInterp* ownedInterp_ = nullptr;
+  TclInterp* interp_ = nullptr;
+  KtStr greeting_;
+  TclObject* root_ = nullptr;
+  int debug_ = 0;
+  bool echo_ = false;
+  KtArray<TclMethodRecord*> records_;
+  KtDArray<KtStr> createdCommands_;  // removed again when the wrapper is borrowed
+};

@@ -1,0 +1,290 @@
+#include "shell/TclInterp.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include <tcl.h>
+#include <unistd.h>
+
+#include "base/KtEnv.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSystem.h"
+#include "shell/TclScriptArchive.h"
+
+struct TclInterp::CommandRecord {
+  TclCommandProc* proc;
+  void* data;
+};
+
+namespace {
+
+// Tcl sets up its encodings with the executable's name, once per process.
+void prepareTclProcess() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  Tcl_FindExecutable(n > 0 ? path : nullptr);
+}
+
+}  // namespace
+
+TclInterp::TclInterp() {
+  prepareTclProcess();
+  ownedInterp_ = interp_ = Tcl_CreateInterp();
+  commands_ = new Tcl_HashTable;
+  Tcl_InitHashTable(commands_, TCL_STRING_KEYS);
+  setlocale(LC_ALL, "POSIX");
+}
+
+TclInterp::TclInterp(Tcl_Interp* interp) : interp_(interp) {
+  commands_ = new Tcl_HashTable;
+  Tcl_InitHashTable(commands_, TCL_STRING_KEYS);
+}
+
+TclInterp::~TclInterp() {
+  deleteCommandRecords();
+  if (ownedInterp_) Tcl_DeleteInterp(ownedInterp_);
+}
+
+void TclInterp::deleteCommandRecords() {
+  if (!commands_) return;
+  Tcl_HashSearch search;
+  for (Tcl_HashEntry* e = Tcl_FirstHashEntry(commands_, &search); e; e = Tcl_NextHashEntry(&search))
+    delete static_cast<CommandRecord*>(Tcl_GetHashValue(e));
+  Tcl_DeleteHashTable(commands_);
+  delete commands_;
+  commands_ = nullptr;
+}
+
+int TclInterp::initTclLibrary() {
+  if (!KtHasEnv("TCL_LIBRARY")) {
+    KtStr libDir = KtTclLibDir();
+    if (!libDir.isNull()) {
+      KtStr dir = libDir + TclScriptLibraryName;
+      const KtMessage* before = KtGlobalMessages().top();
+      ExtractScriptArchive(TclScriptArchive, dir);
+      if (KtGlobalMessages().hasError() && KtGlobalMessages().top() != before) return kError;
+      putEnv((KtStr("TCL_LIBRARY=") + dir).chars());
+    }
+  }
+  return normalize(Tcl_Init(interp_));
+}
+
+void TclInterp::finalize() { Tcl_Finalize(); }
+void TclInterp::putEnv(const char* assignment) { Tcl_PutEnv(assignment); }
+
+int TclInterp::commandProc(void* record, Tcl_Interp*, int argc, const char** argv) {
+  CommandRecord* r = static_cast<CommandRecord*>(record);
+  return r->proc(argc, argv, r->data);
+}
+
+void TclInterp::createCommand(const char* name, TclCommandProc* proc, void* data) {
+  int isNew = 0;
+  Tcl_HashEntry* e = Tcl_CreateHashEntry(commands_, name, &isNew);
+  if (!isNew) delete static_cast<CommandRecord*>(Tcl_GetHashValue(e));
+  CommandRecord* r = new CommandRecord{proc, data};
+  Tcl_SetHashValue(e, r);
+  Tcl_CreateCommand(interp_, name, &TclInterp::commandProc, r, nullptr);
+}
+
+bool TclInterp::hasCommand(const char* name) const { return Tcl_FindHashEntry(commands_, name) != nullptr; }
+
+int TclInterp::deleteCommand(const char* name) {
+  Tcl_HashEntry* e = Tcl_FindHashEntry(commands_, name);
+  if (!e) return kError;
+  int code = Tcl_DeleteCommand(interp_, name);
+  delete static_cast<CommandRecord*>(Tcl_GetHashValue(e));
+  Tcl_DeleteHashEntry(e);
+  return code;
+}
+
+int TclInterp::invoke(int argc, const char** argv) {
+  Tcl_CmdInfo info;
+  if (argc < 1 || !Tcl_GetCommandInfo(interp_, argv[0], &info) || !info.proc) return kNoCommand;
+  // As Tcl's own invocation, the command starts from an empty result.
+  Tcl_ResetResult(interp_);
+  return normalize(info.proc(info.clientData, interp_, argc, argv));
+}
+
+int TclInterp::eval(const char* script) { return normalize(Tcl_Eval(interp_, script)); }
+int TclInterp::globalEval(const char* script) { return normalize(Tcl_GlobalEval(interp_, script)); }
+int TclInterp::evalFile(const char* path) { return normalize(Tcl_EvalFile(interp_, path)); }
+int TclInterp::recordAndEval(const char* command) { return normalize(Tcl_RecordAndEval(interp_, command, 0)); }
+int TclInterp::recordOnly(const char* command) {
+  return normalize(Tcl_RecordAndEval(interp_, command, TCL_NO_EVAL));
+}
+bool TclInterp::commandComplete(const char* text) { return Tcl_CommandComplete(text) != 0; }
+
+KtStr TclInterp::result() const { return KtStr(Tcl_GetStringResult(interp_)); }
+const char* TclInterp::resultChars() const { return Tcl_GetStringResult(interp_); }
+void TclInterp::resetResult() { Tcl_ResetResult(interp_); }
+
+void TclInterp::setResult(const char* text) {
+  Tcl_SetResult(interp_, const_cast<char*>(text ? text : ""), TCL_VOLATILE);
+}
+
+void TclInterp::setResultF(const char* format, ...) {
+  char buffer[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(buffer, sizeof buffer, format, ap);
+  va_end(ap);
+  setResult(buffer);
+}
+
+void TclInterp::appendResult(const char* text) { Tcl_AppendResult(interp_, text, static_cast<char*>(nullptr)); }
+void TclInterp::appendElement(const char* text) { Tcl_AppendElement(interp_, text); }
+
+void TclInterp::reportPendingErrors() {
+  KtMessageStack& stack = KtGlobalMessages();
+  if (!stack.hasError()) return;
+  KtStr text("");
+  for (const KtMessage* m = stack.top(); m; m = m->next()) {
+    if (m != stack.top()) text.append("\n");
+    if (m->isWarning()) text.append("Warning: ");
+    text.append(m->text());
+  }
+  setResult(text.chars());
+}
+
+int TclInterp::checkPendingErrors() {
+  bool error = KtGlobalMessages().hasError();
+  if (error) reportPendingErrors();
+  KtGlobalMessages().clear();
+  return error ? kError : kOk;
+}
+
+KtStr TclInterp::getVar(const char* name) {
+  Tcl_ResetResult(interp_);
+  return KtStr(Tcl_GetVar(interp_, name, 0));
+}
+
+KtStr TclInterp::getVar2(const char* name1, const char* name2, int flags) {
+  Tcl_ResetResult(interp_);
+  return KtStr(Tcl_GetVar2(interp_, name1, name2, flags));
+}
+
+const char* TclInterp::setVar(const char* name, const char* value) { return Tcl_SetVar(interp_, name, value, 0); }
+
+const char* TclInterp::setVar2(const char* name1, const char* name2, const char* value, int flags) {
+  return Tcl_SetVar2(interp_, name1, name2, value, flags);
+}
+
+int TclInterp::unsetVar(const char* name) { return normalize(Tcl_UnsetVar(interp_, name, 0)); }
+int TclInterp::unsetVar2(const char* name1, const char* name2, int flags) {
+  return normalize(Tcl_UnsetVar2(interp_, name1, name2, flags));
+}
+int TclInterp::linkVar(const char* name, void* address, int type) {
+  return normalize(Tcl_LinkVar(interp_, name, static_cast<char*>(address), type));
+}
+void TclInterp::unlinkVar(const char* name) { Tcl_UnlinkVar(interp_, name); }
+
+KtStr TclInterp::mergeArgv(int argc, const char* const* argv) {
+  KtArray<const char*> words(argc);
+  for (int i = 0; i < argc; ++i) words[i] = argv[i] ? argv[i] : "";
+  char* merged = Tcl_Merge(argc, words.data());
+  KtStr result(merged);
+  Tcl_Free(merged);
+  return result;
+}
+
+KtStr TclInterp::mergeArray(const KtDArray<KtStr>& words) {
+  KtArray<const char*> argv(words.count());
+  for (int i = 0; i < words.count(); ++i) argv[i] = words[i].isNull() ? "" : words[i].chars();
+  return mergeArgv(argv.count(), argv.data());
+}
+
+KtStr TclInterp::mergeList(const KtList<KtStr>& words) {
+  KtArray<const char*> argv;
+  for (KtListReadCursor<KtStr> c(&words); !c.atEnd(); c.next())
+    argv.append(c.item().isNull() ? "" : c.item().chars());
+  return mergeArgv(argv.count(), argv.data());
+}
+
+KtStr TclInterp::mergeOne(const KtStr& word) {
+  const char* w = word.isNull() ? "" : word.chars();
+  return mergeArgv(1, &w);
+}
+
+int TclInterp::splitListRaw(const char* list, int* count, const char*** words) {
+  return normalize(Tcl_SplitList(interp_, list, count, words));
+}
+
+int TclInterp::splitList(const char* list, KtDArray<KtStr>& out) {
+  int count = 0;
+  const char** words = nullptr;
+  int code = splitListRaw(list, &count, &words);
+  if (code != kOk) return code;
+  out.resize(count);
+  for (int i = 0; i < count; ++i) out[i] = words[i];
+  freeList(words);
+  return kOk;
+}
+
+void TclInterp::freeList(const char** words) { Tcl_Free(reinterpret_cast<char*>(words)); }
+
+int TclInterp::exprBoolean(const char* expression, int* out) {
+  return normalize(Tcl_ExprBoolean(interp_, expression, out));
+}
+int TclInterp::exprDouble(const char* expression, double* out) {
+  return normalize(Tcl_ExprDouble(interp_, expression, out));
+}
+int TclInterp::exprLong(const char* expression, long* out) {
+  return normalize(Tcl_ExprLong(interp_, expression, out));
+}
+int TclInterp::exprString(const char* expression) { return normalize(Tcl_ExprString(interp_, expression)); }
+
+int TclInterp::getBoolean(const char* text, int* out) {
+  Tcl_ResetResult(interp_);
+  return normalize(Tcl_GetBoolean(interp_, text, out));
+}
+int TclInterp::getDouble(const char* text, double* out) {
+  Tcl_ResetResult(interp_);
+  return normalize(Tcl_GetDouble(interp_, text, out));
+}
+int TclInterp::getInt(const char* text, int* out) {
+  Tcl_ResetResult(interp_);
+  return normalize(Tcl_GetInt(interp_, text, out));
+}
+
+int TclInterp::commandsToList(const char* text, KtStr& out) {
+  std::string list;
+  const char* p = text ? text : "";
+  for (;;) {
+    while (*p == '\n' || *p == ' ' || *p == ';') ++p;
+    if (!*p) break;
+    list += '{';
+    while (*p && *p != ';' && *p != '\n') {
+      signed char c = static_cast<signed char>(*p);
+      if (c < 32) {
+        list += '\\';
+        list += std::to_string(int(c));
+        ++p;
+      } else if (c == '{') {
+        int depth = 0;
+        do {
+          if (*p == '{') ++depth;
+          else if (*p == '}') --depth;
+          list += *p++;
+        } while (*p && depth > 0);
+      } else {
+        list += *p++;
+      }
+    }
+    list += "} ";
+  }
+  out = list.c_str();
+  return kOk;
+}
+
+int TclInterp::splitCommands(const char* text, KtDArray<KtStr>& out) {
+  KtStr list;
+  int code = commandsToList(text, list);
+  if (code != kOk) return code;
+  return splitList(list.chars(), out);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// TclInterp is the program's only way to the Tcl interpreter: evaluation,
+// results, variables, lists, expressions, conversions and command creation over
+// Tcl's classic string API, on KtStr values.
+// It owns the interpreter it created (a wrapper over an interpreter made
+// elsewhere only borrows it) and the records of the commands it created.
+// Every method that hands back a Tcl code returns 0 ok, 1 error, 2 return,
+// 3 break or 4 continue; any other code from Tcl becomes 1. Code 5 (kNoCommand)
+// means that no command of the name exists and comes only from invoke.
+// The wrapper writes nothing itself and never uses the object API.
+
+#include "base/KtArray.h"
+#include "base/KtList.h"
+#include "base/KtStr.h"
+
+struct Tcl_Interp;
+struct Tcl_HashTable;
+
+// A command procedure: argv[0] is the command word; data is the creator's.
+using TclCommandProc = int(int argc, const char** argv, void* data);
+
+class TclInterp {
+public:
+  enum : int { kOk = 0, kError = 1, kReturn = 2, kBreak = 3, kContinue = 4, kNoCommand = 5 };
+
+  // Creates and owns an interpreter, then sets the process locale to "POSIX".
+  TclInterp();
+  // Wraps an interpreter made elsewhere without owning it; the locale is left alone.
+  explicit TclInterp(Tcl_Interp* interp);
+  // Frees the command records, then deletes the owned interpreter.
+  ~TclInterp();
+  TclInterp(const TclInterp&) = delete;
+  TclInterp& operator=(const TclInterp&) = delete;
+
+  Tcl_Interp* interp() const { return interp_; }
+
+  // Points TCL_LIBRARY at the built-in script library, writing it under the
+  // base directory first unless TCL_LIBRARY is set, then runs Tcl_Init.
+  // Returns 1 without Tcl_Init when writing the library stacked an error.
+  int initTclLibrary();
+  static void finalize();
+  static void putEnv(const char* assignment);
+
+  // Commands. The record is freed with the wrapper; Tcl removes the command
+  // itself when the interpreter goes.
+  void createCommand(const char* name, TclCommandProc* proc, void* data);
+  bool hasCommand(const char* name) const;
+  // 1 when the name was not created here; otherwise Tcl_DeleteCommand's code.
+  int deleteCommand(const char* name);
+  // Calls the string procedure of command argv[0] directly; kNoCommand when
+  // there is none (the result is then untouched).
+  int invoke(int argc, const char** argv);
+
+  // Evaluation.
+  int eval(const char* script);
+  int globalEval(const char* script);
+  int evalFile(const char* path);
+  int recordAndEval(const char* command);
+  int recordOnly(const char* command);
+  static bool commandComplete(const char* text);
+
+  // Results.
+  KtStr result() const;
+  const char* resultChars() const;
+  void resetResult();
+  void setResult(const char* text);
+  void setResultF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void appendResult(const char* text);
+  void appendElement(const char* text);
+  // The process-wide message stack to the result when its top entry is an
+  // error: every entry newest first, warnings as "Warning: <text>", one per line.
+  void reportPendingErrors();
+  // As reportPendingErrors, returning 1 when the top entry was an error and 0
+  // otherwise; the stack is cleared either way.
+  int checkPendingErrors();
+
+  // Variables; no scope flags means the frame the current command runs in.
+  KtStr getVar(const char* name);
+  KtStr getVar2(const char* name1, const char* name2, int flags);
+  const char* setVar(const char* name, const char* value);
+  const char* setVar2(const char* name1, const char* name2, const char* value, int flags);
+  int unsetVar(const char* name);
+  int unsetVar2(const char* name1, const char* name2, int flags);
+  int linkVar(const char* name, void* address, int type);
+  void unlinkVar(const char* name);
+
+  // Lists. Null strings count as empty elements.
+  static KtStr mergeArgv(int argc, const char* const* argv);
+  static KtStr mergeArray(const KtDArray<KtStr>& words);
+  static KtStr mergeList(const KtList<KtStr>& words);
+  static KtStr mergeOne(const KtStr& word);
+  // The caller releases the words with freeList.
+  int splitListRaw(const char* list, int* count, const char*** words);
+  // On success out holds exactly the elements; on failure it is unchanged.
+  int splitList(const char* list, KtDArray<KtStr>& out);
+  static void freeList(const char** words);
+
+  // Expressions and conversions; a failed conversion leaves Tcl's message alone as the result.
+  int exprBoolean(const char* expression, int* out);
+  int exprDouble(const char* expression, double* out);
+  int exprLong(const char* expression, long* out);
+  int exprString(const char* expression);
+  int getBoolean(const char* text, int* out);
+  int getDouble(const char* text, double* out);
+  int getInt(const char* text, int* out);
+
+  // A text of commands as a Tcl list of one element per command.
+  static int commandsToList(const char* text, KtStr& out);
+  int splitCommands(const char* text, KtDArray<KtStr>& out);
+
+  // Maps a Tcl code to 0..4 (anything else is 1).
+  static int normalize(int code) { return code >= 0 && code <= 4 ? code : kError; }
+
+private:
+  struct CommandRecord;
+  static int commandProc(void* record, Tcl_Interp* interp, int argc, const char** argv);
+  void deleteCommandRecords();
+
+  Tcl_Interp* ownedInterp_ = nullptr;
+  Tcl_Interp* interp_ = nullptr;
+  Tcl_HashTable* commands_ = nullptr;
+};

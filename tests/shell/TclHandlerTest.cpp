@@ -1,0 +1,174 @@
+#include "shell/TclHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "base/KtLog.h"
+#include "tests/shell/TclTestTree.h"
+
+using testtree::Node;
+using testtree::Shell;
+
+namespace {
+
+struct Case {
+  const char* script;
+  int code;
+  const char* result;
+};
+
+void run(Shell& sh, const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    EXPECT_EQ(sh.eval(c->script), c->code) << c->script;
+    EXPECT_EQ(sh.result, c->result) << c->script;
+  }
+}
+
+}  // namespace
+
+TEST(TclHandler, TopLevelCommandsAndDispatch) {
+  Shell sh;
+  const Case cases[] = {
+      {".a.who 1 {2 3}", 0, "C .a 1 {2 3}"},
+      {".a.x.who", 0, "C .a.x"},
+      {".b.who", 0, "D .b"},                                // most derived class first
+      {".b.read", 1, "C:read expects 1 parameters"},        // then its base class
+      {".who", 0, "TestApp "},                              // the empty path is the root
+      {".a.b", 1, "Unknown command '.a.b'."},
+      {".a.nomethod x", 1, "Unknown command '.a.nomethod'."},
+      {".nosuch.who", 1, "Unknown command '.nosuch.who'."},
+      {"with nosuch", 1, "Unknown object 'nosuch'."},
+      {"with .nosuch", 1, "Unknown object '.nosuch'."},
+      {"endwith", 1, "No current objects."},
+      {"with", 0, ""},
+      {"random 1", 1, "Random requires 0 parameters."},
+      {"debug", 1, "Debug requires 1 parameter."},
+      {"debug maybe", 1, "expected boolean value but got \"maybe\""},
+      {"debug 0", 0, ""},
+      {"x", 1, "invalid command name \"x\""},
+      {"unknown", 1, "wrong # args: should be \"unknown word ?arg ...?\""},
+      {"array set arr {k v}; parray arr", 0, ""},  // auto-loaded through tcl_unknown
+  };
+  run(sh, std::begin(cases), std::end(cases));
+  EXPECT_EQ(sh.eval("random"), 0);
+  double r = std::stod(sh.result);
+  EXPECT_TRUE(r >= 0 && r < 1) << sh.result;
+}
+
+TEST(TclHandler, WithObjects) {
+  Shell sh;
+  const Case cases[] = {
+      {"with .a", 0, ".a"},
+      {"with .b", 0, ".a .b"},
+      {"who 1", 0, "D .b 1"},      // the newest with-object first
+      {"msgbox 1 2 3", 0, ""},     // .b has no msgbox: D's base class C takes it
+      {"with x", 0, ".a .b .a.x"}, // a relative name: the oldest with-object first
+      {"who", 0, "C .a.x"},
+      {"endwith; endwith; who", 0, "C .a"},
+      {"endwith extra words", 0, ""},
+      {"with", 0, ""},
+      {"with {}", 0, "{}"},  // the root
+      {"who", 0, "TestApp "},
+      {"endwith", 0, ""},
+      {"with .a {who 2}", 0, "C .a 2"},
+      {"with", 0, ""},
+      {"with .a {error boom}", 1, "boom"},
+      {"with", 0, ""},
+      {"with .a {with .b; who}", 0, "D .b"},  // the last with-object is dropped afterwards
+      {"with", 0, ".a"},
+      {"endwith", 0, ""},
+      {"with .a ignored words", 0, ".a"},
+      {"endwith", 0, ""},
+      {"proc p {} {with .b; who}; p", 0, "D .b"},  // a procedure has its own list
+      {"with", 0, ""},
+  };
+  run(sh, std::begin(cases), std::end(cases));
+}
+
+TEST(TclHandler, WithNeverEvaluatesAPath) {
+  Shell sh;
+  sh.root.add("q[set hacked 1]$x", Node::cClasses());
+  EXPECT_EQ(sh.eval("with {.q[set hacked 1]$x}"), 0) << sh.result;
+  EXPECT_EQ(sh.eval("info exists hacked"), 0);
+  EXPECT_EQ(sh.result, "0");
+  EXPECT_EQ(sh.eval("lindex $kem_with_current_objects 0"), 0);
+  EXPECT_EQ(sh.result, ".q[set hacked 1]$x");
+  EXPECT_EQ(sh.eval("who"), 0);
+  EXPECT_EQ(sh.result, "C .q[set hacked 1]$x");
+}
+
+TEST(TclHandler, EchoWritesTheWordsToTheLog) {
+  Shell sh;
+  char tmpl[] = "/tmp/tclhandlerXXXXXX";
+  std::filesystem::path dir = mkdtemp(tmpl);
+  KtLogSetPath((dir / "default.log").c_str());
+  sh.handler->setEchoCommands(true);
+  sh.eval(".a.who {1 2}");
+  std::ifstream in(dir / "default.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(") Tcl: .a.who {1 2}\n"), std::string::npos) << text.str();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TclHandler, ParsePoint) {
+  Shell sh;
+  float p[3] = {0, 0, 0};
+  EXPECT_EQ(sh.handler->parsePoint("1 2.5 -3", p), 0);
+  EXPECT_EQ(p[1], 2.5f);
+  EXPECT_EQ(sh.handler->parsePoint("1 2", p), 1);
+  EXPECT_EQ(sh.interp->result(), "The given point must be a list containing 3 floats.");
+  EXPECT_EQ(sh.handler->parsePoint("1 x 3", p), 1);
+  EXPECT_EQ(sh.interp->result(), "expected floating-point number but got \"x\"");
+}
+
+TEST(TclHandler, BorrowedInterpreterLosesTheCommands) {
+  TclInterp interp;
+  {
+    TclHandler handler(&interp);
+    testtree::registerAll(&handler);
+    EXPECT_EQ(interp.eval("endwith"), 1);
+    EXPECT_EQ(interp.result(), "No current objects.");
+  }
+  EXPECT_EQ(interp.eval("with"), 1);
+  EXPECT_EQ(interp.eval("C:who .a"), 1);
+  EXPECT_EQ(interp.result(), "invalid command name \"C:who\"");
+}
+
+TEST(TclHandler, SocketProtocol) {
+  Shell sh;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  sh.handler->attach(fds[0]);
+  auto feed = [&](const std::string& bytes) {
+    for (char c : bytes) sh.handler->receiveByte(static_cast<unsigned char>(c));
+  };
+  auto take = [&]() {
+    char buf[4096];
+    ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+  };
+  sh.handler->setGreeting("hello\n");
+  sh.handler->connectionOpened();
+  EXPECT_EQ(take(), "hello\n> ");
+  feed("set v {a\r\n");
+  EXPECT_EQ(take(), "+ ");
+  feed("b}\n");
+  EXPECT_EQ(take(), "ok\n2\na\nb\n> ");
+  feed("error boom\n");
+  EXPECT_EQ(take(), "error\n1\nboom\n> ");
+  feed("with .a\n");
+  EXPECT_EQ(take(), "ok\n1\n.a\n.a> ");
+  feed("\n");
+  EXPECT_EQ(take(), "ok\n1\n\n.a> ");
+  close(fds[1]);
+  feed("who\n");  // a closed peer: the write is dropped without a signal
+  close(fds[0]);
+}

@@ -1,0 +1,204 @@
+#include "shell/TclInterp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <tcl.h>
+#include <unistd.h>
+
+#include "base/KtMessageStack.h"
+
+namespace {
+
+std::vector<std::string> strings(const KtDArray<KtStr>& a) {
+  std::vector<std::string> v;
+  for (const KtStr& s : a) v.push_back(s.isNull() ? "(null)" : s.chars());
+  return v;
+}
+
+int echoProc(int argc, const char** argv, void* data) {
+  *static_cast<int*>(data) += 1;
+  static_cast<void>(argv);
+  return argc == 1 ? 0 : 9;  // 9 is no Tcl code: seen as an error
+}
+
+}  // namespace
+
+// Runs its argument with the wrapper method named by the command word (inside
+// a command, where Tcl itself turns no code into another) and keeps the code.
+struct Inner {
+  TclInterp* in;
+  int code = -1;
+};
+int innerEval(int, const char** argv, void* data) {
+  Inner* i = static_cast<Inner*>(data);
+  i->code = std::string(argv[0]) == "inEval" ? i->in->eval(argv[1]) : i->in->globalEval(argv[1]);
+  return 0;
+}
+
+TEST(TclInterp, CodesPassOrBecomeErrors) {
+  TclInterp in;
+  Inner inner{&in};
+  in.createCommand("inEval", innerEval, &inner);
+  in.createCommand("inGlobalEval", innerEval, &inner);
+  ASSERT_EQ(in.eval("proc p0 {} {return ok}; proc p1 {} {error e}; proc p2 {} {return -code return r};"
+                    "proc p3 {} {return -code break}; proc p4 {} {return -code continue};"
+                    "proc p7 {} {return -code 7 seven}"),
+            0);
+  struct Row {
+    const char* proc;
+    int code;
+  } rows[] = {{"p0", 0}, {"p1", 1}, {"p2", 2}, {"p3", 3}, {"p4", 4}, {"p7", 1}};
+  for (const Row& r : rows) {
+    const char* words[] = {r.proc};
+    EXPECT_EQ(in.invoke(1, words), r.code) << r.proc;
+    for (const char* via : {"inEval", "inGlobalEval"}) {
+      EXPECT_EQ(in.eval((std::string(via) + " " + r.proc).c_str()), 0);
+      EXPECT_EQ(inner.code, r.code) << via << " " << r.proc;
+    }
+  }
+
+  char path[] = "/tmp/tclinterpXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path) << "return -code 7 seven\n";
+  EXPECT_EQ(in.evalFile(path), 1);
+  unlink(path);
+  EXPECT_EQ(in.recordAndEval("p7"), 1);
+}
+
+TEST(TclInterp, CommandsCreatedThroughTheWrapper) {
+  TclInterp in;
+  int calls = 0;
+  in.createCommand("echo", echoProc, &calls);
+  EXPECT_TRUE(in.hasCommand("echo"));
+  EXPECT_FALSE(in.hasCommand("set"));
+  EXPECT_EQ(in.eval("echo"), 0);
+  EXPECT_EQ(in.eval("echo x"), 1);
+  const char* words[] = {"echo", "a", "b"};
+  EXPECT_EQ(in.invoke(3, words), 1);
+  EXPECT_EQ(calls, 3);
+
+  in.setResult("kept");
+  const char* none[] = {"nosuch"};
+  EXPECT_EQ(in.invoke(1, none), TclInterp::kNoCommand);
+  EXPECT_EQ(in.result(), "kept");
+
+  EXPECT_EQ(in.deleteCommand("set"), 1);
+  EXPECT_EQ(in.deleteCommand("echo"), 0);
+  EXPECT_FALSE(in.hasCommand("echo"));
+  EXPECT_EQ(in.eval("echo"), 1);
+}
+
+TEST(TclInterp, BorrowedInterpreterOutlivesItsWrapper) {
+  TclInterp owner;
+  int calls = 0;
+  {
+    TclInterp borrowed(owner.interp());
+    borrowed.createCommand("echo", echoProc, &calls);
+    EXPECT_EQ(borrowed.eval("echo"), 0);
+    owner.eval("rename echo {}");
+  }
+  EXPECT_EQ(owner.eval("set x 5"), 0);
+  EXPECT_EQ(owner.result(), "5");
+}
+
+TEST(TclInterp, Lists) {
+  TclInterp in;
+  KtDArray<KtStr> out;
+  out.append("x");
+  out.append("y");
+  out.append("z");
+  EXPECT_EQ(in.splitList("a {b c}", out), 0);
+  EXPECT_EQ(strings(out), (std::vector<std::string>{"a", "b c"}));
+  EXPECT_EQ(in.splitList("a {b", out), 1);
+  EXPECT_EQ(in.result(), "unmatched open brace in list");
+  EXPECT_EQ(strings(out), (std::vector<std::string>{"a", "b c"}));
+
+  const char* words[] = {"a", "b c", "", "[x]"};
+  EXPECT_EQ(TclInterp::mergeArgv(4, words), "a {b c} {} {[x]}");
+  EXPECT_EQ(TclInterp::mergeOne("b c"), "{b c}");
+  EXPECT_EQ(TclInterp::mergeArray(out), "a {b c}");
+  KtList<KtStr> list;
+  list.append("p q");
+  list.append("r");
+  EXPECT_EQ(TclInterp::mergeList(list), "{p q} r");
+}
+
+TEST(TclInterp, ConversionsLeaveOnlyTclsMessage) {
+  TclInterp in;
+  int i = 0;
+  double d = 0;
+  in.setResult("earlier text");
+  EXPECT_EQ(in.getInt("abc", &i), 1);
+  EXPECT_EQ(in.result(), "expected integer but got \"abc\"");
+  EXPECT_EQ(in.getInt(" 42 ", &i), 0);
+  EXPECT_EQ(i, 42);
+  EXPECT_EQ(in.getDouble("2.5", &d), 0);
+  EXPECT_EQ(d, 2.5);
+  EXPECT_EQ(in.getBoolean("yes", &i), 0);
+  EXPECT_EQ(i, 1);
+  long l = 0;
+  EXPECT_EQ(in.exprLong("6*7", &l), 0);
+  EXPECT_EQ(l, 42);
+  EXPECT_EQ(in.exprString("1+1"), 0);
+  EXPECT_EQ(in.result(), "2");
+}
+
+TEST(TclInterp, ResultsAndVariables) {
+  TclInterp in;
+  in.setResultF("%s", std::string(2000, 'x').c_str());
+  EXPECT_EQ(in.result().length(), 1023);
+  in.setResult("a");
+  in.appendResult("b");
+  in.appendElement("c d");
+  EXPECT_EQ(in.result(), "ab {c d}");
+  EXPECT_TRUE(in.getVar("nosuch").isNull());
+  in.setVar("v", "1");
+  EXPECT_EQ(in.getVar("v"), "1");
+  EXPECT_EQ(in.unsetVar("v"), 0);
+  EXPECT_EQ(in.unsetVar("v"), 1);
+}
+
+TEST(TclInterp, CommandsToList) {
+  struct Row {
+    const char* text;
+    std::vector<std::string> commands;
+  } rows[] = {
+      {"a 1; b {x;\ny} 2\nc 3\n", {"a 1", "b {x;\ny} 2", "c 3"}},
+      {" ;\n", {}},
+      {"d\t2", {"d\\92"}},
+      {"e \xc3\xa9", {"e \\-61\\-87"}},
+  };
+  TclInterp in;
+  for (const Row& r : rows) {
+    KtDArray<KtStr> out;
+    EXPECT_EQ(in.splitCommands(r.text, out), 0) << r.text;
+    EXPECT_EQ(strings(out), r.commands) << r.text;
+  }
+}
+
+TEST(TclInterp, PendingErrorsBecomeTheResult) {
+  TclInterp in;
+  KtGlobalMessages().clear();
+  KtPushError("A");
+  KtPushWarning("W");
+  KtPushError("B");
+  EXPECT_EQ(in.checkPendingErrors(), 1);
+  EXPECT_EQ(in.result(), "B\nWarning: W\nA");
+  EXPECT_FALSE(KtGlobalMessages().hasMessages());
+
+  // A caller that recovered pushes a warning on top: a success, messages dropped.
+  in.setResult("value");
+  KtPushError("Unable to read texture.");
+  KtPushWarning("Texture left out.");
+  EXPECT_EQ(in.checkPendingErrors(), 0);
+  EXPECT_EQ(in.result(), "value");
+  EXPECT_FALSE(KtGlobalMessages().hasMessages());
+  EXPECT_EQ(in.checkPendingErrors(), 0);
+}
