@@ -1,0 +1,823 @@
+#include "motion/KaFrame.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
+#include <istream>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <ostream>
+
+#include "base/KtMessageStack.h"
+#include "base/KtTaggedText.h"
+#include "base/KtTimecode.h"
+
+const char* const kKaTimecodeTagPrefix = "$$tc_";
+
+namespace {
+
+const char* const kTokenDelimiters = " \t\n\r";
+const char* const kMaster = "master";
+const std::streamsize kWholeLine = std::numeric_limits<std::streamsize>::max();
+
+bool isMaster(const KtStr& name) { return name == kMaster; }
+
+KtStr timecodeTagName(const KtStr& name) { return KtStr(kKaTimecodeTagPrefix) + name; }
+
+bool isTimecodeTag(const KtStr& name) { return !name.isNull() && name.comparePrefix(kKaTimecodeTagPrefix) == 0; }
+
+// Big-endian fields of the binary record.
+void putU32(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v >> 24);
+  p[1] = static_cast<unsigned char>(v >> 16);
+  p[2] = static_cast<unsigned char>(v >> 8);
+  p[3] = static_cast<unsigned char>(v);
+}
+
+uint32_t getU32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+KaUserTag* findTag(const KaUserTagList& list, const KtStr& name) {
+  for (KtListReadCursor<KaUserTag> c(&list); !c.atEnd(); c.next())
+    if (c.item().name == name) return &c.item();
+  return nullptr;
+}
+
+// Range check of the five timecode bytes of a binary record.
+bool validTimecodeBytes(const unsigned char* b) {
+  int fps = b[4];
+  return b[0] <= 23 && b[1] <= 59 && b[2] <= 59 && fps <= 30 && b[3] <= (fps > 0 ? fps - 1 : 29);
+}
+
+}  // namespace
+
+// ---- KaVar ----
+
+namespace {
+
+// Appends text padded with blanks to `width` on the side `left` selects.
+char* putPadded(char* p, const char* text, int n, int width, bool left) {
+  int pad = n < width ? width - n : 0;
+  if (!left) p = static_cast<char*>(memset(p, ' ', size_t(pad))) + pad;
+  memcpy(p, text, size_t(n));
+  p += n;
+  if (left) p = static_cast<char*>(memset(p, ' ', size_t(pad))) + pad;
+  return p;
+}
+
+// The number extraction of the stream, for the default flags, without its
+// allocation: white space is skipped, then the longest prefix of the pattern
+// [sign] digits [. digits] [e [sign] digits] is taken and must convert as a
+// whole. Sets the stream's state as the extraction does. Numbers longer than
+// 127 characters are refused.
+class KaNumberScanner {
+public:
+  explicit KaNumberScanner(std::istream& in) : in_(in), buf_(in.rdbuf()) {}
+
+  bool scanDouble(double& out) {
+    if (!start()) return false;
+    int c = buf_->sgetc();
+    if (c == '+' || c == '-') c = take(c);
+    bool mantissa = false, point = false, exponent = false;
+    for (;;) {
+      if (c >= '0' && c <= '9') {
+        mantissa = true;
+        c = take(c);
+      } else if (c == '.' && !point && !exponent) {
+        point = true;
+        c = take(c);
+      } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+        exponent = true;
+        c = take(c);
+        if (c == '+' || c == '-') c = take(c);
+      } else {
+        break;
+      }
+    }
+    if (c == std::char_traits<char>::eof()) state_ |= std::ios::eofbit;
+    if (n_ == 0 || overflow_) return finish(false);
+    const char* first = text_[0] == '+' ? text_ + 1 : text_;
+    std::from_chars_result r = std::from_chars(first, text_ + n_, out);
+    if (r.ec == std::errc() && r.ptr == text_ + n_) return finish(true);
+    // Out of range or malformed: the stream's own conversion decides.
+    std::istringstream s(std::string(text_, size_t(n_)));
+    s.imbue(std::locale::classic());
+    s >> out;
+    return finish(!s.fail() && s.peek() == std::char_traits<char>::eof());
+  }
+
+  bool scanInt(int& out) {
+    if (!start()) return false;
+    int c = buf_->sgetc();
+    if (c == '+' || c == '-') c = take(c);
+    while (c >= '0' && c <= '9') c = take(c);
+    if (c == std::char_traits<char>::eof()) state_ |= std::ios::eofbit;
+    const char* first = text_[0] == '+' ? text_ + 1 : text_;
+    std::from_chars_result r = std::from_chars(first, text_ + n_, out);
+    return finish(n_ > 0 && !overflow_ && r.ptr == text_ + n_ && r.ec == std::errc());
+  }
+
+private:
+  bool start() {
+    if (!in_.good()) {
+      in_.setstate(std::ios::failbit);
+      return false;
+    }
+    int c = buf_->sgetc();
+    while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f') c = buf_->snextc();
+    if (c == std::char_traits<char>::eof()) {
+      in_.setstate(std::ios::eofbit | std::ios::failbit);
+      return false;
+    }
+    return true;
+  }
+  int take(int c) {
+    if (n_ < int(sizeof text_) - 1)
+      text_[n_++] = char(c);
+    else
+      overflow_ = true;
+    return buf_->snextc();
+  }
+  bool finish(bool ok) {
+    if (!ok) state_ |= std::ios::failbit;
+    if (state_) in_.setstate(state_);
+    return ok;
+  }
+
+  std::istream& in_;
+  std::streambuf* buf_;
+  char text_[128] = {};
+  int n_ = 0;
+  bool overflow_ = false;
+  std::ios::iostate state_ = std::ios::goodbit;
+};
+
+}  // namespace
+
+bool KaVar::write(std::ostream& out, int id) const {
+  out.write("    ", 4);
+  std::ios::fmtflags flags = out.flags();
+  std::ios::fmtflags adjust = flags & std::ios::adjustfield;
+  // The text of the stream's general notation for the usual flags, formatted
+  // here; anything unusual goes through the stream itself.
+  bool plain = out.fill() == ' ' && adjust != std::ios::internal &&
+               (flags & (std::ios::showpos | std::ios::showpoint | std::ios::uppercase)) == 0 &&
+               (flags & std::ios::basefield) == std::ios::dec;
+  bool left = adjust == std::ios::left;
+  if (plain) {
+    char number[48], line[64];
+    std::to_chars_result r = std::to_chars(number, number + sizeof number, double(value), std::chars_format::general, 8);
+    char* end = putPadded(line, number, int(r.ptr - number), 9, left);
+    out.write(line, end - line);
+  } else {
+    std::streamsize precision = out.precision();
+    out.unsetf(std::ios::floatfield);
+    out << std::setprecision(8) << std::setw(9) << double(value);
+    out.flags(flags);
+    out.precision(precision);
+  }
+  if (out.fail()) {
+    KtPushError("Unable to write system variable value.");
+    return false;
+  }
+  if (plain) {
+    char number[16], line[32];
+    std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
+    line[0] = ' ';
+    char* end = putPadded(line + 1, number, int(r.ptr - number), 3, left);
+    *end++ = '\n';
+    out.write(line, end - line);
+  } else {
+    out << ' ' << std::setw(3) << id << '\n';
+  }
+  if (out.fail()) {
+    KtPushError("Unable to write system variable id.");
+    return false;
+  }
+  return true;
+}
+
+bool KaVar::read(std::istream& in, int expectedId) {
+  double v = 0.0;
+  int id = 0;
+  std::ios::fmtflags flags = in.flags();
+  if ((flags & std::ios::skipws) && (flags & std::ios::basefield) == std::ios::dec) {
+    KaNumberScanner(in).scanDouble(v) && KaNumberScanner(in).scanInt(id);
+  } else {
+    in >> v >> id;
+  }
+  if (in.fail()) {
+    KtPushError("Error reading file");
+    return false;
+  }
+  bool ok = true;
+  if (id != expectedId) {
+    KtPushError("Invalid id for system variable %d.", expectedId);
+    ok = false;
+  }
+  in.ignore(kWholeLine, '\n');
+  value = float(v);
+  return ok;
+}
+
+// ---- construction and copying ----
+
+KaFrame::KaFrame(int id, int numValues) : id_(id) { setNumValues(numValues); }
+
+KaFrame::KaFrame(int id, const KtArray<float>& values) : id_(id) {
+  values_.resize(values.count());
+  for (int i = 0; i < values.count(); ++i) values_[i] = values[i];
+}
+
+KaFrame::KaFrame(int id, const KtDArray<KaVar>& values) : values_(values), id_(id) {}
+
+KaFrame::KaFrame(const KaFrame& other) { copyFrom(other); }
+
+KaFrame& KaFrame::operator=(const KaFrame& other) {
+  if (this != &other) copyFrom(other);
+  return *this;
+}
+
+KaFrame::~KaFrame() { deleteTags(); }
+
+void KaFrame::copyFrom(const KaFrame& other) {
+  id_ = other.id_;
+  values_ = other.values_;
+  master_ = other.master_;
+  percentage_ = other.percentage_;
+  copyUserTags(other.tags_, true);
+  // copyUserTags keeps an empty list; a copy mirrors the source exactly.
+  if (!other.tags_) deleteTags();
+  clientWord_ = other.clientWord_;
+}
+
+void KaFrame::deleteTags() {
+  delete tags_;
+  tags_ = nullptr;
+}
+
+KaUserTagList* KaFrame::tagList() {
+  if (!tags_) tags_ = new KaUserTagList;
+  return tags_;
+}
+
+void KaFrame::dropEmptyTagList() {
+  if (tags_ && tags_->isEmpty()) deleteTags();
+}
+
+bool KaFrame::operator==(const KaFrame& other) const {
+  if (id_ != other.id_ || values_.count() != other.values_.count()) return false;
+  for (int i = 0; i < values_.count(); ++i)
+    if (!(values_[i].value == other.values_[i].value)) return false;
+  return true;
+}
+
+bool KaFrame::isEmpty() const { return !master_.isSet() && values_.isEmpty(); }
+
+void KaFrame::clear() {
+  values_.clear();
+  master_.reset();
+}
+
+// ---- values ----
+
+void KaFrame::setNumValues(int n) { values_.resize(n < 0 ? 0 : n); }
+
+void KaFrame::fill(float v) {
+  for (KaVar& x : values_) x.value = v;
+}
+
+void KaFrame::setValues(const KtDArray<KaVar>& values) { values_ = values; }
+
+void KaFrame::setValues(const KtArray<const KaSysVarValue*>& records) {
+  values_.resize(records.count());
+  for (int i = 0; i < records.count(); ++i) values_[i] = records[i] ? records[i]->value : 0.0f;
+}
+
+bool KaFrame::selectValues(const KtArray<int>& ids) {
+  for (int id : ids)
+    if (id < 1 || id > values_.count()) {
+      KtPushError("Invalid system variable id %d.", id);
+      return false;
+    }
+  KtDArray<KaVar> selected(ids.count());
+  for (int i = 0; i < ids.count(); ++i) selected[i] = values_[ids[i] - 1];
+  values_ = std::move(selected);
+  return true;
+}
+
+// ---- timecodes ----
+
+bool KaFrame::hasTimecode(const KtStr& name) const {
+  uint32_t packed;
+  float percentage;
+  return timecode(name, packed, percentage);
+}
+
+bool KaFrame::timecode(const KtStr& name, uint32_t& packed, float& percentage) const {
+  if (isMaster(name)) {
+    if (!master_.isSet()) return false;
+    packed = master_.value();
+    percentage = percentage_;
+    return true;
+  }
+  if (!tags_) return false;
+  KtStr text = KaUserTagValue(*tags_, timecodeTagName(name));
+  if (text.isNull()) return false;
+  float fraction;
+  bool drop;
+  if (!KtTimecodeParsePacked(text, packed, fraction, drop, false)) return false;
+  percentage = fraction < 0.0f ? 0.0f : fraction;
+  return true;
+}
+
+uint32_t KaFrame::packedTimecode(const KtStr& name) const {
+  uint32_t packed = 0;
+  float percentage;
+  timecode(name, packed, percentage);
+  return packed;
+}
+
+float KaFrame::timecodePercentage(const KtStr& name) const {
+  uint32_t packed;
+  float percentage = 0.0f;
+  return timecode(name, packed, percentage) ? percentage : 0.0f;
+}
+
+void KaFrame::setTimecode(const KtStr& name, uint32_t packed, float percentage) {
+  if (isMaster(name)) {
+    master_.set(packed);
+    percentage_ = percentage;
+    return;
+  }
+  KtStr text;
+  KtTimecodeFormatPacked(text, packed, false, false, percentage);
+  setUserTag(timecodeTagName(name), text);
+}
+
+void KaFrame::clearTimecode(const KtStr& name) {
+  if (isMaster(name))
+    master_.reset();
+  else
+    removeUserTag(timecodeTagName(name));
+}
+
+void KaFrame::timecodeNames(std::set<KtStr>& names) const {
+  names.insert(kMaster);
+  if (!tags_) return;
+  int prefix = int(strlen(kKaTimecodeTagPrefix));
+  for (KtListReadCursor<KaUserTag> c(tags_); !c.atEnd(); c.next())
+    if (isTimecodeTag(c.item().name)) names.insert(c.item().name.from(prefix));
+}
+
+void KaInterpolateFrameTimecodes(uint32_t& packed, float& percentage, const KaFrame& a, const KaFrame& b, float t) {
+  uint32_t ta = a.masterTimecode().value();
+  uint32_t tb = b.masterTimecode().value();
+  float pb = b.percentage() + (ta == tb ? 0.0f : 1.0f);
+  float p = (1.0f - t) * a.percentage() + t * pb;
+  if (p >= 1.0f) {
+    packed = tb;
+    percentage = p - 1.0f;
+  } else {
+    packed = ta;
+    percentage = p;
+  }
+}
+
+// ---- user tags ----
+
+KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name) {
+  KaUserTag* tag = findTag(list, name);
+  return tag ? tag->value : KtStr();
+}
+
+void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value) {
+  if (name.isNull()) return;  // every tag has a name
+  KtDLListCursor c(&list);
+  for (; !c.atEnd(); c.next())
+    if (static_cast<KaUserTag*>(c.data())->name == name) break;
+  if (!c.atEnd()) {
+    if (value.isNull())
+      delete static_cast<KaUserTag*>(c.remove());
+    else
+      static_cast<KaUserTag*>(c.data())->value = value;
+    return;
+  }
+  if (!value.isNull()) list.append(KaUserTag{name, value});
+}
+
+KtStr KaFrame::userTagValue(const KtStr& name) const { return tags_ ? KaUserTagValue(*tags_, name) : KtStr(); }
+
+void KaFrame::setUserTag(const KtStr& name, const KtStr& value) {
+  if (!tags_ && value.isNull()) return;
+  KaSetUserTagValue(*tagList(), name, value);
+  dropEmptyTagList();
+}
+
+void KaFrame::copyUserTags(const KaUserTagList* list, bool withTimecodes) {
+  if (list == tags_) {
+    // Copying the own list: only the timecode filter can change it.
+    if (list && !withTimecodes) {
+      KtDLListCursor c(tags_);
+      while (!c.atEnd()) {
+        if (isTimecodeTag(static_cast<KaUserTag*>(c.data())->name))
+          delete static_cast<KaUserTag*>(c.remove());
+        c.next();
+      }
+    }
+    return;
+  }
+  deleteTags();
+  if (!list) return;
+  tags_ = new KaUserTagList;
+  for (KtListReadCursor<KaUserTag> c(list); !c.atEnd(); c.next())
+    if (withTimecodes || !isTimecodeTag(c.item().name)) tags_->append(c.item());
+}
+
+void KaFrame::mergeUserTags(const KaFrame& other, const std::set<KtStr>* excluded) {
+  if (!other.tags_ || &other == this) return;
+  for (KtListReadCursor<KaUserTag> c(other.tags_); !c.atEnd(); c.next()) {
+    const KaUserTag& tag = c.item();
+    if (excluded && excluded->count(tag.name)) continue;
+    KtStr target = tag.name;
+    for (int n = 2; tags_ && findTag(*tags_, target); ++n) target = KtStr().sprintf("%s%d", tag.name.chars(), n);
+    setUserTag(target, tag.value);
+  }
+}
+
+int64_t KaFrame::tagBytes() const {
+  int64_t bytes = 0;
+  if (tags_)
+    for (KtListReadCursor<KaUserTag> c(tags_); !c.atEnd(); c.next())
+      bytes += int64_t(c.item().name.length()) + 1 + c.item().value.length() + 1;
+  return bytes;
+}
+
+std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out) {
+  KtStr value = tag.value.isNull() ? KtStr("") : tag.value;
+  if (value.find('\\')) value.replaceAll("\\", "\\\\");
+  if (value.find('"')) value.replaceAll("\"", "\\\"");
+  out << ':' << tag.name << " \"" << value << '"';
+  return out;
+}
+
+bool KaIsSingleToken(const KtStr& text) {
+  if (text.isNull() || text.length() == 0) return false;
+  return strpbrk(text.chars(), kTokenDelimiters) == nullptr;
+}
+
+// ---- text listing ----
+
+bool KaFrame::writeText(std::ostream& out) const {
+  out << " Results for frame " << std::setw(4) << id_;
+  if (out.fail()) {
+    KtPushError("Unable to write frame number.");
+    return false;
+  }
+  if (master_.isSet()) {
+    KtStr text;
+    KtTimecodeFormatPacked(text, master_.value());
+    out << ' ' << text;
+    if (out.fail()) {
+      KtPushError("Unable to write timecode.");
+      return false;
+    }
+  }
+  out << '\n';
+  if (tags_) {
+    bool first = true;
+    for (KtListReadCursor<KaUserTag> c(tags_); !c.atEnd(); c.next()) {
+      if (!first) out << "  ";
+      KaWriteUserTag(c.item(), out);
+      first = false;
+    }
+  } else {
+    out << "    Value      #   Description";
+  }
+  out << '\n';
+  if (out.fail()) {
+    KtPushError("Unable to write system variable header.");
+    return false;
+  }
+  for (int i = 0; i < values_.count(); ++i)
+    if (!values_[i].write(out, i + 1)) {
+      KtPushError("Unable to write system variable.");
+      return false;
+    }
+  return true;
+}
+
+bool KaFrame::readText(std::istream& in, int numValues) {
+  clear();
+  in.ignore(19);
+  int id = 0;
+  if (!(in >> id)) {
+    KtPushError("Error reading file.");
+    clear();
+    return false;
+  }
+  if (id < 1 || id > kKaMaxFrameId) {
+    KtPushError("Invalid frame id %d.", id);
+    clear();
+    return false;
+  }
+  id_ = id;
+
+  KtStr rest;
+  rest.readLine(in);
+  if (rest.isNull()) {
+    KtPushError("Error reading file.");
+    clear();
+    return false;
+  }
+  rest.trimLeft();
+  rest.trimRight();
+  if (rest.length() > 0) {
+    uint32_t packed;
+    if (!KtTimecodeParsePacked(rest, packed, false)) {
+      KtPushError("Unable to convert \"%s\" to timecode.", rest.chars());
+      clear();
+      return false;
+    }
+    master_.set(packed);
+  }
+
+  KtStr line;
+  line.readLine(in);
+  if (line.isNull()) {
+    KtPushError("Unexpected end of file encountered.");
+    clear();
+    return false;
+  }
+  if (line.length() > 0 && line[0] == ':') {
+    // The emptiness test comes before the trimming: white space after the last
+    // tag is an invalid tag.
+    while (!line.isNull() && line.length() > 0) {
+      line.trimLeft();
+      bool failed = false;
+      bool hasValue = false;
+      KtStr name, value;
+      if (line.length() == 0 || line[0] != ':') {
+        KtPushError("Invalid tag.");
+        failed = true;
+      } else {
+        line.erase(0, 1);
+        if (!KtParseToken(line, kTokenDelimiters, name)) {
+          KtPushError("Unable to read tag.");
+          failed = true;
+        } else {
+          if (!line.isNull()) line.trimLeft();
+          if (line.isNull() || line.length() == 0 || line[0] == ':') {
+            // A tag without a value is skipped.
+          } else if (line[0] == '"' ? KtParseDoubleQuoted(line, value) : KtParseToken(line, kTokenDelimiters, value)) {
+            hasValue = true;
+          } else {
+            KtPushError("Unable to read value for tag \"%s\".", name.chars());
+            failed = true;
+          }
+        }
+      }
+      if (failed) {
+        KtPushError("Unable to read tag value pair.");
+        clear();
+        return false;
+      }
+      if (hasValue) setUserTag(name, value);
+    }
+  }
+  if (in.fail()) {
+    KtPushError("Error reading file.");
+    clear();
+    return false;
+  }
+  return readValueLines(in, numValues);
+}
+
+// Reads numValues value lines; the values grow with the lines read, so a count
+// from a file sizes nothing before its lines are there.
+bool KaFrame::readValueLines(std::istream& in, int numValues) {
+  values_.resize(numValues < 4096 ? numValues : 4096);
+  for (int i = 0; i < numValues; ++i) {
+    if (i == values_.count()) values_.resize(i > numValues / 2 ? numValues : 2 * i);
+    if (!values_[i].read(in, i + 1)) {
+      if (i == 0)
+        KtPushError("Unable to read first system variable.");
+      else
+        KtPushError("Unable to the read system variable after system variable id %d.", i);
+      clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool KaFrame::readPrediction(std::istream& in) {
+  clear();
+  in.ignore(19);
+  int id = 0;
+  if (!(in >> id)) {
+    KtPushError("Error reading file.");
+    clear();
+    return false;
+  }
+  if (id < 1 || id > kKaMaxFrameId) {
+    KtPushError("Invalid frame id %d.", id);
+    clear();
+    return false;
+  }
+  id_ = id;
+  // The rest of the head line and the header line.
+  for (int line = 0; line < 2; ++line) {
+    in.ignore(kWholeLine, '\n');
+    if (in.fail() || (in.eof() && line == 0)) {
+      KtPushError("Unexpected end of file encountered.");
+      clear();
+      return false;
+    }
+  }
+  // The value lines run to the first line that does not read; what that line
+  // pushed is dropped, and only that.
+  KtMessageStack saved = KtGlobalMessages();
+  KtDArray<KaVar> read;
+  for (;;) {
+    KaVar v;
+    bool ok = v.read(in, read.count() + 1);
+    if (in.fail()) break;
+    if (!ok) {
+      if (read.count() == 0)
+        KtPushError("Unable to read first system variable.");
+      else
+        KtPushError("Unable to the read system variable after system variable id %d.", read.count());
+      clear();
+      return false;
+    }
+    read.append(v);
+  }
+  KtGlobalMessages() = saved;
+  values_ = std::move(read);
+  return true;
+}
+
+// ---- binary record ----
+
+bool KaReadBytes(std::istream& in, KtArray<unsigned char>& buffer, uint32_t n) {
+  // Large counts come from files: the buffer grows with the bytes that arrive.
+  const uint32_t kStep = 1u << 20;
+  uint32_t got = 0;
+  buffer.resize(int(n < kStep ? n : kStep));
+  while (got < n) {
+    uint32_t want = n - got < kStep ? n - got : kStep;
+    if (uint64_t(got) + want > uint64_t(buffer.count())) buffer.resize(int(got + want));
+    in.read(reinterpret_cast<char*>(buffer.data() + got), std::streamsize(want));
+    got += uint32_t(in.gcount());
+    if (in.gcount() != std::streamsize(want)) {
+      KtPushError("Error reading %u bytes.", n);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool KaFrame::writeBinary(std::ostream& out, int recordSize, bool fileHasTimecodes) const {
+  KtArray<unsigned char> scratch;
+  return writeBinary(out, recordSize, fileHasTimecodes, scratch);
+}
+
+bool KaFrame::writeBinary(std::ostream& out, int recordSize, bool fileHasTimecodes,
+                          KtArray<unsigned char>& scratch) const {
+  int64_t tagBlock = 1 + tagBytes();
+  int64_t need = 4 + (fileHasTimecodes ? (master_.isSet() ? 6 : 1) : 0) + 4 * int64_t(values_.count()) + 2 + tagBlock;
+  if (recordSize < 0 || need > recordSize || tagBlock > 65535 || userTagCount() > 255) {
+    KtPushError("Frame %d does not fit a binary record of %d bytes.", id_, recordSize);
+    return false;
+  }
+  scratch.resize(recordSize);
+  unsigned char* p = scratch.data();
+  memset(p, 0, size_t(recordSize));
+  putU32(p, uint32_t(id_));
+  p += 4;
+  if (fileHasTimecodes) {
+    *p++ = master_.isSet() ? 1 : 0;
+    if (master_.isSet()) {
+      KtTimecode tc;
+      KtTimecodeUnpack(master_.value(), tc);
+      *p++ = static_cast<unsigned char>(tc.hour);
+      *p++ = static_cast<unsigned char>(tc.minute);
+      *p++ = static_cast<unsigned char>(tc.second);
+      *p++ = static_cast<unsigned char>(tc.frame);
+      *p++ = static_cast<unsigned char>(tc.fps);
+    }
+  }
+  for (const KaVar& v : values_) {
+    uint32_t bits;
+    memcpy(&bits, &v.value, 4);
+    putU32(p, bits);
+    p += 4;
+  }
+  *p++ = static_cast<unsigned char>(tagBlock >> 8);
+  *p++ = static_cast<unsigned char>(tagBlock);
+  *p++ = static_cast<unsigned char>(userTagCount());
+  if (tags_)
+    for (KtListReadCursor<KaUserTag> c(tags_); !c.atEnd(); c.next()) {
+      const KtStr& name = c.item().name;
+      const KtStr& value = c.item().value;
+      memcpy(p, name.chars(), size_t(name.length()) + 1);
+      p += name.length() + 1;
+      memcpy(p, value.chars(), size_t(value.length()) + 1);
+      p += value.length() + 1;
+    }
+  out.write(reinterpret_cast<const char*>(scratch.data()), recordSize);
+  return !out.fail();
+}
+
+bool KaFrame::readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize) {
+  KtArray<unsigned char> scratch;
+  return readBinary(in, numValues, fileHasTimecodes, recordSize, scratch);
+}
+
+bool KaFrame::readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize,
+                         KtArray<unsigned char>& scratch) {
+  clear();
+  if (recordSize < 0) recordSize = 0;
+  if (!KaReadBytes(in, scratch, uint32_t(recordSize))) return false;
+  const unsigned char* p = scratch.data();
+  const unsigned char* end = p + recordSize;
+  if (end - p < 4) {
+    KtPushError("Unable to read frame id.");
+    return false;
+  }
+  int id = int32_t(getU32(p));
+  p += 4;
+  if (id < 1 || id > kKaMaxFrameId) {
+    KtPushError("Invalid frame id %d.", id);
+    clear();
+    return false;
+  }
+  id_ = id;
+
+  if (fileHasTimecodes) {
+    if (p == end) {
+      KtPushError("Unable to read existence of timecode.");
+      return false;
+    }
+    if (*p++) {
+      static const char* const parts[] = {"hour", "minute", "second", "frame", "frame_rate"};
+      for (int i = 0; i < 5; ++i)
+        if (p + i == end) {
+          KtPushError("Unable to read timecode (%s).", parts[i]);
+          return false;
+        }
+      if (!validTimecodeBytes(p)) {
+        KtPushError("Invalid timecode %02d:%02d:%02d:%02d/%d.", p[0], p[1], p[2], p[3], p[4]);
+        return false;
+      }
+      master_.set(KtTimecodePackFields(p[0], p[1], p[2], p[3], p[4]));
+      p += 5;
+    }
+  }
+
+  if (numValues < 0 || int64_t(numValues) * 4 > end - p) {
+    // Callers check the record size against the value count; this is the backstop.
+    KtPushError("Unable to read sys var value.");
+    return false;
+  }
+  values_.resize(numValues);
+  for (int i = 0; i < numValues; ++i, p += 4) {
+    uint32_t bits = getU32(p);
+    memcpy(&values_[i].value, &bits, 4);
+  }
+
+  if (end - p < 2) return true;
+  int blockLength = (p[0] << 8) | p[1];
+  p += 2;
+  if (end - p < blockLength) return true;
+  if (blockLength == 0) {
+    KtPushError("Unable to read the number of user tag values.");
+    return false;
+  }
+  const unsigned char* blockEnd = p + blockLength;
+  int count = *p++;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* zero = static_cast<const unsigned char*>(memchr(p, 0, size_t(blockEnd - p)));
+    if (!zero) {
+      KtPushError("Unable to read the user tag.");
+      return false;
+    }
+    KtStr name(reinterpret_cast<const char*>(p), unsigned(zero - p));
+    p = zero + 1;
+    zero = static_cast<const unsigned char*>(memchr(p, 0, size_t(blockEnd - p)));
+    if (!zero) {
+      KtPushError("Unable to read the user value.");
+      return false;
+    }
+    KtStr value(reinterpret_cast<const char*>(p), unsigned(zero - p));
+    p = zero + 1;
+    setUserTag(name, value);
+  }
+  return true;
+}

@@ -1,0 +1,182 @@
+#pragma once
+// KaFrame is one sample of a motion: the values of the system variables (value i
+// belongs to system variable i + 1), the frame id, an optional master timecode
+// with its sub-frame percentage, and free-form user tags (name and value texts,
+// unique names, kept in the order their names were first set). Further named
+// timecodes live in the user tags "$$tc_<name>".
+// The frame owns its values and its tag list; the list exists only while the
+// frame has tags. Readers and writers push their failures on the global message
+// stack and return false; they never throw and never size anything by a count
+// read from a file without checking it.
+
+#include <cstdint>
+#include <iosfwd>
+#include <set>
+
+#include "base/KtArray.h"
+#include "base/KtList.h"
+#include "base/KtOptional.h"
+#include "base/KtStr.h"
+
+// The value of one system variable in a frame.
+class KaVar {
+public:
+  KaVar() = default;
+  KaVar(float v) : value(v) {}  // NOLINT: a value stands for its variable
+  operator float() const { return value; }
+
+  // One value line: four blanks, the value (8 significant digits, width 9), a
+  // blank, the id (width 3), a line end; padded on the side the stream's
+  // adjustment selects.
+  bool write(std::ostream& out, int id) const;
+  // One value line. A wrong id pushes "Invalid id for system variable <id>." and
+  // still stores the value; a stream failure pushes "Error reading file" and
+  // leaves the value alone. True only when neither happened.
+  bool read(std::istream& in, int expectedId);
+
+  float value = 0.0f;
+};
+
+// A user tag; the tag list owns its records.
+struct KaUserTag {
+  KtStr name;
+  KtStr value;
+};
+
+using KaUserTagList = KtList<KaUserTag>;
+
+// One (system-variable id, value) record of an analysed frame.
+struct KaSysVarValue {
+  int id = 0;
+  float value = 0.0f;
+};
+
+// A frame as the analysis ships it: a frame id and value records in variable
+// order. The records are not owned.
+struct KaAnalyzedFrame {
+  int id = 0;
+  KtArray<const KaSysVarValue*> records;
+};
+
+const int kKaMaxFrameId = 10000000;
+// Name prefix of the user tags that hold named timecodes.
+extern const char* const kKaTimecodeTagPrefix;
+
+class KaFrame {
+public:
+  KaFrame() = default;
+  KaFrame(int id, int numValues);
+  KaFrame(int id, const KtArray<float>& values);
+  KaFrame(int id, const KtDArray<KaVar>& values);
+  KaFrame(const KaFrame& other);
+  KaFrame& operator=(const KaFrame& other);
+  ~KaFrame();
+
+  // Equal ids and values (a NaN value makes frames unequal); timecodes and tags
+  // are not compared.
+  bool operator==(const KaFrame& other) const;
+  bool operator!=(const KaFrame& other) const { return !(*this == other); }
+  bool isValid() const { return true; }
+  // No master timecode and no values.
+  bool isEmpty() const;
+  // Empties the values and unsets the master timecode; id, percentage and tags stay.
+  void clear();
+
+  int id() const { return id_; }
+  void setId(int id) { id_ = id; }
+  KtDArray<KaVar>& values() { return values_; }
+  const KtDArray<KaVar>& values() const { return values_; }
+  int numValues() const { return values_.count(); }
+  const KtOptional<uint32_t>& masterTimecode() const { return master_; }
+  float percentage() const { return percentage_; }
+  void setPercentage(float p) { percentage_ = p; }
+  // Null while the frame has no tags.
+  const KaUserTagList* userTags() const { return tags_; }
+  int userTagCount() const { return tags_ ? int(tags_->count()) : 0; }
+  uintptr_t clientWord() const { return clientWord_; }
+  void setClientWord(uintptr_t w) { clientWord_ = w; }
+
+  // Values.
+  void setNumValues(int n);
+  void fill(float v);
+  void setValues(const KtDArray<KaVar>& values);
+  // Value i becomes the value of record i; the ids are not looked at.
+  void setValues(const KtArray<const KaSysVarValue*>& records);
+  // Entry i becomes the old value of system variable ids[i]. False, with nothing
+  // changed and "Invalid system variable id %d." pushed, when an id is not in
+  // 1 .. numValues().
+  bool selectValues(const KtArray<int>& ids);
+
+  // Timecodes: "master" is the frame's own; any other name N is the tag "$$tc_N".
+  bool hasTimecode(const KtStr& name) const;
+  // False when there is no such timecode; a tag without a fraction gives 0.
+  bool timecode(const KtStr& name, uint32_t& packed, float& percentage) const;
+  // Requires: hasTimecode(name).
+  uint32_t packedTimecode(const KtStr& name) const;
+  float timecodePercentage(const KtStr& name) const;
+  void setTimecode(const KtStr& name, uint32_t packed, float percentage);
+  void clearTimecode(const KtStr& name);
+  // Adds "master" and the name of every timecode tag.
+  void timecodeNames(std::set<KtStr>& names) const;
+
+  // User tags. A null value removes the tag; the list comes and goes with its tags.
+  KtStr userTagValue(const KtStr& name) const;
+  void setUserTag(const KtStr& name, const KtStr& value);
+  void removeUserTag(const KtStr& name) { setUserTag(name, KtStr()); }
+  // Replaces the tags by copies of the list's (without "$$tc_" tags unless
+  // withTimecodes); a given list always leaves a list, even an empty one.
+  void copyUserTags(const KaUserTagList* list, bool withTimecodes);
+  // Adds the other frame's tags in order, skipping excluded names; a name taken
+  // here gets the first free numbered form (x2, x3, ...).
+  void mergeUserTags(const KaFrame& other, const std::set<KtStr>* excluded = nullptr);
+
+  // The frame listing (head line, tag or header line, value lines).
+  bool writeText(std::ostream& out) const;
+  // Reads a listing of numValues value lines; on failure the frame is cleared.
+  bool readText(std::istream& in, int numValues);
+  // One binary record of exactly recordSize bytes. False, writing nothing, when
+  // the frame does not fit the record.
+  bool writeBinary(std::ostream& out, int recordSize, bool fileHasTimecodes) const;
+  bool writeBinary(std::ostream& out, int recordSize, bool fileHasTimecodes, KtArray<unsigned char>& scratch) const;
+  bool readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize);
+  bool readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize,
+                  KtArray<unsigned char>& scratch);
+  // The single frame of a prediction file: value lines up to the first line that
+  // is not one. Messages of that last line are dropped.
+  bool readPrediction(std::istream& in);
+
+  // Bytes of the tags in a binary tag block: the sum of name + 1 + value + 1.
+  int64_t tagBytes() const;
+
+private:
+  void copyFrom(const KaFrame& other);
+  void deleteTags();
+  KaUserTagList* tagList();
+  void dropEmptyTagList();
+  bool readValueLines(std::istream& in, int numValues);
+
+  KtDArray<KaVar> values_;
+  int id_ = 0;
+  KtOptional<uint32_t> master_;
+  float percentage_ = 0.0f;
+  KaUserTagList* tags_ = nullptr;
+  uintptr_t clientWord_ = 0;
+};
+
+// The master timecode between two frames at t in [0, 1], from their stored
+// master values (set or not) and percentages.
+void KaInterpolateFrameTimecodes(uint32_t& packed, float& percentage, const KaFrame& a, const KaFrame& b, float t);
+
+// Reads exactly n bytes into the buffer (resized to n); "Error reading <n> bytes."
+// when the stream ends first. Requires: n <= INT32_MAX.
+bool KaReadBytes(std::istream& in, KtArray<unsigned char>& buffer, uint32_t n);
+
+// Tag list helpers; the list must exist.
+KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name);
+// A non-null value replaces or appends; a null value removes the tag. A null
+// name changes nothing.
+void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value);
+// ":name "value"" with backslashes doubled and double quotes escaped.
+std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out);
+// Non-empty and free of blanks, tabs, line feeds and carriage returns.
+bool KaIsSingleToken(const KtStr& text);

@@ -1,0 +1,695 @@
+// The motion files: text, binary and prediction forms.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <istream>
+#include <limits>
+#include <memory>
+#include <ostream>
+
+#include "base/KtCompStream.h"
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "base/KtRBTree.h"
+#include "base/KtTimecode.h"
+#include "motion/KaMotion.h"
+
+const char* const kKaMotionFileId = "Kem System Variable File";
+const char* const kKaMotionBinaryFileId = "Kem System Variable File Binary";
+const char* const kKaMotionPredictionFileId = "Kem System Variable Prediction File";
+
+namespace {
+
+const float kProgramVersion = 1.0f;
+const std::streamsize kWholeLine = std::numeric_limits<std::streamsize>::max();
+// The largest record the binary writer can produce beyond the values: id,
+// timecode, tag block length, a full tag block and the spare byte.
+const int64_t kMaxRecordOverhead = 4 + 6 + 2 + 65535 + 1;
+
+uint32_t getU32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void putU32(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v >> 24);
+  p[1] = static_cast<unsigned char>(v >> 16);
+  p[2] = static_cast<unsigned char>(v >> 8);
+  p[3] = static_cast<unsigned char>(v);
+}
+
+// Header line 1: at most 80 characters.
+bool readHeaderLine(std::istream& in, char (&line)[81]) {
+  if (!in.getline(line, sizeof line)) {
+    KtPushError("Error reading file.");
+    return false;
+  }
+  return true;
+}
+
+// "v" (or any character) and the version; false after a message.
+bool readVersion(std::istream& in, float* version) {
+  char c;
+  in.get(c);
+  double v = 0.0;
+  if (!(in >> v)) {
+    KtPushError("Unable to read datafile version number.");
+    return false;
+  }
+  if (std::floor(v) != std::floor(double(kProgramVersion))) {
+    KtPushError("Unsupported datafile version %.2f.  Application uses version %.2f.", v, double(kProgramVersion));
+    return false;
+  }
+  if (version) *version = float(v);
+  return true;
+}
+
+// Skips one whole line; false when not even a line end was left.
+bool skipLine(std::istream& in) {
+  in.ignore(kWholeLine, '\n');
+  return !in.fail() && in.gcount() > 0;
+}
+
+bool validFrameCount(int n) { return n >= 0 && n <= kKaMaxFrameId; }
+
+bool validTimecode(uint32_t packed) {
+  KtTimecode tc;
+  KtTimecodeUnpack(packed, tc);
+  return tc.hour <= 23 && tc.minute <= 59 && tc.second <= 59 && tc.fps <= 30 &&
+         tc.frame <= (tc.fps > 0 ? tc.fps - 1 : 29);
+}
+
+// Frame ids during a read are compared as integers carried in the element pointers.
+int compareIds(const void* key, const void* element) {
+  intptr_t a = reinterpret_cast<intptr_t>(key), b = reinterpret_cast<intptr_t>(element);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+void* idKey(int id) { return reinterpret_cast<void*>(intptr_t(id)); }
+
+// Opens a motion file for reading; on failure "Unable to open file '%s'." unless
+// the stream reported a failure of its own.
+bool openForReading(KtCompIFStream& in, const char* fileName, bool always) {
+  KtMessage* before = KtGlobalMessages().top();
+  in.open(fileName);
+  if (in.good()) return true;
+  if (always || KtGlobalMessages().top() == before || !KtGlobalMessages().hasError())
+    KtPushError("Unable to open file '%s'.", fileName);
+  return false;
+}
+
+}  // namespace
+
+// ---- headers ----
+
+bool readMotionFileHeader(std::istream& in, float* version, int* format) {
+  if (format) *format = 0;
+  char line[81];
+  if (!readHeaderLine(in, line)) return false;
+  int kind;
+  if (strcmp(line, kKaMotionBinaryFileId) == 0) {
+    kind = kKaMotionFormatBinary;
+  } else if (strcmp(line, kKaMotionFileId) == 0) {
+    kind = kKaMotionFormatText;
+  } else {
+    KtPushError("Invalid datafile header id.");
+    return false;
+  }
+  float v = 0.0f;
+  if (!readVersion(in, &v)) return false;
+  if (kind == kKaMotionFormatBinary) {
+    char end;
+    in.get(end);
+  }
+  if (version) *version = v;
+  if (format) *format = kind;
+  return true;
+}
+
+bool writeMotionFileHeader(std::ostream& out, int format) {
+  out << (format == kKaMotionFormatText ? kKaMotionFileId : kKaMotionBinaryFileId) << '\n';
+  if (out.fail()) {
+    KtPushError("Unable to write data file id.");
+    return false;
+  }
+  // The listings rely on the fixed, left-adjusted mode this leaves behind.
+  std::streamsize precision = out.precision();
+  out << 'v' << std::fixed << std::left << std::setprecision(2) << double(kProgramVersion) << '\n';
+  out.precision(precision);
+  if (out.fail()) {
+    KtPushError("Unable to write data file version.");
+    return false;
+  }
+  return true;
+}
+
+bool readPredictionFileHeader(std::istream& in, float* version) {
+  char line[81];
+  if (!readHeaderLine(in, line)) return false;
+  if (strncmp(line, kKaMotionPredictionFileId, strlen(kKaMotionPredictionFileId)) != 0) {
+    KtPushError("Invalid datafile header id.");
+    return false;
+  }
+  return readVersion(in, version);
+}
+
+// ---- blocks and counts ----
+
+bool KaReadSizedBlock(std::istream& in, KtArray<unsigned char>& buffer) {
+  unsigned char length[4];
+  if (!in.read(reinterpret_cast<char*>(length), 4)) return false;
+  uint32_t n = getU32(length);
+  if (n > uint32_t(INT32_MAX)) {
+    KtPushError("Error reading %u bytes.", n);
+    return false;
+  }
+  return KaReadBytes(in, buffer, n);
+}
+
+bool KaMotion::readCounts(std::istream& in, int& numFrames, int& numSysVars, int format) {
+  return format == kKaMotionFormatText ? readTextCounts(in, numFrames, numSysVars)
+                                       : readBinaryCounts(in, numFrames, numSysVars);
+}
+
+bool KaMotion::readTextCounts(std::istream& in, int& numFrames, int& numSysVars) {
+  if (!(in >> numFrames)) {
+    KtPushError("Unable to read number of frames.");
+    return false;
+  }
+  if (!(in >> numSysVars)) {
+    KtPushError("Unable to read number of variables.");
+    return false;
+  }
+  in.ignore(kWholeLine, '\n');
+  return true;
+}
+
+bool KaMotion::readBinaryCounts(std::istream& in, int& numFrames, int& numSysVars) {
+  KtArray<unsigned char> block;
+  if (!KaReadSizedBlock(in, block)) {
+    KtPushError("Unexpected end of file.");
+    return false;
+  }
+  if (block.count() < 4) {
+    KtPushError("Unable to read number of frames.");
+    return false;
+  }
+  numFrames = int32_t(getU32(block.data()));
+  if (block.count() < 8) {
+    KtPushError("Unable to read number of system variables.");
+    return false;
+  }
+  numSysVars = int32_t(getU32(block.data() + 4));
+  return true;
+}
+
+bool KaMotion::readBinaryStats(std::istream& in, bool& hasTimecodes, uint32_t& recordSize) {
+  KtArray<unsigned char> block;
+  if (!KaReadSizedBlock(in, block)) {
+    KtPushError("Unexpected end of file.");
+    return false;
+  }
+  if (block.count() < 1) {
+    KtPushError("Unable to read existence of timecode.");
+    return false;
+  }
+  hasTimecodes = block[0] != 0;
+  if (block.count() < 5) {
+    KtPushError("Unable to read frame size.");
+    return false;
+  }
+  recordSize = getU32(block.data() + 1);
+  return true;
+}
+
+// ---- reading ----
+
+bool KaMotion::readInto(std::istream& in, KaMotion& into) {
+  float version;
+  int format;
+  if (!readMotionFileHeader(in, &version, &format)) {
+    KtPushError("Unable to validate datafile header.");
+    KtPushError("Not a valid Kem System Variable File.");
+    return false;
+  }
+  into.format_ = format;
+  return into.readBody(in, format);
+}
+
+bool KaMotion::read(std::istream& in) {
+  KaMotion m;
+  if (!readInto(in, m)) return false;
+  takeFrom(m);
+  return true;
+}
+
+bool KaMotion::load(const char* fileName) {
+  KtCompIFStream in;
+  if (!openForReading(in, fileName, false)) return false;
+  KaMotion m;
+  bool ok = readInto(in, m);
+  // A decompressor that failed may have cut the data short: that is a failed read too.
+  bool closed = in.closeChecked();
+  if (!ok || !closed) {
+    KtPushError("Unable to read file '%s'.", fileName);
+    return false;
+  }
+  takeFrom(m);
+  return true;
+}
+
+bool KaMotion::readBody(std::istream& in, int format) {
+  if (format == kKaMotionFormatText) return readTextBody(in);
+  if (format == kKaMotionFormatBinary) return readBinaryBody(in);
+  KtPushError("Unknown motion file format %d.", format);
+  return false;
+}
+
+bool KaMotion::readTextBody(std::istream& in) {
+  clear();
+  int numFrames = 0, numSysVars = 0;
+  if (!readTextCounts(in, numFrames, numSysVars)) {
+    clear();
+    return false;
+  }
+  if (!validFrameCount(numFrames)) {
+    KtPushError("Invalid frame count");
+    return false;
+  }
+  if (numSysVars < 0) {
+    KtPushError("Invalid number of system variables %d.", numSysVars);
+    return false;
+  }
+  numSysVars_ = numSysVars;
+  return readFrames(in, numFrames, false, false, 0);
+}
+
+bool KaMotion::readBinaryBody(std::istream& in) {
+  clear();
+  int numFrames = 0, numSysVars = 0;
+  bool hasTimecodes = false;
+  uint32_t recordSize = 0;
+  bool ok = readBinaryCounts(in, numFrames, numSysVars);
+  if (ok) ok = readBinaryStats(in, hasTimecodes, recordSize);
+  if (!ok) {
+    KtPushError("Unable to read stats.");
+    return false;
+  }
+  if (!validFrameCount(numFrames)) {
+    KtPushError("Invalid frame count");
+    return false;
+  }
+  if (numSysVars < 0) {
+    KtPushError("Invalid number of system variables %d.", numSysVars);
+    return false;
+  }
+  int64_t values = 4 * int64_t(numSysVars);
+  if (recordSize < values + 4 + (hasTimecodes ? 1 : 0) || recordSize > values + kMaxRecordOverhead ||
+      recordSize > uint32_t(INT32_MAX)) {
+    KtPushError("Invalid frame size %u for %d system variables.", recordSize, numSysVars);
+    return false;
+  }
+  numSysVars_ = numSysVars;
+  return readFrames(in, numFrames, true, hasTimecodes, int(recordSize));
+}
+
+// Reads the frames in file order, refusing duplicate ids, then puts them in id
+// order. Frames are added as they arrive; the count sizes nothing.
+bool KaMotion::readFrames(std::istream& in, int numFrames, bool binary, bool hasTimecodes, int recordSize) {
+  // Ids in increasing order need no look-up; the first one out of order starts
+  // the id set.
+  std::unique_ptr<KtRBTree> seen;
+  bool ordered = true;
+  KtArray<unsigned char> scratch;
+  for (int i = 0; i < numFrames; ++i) {
+    KaFrame* f = new KaFrame;
+    bool ok = binary ? f->readBinary(in, numSysVars_, hasTimecodes, recordSize, scratch)
+                     : f->readText(in, numSysVars_);
+    if (!ok) {
+      delete f;
+      if (i == 0)
+        KtPushError("Unable to read first frame.");
+      else
+        KtPushError("Unable to read frame.  Last successfully read frame was %d.", frames_.last()->id());
+      clear();
+      return false;
+    }
+    int id = f->id();
+    bool duplicate = false;
+    if (ordered && !frames_.isEmpty() && id <= frames_.last()->id()) {
+      ordered = false;
+      seen.reset(new KtRBTree(compareIds));
+      for (KaFrame* g : frames_) seen->insertUnique(idKey(g->id()));
+    }
+    if (!ordered) {
+      uint32_t before = seen->count();
+      seen->insertUnique(idKey(id));
+      duplicate = seen->count() == before;
+    }
+    if (duplicate) {
+      KtPushError("Duplicate frame #%d in file.", id);
+      delete f;
+      clear();
+      return false;
+    }
+    frames_.append(f);
+    if ((i + 1) % 20 == 0 && KtCheckCanceled()) {
+      clear();
+      return false;
+    }
+  }
+  if (!ordered)
+    std::sort(frames_.begin(), frames_.end(), [](const KaFrame* a, const KaFrame* b) { return a->id() < b->id(); });
+  computeAllTimecodePercentages();
+  return true;
+}
+
+// ---- writing ----
+
+int64_t KaMotion::binaryRecordSize() const {
+  int64_t tags = 0;
+  for (KaFrame* f : frames_) tags = std::max(tags, f->tagBytes());
+  int64_t size = 4 * int64_t(numSysVars_) + (hasTimecode("master") ? 11 : 5) + (tags > 0 ? tags + 3 : 2);
+  return size > INT32_MAX ? -1 : size;
+}
+
+bool KaMotion::checkWritable(int format) const {
+  if (format != kKaMotionFormatText && format != kKaMotionFormatBinary) {
+    KtPushError("Unknown motion file format %d.", format);
+    return false;
+  }
+  bool text = format == kKaMotionFormatText;
+  bool ordered = true;
+  for (int i = 0; i < frames_.count(); ++i) {
+    const KaFrame* f = frames_[i];
+    int id = f->id();
+    if (id < 1 || id > kKaMaxFrameId) {
+      KtPushError("Frame id %d is outside 1 to %d.", id, kKaMaxFrameId);
+      return false;
+    }
+    if (i > 0 && id <= frames_[i - 1]->id()) ordered = false;
+    if (f->numValues() != numSysVars_) {
+      KtPushError("Frame %d has %d values, but the motion has %d system variables.", id, f->numValues(),
+                  numSysVars_);
+      return false;
+    }
+    if (f->masterTimecode().isSet() && !validTimecode(f->masterTimecode().value())) {
+      KtPushError("Frame %d has an invalid timecode.", id);
+      return false;
+    }
+    if (text) {
+      for (int k = 0; k < f->numValues(); ++k)
+        if (!std::isfinite(f->values()[k].value)) {
+          KtPushError("Frame %d has a value that is not a finite number (system variable %d).", id, k + 1);
+          return false;
+        }
+      if (const KaUserTagList* tags = f->userTags())
+        for (KtListReadCursor<KaUserTag> c(tags); !c.atEnd(); c.next()) {
+          const KaUserTag& tag = c.item();
+          if (!KaIsSingleToken(tag.name)) {
+            KtPushError("Frame %d has the user tag name \"%s\", which is not a single word.", id,
+                        tag.name.isNull() ? "" : tag.name.chars());
+            return false;
+          }
+          if (!tag.value.isNull() && tag.value.find('\n')) {
+            KtPushError("The value of the user tag \"%s\" of frame %d holds a line end.", tag.name.chars(), id);
+            return false;
+          }
+        }
+    } else {
+      if (f->userTagCount() > 255) {
+        KtPushError("Frame %d has %d user tags; a binary motion file holds at most 255.", id, f->userTagCount());
+        return false;
+      }
+      int64_t block = 1 + f->tagBytes();
+      if (block > 65535) {
+        KtPushError("The user tags of frame %d take %lld bytes; a binary motion file holds at most 65535.", id,
+                    static_cast<long long>(block));
+        return false;
+      }
+    }
+  }
+  if (!ordered) {
+    KtArray<int> ids;
+    for (const KaFrame* f : frames_) ids.append(f->id());
+    std::sort(ids.begin(), ids.end());
+    for (int i = 1; i < ids.count(); ++i)
+      if (ids[i] == ids[i - 1]) {
+        KtPushError("Frame %d appears more than once.", ids[i]);
+        return false;
+      }
+  }
+  if (!text && binaryRecordSize() < 0) {
+    KtPushError("The frames of the motion are too large for a binary motion file.");
+    return false;
+  }
+  return true;
+}
+
+bool KaMotion::write(std::ostream& out) const {
+  if (!checkWritable(format_)) return false;
+  if (!writeMotionFileHeader(out, format_)) return false;
+  return writeBody(out, format_);
+}
+
+bool KaMotion::save(const char* fileName) const {
+  if (!checkWritable(format_)) {
+    KtPushError("Unable to save file \"%s\".", fileName);
+    return false;
+  }
+  if (!KtCheckWritable(fileName)) return false;
+  KtCompOFStream out(fileName);
+  if (!out.good()) {
+    KtPushError("Unable to save file \"%s\".", fileName);
+    return false;
+  }
+  bool ok = writeMotionFileHeader(out, format_) && writeBody(out, format_);
+  bool closed = out.closeChecked();
+  if (!ok || !closed) {
+    KtPushError("Unable to save file \"%s\".", fileName);
+    return false;
+  }
+  return true;
+}
+
+bool KaMotion::writeBody(std::ostream& out, int format) const {
+  if (format == kKaMotionFormatText) return writeText(out);
+  if (format == kKaMotionFormatBinary) return writeBinary(out);
+  return true;
+}
+
+bool KaMotion::writeText(std::ostream& out) const {
+  out << frames_.count() << '\n';
+  if (out.fail()) {
+    KtPushError("Unable to write number of frames.");
+    return false;
+  }
+  out << numSysVars_ << '\n';
+  if (out.fail()) {
+    KtPushError("Unable to write number of system variables.");
+    return false;
+  }
+  for (KaFrame* f : frames_)
+    if (!f->writeText(out) || out.fail()) {
+      KtPushError("Unable to write frame.");
+      return false;
+    }
+  return true;
+}
+
+bool KaMotion::writeBinary(std::ostream& out) const {
+  bool hasTimecodes = hasTimecode("master");
+  int64_t recordSize = binaryRecordSize();
+  if (recordSize < 0) {
+    KtPushError("The frames of the motion are too large for a binary motion file.");
+    return false;
+  }
+  unsigned char block[8];
+  putU32(block, 8);
+  out.write(reinterpret_cast<const char*>(block), 4);
+  putU32(block, uint32_t(frames_.count()));
+  putU32(block + 4, uint32_t(numSysVars_));
+  out.write(reinterpret_cast<const char*>(block), 8);
+  if (out.fail()) {
+    KtPushError("Unable to write number of frames.");
+    return false;
+  }
+  putU32(block, 5);
+  out.write(reinterpret_cast<const char*>(block), 4);
+  block[0] = hasTimecodes ? 1 : 0;
+  putU32(block + 1, uint32_t(recordSize));
+  out.write(reinterpret_cast<const char*>(block), 5);
+  if (out.fail()) {
+    KtPushError("Unable to write frame size.");
+    return false;
+  }
+  KtArray<unsigned char> scratch;
+  for (KaFrame* f : frames_)
+    if (!f->writeBinary(out, int(recordSize), hasTimecodes, scratch) || out.fail()) {
+      KtPushError("Unable to write frame %d.", f->id());
+      return false;
+    }
+  return true;
+}
+
+std::ostream& KaWriteMotionListing(std::ostream& out, const KaMotion& motion) {
+  for (KaFrame* f : motion.frames()) {
+    f->writeText(out);
+    out << '\n';
+  }
+  return out;
+}
+
+// ---- prediction files ----
+
+bool KaMotion::readPrediction(std::istream& in) {
+  if (!readPredictionFileHeader(in, nullptr)) {
+    KtPushError("Unable to validate datafile header.");
+    KtPushError("Not a valid Kem System Variable Prediction File.");
+    return false;
+  }
+  KaFrame* f = new KaFrame;
+  if (!f->readPrediction(in)) {
+    KtPushError("Unable to read frame.");
+    delete f;
+    return false;
+  }
+  clear();
+  numSysVars_ = f->numValues();
+  frames_.append(f);
+  return true;
+}
+
+bool KaMotion::loadPrediction(const char* fileName) {
+  KtCompIFStream in;
+  if (!openForReading(in, fileName, true)) return false;
+  KaMotion m;
+  m.format_ = format_;
+  bool ok = m.readPrediction(in);
+  bool closed = in.closeChecked();
+  if (!ok || !closed) return false;
+  takeFrom(m);
+  return true;
+}
+
+bool KaIsPredictionFile(const char* fileName) {
+  KtCompIFStream in;
+  if (!openForReading(in, fileName, true)) return false;
+  return readPredictionFileHeader(in, nullptr);
+}
+
+// ---- file queries ----
+
+bool KaReadMotionFileHeader(const char* fileName, float* version, int* format) {
+  KtCompIFStream in;
+  if (!openForReading(in, fileName, true)) return false;
+  return readMotionFileHeader(in, version, format);
+}
+
+bool KaReadMotionFileCounts(const char* fileName, int& numFrames, int& numSysVars) {
+  KtCompIFStream in;
+  if (!openForReading(in, fileName, true)) return false;
+  int format;
+  if (!readMotionFileHeader(in, nullptr, &format)) {
+    KtPushError("Unable to validate datafile header.");
+    KtPushError("Not a valid Kem System Variable File.");
+    KtPushError("Unable to read file '%s'.", fileName);
+    return false;
+  }
+  return KaMotion::readCounts(in, numFrames, numSysVars, format);
+}
+
+int KaSkipTextFrame(std::istream& in, int numSysVars) {
+  in.ignore(19);
+  int id = 0;
+  if (!(in >> id)) {
+    KtPushError("Unable to read frame number.");
+    return 0;
+  }
+  if (id < 1 || id > kKaMaxFrameId) {
+    KtPushError("Invalid frame id %d.", id);
+    return 0;
+  }
+  // The rest of the head line, the tag or header line, the value lines.
+  for (int64_t line = 0; line < int64_t(numSysVars) + 2; ++line)
+    if (!skipLine(in)) {
+      KtPushError("File read error.");
+      return 0;
+    }
+  return id;
+}
+
+int KaReadBinaryFrameId(std::istream& in, int recordSize) {
+  KtArray<unsigned char> record;
+  if (recordSize < 0 || !KaReadBytes(in, record, uint32_t(recordSize))) return 0;
+  if (record.count() < 4) {
+    KtPushError("Unable to read frame id.");
+    return 0;
+  }
+  int id = int32_t(getU32(record.data()));
+  if (id < 1 || id > kKaMaxFrameId) {
+    KtPushError("Invalid frame id %d.", id);
+    return 0;
+  }
+  return id;
+}
+
+namespace {
+
+// Opens the file and reads up to the first frame: header, counts and, for a
+// binary file, the stats. Calls `frame(id)` for each frame id in file order
+// until it answers false. False after a message on any failure.
+template <class Visit>
+bool walkFrameIds(const char* fileName, bool checkCount, Visit frame) {
+  KtCompIFStream in;
+  if (!openForReading(in, fileName, true)) return false;
+  int format;
+  if (!readMotionFileHeader(in, nullptr, &format)) {
+    KtPushError("Unable to validate datafile header.");
+    KtPushError("Invalid Kem System Variable File.");
+    return false;
+  }
+  int numFrames = 0, numSysVars = 0;
+  if (!KaMotion::readCounts(in, numFrames, numSysVars, format)) return false;
+  if (checkCount && !validFrameCount(numFrames)) {
+    KtPushError("Invalid number of frames (%d) in the motion.", numFrames);
+    return false;
+  }
+  bool binary = format == kKaMotionFormatBinary;
+  bool hasTimecodes = false;
+  uint32_t recordSize = 0;
+  if (binary) {
+    if (!KaMotion::readBinaryStats(in, hasTimecodes, recordSize)) return false;
+    if (recordSize > uint32_t(INT32_MAX)) {
+      KtPushError("Invalid frame size %u for %d system variables.", recordSize, numSysVars);
+      return false;
+    }
+  }
+  for (int i = 0; i < numFrames; ++i) {
+    int id = binary ? KaReadBinaryFrameId(in, int(recordSize)) : KaSkipTextFrame(in, numSysVars);
+    if (id == 0) return false;
+    if (!frame(id)) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KaReadMotionFileFrameIds(const char* fileName, KtArray<int>& ids) {
+  ids.clear();
+  return walkFrameIds(fileName, true, [&ids](int id) {
+    ids.append(id);
+    return true;
+  });
+}
+
+bool KaMotionFileHasFrame(const char* fileName, int frameId) {
+  // Files may hold their frames out of id order, so the whole file is searched.
+  bool found = false;
+  walkFrameIds(fileName, false, [&found, frameId](int id) {
+    found = id == frameId;
+    return !found;
+  });
+  return found;
+}
