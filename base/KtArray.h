@@ -199,6 +199,24 @@ class KtDArray : public KtArray<T> {
 public:
   using KtArray<T>::KtArray;
   KtDArray() = default;
+
+  // For arrays of owned pointers. Deletes every non-null element, then empties the array.
+  void deleteAll() {
+    static_assert(std::is_pointer_v<T>, "deleteAll needs an array of pointers");
+    for (int i = 0; i < this->count(); ++i) delete (*this)[i];
+    this->resize(0);
+  }
+  // For arrays of owned pointers. Sizes the array to the source's count and puts a
+  // new copy of each source element in its slot (null stays null). The previous
+  // elements are not deleted: callers delete them first.
+  void copyElements(const KtDArray& source) {
+    static_assert(std::is_pointer_v<T>, "copyElements needs an array of pointers");
+    using Element = std::remove_const_t<std::remove_pointer_t<T>>;
+    if (&source == this) return;
+    this->resize(0);
+    this->resize(source.count());
+    for (int i = 0; i < source.count(); ++i) (*this)[i] = source[i] ? new Element(*source[i]) : nullptr;
+  }
 };
 
 // Samples spread evenly over t in [0, 1], read inverted: 1 - lerp(samples, t).

@@ -139,6 +139,7 @@ public:
   explicit KtDLListRange(const KtDoubleLinkedList* list)
       : list_(list), end_(KtDLListReadCursor::endOf(list)), current_(list) {}
   bool done() const { return current_ == end_; }
+  bool atEnd() const { return done(); }
   void next() { current_.next(); }
   void* data() const { return current_.data(); }
   KtDLListReadCursor& current() { return current_; }

@@ -380,3 +380,19 @@ int KtStrNoCaseCmpN(const char* a, const char* b, int n) {
 }
 
 int KtStrNoCaseCmp(const char* a, const char* b) { return KtStrNoCaseCmpN(a, b, INT_MAX); }
+
+// ---- sorted names ----
+
+int KtFindSortedStr(const KtDArray<KtStr>& sorted, const KtStr& key) {
+  int lo = 0, hi = sorted.count() - 1;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = KtStrCompare(key, sorted[mid]);
+    if (c == 0) return mid;
+    if (c > 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return -1;
+}

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <set>
 
+#include "base/KtArray.h"
 #include "base/KtList.h"
 #include "base/KtStr.h"
 
@@ -34,6 +35,11 @@ KtStr KtNextNumberedName(const KtStr& name);
 bool KtParseLeadingNumber(const KtStr& text, long* numberOut, int* consumedOut);
 // Natural order of names with numbers (frame2 before frame10): negative, 0 or positive.
 int KtCompareNumbered(const KtStr& a, const KtStr& b);
+
+// ---- sorted names ----
+
+// Binary search of a name array sorted ascending by KtStrCompare: the key's index, or -1.
+int KtFindSortedStr(const KtDArray<KtStr>& sorted, const KtStr& key);
 
 // ---- name sets ----
 // Empty (and null) elements are skipped; a set of fewer than 2 elements gives "".

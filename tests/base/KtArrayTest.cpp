@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(KtArray, ResizeAndRelease) {
   KtArray<int> a(3);
   const int* before = a.data();
@@ -100,4 +102,30 @@ TEST(KtList, OwnsCopies) {
   EXPECT_EQ(*last, "c");
   delete last;
   EXPECT_EQ(l.count(), 1u);
+}
+
+TEST(KtList, SortAndAppendAll) {
+  auto compare = [](const int* a, const int* b) { return *a < *b ? -1 : (*a > *b ? 1 : 0); };
+  auto values = [](const KtList<int>& l) {
+    std::vector<int> v;
+    for (KtListReadCursor<int> c(&l); !c.atEnd(); c.next()) v.push_back(c.item());
+    return v;
+  };
+  KtList<int> l;
+  for (int v : {5, 1, 4, 1}) l.append(v);
+  l.sort(compare, 0);
+  EXPECT_EQ(values(l), (std::vector<int>{1, 1, 4, 5}));
+  l.sort(compare, 1);
+  EXPECT_EQ(values(l), (std::vector<int>{5, 4, 1, 1}));
+  KtList<int> copy;
+  copy.appendAll(l);
+  copy.appendAll(copy);
+  EXPECT_EQ(values(copy), (std::vector<int>{5, 4, 1, 1, 5, 4, 1, 1}));
+
+  // Many equal elements: the sort neither recurses deeply nor degrades to quadratic time.
+  KtList<int> same;
+  for (int i = 0; i < 200000; ++i) same.append(i % 2 ? 7 : 3);
+  same.sort(compare, 0);
+  EXPECT_EQ(same.at(0), 3);
+  EXPECT_EQ(same.at(199999), 7);
 }

@@ -343,3 +343,17 @@ TEST(KtStrUtil, TrimAndNoCaseCompare) {
   EXPECT_EQ(KtStrNoCaseCmp("ab", "abc"), 'c');
   EXPECT_EQ(KtStrNoCaseCmp("abc", "ab"), -'c');
 }
+
+TEST(KtFindSortedStr, BinarySearch) {
+  KtDArray<KtStr> one;
+  one.append("m");
+  EXPECT_EQ(KtFindSortedStr(one, "m"), 0);
+  EXPECT_EQ(KtFindSortedStr(one, "a"), -1);
+  EXPECT_EQ(KtFindSortedStr(one, KtStr()), -1);
+  KtDArray<KtStr> none;
+  EXPECT_EQ(KtFindSortedStr(none, "m"), -1);
+  KtDArray<KtStr> many;
+  for (const char* s : {"a", "c", "e", "g"}) many.append(s);
+  EXPECT_EQ(KtFindSortedStr(many, "g"), 3);
+  EXPECT_EQ(KtFindSortedStr(many, "d"), -1);
+}

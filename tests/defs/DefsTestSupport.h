@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the defs tests: the message stack as text, a scratch
-// directory, fixture paths and a pinhole camera written as DLT coefficients.
+// directory, whole-file reads and writes, fixture paths, and a pinhole camera
+// written as DLT coefficients.
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,22 @@ inline std::string takeMessages() {
   return s;
 }
 
+// A fresh temporary directory, removed with its contents at the end.
 class TempDir {
 public:
   TempDir() {
     char tmpl[] = "/tmp/ztcl-defsXXXXXX";
-    path_ = mkdtemp(tmpl);
+    const char* made = mkdtemp(tmpl);
+    path_ = made ? made : "/tmp";
   }
   ~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (path_ != "/tmp") std::filesystem::remove_all(path_, ignored);
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
 
 private:
   std::string path_;
@@ -47,8 +53,13 @@ inline std::string fixturePath(const std::string& name) {
   return std::string(root ? root : ".") + "/tests/defs/data/" + name;
 }
 
-inline std::string readWhole(const std::string& path) {
-  std::ifstream in(path);
+inline void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

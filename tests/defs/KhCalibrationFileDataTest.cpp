@@ -259,7 +259,7 @@ TEST(KhCalibrationFile, LoadAndSaveFiles) {
   std::string name = dir / "rig.cal";
   EXPECT_TRUE(KhSaveCalibrationFile(data, name.c_str()));
   EXPECT_EQ(takeMessages(), "");
-  EXPECT_EQ(readWhole(name).substr(0, 34), kHeader);
+  EXPECT_EQ(readFile(name).substr(0, 34), kHeader);
 
   KhCalibrationData calibration;
   EXPECT_TRUE(calibration.load(name.c_str()));
@@ -267,7 +267,7 @@ TEST(KhCalibrationFile, LoadAndSaveFiles) {
   EXPECT_EQ(calibration.extra[1].distortion.radial1, 1e-6f);
   std::string copy = dir / "copy.cal";
   EXPECT_TRUE(calibration.save(copy.c_str()));
-  EXPECT_EQ(readWhole(copy), readWhole(name));
+  EXPECT_EQ(readFile(copy), readFile(name));
 
   std::string missing = dir / "missing.cal";
   EXPECT_FALSE(KhLoadCalibrationFile(data, missing.c_str()));

@@ -315,7 +315,7 @@ TEST(KhGlobDataFile, FilesPlainAndCompressed) {
   }
 
   std::string plain = dir / "take.gid";
-  EXPECT_EQ(readWhole(plain), "    1   1\n  1 54128\n    2   3\n!5 1200\n");
+  EXPECT_EQ(readFile(plain), "    1   1\n  1 54128\n    2   3\n!5 1200\n");
   KtDArray<KhGlobRecord*> perCamera;
   EXPECT_TRUE(KhGlobData::loadFrame(plain.c_str(), 2, perCamera));
   ASSERT_EQ(perCamera.count(), 3);
