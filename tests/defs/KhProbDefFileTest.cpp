@@ -502,7 +502,7 @@ TEST(KhProbDefFile, CancelStopsTheWholeRead) {
   EXPECT_FALSE(d.read(in, true));
   ASSERT_TRUE(KtGlobalMessages().hasMessages());
   EXPECT_TRUE(KtGlobalMessages().top()->isWarning());
-  EXPECT_EQ(takeMessages(), "Read aborted. | Canceled.");
+  EXPECT_EQ(takeMessages(), "Warning: Read aborted. | Canceled.");
   EXPECT_EQ(d.sysVars().count(), 4);
   EXPECT_TRUE(d.bodies().isEmpty());
 }
