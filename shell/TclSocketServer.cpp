@@ -32,8 +32,9 @@ bool isPlainName(const KtStr& name) {
 }
 
 // Makes the shared socket directory when it is missing (sticky and writable by
-// all, whatever the umask) and checks that it is a real directory that no other
-// user can swap files in. Tells why on standard error when it is not.
+// all, whatever the umask) and checks that it is a real directory in which no
+// other user can remove or replace this user's files. Tells why on standard
+// error when it is not.
 bool prepareSocketDir(const char* dir) {
   struct stat st;
   if (lstat(dir, &st) != 0) {
@@ -54,10 +55,6 @@ bool prepareSocketDir(const char* dir) {
   }
   if (!S_ISDIR(st.st_mode)) {
     std::cerr << "Couldn't use socket directory " << dir << ": it is no directory\n";
-    return false;
-  }
-  if (st.st_uid != 0 && st.st_uid != geteuid()) {
-    std::cerr << "Couldn't use socket directory " << dir << ": it belongs to another user\n";
     return false;
   }
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {

@@ -4,6 +4,7 @@
 // toolkit's nested event loops use it instead of the Xt event calls. It is
 // called with 1 to wait for one event and handle it, with 0 to handle one
 // pending event without waiting, and answers non-zero while it handled one.
+// Nothing here owns anything or starts an event loop by itself.
 
 using KwEventProc = int (*)(int wait);
 

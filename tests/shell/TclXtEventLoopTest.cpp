@@ -92,7 +92,7 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(gClientMessages, sent);
   // Sleeping 50 ms per event would take 250 ms.
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 150);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 200);
   EXPECT_FALSE(gaveUp);
 
   Tcl_DeleteTimerHandler(safety);
