@@ -1,24 +1,239 @@
 #include "shell/TclSocketServer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/KtEnv.h"
+#include "base/KtSocket.h"
+#include "base/KtSystem.h"
+
+namespace {
+
+constexpr int kBacklog = 5;
+constexpr int kLastPort = 65535;
+
+// Commands run programs; their children never inherit the command sockets.
+void keepFromChildren(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+bool isOwnSocketFile(const struct stat& st) { return S_ISSOCK(st.st_mode) && st.st_uid == geteuid(); }
+
+// A plain file name: no directory part, not "." or "..".
+bool isPlainName(const KtStr& name) {
+  if (name.length() == 0 || name == "." || name == "..") return false;
+  int slash;
+  return !name.find('/', &slash);
+}
+
+// Makes the shared socket directory when it is missing (sticky and writable by
+// all, whatever the umask) and checks that it is a real directory in which no
+// other user can remove or replace this user's files. Tells why on standard
+// error when it is not.
+bool prepareSocketDir(const char* dir) {
+  struct stat st;
+  if (lstat(dir, &st) != 0) {
+    if (errno != ENOENT) {
+      std::cerr << "Couldn't use socket directory " << dir << ": " << KtErrorText(errno).chars() << "\n";
+      return false;
+    }
+    if (mkdir(dir, 01777) == 0) {
+      chmod(dir, 01777);
+    } else if (errno != EEXIST) {
+      std::cerr << "Couldn't create socket directory " << dir << ": " << KtErrorText(errno).chars() << "\n";
+      return false;
+    }
+    if (lstat(dir, &st) != 0) {
+      std::cerr << "Couldn't use socket directory " << dir << ": " << KtErrorText(errno).chars() << "\n";
+      return false;
+    }
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::cerr << "Couldn't use socket directory " << dir << ": it is no directory\n";
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
+    std::cerr << "Couldn't use socket directory " << dir << ": others may write to it and it is not sticky\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TclSocketServer::~TclSocketServer() {
+  closeConnection();
+  close();
+}
+
+void TclSocketServer::listen() {
+  if (listener_ >= 0) return;
+  if (port_ != 0)
+    listenOnPort();
+  else if (!socketName_.isNull())
+    listenOnSocketFile();
+}
+
+void TclSocketServer::listenOnPort() {
+  if (port_ < 1 || port_ > kLastPort) {
+    std::cerr << "Couldn't listen for Tcl commands: port " << port_ << " is out of range\n";
+    return;
+  }
+  for (int port = port_;; ++port) {
+    int fd = SocketCreate();
+    if (fd < 0) {
+      std::cerr << "Couldn't open a socket for Tcl commands: " << KtErrorText(errno).chars() << "\n";
+      return;
+    }
+    // Only local peers can reach it; no address reuse.
+    if (SocketBindLoopback(fd, port) >= 0 && SocketListen(fd, kBacklog) == 0) {
+      keepFromChildren(fd);
+      listener_ = fd;
+      port_ = port;
+      std::cerr << "Listening on port " << port << "\n";
+      return;
+    }
+    int error = errno;
+    ::close(fd);
+    if (error != EADDRINUSE) {
+      std::cerr << "Couldn't listen for Tcl commands on port " << port << ": " << KtErrorText(error).chars() << "\n";
+      return;
+    }
+    if (port == kLastPort) {
+      std::cerr << "Couldn't listen for Tcl commands: every port from " << port_ << " to " << kLastPort
+                << " is in use\n";
+      return;
+    }
+  }
+}
+
+void TclSocketServer::listenOnSocketFile() {
+  if (!isPlainName(socketName_)) {
+    std::cerr << "Couldn't create socket file: \"" << socketName_.chars() << "\" is no plain file name\n";
+    return;
+  }
+  if (!prepareSocketDir(socketDir_.chars())) return;
+  KtStr path = socketDir_ + "/" + socketName_;
+  struct stat st;
+  if (lstat(path.chars(), &st) == 0) {
+    if (!isOwnSocketFile(st)) {
+      std::cerr << "Couldn't create socket file: file " << path.chars() << " already exists\n";
+      return;
+    }
+    unlink(path.chars());
+  }
+  // Owner-only from the moment it exists.
+  mode_t oldMask = umask(077);
+  int fd = UnixSocketOpenServer(path.chars(), kBacklog);
+  int error = errno;
+  umask(oldMask);
+  if (fd < 0) {
+    std::cerr << "Couldn't open file socket \"" << path.chars() << "\"\n" << std::flush;
+    errno = error;
+    perror("error");
+    return;
+  }
+  chmod(path.chars(), 0600);
+  keepFromChildren(fd);
+  listener_ = fd;
+  socketPath_ = path;
+  const KtStr& app = KtApplicationName();
+  if (!app.isNull()) std::cerr << app.chars() << ": ";
+  std::cerr << "Listening for Tcl commands via socket file " << path.chars() << ".\n";
+}
+
+bool TclSocketServer::peerAllowed(int fd) {
+  sockaddr_storage address;
+  socklen_t length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  if (address.ss_family != AF_UNIX) return true;  // the TCP listener is bound to 127.0.0.1
+  ucred peer;
+  socklen_t peerLength = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0) {
+    std::cerr << "Refused a Tcl command connection: the peer's user is unknown\n";
+    return false;
+  }
+  if (peer.uid != geteuid()) {
+    std::cerr << "Refused a Tcl command connection from user " << peer.uid << "\n";
+    return false;
+  }
+  return true;
+}
+
+void TclSocketServer::poll() {
+  if (busy_) return;
+  busy_ = true;
+  if (connection_ < 0) {
+    int fd = listener_ >= 0 ? SocketAcceptReady(listener_) : -1;
+    if (fd < 0) {
+      busy_ = false;
+      return;
+    }
+    if (!peerAllowed(fd)) {
+      ::close(fd);
+      busy_ = false;
+      return;
+    }
+    keepFromChildren(fd);
+    connection_ = fd;
+    connectionOpened();
+  }
+  while (connection_ >= 0) {
+    int ready = SocketReadable(connection_);
+    if (ready == 0) break;
+    unsigned char byte = 0;
+    ssize_t n = ready > 0 ? recv(connection_, &byte, 1, 0) : -1;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      peerClosed();
+      break;
+    }
+    receiveByte(byte);
+  }
+  busy_ = false;
+}
+
+void TclSocketServer::peerClosed() {
+  ::close(connection_);
+  connection_ = -1;
+  connectionClosed();
+}
 
 void TclSocketServer::write(const char* text) {
   if (connection_ < 0 || !text) return;
   size_t n = strlen(text);
   while (n > 0) {
     ssize_t w = send(connection_, text, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == ENOTSOCK) w = ::write(connection_, text, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return;  // the peer is gone; the next poll notices
+      peerClosed();  // the peer is gone
+      return;
     }
     text += w;
     n -= size_t(w);
   }
+}
+
+void TclSocketServer::closeConnection() {
+  if (connection_ < 0) return;
+  shutdown(connection_, SHUT_RD);
+  ::close(connection_);
+  connection_ = -1;
+}
+
+void TclSocketServer::close() {
+  if (listener_ < 0) return;
+  ::close(listener_);
+  listener_ = -1;
+  if (socketPath_.isNull()) return;
+  struct stat st;
+  if (lstat(socketPath_.chars(), &st) == 0 && isOwnSocketFile(st)) unlink(socketPath_.chars());
+  socketPath_ = KtStr();
 }
 
 void TclLineSocketServer::receiveByte(int byte) {

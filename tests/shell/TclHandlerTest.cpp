@@ -7,10 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "base/KtLog.h"
+#include "base/KtSocket.h"
 #include "tests/shell/TclTestTree.h"
 
 using testtree::Node;
@@ -169,6 +172,47 @@ TEST(TclHandler, SocketProtocol) {
   feed("\n");
   EXPECT_EQ(take(), "ok\n1\n\n.a> ");
   close(fds[1]);
-  feed("who\n");  // a closed peer: the write is dropped without a signal
-  close(fds[0]);
+  feed("who\n");  // a closed peer: no signal, and the connection is closed
+  EXPECT_FALSE(sh.handler->hasConnection());
+  feed("who\n");  // nothing to write to any more
+}
+
+TEST(TclHandler, CommandSocketOverLoopback) {
+  Shell sh;
+  int probe = SocketCreate();
+  ASSERT_EQ(SocketBindLoopback(probe, 0), probe);
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &n);
+  close(probe);
+  sh.handler->setPort(ntohs(a.sin_port));
+  testing::internal::CaptureStderr();
+  sh.handler->listen();
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(sh.handler->isListening());
+
+  int client = SocketCreate();
+  ASSERT_TRUE(SocketConnect(client, "127.0.0.1", sh.handler->port()));
+  // Sends the bytes (when any), polls, and gives back the answer once it ends with "> " or "+ ".
+  auto exchange = [&](const std::string& bytes) {
+    if (!bytes.empty()) send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::string answer;
+    for (int i = 0; i < 2000; ++i) {
+      sh.handler->poll();
+      char buf[4096];
+      ssize_t got = recv(client, buf, sizeof buf, MSG_DONTWAIT);
+      if (got > 0) answer.append(buf, size_t(got));
+      if (answer.size() >= 2 && (answer.compare(answer.size() - 2, 2, "> ") == 0 || answer == "+ ")) break;
+      usleep(1000);
+    }
+    return answer;
+  };
+  EXPECT_EQ(exchange(""), "> ");
+  EXPECT_EQ(exchange("set v {a\n"), "+ ");
+  EXPECT_EQ(exchange("b}\r\n"), "ok\n2\na\nb\n> ");
+  EXPECT_EQ(exchange("error boom\n"), "error\n1\nboom\n> ");
+  EXPECT_EQ(exchange("with .a\n"), "ok\n1\n.a\n.a> ");
+  EXPECT_EQ(exchange("who\n"), "ok\n1\nC .a\n.a> ");
+  close(client);
+  sh.handler->close();
 }

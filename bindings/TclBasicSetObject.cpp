@@ -1,0 +1,157 @@
+#include "bindings/TclBasicSetObject.h"
+
+#include "bindings/Tcl3DDataObject.h"
+#include "bindings/TclBodyDefObject.h"
+#include "bindings/TclModelObject.h"
+#include "bindings/TclMotionObject.h"
+#include "bindings/TclProbDefObject.h"
+#include "bindings/TclScalingObject.h"
+#include "bindings/TclTakeMetaDataObject.h"
+#include "shell/TclHandler.h"
+
+template <class Traits>
+TclBasicSetObject<Traits>::~TclBasicSetObject() {
+  while (members_.count() > 0) Traits::deleteMember(static_cast<Member*>(members_.remove(members_.lastNode())));
+}
+
+template <class Traits>
+KtDArray<KtStr>& TclBasicSetObject<Traits>::classList() {
+  static KtDArray<KtStr> list;
+  return list;
+}
+
+template <class Traits>
+const KtDArray<KtStr>& TclBasicSetObject<Traits>::classes(const KtStr& path) {
+  if (path.isNull()) {
+    KtDArray<KtStr>& list = classList();
+    if (list.count() == 0) {
+      list.append(Traits::kClassName);
+      appendClassNames(list);
+    }
+    return list;
+  }
+  KtStr head, rest;
+  TclSplitPath(path, &head, &rest);
+  if (Member* member = findMember(head)) return member->classes(rest);
+  return TclObject::classes(path);
+}
+
+template <class Traits>
+TclObjectRef TclBasicSetObject<Traits>::object(const KtStr& path) {
+  if (path.isNull()) return TclObjectRef{this, 0};
+  KtStr head, rest;
+  TclSplitPath(path, &head, &rest);
+  if (Member* member = findMember(head)) return member->object(rest);
+  return TclObjectRef{};
+}
+
+template <class Traits>
+typename TclBasicSetObject<Traits>::Member* TclBasicSetObject<Traits>::findMember(const KtStr& name) {
+  for (KtDLListReadCursor c(&members_); !c.atEnd(); c.next()) {
+    Member* member = static_cast<Member*>(c.data());
+    if (member->name() == name) return member;
+  }
+  return nullptr;
+}
+
+template <class Traits>
+void TclBasicSetObject<Traits>::registerCommands(TclHandler* handler) {
+  static const char* const kMethods[] = {"members/0", "create/0-1", "destroy/1", nullptr};
+  Member::registerCommands(handler);
+  registerMethodTable(handler, Traits::kClassName, kMethods, handleCommand, nullptr);
+}
+
+template <class Traits>
+int TclBasicSetObject<Traits>::handleCommand(int argc, const char** argv, void* record) {
+  return TclRunClassCommand(argc, argv, record,
+                            [](TclObject* set, TclHandler* handler, const KtStr& method, int n, const char** words,
+                               const char* path) {
+                              return static_cast<TclBasicSetObject*>(set)->runMethod(handler, method, n, words, path);
+                            });
+}
+
+template <class Traits>
+int TclBasicSetObject<Traits>::runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                                         const char* path) {
+  if (method == "create") return create(handler, argc, argv, path);
+  if (method == "destroy") return destroy(handler, argv[0]);
+  if (method == "members") return members(handler, path);
+  return TclInterp::kNoCommand;
+}
+
+template <class Traits>
+int TclBasicSetObject<Traits>::create(TclHandler* handler, int argc, const char** argv, const char* path) {
+  TclInterp* interp = handler->interp();
+  KtStr name;
+  if (argc == 0) {
+    // The first free name of the kind word and a number from 1.
+    for (int n = 1;; ++n) {
+      name = KtStr(Traits::kKind);
+      name.appendf("%d", n);
+      if (!findMember(name)) break;
+    }
+  } else {
+    name = argv[0];
+    if (findMember(name)) {
+      interp->setResult("Duplicate member name");
+      return TclInterp::kError;
+    }
+  }
+  members_.append(Traits::newMember(name));
+  interp->setResult((KtStr(path) + "." + name).chars());
+  return TclInterp::kOk;
+}
+
+template <class Traits>
+int TclBasicSetObject<Traits>::destroy(TclHandler* handler, const char* member) {
+  TclInterp* interp = handler->interp();
+  TclObjectRef ref = handler->resolveTypedObject(member, Traits::kMemberClass, this);
+  KtDLListNode* found = nullptr;
+  if (ref.object) {
+    for (KtDLListReadCursor c(&members_); !c.atEnd(); c.next())
+      if (static_cast<TclObject*>(static_cast<Member*>(c.data())) == ref.object) {
+        found = c.node();
+        break;
+      }
+  }
+  if (ref.owned) delete ref.object;  // made for this call: never a member
+  if (!found) {
+    interp->setResult((KtStr("No such ") + Traits::kKind + " in this set.").chars());
+    return TclInterp::kError;
+  }
+  Traits::deleteMember(static_cast<Member*>(members_.remove(found)));
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
+template <class Traits>
+int TclBasicSetObject<Traits>::members(TclHandler* handler, const char* path) {
+  KtDArray<KtStr> paths;
+  for (KtDLListReadCursor c(&members_); !c.atEnd(); c.next())
+    paths.append(KtStr(path) + "." + static_cast<Member*>(c.data())->name());
+  handler->interp()->setResult(TclInterp::mergeArray(paths).chars());
+  return TclInterp::kOk;
+}
+
+// Members that carry no data object: making and deleting one is the member alone.
+#define ZTCL_PLAIN_MEMBERS(Traits)                                                          \
+  Traits::Member* Traits::newMember(const KtStr& name) { return new Member(name); }        \
+  void Traits::deleteMember(Member* member) { delete member; }                             \
+  template class TclBasicSetObject<Traits>;
+
+ZTCL_PLAIN_MEMBERS(TclModelSetTraits)
+ZTCL_PLAIN_MEMBERS(TclProbDefSetTraits)
+ZTCL_PLAIN_MEMBERS(TclBodyDefSetTraits)
+ZTCL_PLAIN_MEMBERS(TclMotionSetTraits)
+ZTCL_PLAIN_MEMBERS(TclTakeMetaDataSetTraits)
+ZTCL_PLAIN_MEMBERS(Tcl3DDataSetTraits)
+ZTCL_PLAIN_MEMBERS(TclScalingSetTraits)
+#undef ZTCL_PLAIN_MEMBERS
+
+TclModelSetObject::~TclModelSetObject() = default;
+TclProbDefSetObject::~TclProbDefSetObject() = default;
+TclBodyDefSetObject::~TclBodyDefSetObject() = default;
+TclMotionSetObject::~TclMotionSetObject() = default;
+TclTakeMetaDataSetObject::~TclTakeMetaDataSetObject() = default;
+Tcl3DDataSetObject::~Tcl3DDataSetObject() = default;
+TclScalingSetObject::~TclScalingSetObject() = default;

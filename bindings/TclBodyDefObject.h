@@ -1,0 +1,33 @@
+#pragma once
+// TclBodyDefObject is a member of the body definition set: the object a script reaches at
+// .bodydef_set.<name>, created by the set's "create" and deleted by its "destroy"
+// or with the set. It carries its member name; its Tcl class is "BodyDef".
+// It has no children: every path below it names nothing.
+
+#include "base/KtArray.h"
+#include "base/KtStr.h"
+#include "shell/TclObject.h"
+
+class TclHandler;
+
+class TclBodyDefObject : public TclObject {
+public:
+  explicit TclBodyDefObject(const KtStr& name);
+  ~TclBodyDefObject() override;
+
+  const KtStr& name() const { return name_; }
+
+  // Null path: "BodyDef", "Object"; any other path: an empty list.
+  const KtDArray<KtStr>& classes(const KtStr& path) override;
+  // Null path: this member, not owned; any other path: no object.
+  TclObjectRef object(const KtStr& path) override;
+
+  // Registers the "BodyDef" method table.
+  static void registerCommands(TclHandler* handler);
+  static int handleCommand(int argc, const char** argv, void* record);
+  // Runs BodyDef:<method>; 5 (no such command) for a name it does not know.
+  int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
+
+private:
+  KtStr name_;
+};

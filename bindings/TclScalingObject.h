@@ -1,0 +1,33 @@
+#pragma once
+// TclScalingObject is a member of the scaling set: the object a script reaches at
+// .scaling_set.<name>, created by the set's "create" and deleted by its "destroy"
+// or with the set. It carries its member name; its Tcl class is "Scaling".
+// It has no children: every path below it names nothing.
+
+#include "base/KtArray.h"
+#include "base/KtStr.h"
+#include "shell/TclObject.h"
+
+class TclHandler;
+
+class TclScalingObject : public TclObject {
+public:
+  explicit TclScalingObject(const KtStr& name);
+  ~TclScalingObject() override;
+
+  const KtStr& name() const { return name_; }
+
+  // Null path: "Scaling", "Object"; any other path: an empty list.
+  const KtDArray<KtStr>& classes(const KtStr& path) override;
+  // Null path: this member, not owned; any other path: no object.
+  TclObjectRef object(const KtStr& path) override;
+
+  // Registers the "Scaling" method table.
+  static void registerCommands(TclHandler* handler);
+  static int handleCommand(int argc, const char** argv, void* record);
+  // Runs Scaling:<method>; 5 (no such command) for a name it does not know.
+  int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
+
+private:
+  KtStr name_;
+};

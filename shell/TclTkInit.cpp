@@ -1,0 +1,40 @@
+#include "shell/TclTkInit.h"
+
+#include <clocale>
+#include <iostream>
+
+#include <tcl.h>
+#include <tk.h>
+
+#include "base/KtEnv.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSystem.h"
+#include "shell/TclInterp.h"
+#include "shell/TclScriptArchive.h"
+#include "shell/TclXtEventLoop.h"
+#include "widgets/KwUtil.h"
+
+int InitTk(TclInterp* wrapper) {
+  if (!KtHasEnv("TK_LIBRARY")) {
+    KtStr libDir = KtTclLibDir();
+    if (!libDir.isNull()) {
+      KtStr dir = libDir + TkScriptLibraryName;
+      const KtMessage* before = KtGlobalMessages().top();
+      ExtractScriptArchive(TkScriptArchive, dir);
+      if (KtGlobalMessages().hasError() && KtGlobalMessages().top() != before) return 1;
+      TclInterp::putEnv((KtStr("TK_LIBRARY=") + dir).chars());
+    }
+  }
+  Tcl_Interp* interp = wrapper->interp();
+  if (Tk_Init(interp) == TCL_ERROR) {
+    std::cerr << "Tk_Init failed.\n";
+    KtPushError("%s", wrapper->resultChars());
+  } else {
+    Tcl_StaticPackage(interp, "Tk", Tk_Init, nullptr);
+  }
+  wrapper->eval("wm withdraw .");
+  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
+  KwSetEventProc(ProcessOneTclEvent);
+  setlocale(LC_ALL, "POSIX");
+  return 0;
+}

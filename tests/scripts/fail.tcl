@@ -1,0 +1,4 @@
+puts before
+proc p {} { error boom }
+p
+puts after

@@ -1,0 +1,54 @@
+# Creating, listing and destroying the members of the data sets.
+proc try {script} {
+  set code [catch {uplevel 1 $script} result]
+  puts "$code: $result"
+}
+puts "-- automatic names take the first free number"
+try {.model_set.create}
+try {.model_set.create}
+try {.model_set.destroy model1}
+try {.model_set.create}
+try {.model_set.members}
+try {.model_set.destroy .model_set.model1}
+try {.model_set.destroy model2}
+try {.model_set.members}
+puts "-- given names are skipped"
+try {.model_set.create model2}
+try {.model_set.create}
+try {.model_set.create}
+try {.model_set.create model2}
+puts "-- members in creation order, braced when needed"
+try {.motion_set.create b}
+try {.motion_set.create a}
+try {.motion_set.create {with blank}}
+try {.motion_set.members}
+try {llength [.motion_set.members]}
+try {.motion_set.destroy {with blank}}
+puts "-- destroy takes only this set's members"
+try {.probdef_set.create}
+try {.model_set.destroy .probdef_set.probdef1}
+try {.model_set.destroy nosuch}
+try {.motion_set.destroy nosuch}
+try {.model_set.destroy .model_set.model1.below}
+try {.model_set.destroy}
+puts "-- members answer for their paths"
+try {with .model_set.model1}
+try {endwith}
+try {with .model_set.nosuch}
+try {.model_set.model1.nomethod}
+try {with .model_set; create m9}
+try {members}
+try {endwith}
+puts "-- the empty name and a dotted name"
+try {.scaling_set.create {}}
+try {.scaling_set.create a.b}
+try {.scaling_set.members}
+try {.scaling_set.destroy a.b}
+puts "-- every set"
+foreach set {model_set probdef_set bodydef_set motion_set tmf_set 3ddata_set scaling_set} {
+  try {.$set.create}
+}
+try {.probdef_set.destroy .3ddata_set.3ddata1}
+try {ProbDefSet:create .model_set}
+try {ScalingSet:members .scaling_set extra}
+try {.bodydef_set.members}

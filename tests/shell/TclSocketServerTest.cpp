@@ -1,0 +1,356 @@
+#include "shell/TclSocketServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/KtEnv.h"
+#include "base/KtSocket.h"
+
+namespace fs = std::filesystem;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+// Records what the server tells its subclass.
+class Recorder : public TclLineSocketServer {
+public:
+  void connectionOpened() override { events.push_back("opened"); }
+  void connectionClosed() override { events.push_back("closed"); }
+  void handleLine(const KtStr& line) override {
+    events.push_back(std::string("line ") + line.chars());
+    if (onLine) onLine();
+  }
+  int listener() const { return listener_; }
+
+  std::vector<std::string> events;
+  std::function<void()> onLine;
+};
+
+// Polls until the predicate holds, for at most the given time.
+bool pollUntil(TclSocketServer& server, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    server.poll();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+int connectTcp(int port) {
+  int fd = SocketCreate();
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+void sendText(int fd, const std::string& text) {
+  ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+}
+
+// A listening socket on 127.0.0.1 that keeps its port in use.
+struct PortHolder {
+  explicit PortHolder(int port = 0) {
+    fd = SocketCreate();
+    if (SocketBindLoopback(fd, port) < 0 || SocketListen(fd, 1) != 0) return;
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    this->port = ntohs(a.sin_port);
+  }
+  ~PortHolder() { close(fd); }
+  int fd = -1;
+  int port = 0;
+};
+
+std::string applicationPrefix() {
+  const KtStr& app = KtApplicationName();
+  return app.isNull() ? std::string() : std::string(app.chars()) + ": ";
+}
+
+struct TempDir {
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ztcl-socket-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+    chmod(path.c_str(), 0755);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string path;
+};
+
+}  // namespace
+
+TEST(TclSocketServer, ListensOnLoopbackAtTheFirstFreePort) {
+  PortHolder taken;
+  ASSERT_GT(taken.port, 0);
+  Recorder server;
+  server.setPort(taken.port);
+  CaptureStderr();
+  server.listen();
+  std::string told = GetCapturedStderr();
+  ASSERT_TRUE(server.isListening());
+  EXPECT_GT(server.port(), taken.port);
+  EXPECT_EQ(told, "Listening on port " + std::to_string(server.port()) + "\n");
+
+  sockaddr_in bound{};
+  socklen_t n = sizeof bound;
+  ASSERT_EQ(getsockname(server.listener(), reinterpret_cast<sockaddr*>(&bound), &n), 0);
+  EXPECT_EQ(ntohl(bound.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
+  server.close();
+  EXPECT_FALSE(server.isListening());
+}
+
+TEST(TclSocketServer, PortSearchStopsWithAMessage) {
+  PortHolder last(65535);  // in use, by this holder or by someone else
+  struct Case {
+    int port;
+    const char* told;
+  } cases[] = {
+      {65535, "Couldn't listen for Tcl commands: every port from 65535 to 65535 is in use\n"},
+      {70000, "Couldn't listen for Tcl commands: port 70000 is out of range\n"},
+      {-1, "Couldn't listen for Tcl commands: port -1 is out of range\n"},
+  };
+  for (const Case& c : cases) {
+    Recorder server;
+    server.setPort(c.port);
+    CaptureStderr();
+    server.listen();
+    EXPECT_EQ(GetCapturedStderr(), c.told) << c.port;
+    EXPECT_FALSE(server.isListening()) << c.port;
+    EXPECT_EQ(server.port(), c.port);
+  }
+}
+
+TEST(TclSocketServer, WithoutPortOrNameNothingListens) {
+  Recorder server;
+  CaptureStderr();
+  server.listen();
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_FALSE(server.isListening());
+  server.poll();
+  EXPECT_TRUE(server.events.empty());
+}
+
+TEST(TclSocketServer, CutsLinesAndServesOneConnectionAtATime) {
+  Recorder server;
+  server.setPort(PortHolder().port);
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  ASSERT_TRUE(server.isListening());
+
+  int first = connectTcp(server.port());
+  int second = connectTcp(server.port());  // waits in the listen queue
+  sendText(first, "one\r\ntwo\n\nthr");
+  sendText(second, "from the second\n");
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 4; }));
+  sendText(first, "ee\n");
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 5; }));
+  close(first);
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 6; }));
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 8; }));
+  const std::vector<std::string> expected = {"opened",      "line one",    "line two", "line ",
+                                             "line three",  "closed",      "opened",   "line from the second"};
+  EXPECT_EQ(server.events, expected);
+  close(second);
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 9; }));
+  EXPECT_EQ(server.events.back(), "closed");
+  EXPECT_FALSE(server.hasConnection());
+}
+
+TEST(TclSocketServer, PollRefusesToRunInsideItself) {
+  Recorder server;
+  server.setPort(PortHolder().port);
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  int depth = 0, deepest = 0;
+  server.onLine = [&] {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    server.poll();  // a command that processes events
+    --depth;
+  };
+  int client = connectTcp(server.port());
+  sendText(client, "a\nb\n");
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 3; }));
+  EXPECT_EQ(server.events, (std::vector<std::string>{"opened", "line a", "line b"}));
+  EXPECT_EQ(deepest, 1);
+  close(client);
+}
+
+TEST(TclSocketServer, WriteSendsEverythingAndClosesWhenThePeerHasGone) {
+  Recorder server;
+  server.setPort(PortHolder().port);
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  int client = connectTcp(server.port());
+  ASSERT_TRUE(pollUntil(server, [&] { return server.hasConnection(); }));
+
+  // More than the socket buffers hold: write must go on after partial sends.
+  const std::string big(8 << 20, 'x');
+  size_t received = 0;
+  std::thread reader([&] {
+    char buf[65536];
+    while (received < big.size()) {
+      ssize_t n = recv(client, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      received += size_t(n);
+    }
+  });
+  server.write(big.c_str());
+  reader.join();
+  EXPECT_EQ(received, big.size());
+  EXPECT_TRUE(server.hasConnection());
+
+  close(client);
+  for (int i = 0; i < 100 && server.hasConnection(); ++i) {
+    server.write("anyone there?\n");  // must not raise SIGPIPE
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(server.hasConnection());
+  EXPECT_EQ(server.events.back(), "closed");
+  server.write("nobody\n");  // silently skipped
+}
+
+TEST(TclSocketServer, SocketFileInAStickyDirectory) {
+  TempDir tmp;
+  const std::string dir = tmp.path + "/sockets";
+  const std::string path = dir + "/ztcl-test";
+  Recorder server;
+  server.setSocketDir(dir.c_str());
+  server.setSocketName("ztcl-test");
+  CaptureStderr();
+  server.listen();
+  EXPECT_EQ(GetCapturedStderr(), applicationPrefix() + "Listening for Tcl commands via socket file " + path + ".\n");
+  ASSERT_TRUE(server.isListening());
+
+  struct stat st;
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  int client = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_TRUE(UnixSocketConnect(client, path.c_str()));
+  sendText(client, "hello\n");
+  ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 2; }));
+  EXPECT_EQ(server.events, (std::vector<std::string>{"opened", "line hello"}));
+  close(client);
+
+  server.close();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST(TclSocketServer, UnsafeSocketPlacesAreRefused) {
+  TempDir tmp;
+  const std::string real = tmp.path + "/real";
+  fs::create_directory(real);
+  chmod(real.c_str(), 01777);
+  const std::string link = tmp.path + "/link";
+  fs::create_directory_symlink(real, link);
+  const std::string file = tmp.path + "/file";
+  std::ofstream(file) << "x";
+  const std::string open = tmp.path + "/open";
+  fs::create_directory(open);
+  chmod(open.c_str(), 0777);
+  std::ofstream(real + "/taken") << "x";
+
+  struct Case {
+    std::string dir, name, told;
+  } cases[] = {
+      {link, "s", "Couldn't use socket directory " + link + ": it is no directory\n"},
+      {file, "s", "Couldn't use socket directory " + file + ": it is no directory\n"},
+      {open, "s", "Couldn't use socket directory " + open + ": others may write to it and it is not sticky\n"},
+      {real, "taken", "Couldn't create socket file: file " + real + "/taken already exists\n"},
+      {real, "../s", "Couldn't create socket file: \"../s\" is no plain file name\n"},
+      {real, "..", "Couldn't create socket file: \"..\" is no plain file name\n"},
+      {real, "", "Couldn't create socket file: \"\" is no plain file name\n"},
+  };
+  for (const Case& c : cases) {
+    Recorder server;
+    server.setSocketDir(c.dir.c_str());
+    server.setSocketName(c.name.c_str());
+    CaptureStderr();
+    server.listen();
+    EXPECT_EQ(GetCapturedStderr(), c.told);
+    EXPECT_FALSE(server.isListening()) << c.told;
+  }
+  EXPECT_TRUE(fs::is_regular_file(real + "/taken"));
+  EXPECT_FALSE(fs::exists(tmp.path + "/s"));
+}
+
+TEST(TclSocketServer, LeftOverOwnSocketIsReplaced) {
+  TempDir tmp;
+  const std::string path = tmp.path + "/s";
+  chmod(tmp.path.c_str(), 01777);
+  int stale = UnixSocketOpenServer(path.c_str(), 1);
+  ASSERT_GE(stale, 0);
+  close(stale);  // the file stays behind
+  Recorder server;
+  server.setSocketDir(tmp.path.c_str());
+  server.setSocketName("s");
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  EXPECT_TRUE(server.isListening());
+  int client = socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_TRUE(UnixSocketConnect(client, path.c_str()));
+  close(client);
+}
+
+TEST(TclSocketServer, PeerOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  TempDir tmp;
+  chmod(tmp.path.c_str(), 01777);
+  const std::string path = tmp.path + "/s";
+  Recorder server;
+  server.setSocketDir(tmp.path.c_str());
+  server.setSocketName("s");
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  ASSERT_TRUE(server.isListening());
+  chmod(path.c_str(), 0666);  // let the other user reach it at all
+
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (!UnixSocketConnect(fd, path.c_str())) _exit(3);
+    (void)!write(fd, "puts owned\n", 11);
+    close(fd);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  CaptureStderr();
+  pollUntil(server, [] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(GetCapturedStderr(), "Refused a Tcl command connection from user 65534\n");
+  EXPECT_TRUE(server.events.empty());
+  EXPECT_FALSE(server.hasConnection());
+}
