@@ -91,12 +91,13 @@ bool KtOFStream::closeChecked() {
   return ok && !fail();
 }
 
-void KtWriteFixed(std::ostream& out, int precision, float value) {
+std::ostream& KtWriteFixed(std::ostream& out, int precision, float value) {
   std::ios::fmtflags flags = out.flags();
   std::streamsize prec = out.precision();
   out << std::fixed << std::setprecision(precision) << value;
   out.flags(flags);
   out.precision(prec);
+  return out;
 }
 
 void KtPrintToStderr(const char* text) {

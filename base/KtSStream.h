@@ -71,7 +71,7 @@ public:
 };
 
 // Writes value in fixed notation with `precision` decimals; the stream's own
-// precision and flags are restored afterwards.
-void KtWriteFixed(std::ostream& out, int precision, float value);
+// precision and flags are restored afterwards. Returns the stream.
+std::ostream& KtWriteFixed(std::ostream& out, int precision, float value);
 // Writes the text to standard error; a null pointer sets its bad state.
 void KtPrintToStderr(const char* text);

@@ -1,5 +1,7 @@
 #include "defs/KhLensDistortion.h"
 
+#include "math/KtRandom.h"
+
 const char* const KhLensDistortion::kKeywords[kNumValues] = {
     "RADIAL1", "RADIAL2", "RADIAL3", "TANGENTIAL1", "TANGENTIAL2", "CENTER_X", "CENTER_Y", "SCALE_X", "SCALE_Y"};
 
@@ -86,4 +88,17 @@ bool KhLensDistortion::operator==(const KhLensDistortion& o) const {
   for (auto member : kMembers)
     if (!(this->*member == o.*member)) return false;
   return true;
+}
+
+KhLensDistortion& KhLensDistortion::randomize() {
+  radial1 = KtRandomFloat(-0.25f, 0.25f);
+  radial2 = KtRandomFloat(-0.25f, 0.25f);
+  radial3 = KtRandomFloat(-0.1f, 0.1f);
+  tangential1 = KtRandomFloat(-0.01f, 0.01f);
+  tangential2 = KtRandomFloat(-0.01f, 0.01f);
+  centerX = KtRandomFloat(246, 266);
+  centerY = KtRandomFloat(246, 266);
+  scaleX = KtRandomFloat(250, 1000);
+  scaleY = KtRandomFloat(250, 1000);
+  return *this;
 }

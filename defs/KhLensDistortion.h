@@ -22,6 +22,11 @@ public:
   void correctPoint(float& u, float& v) const;
   void distortPoint(float& u, float& v) const;
 
+  // Fills the nine values from KtRandomFloat, in file order: radial 1-2 in
+  // [-0.25, 0.25), radial 3 in [-0.1, 0.1), tangential in [-0.01, 0.01),
+  // centre in [246, 266), scale in [250, 1000). Returns this record.
+  KhLensDistortion& randomize();
+
   // Exact comparison of the nine values; a NaN is never equal.
   bool operator==(const KhLensDistortion& o) const;
   bool operator!=(const KhLensDistortion& o) const { return !(*this == o); }

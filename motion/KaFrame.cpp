@@ -281,7 +281,7 @@ bool KaFrame::isEmpty() const { return !master_.isSet() && values_.isEmpty(); }
 
 void KaFrame::clear() {
   values_.clear();
-  master_.reset();
+  master_.unset();
 }
 
 // ---- values ----
@@ -322,7 +322,7 @@ bool KaFrame::hasTimecode(const KtStr& name) const {
 bool KaFrame::timecode(const KtStr& name, uint32_t& packed, float& percentage) const {
   if (isMaster(name)) {
     if (!master_.isSet()) return false;
-    packed = master_.value();
+    packed = *master_.constValue();
     percentage = percentage_;
     return true;
   }
@@ -362,7 +362,7 @@ void KaFrame::setTimecode(const KtStr& name, uint32_t packed, float percentage) 
 
 void KaFrame::clearTimecode(const KtStr& name) {
   if (isMaster(name))
-    master_.reset();
+    master_.unset();
   else
     removeUserTag(timecodeTagName(name));
 }
@@ -376,8 +376,8 @@ void KaFrame::timecodeNames(std::set<KtStr>& names) const {
 }
 
 void KaInterpolateFrameTimecodes(uint32_t& packed, float& percentage, const KaFrame& a, const KaFrame& b, float t) {
-  uint32_t ta = a.masterTimecode().value();
-  uint32_t tb = b.masterTimecode().value();
+  uint32_t ta = a.masterTimecode().isSet() ? *a.masterTimecode().constValue() : 0;
+  uint32_t tb = b.masterTimecode().isSet() ? *b.masterTimecode().constValue() : 0;
   float pb = b.percentage() + (ta == tb ? 0.0f : 1.0f);
   float p = (1.0f - t) * a.percentage() + t * pb;
   if (p >= 1.0f) {
@@ -481,7 +481,7 @@ bool KaFrame::writeText(std::ostream& out) const {
   }
   if (master_.isSet()) {
     KtStr text;
-    KtTimecodeFormatPacked(text, master_.value());
+    KtTimecodeFormatPacked(text, *master_.constValue());
     out << ' ' << text;
     if (out.fail()) {
       KtPushError("Unable to write timecode.");
@@ -705,7 +705,7 @@ bool KaFrame::writeBinary(std::ostream& out, int recordSize, bool fileHasTimecod
     *p++ = master_.isSet() ? 1 : 0;
     if (master_.isSet()) {
       KtTimecode tc;
-      KtTimecodeUnpack(master_.value(), tc);
+      KtTimecodeUnpack(*master_.constValue(), tc);
       *p++ = static_cast<unsigned char>(tc.hour);
       *p++ = static_cast<unsigned char>(tc.minute);
       *p++ = static_cast<unsigned char>(tc.second);

@@ -15,7 +15,7 @@
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
-#include "base/KtOptional.h"
+#include "math/KtOptional.h"
 #include "base/KtStr.h"
 
 // The value of one system variable in a frame.

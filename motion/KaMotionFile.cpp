@@ -394,7 +394,7 @@ bool KaMotion::checkWritable(int format) const {
                   numSysVars_);
       return false;
     }
-    if (f->masterTimecode().isSet() && !validTimecode(f->masterTimecode().value())) {
+    if (f->masterTimecode().isSet() && !validTimecode(*f->masterTimecode().constValue())) {
       KtPushError("Frame %d has an invalid timecode.", id);
       return false;
     }

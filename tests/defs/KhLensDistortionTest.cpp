@@ -4,6 +4,7 @@
 
 #include "defs/KhCalibrationData.h"
 #include "defs/KhLensDistortion.h"
+#include "math/KtRandom.h"
 
 TEST(KhLensDistortion, DefaultsAreTheIdentityBothWays) {
   KhLensDistortion lens;
@@ -112,4 +113,35 @@ TEST(KhLensDistortion, FloatFormsNarrowTheDoubleResult) {
   lens.distortPoint(u, v);
   EXPECT_NEAR(u, 10.5f, 1e-4);
   EXPECT_NEAR(v, 400.25f, 1e-4);
+}
+
+TEST(KhLensDistortion, RandomizeDrawsEachValueFromItsRange) {
+  struct Range {
+    float KhLensDistortion::*member;
+    float lo, hi;
+  } ranges[] = {{&KhLensDistortion::radial1, -0.25f, 0.25f},    {&KhLensDistortion::radial2, -0.25f, 0.25f},
+                {&KhLensDistortion::radial3, -0.1f, 0.1f},      {&KhLensDistortion::tangential1, -0.01f, 0.01f},
+                {&KhLensDistortion::tangential2, -0.01f, 0.01f}, {&KhLensDistortion::centerX, 246, 266},
+                {&KhLensDistortion::centerY, 246, 266},         {&KhLensDistortion::scaleX, 250, 1000},
+                {&KhLensDistortion::scaleY, 250, 1000}};
+  KtSeedRandom(42);
+  KhLensDistortion first;
+  EXPECT_EQ(&first.randomize(), &first);
+  for (int i = 0; i < 200; ++i) {
+    KhLensDistortion lens;
+    lens.randomize();
+    for (const Range& r : ranges) {
+      EXPECT_GE(lens.*r.member, r.lo);
+      EXPECT_LT(lens.*r.member, r.hi);
+    }
+  }
+  // The draws come in file order from the shared generator.
+  KtSeedRandom(42);
+  KhLensDistortion again;
+  again.randomize();
+  EXPECT_EQ(again, first);
+  KtSeedRandom(42);
+  EXPECT_EQ(KtRandomFloat(-0.25f, 0.25f), first.radial1);
+  EXPECT_EQ(KtRandomFloat(-0.25f, 0.25f), first.radial2);
+  EXPECT_EQ(KtRandomFloat(-0.1f, 0.1f), first.radial3);
 }

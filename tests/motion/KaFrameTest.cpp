@@ -128,7 +128,7 @@ TEST(KaFrame, ConstructionCopyAndEquality) {
   a.setUserTag("take", "t1");
   a.setClientWord(42);
   KaFrame b(a);
-  EXPECT_EQ(b.masterTimecode().value(), packed(1, 2, 3, 4, 25));
+  EXPECT_EQ(*b.masterTimecode().constValue(), packed(1, 2, 3, 4, 25));
   EXPECT_EQ(b.percentage(), 0.25f);
   EXPECT_EQ(tagList(b), std::vector<std::string>{"take=t1"});
   EXPECT_EQ(b.clientWord(), 42u);
@@ -334,7 +334,7 @@ TEST(KaFrame, ListingLayoutAndRoundTrip) {
   EXPECT_TRUE(back == f);
   EXPECT_EQ(tagList(back), tagList(f));
   // The listing keeps no frame rate and no percentage.
-  EXPECT_EQ(back.masterTimecode().value(), packed(1, 2, 3, 4));
+  EXPECT_EQ(*back.masterTimecode().constValue(), packed(1, 2, 3, 4));
   EXPECT_EQ(back.percentage(), 0.0f);
 
   KaFrame plain = frameOf(12, {1.0f});
@@ -447,7 +447,7 @@ TEST(KaFrame, BinaryRoundTripKeepsBitsTimecodeAndTags) {
   ASSERT_TRUE(back.readBinary(in, 4, true, size)) << takeMessages();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.values().data()), 16),
             std::string(reinterpret_cast<const char*>(f.values().data()), 16));
-  EXPECT_EQ(back.masterTimecode().value(), packed(23, 59, 59, 29, 30));
+  EXPECT_EQ(*back.masterTimecode().constValue(), packed(23, 59, 59, 29, 30));
   EXPECT_EQ(tagList(back), tagList(f));
 }
 

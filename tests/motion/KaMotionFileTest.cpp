@@ -96,7 +96,7 @@ TEST(KaMotionFile, TextFixtureReadsAndWritesBackByteForByte) {
   EXPECT_EQ(f1->values()[1].value, -1.25f);
   EXPECT_EQ(f1->userTagValue("take"), "t 1");
   EXPECT_EQ(f1->userTagValue("note"), "say \"hi\"");
-  EXPECT_EQ(f1->masterTimecode().value(), packed(10, 0, 0, 0));
+  EXPECT_EQ(*f1->masterTimecode().constValue(), packed(10, 0, 0, 0));
   EXPECT_EQ(f1->timecodePercentage("cam"), 0.5f);
   EXPECT_FALSE(m.frame(1)->masterTimecode().isSet());
   EXPECT_EQ(m.frame(2)->values()[1].value, 123456.78f);
@@ -116,7 +116,7 @@ TEST(KaMotionFile, BinaryLayoutReadsAndWritesBackByteForByte) {
   ASSERT_TRUE(m.load((dir / "take.bin").c_str())) << takeMessages();
   EXPECT_EQ(m.format(), kKaMotionFormatBinary);
   EXPECT_EQ(ids(m), (std::vector<int>{3, 7}));
-  EXPECT_EQ(m.frame(0)->masterTimecode().value(), packed(1, 2, 3, 4, 25));
+  EXPECT_EQ(*m.frame(0)->masterTimecode().constValue(), packed(1, 2, 3, 4, 25));
   EXPECT_EQ(m.frame(0)->userTagValue("take"), "b");
   EXPECT_EQ(m.frame(0)->values()[0].value, 0.1f);
   EXPECT_TRUE(std::signbit(m.frame(1)->values()[1].value));
@@ -147,7 +147,7 @@ TEST(KaMotionFile, MotionsRoundTripThroughBothForms) {
     EXPECT_EQ(text.frame(i)->masterTimecode().isSet(), m.frame(i)->masterTimecode().isSet());
   }
   // The listing drops the frame rate of the master timecode.
-  EXPECT_EQ(text.frame(0)->masterTimecode().value(), packed(10, 0, 0, 1));
+  EXPECT_EQ(*text.frame(0)->masterTimecode().constValue(), packed(10, 0, 0, 1));
   EXPECT_EQ(text.frame(0)->userTagValue("take"), "long take \"7\" \\ done");
   EXPECT_EQ(text.frame(3)->userTagValue("scene"), "s");
   ASSERT_TRUE(text.save((dir / "b.mot").c_str()));
@@ -158,7 +158,7 @@ TEST(KaMotionFile, MotionsRoundTripThroughBothForms) {
   KaMotion binary;
   ASSERT_TRUE(binary.load((dir / "a.bin").c_str())) << takeMessages();
   EXPECT_TRUE(binary == m);
-  EXPECT_EQ(binary.frame(0)->masterTimecode().value(), packed(10, 0, 0, 1, 30));
+  EXPECT_EQ(*binary.frame(0)->masterTimecode().constValue(), packed(10, 0, 0, 1, 30));
   EXPECT_EQ(binary.frame(0)->userTagValue("take"), "long take \"7\" \\ done");
   ASSERT_TRUE(binary.save((dir / "b.bin").c_str()));
   EXPECT_EQ(readFile(dir / "b.bin"), readFile(dir / "a.bin"));

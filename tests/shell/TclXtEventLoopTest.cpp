@@ -75,7 +75,7 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
   // X events already read into Xlib's queue bring no file activity, yet each
   // waiting call dispatches one at once instead of sleeping first.
   Display* display = XtDisplay(holder.shell());
-  const int sent = 5;
+  const int sent = 20;
   for (int i = 0; i < sent; ++i) {
     XEvent event;
     memset(&event, 0, sizeof event);
@@ -91,8 +91,9 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
   for (int i = 0; i < sent && !gaveUp; ++i) ProcessOneTclEvent(1);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(gClientMessages, sent);
-  // Sleeping 50 ms per event would take 250 ms.
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 200);
+  // Sleeping 50 ms per event would take at least 1000 ms; the bound leaves room
+  // for a loaded machine.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 800);
   EXPECT_FALSE(gaveUp);
 
   Tcl_DeleteTimerHandler(safety);
