@@ -1,0 +1,98 @@
+#include "defs/KhTakeMetaData.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "base/KtDataFileHeader.h"
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
+
+namespace {
+
+const char* const kFileId = "Torva Studios Take Meta Data File";
+const float kVersion = 1.0f;
+
+const char* text(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
+
+}  // namespace
+
+bool KhCheckTakeMetaDataHeader(std::istream& in, float* versionOut) {
+  // A first line longer than 79 characters fails like a missing one.
+  char line[80];
+  if (!in.getline(line, sizeof line)) {
+    KtPushError("Unable to read from file.");
+    return false;
+  }
+  if (strncmp(line, kFileId, strlen(kFileId)) != 0) {
+    KtPushError("Invalid datafile type.");
+    return false;
+  }
+  char v = 0;
+  if (!(in >> v)) {
+    KtPushError("Unable to read version identifier.");
+    return false;
+  }
+  if (v != 'v') {
+    KtPushError("Version identifier not found.");
+    return false;
+  }
+  double version = 0;
+  if (!(in >> version)) {
+    KtPushError("Unable to read datafile version number.");
+    return false;
+  }
+  in.ignore(80, '\n');
+  if (version > double(kVersion) || std::floor(version) != std::floor(double(kVersion))) {
+    KtPushError("Unsupported datafile version %.2f. Application supports version %.2f.", version, double(kVersion));
+    return false;
+  }
+  if (versionOut) *versionOut = float(version);
+  return true;
+}
+
+void KhReadTakeMetaData(KtMetaDataTag& root, std::istream& in) {
+  root.setName(KtStr());
+  root.clear();
+  if (!KhCheckTakeMetaDataHeader(in)) {
+    KtPushError("File is not a valid take meta data file.");
+    return;
+  }
+  root.read(in);
+}
+
+void KhWriteTakeMetaDataHeader(std::ostream& out) { KtWriteDataFileHeader(out, kFileId, kVersion); }
+
+void KhWriteTakeMetaData(const KtMetaDataTag& root, std::ostream& out) {
+  KhWriteTakeMetaDataHeader(out);
+  root.write(out);
+}
+
+void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
+  const char* name = text(fileName);
+  if (!KtCheckReadable(name)) return;
+  std::ifstream in(name);
+  if (!in.is_open()) {
+    KtPushError("Unable to open '%s'.", name);
+    return;
+  }
+  KhReadTakeMetaData(root, in);
+}
+
+void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName) {
+  const char* name = text(fileName);
+  if (!KtCheckWritable(name)) return;
+  KtOFStream out(name);
+  if (!out.is_open()) {
+    KtPushError("Unable to save file \"%s\".", name);
+    return;
+  }
+  KhWriteTakeMetaData(root, out);
+  if (!out.closeChecked()) {
+    KtPushError("Error writing take meta data.");
+    KtPushError("Unable to save file \"%s\".", name);
+  }
+}

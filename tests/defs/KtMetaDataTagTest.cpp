@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "DefsTestSupport.h"
+#include "base/KtEnv.h"
+#include "base/KtTimecode.h"
+#include "defs/KtMetaDataTag.h"
+#include "math/KtPoint.h"
+
+namespace {
+
+std::string written(const KtMetaDataTag& tag, const KtStr& indent = KtStr()) {
+  std::ostringstream out;
+  tag.write(out, indent);
+  return out.str();
+}
+
+// Reads the text into a new root; the messages stay on the stack.
+KtMetaDataTag parsed(const std::string& text, bool* ok = nullptr) {
+  KtMetaDataTag root;
+  std::istringstream in(text);
+  bool done = root.read(in);
+  if (ok) *ok = done;
+  return root;
+}
+
+std::string valueOf(const KtMetaDataTag& root, const char* path) {
+  const KtMetaDataTag* t = root.findTag(path);
+  if (!t) return "<none>";
+  return t->isBlock() ? "<block>" : t->value().chars();
+}
+
+std::string str(const KtStr& s) { return s.isNull() ? "<null>" : s.chars(); }
+
+}  // namespace
+
+TEST(KtMetaDataTag, SplitsInstanceNumbersOffComponents) {
+  struct Case {
+    const char* component;
+    const char* base;
+    unsigned index;
+  };
+  const Case cases[] = {
+      {"camera2", "camera", 1},  {"camera1", "camera", 0}, {"camera", "camera", 0},
+      {"camera0", "camera0", 0}, {"2", "2", 0},            {"cam10", "cam", 9},
+      {"cam007", "cam", 6},      {"take00", "take00", 0},  {"x99999999999999", "x", UINT32_MAX - 1},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    KtStr base;
+    unsigned index = 99;
+    KtMetaDataTag::splitInstance(c.component, base, index);
+    EXPECT_EQ(str(base), c.base);
+    EXPECT_EQ(index, c.index);
+  }
+}
+
+TEST(KtMetaDataTag, ParentPaths) {
+  const char* const cases[][2] = {
+      {"a.b.c", "a.b"}, {"a", ""}, {".a", ""}, {".a.b", ".a"}, {"a.", "a"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(str(KtMetaDataTag::parentPath(c[0])), c[1]) << c[0];
+  EXPECT_EQ(str(KtMetaDataTag::parentPath(KtStr())), "");
+}
+
+TEST(KtMetaDataTag, PathsAddressInstances) {
+  KtMetaDataTag root;
+  EXPECT_TRUE(root.setValue("camera2.lens", "50"));
+  EXPECT_EQ(written(root), "camera {\n}\ncamera {\n  lens: 50\n}\n");
+  EXPECT_EQ(root.numTagInstances("camera"), 2u);
+  EXPECT_EQ(valueOf(root, "camera2.lens"), "50");
+  EXPECT_EQ(valueOf(root, ".camera2..lens."), "50");
+  EXPECT_EQ(valueOf(root, "camera.lens"), "<none>");
+  EXPECT_EQ(root.findTag("camera1"), root.findTag("camera"));
+  EXPECT_NE(root.findTag("camera2"), root.findTag("camera"));
+  EXPECT_EQ(root.findTag(""), nullptr);
+  EXPECT_EQ(root.findTag("camera99999999999999999999"), nullptr);
+
+  // The last component of a count is a plain name; a missing leading instance counts 0.
+  EXPECT_EQ(root.numTagInstances("camera2.lens"), 1u);
+  EXPECT_EQ(root.numTagInstances("camera2"), 0u);
+  EXPECT_EQ(root.numTagInstances("camera3.lens"), 0u);
+  EXPECT_EQ(root.numTagInstances("camera.lens"), 0u);
+  EXPECT_EQ(root.numTagInstances(""), 0u);
+  EXPECT_EQ(root.numTagInstances(".."), 0u);
+
+  // camera4 with two present appends two more; the walk goes on in the last.
+  KtMetaDataTag* made = root.findOrCreateTag("camera4.body.marker");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(root.numTagInstances("camera"), 4u);
+  EXPECT_EQ(root.findTag("camera4.body.marker"), made);
+  EXPECT_EQ(root.findOrCreateTag("camera4.body.marker"), made);
+  EXPECT_EQ(root.findOrCreateTag("..."), nullptr);
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtMetaDataTag, SetValueStoresReplacesAndRemoves) {
+  KtMetaDataTag root;
+  root.setValue("camera.lens", "35");
+  root.setValue("camera.iso", "800");
+  EXPECT_EQ(written(root), "camera {\n  lens: 35\n  iso: 800\n}\n");
+
+  // The same path twice keeps one tag.
+  root.setValue("camera.lens", "50");
+  EXPECT_EQ(written(root), "camera {\n  lens: 50\n  iso: 800\n}\n");
+
+  // An empty value removes the tag; the parent goes when it has no children left.
+  root.setValue("camera.lens", "");
+  EXPECT_EQ(written(root), "camera {\n  iso: 800\n}\n");
+  root.setValue("camera.iso", "");
+  EXPECT_EQ(written(root), "");
+  EXPECT_EQ(root.numTagInstances("camera"), 0u);
+
+  // A value replaces a block's children; an empty value removes a whole block.
+  root.setValue("camera.lens", "35");
+  root.setValue("camera", "x");
+  EXPECT_EQ(written(root), "camera: x\n");
+  EXPECT_EQ(valueOf(root, "camera.lens"), "<none>");
+  root.setValue("a.b.c", "1");
+  root.setValue("a", "");
+  EXPECT_EQ(written(root), "camera: x\n");
+
+  // A child given to a value tag makes it a block again, so nothing is hidden.
+  root.setValue("camera.lens", "28");
+  EXPECT_EQ(written(root), "camera {\n  lens: 28\n}\n");
+
+  // Removing the second instance keeps the first.
+  root.setValue("camera2.lens", "50");
+  root.setValue("camera2.lens", "");
+  EXPECT_EQ(written(root), "camera {\n  lens: 28\n}\n");
+
+  // Empty paths name nothing.
+  EXPECT_TRUE(root.setValue("", "1"));
+  EXPECT_TRUE(root.setValue("..", "1"));
+  EXPECT_EQ(root.value().isNull(), true);
+  EXPECT_TRUE(root.setValueF("take.frames", "%d-%d %s", 10, 20, "%s"));
+  EXPECT_EQ(valueOf(root, "take.frames"), "10-20 %s");
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtMetaDataTag, RefusesPathsThatWouldGrowWithoutBound) {
+  KtMetaDataTag root;
+  root.setValue("camera.lens", "35");
+  KtMetaDataTag before(root);
+
+  EXPECT_FALSE(root.setValue("camera1000000000.lens", "1"));
+  EXPECT_EQ(takeMessages(), "Instance number of tag 'camera1000000000' exceeds the limit of 10000.");
+  EXPECT_FALSE(root.setValue("new.camera10001", "1"));
+  EXPECT_EQ(takeMessages(), "Instance number of tag 'camera10001' exceeds the limit of 10000.");
+  EXPECT_FALSE(root.setValue("x99999999999999999999", "1"));
+  takeMessages();
+  EXPECT_EQ(root.addTag("new.take20000.x"), nullptr);
+  takeMessages();
+
+  std::string deep = "a";
+  for (int i = 1; i < KtMetaDataTag::kMaxDepth; ++i) deep += ".a";
+  EXPECT_FALSE(root.setValue(KtStr((deep + ".a").c_str()), "1"));
+  EXPECT_EQ(takeMessages(), "Tag path '" + deep + ".a' has more than 100 components.");
+  EXPECT_TRUE(root == before);
+
+  EXPECT_TRUE(root.setValue(deep.c_str(), "1"));
+  EXPECT_TRUE(root.setValue("camera10000", "1"));
+  EXPECT_EQ(root.numTagInstances("camera"), 10000u);
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtMetaDataTag, SetTagAddTagAndRemoveChild) {
+  KtMetaDataTag root;
+  root.setValue("src.a", "1");
+  root.setValue("src.b.c", "2");
+  root.setValue("dst", "old");
+
+  // A block source: its children are copied and the target becomes a block.
+  EXPECT_TRUE(root.setTag("dst", *root.findTag("src")));
+  EXPECT_EQ(written(*root.findTag("dst")), "a: 1\nb {\n  c: 2\n}\n");
+  // A source inside the target's own subtree is copied first.
+  EXPECT_TRUE(root.setTag("src", *root.findTag("src.b")));
+  EXPECT_EQ(written(*root.findTag("src")), "c: 2\n");
+  EXPECT_TRUE(root.setTag("src.c.deeper", *root.findTag("src")));
+  EXPECT_EQ(written(*root.findTag("src")), "c {\n  deeper {\n    c: 2\n  }\n}\n");
+
+  // A value source sets the value and drops the target's children.
+  KtMetaDataTag valueTag;
+  valueTag.setValue("v", "7");
+  EXPECT_TRUE(root.setTag("dst", *valueTag.findTag("v")));
+  EXPECT_EQ(valueOf(root, "dst"), "7");
+  EXPECT_FALSE(root.setTag("dst.cam20000", *valueTag.findTag("v")));
+  EXPECT_EQ(takeMessages(), "Instance number of tag 'cam20000' exceeds the limit of 10000.");
+
+  // addTag appends one more tag, named as the path says.
+  KtMetaDataTag* first = root.addTag("list.item2");
+  KtMetaDataTag* second = root.addTag("list.item2");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(root.numTagInstances("list.item2"), 2u);
+  EXPECT_EQ(str(root.addTag("top")->name()), "top");
+  EXPECT_EQ(root.addTag(""), nullptr);
+
+  // removeChild deletes direct children only.
+  KtMetaDataTag* list = root.findTag("list");
+  KtMetaDataTag* stranger = first;
+  root.removeChild(stranger);
+  EXPECT_EQ(stranger, first);
+  list->removeChild(first);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(list->numChildren(), 1u);
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtMetaDataTag, EqualityCopiesAndClear) {
+  KtMetaDataTag a;
+  a.setValue("x.y", "1");
+  a.setValue("z", "2");
+  KtMetaDataTag b(a);
+  EXPECT_TRUE(a == b);
+  b.setValue("x.y", "3");
+  EXPECT_FALSE(a == b);
+  b = a;
+  EXPECT_TRUE(a == b);
+
+  // Order counts; so does null against empty.
+  KtMetaDataTag c;
+  c.setValue("z", "2");
+  c.setValue("x.y", "1");
+  EXPECT_FALSE(a == c);
+  KtMetaDataTag named("");
+  EXPECT_FALSE(named == KtMetaDataTag());
+
+  // Assigning a tag its own descendant.
+  a = *a.findTag("x");
+  EXPECT_EQ(str(a.name()), "x");
+  EXPECT_EQ(written(a), "y: 1\n");
+
+  a.clear();
+  EXPECT_EQ(str(a.name()), "x");
+  EXPECT_TRUE(a.isBlock());
+  EXPECT_EQ(a.numChildren(), 0u);
+}
+
+TEST(KtMetaDataTag, ValueLinesThatReadBack) {
+  struct Case {
+    const char* value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"1", "n: 1\n"},
+      {"a\nb", "n: a\\\nb\n"},
+      {"\n\na\n\n\nb\n\n", "n: a\\\nb\n"},
+      {"\n\n", "n: \n"},
+      {"ends\\", "n: ends\\ \n"},
+      {"a\\\nb", "n: a\\\\\nb\n"},
+      {"x {", "n: \\\nx {\n"},
+      {"x {  # note", "n: \\\nx {  # note\n"},
+      {"{x", "n: {x\n"},
+      {"a\nb {", "n: a\\\nb {\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::ostringstream out;
+    KtMetaDataTagWriter w(out);
+    KtMetaDataTag::writeValue(w, "n", c.value);
+    EXPECT_EQ(out.str(), c.line);
+  }
+
+  // Each value survives a write and a read, at the top and inside blocks.
+  const char* const values[] = {"1",          "two\nlines", "ends with \\", "a\\\nb\\",         "opens {",
+                                "x { # not a comment",      "brace {\nlast", "a\n  indented b", "tab\tin it",
+                                "}",          "# hash",     "key: value",    "c:\\dir\\"};
+  for (const char* v : values) {
+    SCOPED_TRACE(v);
+    KtMetaDataTag root;
+    root.setValue("top", v);
+    root.setValue("block.inner.v", v);
+    root.setValue("block.after", "kept");
+    bool ok = false;
+    KtMetaDataTag back = parsed(written(root), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(takeMessages(), "");
+    EXPECT_TRUE(back == root) << written(root) << "--\n" << written(back);
+  }
+}
+
+TEST(KtMetaDataTag, WritesAtTheGivenDepth) {
+  KtMetaDataTag root;
+  root.setValue("a.b", "1");
+  root.setValue("empty", "x");
+  root.findTag("empty")->clear();
+  EXPECT_EQ(written(root), "a {\n  b: 1\n}\nempty {\n}\n");
+  EXPECT_EQ(written(root, "    "), "    a {\n      b: 1\n    }\n    empty {\n    }\n");
+  EXPECT_EQ(written(root, "   "), "  a {\n    b: 1\n  }\n  empty {\n  }\n");
+
+  std::ostringstream self;
+  root.findTag("a")->writeSelf(self, "  ");
+  root.findTag("a.b")->writeSelf(self);
+  EXPECT_EQ(self.str(), "  a {\n    b: 1\n  }\nb: 1\n");
+}
+
+TEST(KtMetaDataTag, TextItems) {
+  std::ostringstream out;
+  KtMetaDataTagWriter w(out, 1);
+  KtMetaDataTag::writeTextBlock(w, "notes", "one\n\n  two\n");
+  KtMetaDataTag::writeTextBlock(w, "none", "\n");
+  KtMetaDataTag::writeHexValue(w, "id", 0xABCDEF0123ull, true);
+  KtMetaDataTag::writeHexValue(w, "raw", 255, false);
+  out << 10 << "\n";
+  KtMetaDataTag::writePointValue(w, "p", KtPoint(1.5f, -2, 1234567));
+  out << 0.125 << "\n";
+  KtMetaDataTag::writeTimecodeValue(w, "tc", KtTimecodePackFields(1, 2, 3, 4, 30), true);
+  KtMetaDataTag::writeTimecodeValue(w, "tc", KtTimecodePackFields(1, 2, 3, 4, 30), false);
+  EXPECT_EQ(out.str(),
+            "  notes {\n    one\n      two\n  }\n"
+            "  none {\n  }\n"
+            "  id: 0xabcdef0123\n"
+            "  raw: ff\n"
+            "10\n"
+            "  p: 1.5 -2 1.23457e+06\n"
+            "0.125\n"
+            "  tc: 01:02:03:04/30\n"
+            "  tc: 01:02:03:04\n");
+
+  KtStr var = KtDataDirVarName();
+  const char* old = getenv(var.chars());
+  std::string saved = old ? old : "";
+  setenv(var.chars(), "/data/ws", 1);
+  std::ostringstream paths;
+  KtMetaDataTagWriter pw(paths);
+  KtMetaDataTag::writePathValue(pw, "file", "/data/ws/takes/t1.mot");
+  KtMetaDataTag::writePathValue(pw, "other", "/data/ws2/t1.mot");
+  if (old)
+    setenv(var.chars(), saved.c_str(), 1);
+  else
+    unsetenv(var.chars());
+  EXPECT_EQ(paths.str(), "file: $" + std::string(var.chars()) + "/takes/t1.mot\nother: /data/ws2/t1.mot\n");
+}
+
+TEST(KtMetaDataTag, ReadsValueLinesAsPathsAndBlocksAsTags) {
+  bool ok = false;
+  KtMetaDataTag root = parsed(
+      "# comment\n"
+      "a.b: 1\n"
+      "x: 1\n"
+      "x: 2\n"
+      "x2: 3\n"
+      "empty:\n"
+      "blk {\n"
+      "  v: 1\n"
+      "}\n"
+      "blk {\n"
+      "}\n"
+      "blk {\n"
+      "  inner {\n"
+      "    w: 2\n"
+      "  }\n"
+      "}\n",
+      &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(written(root),
+            "a {\n  b: 1\n}\n"
+            "x: 2\n"
+            "x: 3\n"
+            "blk {\n  v: 1\n}\n"
+            "blk {\n  inner {\n    w: 2\n  }\n}\n");
+
+  // Reading adds to what is there.
+  std::istringstream more("x: 9\nnew: 1");
+  EXPECT_TRUE(root.read(more));
+  EXPECT_EQ(valueOf(root, "x"), "9");
+  EXPECT_EQ(valueOf(root, "new"), "1");
+}
+
+TEST(KtMetaDataTag, ReadErrorsKeepWhatWasRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string messages;
+    std::string kept;
+  };
+  std::string nested;
+  for (int i = 0; i <= KtMetaDataTag::kMaxDepth; ++i) nested += "a {\n";
+  nested += "v: 1\n";
+  for (int i = 0; i <= KtMetaDataTag::kMaxDepth; ++i) nested += "}\n";
+  const Case cases[] = {
+      {"missing brace", "first: 1\nblock {\n  inner: 2\n", "Hit end of file without reading '}' for tag block",
+       "first: 1\n"},
+      {"no separator", "first: 1\njust words\nlast: 2\n", "No ':' or '{' following tag 'just words'.", "first: 1\n"},
+      {"huge instance", "first: 1\ncam5000000: 1\nlast: 2\n",
+       "Instance number of tag 'cam5000000' exceeds the limit of 10000.", "first: 1\n"},
+      {"error inside a block", "b {\n  ok: 1\n  bad\n}\nlast: 2\n", "No ':' or '{' following tag 'bad'.",
+       "b {\n  ok: 1\n}\n"},
+      {"blocks nested too deep", nested, "Tag 'a' is nested more than 100 blocks deep.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = true;
+    KtMetaDataTag root = parsed(c.text, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(takeMessages(), c.messages);
+    EXPECT_EQ(written(root), c.kept);
+  }
+
+  // One level less is read.
+  std::string fits;
+  for (int i = 0; i < KtMetaDataTag::kMaxDepth; ++i) fits += "a {\n";
+  fits += "v: 1\n";
+  for (int i = 0; i < KtMetaDataTag::kMaxDepth; ++i) fits += "}\n";
+  bool ok = false;
+  KtMetaDataTag root = parsed(fits, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(takeMessages(), "");
+  std::string path = "a";
+  for (int i = 1; i < KtMetaDataTag::kMaxDepth; ++i) path += ".a";
+  EXPECT_EQ(valueOf(root, (path + ".v").c_str()), "1");
+}
