@@ -1,10 +1,31 @@
 #include "bindings/Tcl3DDataObject.h"
 
+#include <cfloat>
+#include <cmath>
+
+#include "base/KtSStream.h"
+#include "bindings/TclMotionObject.h"
+#include "defs/Kh3DData.h"
+#include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
+#include "shell/TclParser.h"
 
 namespace {
 
-const char* const kMethods[] = {nullptr};
+const char* const kMethods[] = {
+    "read/1",
+    "save/1",
+    "generate/4",
+    "calc_predicted/4",
+    "num_points/0",
+    "has_point/1",
+    "point/1",
+    "add_point/2",
+    nullptr,
+};
+
+const char* const kInvalidPointId = "Invalid point id";
+const char* const kInvalidFrameId = "Invalid frame id";
 
 KtDArray<KtStr>& classList() {
   static KtDArray<KtStr> list;
@@ -16,11 +37,31 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
   return static_cast<Tcl3DDataObject*>(object)->runMethod(handler, method, argc, argv, path);
 }
 
+// An object argument resolved for one call; an owned object goes with it.
+class ResolvedArgument {
+public:
+  ResolvedArgument() = default;
+  ResolvedArgument(const ResolvedArgument&) = delete;
+  ResolvedArgument& operator=(const ResolvedArgument&) = delete;
+  ~ResolvedArgument() {
+    if (ref_.owned) delete ref_.object;
+  }
+  // Result: the resolver's message when the path names nothing of the class.
+  bool resolve(TclHandler* handler, const char* path, const char* className, TclObject* base) {
+    ref_ = handler->resolveTypedObject(path, className, base);
+    return ref_.object != nullptr;
+  }
+  TclObject* object() const { return ref_.object; }
+
+private:
+  TclObjectRef ref_;
+};
+
 }  // namespace
 
-Tcl3DDataObject::Tcl3DDataObject(const KtStr& name) : name_(name) {}
+Tcl3DDataObject::Tcl3DDataObject(Kh3DData* data, const KtStr& name) : data_(data), name_(name) {}
 
-Tcl3DDataObject::~Tcl3DDataObject() = default;
+Tcl3DDataObject::~Tcl3DDataObject() { data_ = nullptr; }
 
 const KtDArray<KtStr>& Tcl3DDataObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
@@ -45,4 +86,115 @@ int Tcl3DDataObject::handleCommand(int argc, const char** argv, void* record) {
   return TclRunClassCommand(argc, argv, record, runBody);
 }
 
-int Tcl3DDataObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) { return TclInterp::kNoCommand; }
+bool Tcl3DDataObject::pointIdArgument(TclInterp* interp, const char* word, int* id) {
+  if (interp->getInt(word, id) != TclInterp::kOk) return false;
+  if (*id < 1) {
+    interp->setResult(kInvalidPointId);
+    return false;
+  }
+  return true;
+}
+
+int Tcl3DDataObject::runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                               const char*) {
+  TclInterp* interp = handler->interp();
+
+  if (method == "read") {
+    data_->load(argv[0]);
+    return interp->checkPendingErrors();
+  }
+  if (method == "save") {
+    data_->save(argv[0]);
+    return interp->checkPendingErrors();
+  }
+  if (method == "num_points") {
+    interp->setResultF("%d", data_->points.count());
+    return TclInterp::kOk;
+  }
+  if (method == "has_point") {
+    int id = 0;
+    if (!pointIdArgument(interp, argv[0], &id)) return TclInterp::kError;
+    bool has = id <= data_->points.count() && data_->points[id - 1];
+    interp->setResult(has ? "1" : "0");
+    return TclInterp::kOk;
+  }
+  if (method == "add_point") return addPoint(interp, argc, argv);
+  if (method == "point") {
+    int id = 0;
+    if (!pointIdArgument(interp, argv[0], &id)) return TclInterp::kError;
+    const KtPoint* p = id <= data_->points.count() ? data_->points[id - 1] : nullptr;
+    if (!p) {
+      interp->setResult("No such point");
+      return TclInterp::kError;
+    }
+    KtOSStream text;
+    text << double(p->x) << ' ' << double(p->y) << ' ' << double(p->z);
+    interp->setResult(text.str());
+    return TclInterp::kOk;
+  }
+  if (method == "generate") return generate(handler, argv);
+  if (method == "calc_predicted") return calcPredicted(handler, argv);
+  return TclInterp::kNoCommand;
+}
+
+int Tcl3DDataObject::addPoint(TclInterp* interp, int argc, const char** argv) {
+  TclCommandParser parser(interp, "add_point");
+  TclIntParser idParser(&parser, "point id");
+  TclXYZParser position(&parser, "position");
+  if (!parser.parseArguments(argc, argv)) return parser.failureCode();
+
+  int id = idParser.value();
+  if (id < 1) {
+    interp->setResult(kInvalidPointId);
+    return TclInterp::kError;
+  }
+  // The id sizes the table: one past the limit is refused before anything grows.
+  if (!Kh3DData::checkPointId(id)) return interp->checkPendingErrors();
+  // A coordinate that single precision cannot hold would be saved as a file
+  // that no reader takes back.
+  double xyz[3] = {position.x(), position.y(), position.z()};
+  for (double v : xyz) {
+    if (!(std::fabs(v) <= double(FLT_MAX))) {
+      interp->setResult("Point coordinates are out of range");
+      return TclInterp::kError;
+    }
+  }
+  if (id <= data_->points.count() && data_->points[id - 1]) {
+    interp->setResult("Point already exists");
+    return TclInterp::kError;
+  }
+  if (data_->points.count() < id) data_->points.resize(id);
+  data_->setPointXYZ(id, float(xyz[0]), float(xyz[1]), float(xyz[2]));
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
+int Tcl3DDataObject::generate(TclHandler* handler, const char** argv) {
+  // No class of this program is raw data, glob id data or calibration data, so
+  // the first resolution always fails; the rest stands for the argument order.
+  ResolvedArgument raw, globIds, calibration;
+  if (!raw.resolve(handler, argv[0], "RawData", this)) return TclInterp::kError;
+  if (!globIds.resolve(handler, argv[1], "GlobIdData", this)) return TclInterp::kError;
+  if (!calibration.resolve(handler, argv[3], "CalibData", this)) return TclInterp::kError;
+  handler->interp()->setResult("Reconstruction from raw data is not available");
+  return TclInterp::kError;
+}
+
+int Tcl3DDataObject::calcPredicted(TclHandler* handler, const char** argv) {
+  TclInterp* interp = handler->interp();
+  ResolvedArgument probDef, bodyDef, motion;
+  if (!probDef.resolve(handler, argv[0], "ProbDef", this)) return TclInterp::kError;
+  if (!bodyDef.resolve(handler, argv[1], "BodyDef", this)) return TclInterp::kError;
+  if (!motion.resolve(handler, argv[2], "Motion", this)) return TclInterp::kError;
+  int frameId = 0;
+  if (interp->getInt(argv[3], &frameId) != TclInterp::kOk) return TclInterp::kError;
+  // Only TclMotionObject carries the class "Motion".
+  const KaMotion* frames = static_cast<TclMotionObject*>(motion.object())->data();
+  if (frameId < 1 || !frames || !frames->findFrame(frameId)) {
+    interp->setResult(kInvalidFrameId);
+    return TclInterp::kError;
+  }
+  // The table stays as it is.
+  interp->setResult("Marker prediction is not available");
+  return TclInterp::kError;
+}

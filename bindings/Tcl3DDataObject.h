@@ -1,21 +1,30 @@
 #pragma once
-// Tcl3DDataObject is a member of the 3D point data set: the object a script reaches at
-// .3ddata_set.<name>, created by the set's "create" and deleted by its "destroy"
-// or with the set. It carries its member name; its Tcl class is "3DData".
+// Tcl3DDataObject is a member of the 3D point data set: the object a script
+// reaches at .3ddata_set.<name>, created by the set's "create" and deleted by
+// its "destroy" or with the set. It stands for one Kh3DData (a frame id and a
+// point table indexed by point id, where points may be missing), which the set
+// owns and deletes after the member; the member never deletes it. Its Tcl
+// class is "3DData". Scripts read and save 3D point files and query and add
+// points. Marker prediction ("calc_predicted") and reconstruction from raw
+// camera data ("generate") are registered but cannot succeed in this program:
+// they check their arguments and then fail with a message.
 // It has no children: every path below it names nothing.
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "shell/TclObject.h"
 
+class Kh3DData;
 class TclHandler;
 
 class Tcl3DDataObject : public TclObject {
 public:
-  explicit Tcl3DDataObject(const KtStr& name);
+  Tcl3DDataObject(Kh3DData* data, const KtStr& name);
+  // Forgets the data; never deletes it.
   ~Tcl3DDataObject() override;
 
   const KtStr& name() const { return name_; }
+  Kh3DData* data() const { return data_; }
 
   // Null path: "3DData", "Object"; any other path: an empty list.
   const KtDArray<KtStr>& classes(const KtStr& path) override;
@@ -25,9 +34,27 @@ public:
   // Registers the "3DData" method table.
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
-  // Runs 3DData:<method>; 5 (no such command) for a name it does not know.
+  // Runs 3DData:<method> on the words after the object path.
+  // read file / save file: empty, or the stacked messages of the load or save.
+  // num_points: the table size, missing points included.
+  // has_point id: "1" or "0". point id: "x y z", or "No such point".
+  // add_point id {x y z}: empty; "Point already exists" when the slot is taken;
+  //   an id past Kh3DData::kMaxPointId or a coordinate beyond single precision
+  //   fails and changes nothing.
+  // An id below 1 fails with "Invalid point id".
+  // generate, calc_predicted: resolve their object arguments (the messages of
+  //   TclHandler::resolveTypedObject), then fail; the table is never changed.
+  // Any other name: 5 (no such command), the result untouched.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
 
 private:
+  int addPoint(TclInterp* interp, int argc, const char** argv);
+  int generate(TclHandler* handler, const char** argv);
+  int calcPredicted(TclHandler* handler, const char** argv);
+  // Converts the id word. Result: the conversion's message, or "Invalid point id"
+  // for an id below 1, and false is returned.
+  static bool pointIdArgument(TclInterp* interp, const char* word, int* id);
+
+  Kh3DData* data_;
   KtStr name_;
 };

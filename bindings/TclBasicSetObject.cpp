@@ -7,6 +7,9 @@
 #include "bindings/TclProbDefObject.h"
 #include "bindings/TclScalingObject.h"
 #include "bindings/TclTakeMetaDataObject.h"
+#include "defs/Kh3DData.h"
+#include "defs/KtMetaDataTag.h"
+#include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 
 template <class Traits>
@@ -139,14 +142,26 @@ int TclBasicSetObject<Traits>::members(TclHandler* handler, const char* path) {
   void Traits::deleteMember(Member* member) { delete member; }                             \
   template class TclBasicSetObject<Traits>;
 
+// Members that hold a data object: each is made with a new, empty one, and the
+// member goes before its data. Member::data() hands back the pointer it was given.
+#define ZTCL_DATA_MEMBERS(Traits, Data)                                                       \
+  Traits::Member* Traits::newMember(const KtStr& name) { return new Member(new Data, name); } \
+  void Traits::deleteMember(Member* member) {                                                 \
+    Data* data = member->data();                                                              \
+    delete member;                                                                            \
+    delete data;                                                                              \
+  }                                                                                           \
+  template class TclBasicSetObject<Traits>;
+
 ZTCL_PLAIN_MEMBERS(TclModelSetTraits)
 ZTCL_PLAIN_MEMBERS(TclProbDefSetTraits)
 ZTCL_PLAIN_MEMBERS(TclBodyDefSetTraits)
-ZTCL_PLAIN_MEMBERS(TclMotionSetTraits)
-ZTCL_PLAIN_MEMBERS(TclTakeMetaDataSetTraits)
-ZTCL_PLAIN_MEMBERS(Tcl3DDataSetTraits)
+ZTCL_DATA_MEMBERS(TclMotionSetTraits, KaMotion)
+ZTCL_DATA_MEMBERS(TclTakeMetaDataSetTraits, KtMetaDataTag)
+ZTCL_DATA_MEMBERS(Tcl3DDataSetTraits, Kh3DData)
 ZTCL_PLAIN_MEMBERS(TclScalingSetTraits)
 #undef ZTCL_PLAIN_MEMBERS
+#undef ZTCL_DATA_MEMBERS
 
 TclModelSetObject::~TclModelSetObject() = default;
 TclProbDefSetObject::~TclProbDefSetObject() = default;

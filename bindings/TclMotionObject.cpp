@@ -1,10 +1,24 @@
 #include "bindings/TclMotionObject.h"
 
+#include "base/KtTimecode.h"
+#include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 
 namespace {
 
-const char* const kMethods[] = {nullptr};
+const char* const kMethods[] = {
+    "read/1",
+    "save/1",
+    "frame_ids/0",
+    "set_frame_user_tag_value/3",
+    "frame_user_tag_value/2",
+    "frame_user_tags/1",
+    "frame_timecode/1",
+    "frame_exists/1",
+    nullptr,
+};
+
+const char* const kInvalidFrameId = "Invalid frame id.";
 
 KtDArray<KtStr>& classList() {
   static KtDArray<KtStr> list;
@@ -18,9 +32,9 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
 
 }  // namespace
 
-TclMotionObject::TclMotionObject(const KtStr& name) : name_(name) {}
+TclMotionObject::TclMotionObject(KaMotion* motion, const KtStr& name) : motion_(motion), name_(name) {}
 
-TclMotionObject::~TclMotionObject() = default;
+TclMotionObject::~TclMotionObject() { motion_ = nullptr; }
 
 const KtDArray<KtStr>& TclMotionObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
@@ -45,4 +59,77 @@ int TclMotionObject::handleCommand(int argc, const char** argv, void* record) {
   return TclRunClassCommand(argc, argv, record, runBody);
 }
 
-int TclMotionObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) { return TclInterp::kNoCommand; }
+KaFrame* TclMotionObject::frameArgument(TclInterp* interp, const char* word) {
+  int id = 0;
+  if (interp->getInt(word, &id) != TclInterp::kOk) return nullptr;
+  KaFrame* frame = motion_->findFrame(id);
+  if (!frame) interp->setResult(kInvalidFrameId);
+  return frame;
+}
+
+int TclMotionObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {
+  TclInterp* interp = handler->interp();
+
+  if (method == "read") {
+    motion_->load(argv[0]);
+    return interp->checkPendingErrors();
+  }
+  if (method == "save") {
+    motion_->save(argv[0]);
+    return interp->checkPendingErrors();
+  }
+  if (method == "frame_ids") {
+    KtDArray<KtStr> ids;
+    for (const KaFrame* frame : motion_->frames()) {
+      KtStr id;
+      id.sprintf("%d", frame->id());
+      ids.append(id);
+    }
+    interp->setResult(TclInterp::mergeArray(ids).chars());
+    return TclInterp::kOk;
+  }
+  if (method == "frame_exists") {
+    int id = 0;
+    if (interp->getInt(argv[0], &id) != TclInterp::kOk) return TclInterp::kError;
+    if (id <= 0) {
+      interp->setResult(kInvalidFrameId);
+      return TclInterp::kError;
+    }
+    interp->setResult(motion_->findFrame(id) ? "1" : "0");
+    return TclInterp::kOk;
+  }
+  if (method == "set_frame_user_tag_value") {
+    KaFrame* frame = frameArgument(interp, argv[0]);
+    if (!frame) return TclInterp::kError;
+    // The empty value removes the tag: the frame's null value.
+    KtStr value = argv[2][0] ? KtStr(argv[2]) : KtStr();
+    frame->setUserTag(KtStr(argv[1]), value);
+    interp->resetResult();
+    return TclInterp::kOk;
+  }
+  if (method == "frame_user_tag_value") {
+    KaFrame* frame = frameArgument(interp, argv[0]);
+    if (!frame) return TclInterp::kError;
+    KtStr value = frame->userTagValue(KtStr(argv[1]));
+    interp->setResult(value.isNull() ? "" : value.chars());
+    return TclInterp::kOk;
+  }
+  if (method == "frame_user_tags") {
+    KaFrame* frame = frameArgument(interp, argv[0]);
+    if (!frame) return TclInterp::kError;
+    KtDArray<KtStr> names;
+    if (const KaUserTagList* tags = frame->userTags())
+      for (KtListReadCursor<KaUserTag> c(tags); !c.atEnd(); c.next()) names.append(c.item().name);
+    interp->setResult(TclInterp::mergeArray(names).chars());
+    return TclInterp::kOk;
+  }
+  if (method == "frame_timecode") {
+    KaFrame* frame = frameArgument(interp, argv[0]);
+    if (!frame) return TclInterp::kError;
+    KtStr text("");
+    if (frame->hasTimecode("master")) KtTimecodeFormatPacked(text, frame->packedTimecode("master"), false);
+    interp->setResult(text.chars());
+    return TclInterp::kOk;
+  }
+  return TclInterp::kNoCommand;
+}

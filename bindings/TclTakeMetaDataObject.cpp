@@ -1,10 +1,15 @@
 #include "bindings/TclTakeMetaDataObject.h"
 
+#include "base/KtSStream.h"
+#include "defs/KhTakeMetaData.h"
+#include "defs/KtMetaDataTag.h"
 #include "shell/TclHandler.h"
 
 namespace {
 
-const char* const kMethods[] = {nullptr};
+const char* const kMethods[] = {
+    "read/1", "save/1", "set/2", "value/1", "num_tag_instances/1", nullptr,
+};
 
 KtDArray<KtStr>& classList() {
   static KtDArray<KtStr> list;
@@ -18,9 +23,9 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
 
 }  // namespace
 
-TclTakeMetaDataObject::TclTakeMetaDataObject(const KtStr& name) : name_(name) {}
+TclTakeMetaDataObject::TclTakeMetaDataObject(KtMetaDataTag* root, const KtStr& name) : root_(root), name_(name) {}
 
-TclTakeMetaDataObject::~TclTakeMetaDataObject() = default;
+TclTakeMetaDataObject::~TclTakeMetaDataObject() { root_ = nullptr; }
 
 const KtDArray<KtStr>& TclTakeMetaDataObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
@@ -45,4 +50,39 @@ int TclTakeMetaDataObject::handleCommand(int argc, const char** argv, void* reco
   return TclRunClassCommand(argc, argv, record, runBody);
 }
 
-int TclTakeMetaDataObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) { return TclInterp::kNoCommand; }
+int TclTakeMetaDataObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv,
+                                     const char*) {
+  TclInterp* interp = handler->interp();
+
+  if (method == "read") {
+    KhLoadTakeMetaData(*root_, KtStr(argv[0]));
+    return interp->checkPendingErrors();
+  }
+  if (method == "save") {
+    KhSaveTakeMetaData(*root_, KtStr(argv[0]));
+    return interp->checkPendingErrors();
+  }
+  if (method == "set") {
+    // Only a path the tree refuses to create reports.
+    root_->setValue(KtStr(argv[0]), KtStr(argv[1]));
+    return interp->checkPendingErrors();
+  }
+  if (method == "value") {
+    const KtMetaDataTag* tag = root_->findTag(KtStr(argv[0]));
+    if (!tag) {
+      interp->resetResult();
+    } else if (!tag->isBlock()) {
+      interp->setResult(tag->value().chars());
+    } else {
+      KtOSStream text;
+      tag->write(text);
+      interp->setResult(text.str());
+    }
+    return TclInterp::kOk;
+  }
+  if (method == "num_tag_instances") {
+    interp->setResultF("%u", root_->numTagInstances(KtStr(argv[0])));
+    return TclInterp::kOk;
+  }
+  return TclInterp::kNoCommand;
+}
