@@ -7,6 +7,10 @@
 #include "bindings/TclProbDefObject.h"
 #include "bindings/TclScalingObject.h"
 #include "bindings/TclTakeMetaDataObject.h"
+#include "defs/KhBodyDef.h"
+#include "defs/KhProbDef.h"
+#include "graphics/KagModel.h"
+#include "model/KaScaling.h"
 #include "shell/TclHandler.h"
 
 template <class Traits>
@@ -133,19 +137,31 @@ int TclBasicSetObject<Traits>::members(TclHandler* handler, const char* path) {
   return TclInterp::kOk;
 }
 
-// Members that carry no data object: making and deleting one is the member alone.
-#define ZTCL_PLAIN_MEMBERS(Traits)                                                          \
-  Traits::Member* Traits::newMember(const KtStr& name) { return new Member(name); }        \
-  void Traits::deleteMember(Member* member) { delete member; }                             \
+// Members that hold their data object: the member gets the new data and its
+// name, and gives the data back through data() when it goes.
+#define ZTCL_DATA_MEMBERS(Traits)                                                            \
+  Traits::Member* Traits::newMember(const KtStr& name) { return new Member(new Data, name); } \
+  void Traits::deleteMember(Member* member) {                                                \
+    Data* data = member->data();                                                             \
+    delete member;                                                                           \
+    delete data;                                                                             \
+  }                                                                                          \
   template class TclBasicSetObject<Traits>;
 
-ZTCL_PLAIN_MEMBERS(TclModelSetTraits)
-ZTCL_PLAIN_MEMBERS(TclProbDefSetTraits)
-ZTCL_PLAIN_MEMBERS(TclBodyDefSetTraits)
+// Members that hold no data object yet: making and deleting one is the member alone.
+#define ZTCL_PLAIN_MEMBERS(Traits)                                                   \
+  Traits::Member* Traits::newMember(const KtStr& name) { return new Member(name); } \
+  void Traits::deleteMember(Member* member) { delete member; }                      \
+  template class TclBasicSetObject<Traits>;
+
+ZTCL_DATA_MEMBERS(TclModelSetTraits)
+ZTCL_DATA_MEMBERS(TclProbDefSetTraits)
+ZTCL_DATA_MEMBERS(TclBodyDefSetTraits)
 ZTCL_PLAIN_MEMBERS(TclMotionSetTraits)
 ZTCL_PLAIN_MEMBERS(TclTakeMetaDataSetTraits)
 ZTCL_PLAIN_MEMBERS(Tcl3DDataSetTraits)
-ZTCL_PLAIN_MEMBERS(TclScalingSetTraits)
+ZTCL_DATA_MEMBERS(TclScalingSetTraits)
+#undef ZTCL_DATA_MEMBERS
 #undef ZTCL_PLAIN_MEMBERS
 
 TclModelSetObject::~TclModelSetObject() = default;
