@@ -8,7 +8,11 @@
 #include "bindings/TclScalingObject.h"
 #include "bindings/TclTakeMetaDataObject.h"
 #include "defs/Kh3DData.h"
+#include "defs/KhBodyDef.h"
+#include "defs/KhProbDef.h"
 #include "defs/KtMetaDataTag.h"
+#include "graphics/KagModel.h"
+#include "model/KaScaling.h"
 #include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 
@@ -136,31 +140,24 @@ int TclBasicSetObject<Traits>::members(TclHandler* handler, const char* path) {
   return TclInterp::kOk;
 }
 
-// Members that carry no data object: making and deleting one is the member alone.
-#define ZTCL_PLAIN_MEMBERS(Traits)                                                          \
-  Traits::Member* Traits::newMember(const KtStr& name) { return new Member(name); }        \
-  void Traits::deleteMember(Member* member) { delete member; }                             \
-  template class TclBasicSetObject<Traits>;
-
-// Members that hold a data object: each is made with a new, empty one, and the
-// member goes before its data. Member::data() hands back the pointer it was given.
-#define ZTCL_DATA_MEMBERS(Traits, Data)                                                       \
+// Members that hold their data object: the member gets the new data and its
+// name, and gives the data back through data() when it goes.
+#define ZTCL_DATA_MEMBERS(Traits)                                                            \
   Traits::Member* Traits::newMember(const KtStr& name) { return new Member(new Data, name); } \
-  void Traits::deleteMember(Member* member) {                                                 \
-    Data* data = member->data();                                                              \
-    delete member;                                                                            \
-    delete data;                                                                              \
-  }                                                                                           \
+  void Traits::deleteMember(Member* member) {                                                \
+    Data* data = member->data();                                                             \
+    delete member;                                                                           \
+    delete data;                                                                             \
+  }                                                                                          \
   template class TclBasicSetObject<Traits>;
 
-ZTCL_PLAIN_MEMBERS(TclModelSetTraits)
-ZTCL_PLAIN_MEMBERS(TclProbDefSetTraits)
-ZTCL_PLAIN_MEMBERS(TclBodyDefSetTraits)
-ZTCL_DATA_MEMBERS(TclMotionSetTraits, KaMotion)
-ZTCL_DATA_MEMBERS(TclTakeMetaDataSetTraits, KtMetaDataTag)
-ZTCL_DATA_MEMBERS(Tcl3DDataSetTraits, Kh3DData)
-ZTCL_PLAIN_MEMBERS(TclScalingSetTraits)
-#undef ZTCL_PLAIN_MEMBERS
+ZTCL_DATA_MEMBERS(TclModelSetTraits)
+ZTCL_DATA_MEMBERS(TclProbDefSetTraits)
+ZTCL_DATA_MEMBERS(TclBodyDefSetTraits)
+ZTCL_DATA_MEMBERS(TclMotionSetTraits)
+ZTCL_DATA_MEMBERS(TclTakeMetaDataSetTraits)
+ZTCL_DATA_MEMBERS(Tcl3DDataSetTraits)
+ZTCL_DATA_MEMBERS(TclScalingSetTraits)
 #undef ZTCL_DATA_MEMBERS
 
 TclModelSetObject::~TclModelSetObject() = default;

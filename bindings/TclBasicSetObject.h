@@ -6,8 +6,9 @@
 // set begins with a member name; the first member of that name, in creation
 // order, answers for the rest of the path.
 // The traits fix the set's Tcl class, the kind word used for automatic member
-// names and for messages, and the member class, and they make and delete a
-// member together with its data object.
+// names and for messages, the member class and the data class, and they make
+// and delete a member together with its data object. A member never deletes
+// its data: the set deletes the member first, then the data.
 // The seven sets are the final classes at the end of this header.
 
 #include "base/KtArray.h"
@@ -23,6 +24,13 @@ class TclMotionObject;
 class TclTakeMetaDataObject;
 class Tcl3DDataObject;
 class TclScalingObject;
+class KagModel;
+class KhProbDef;
+class KhBodyDef;
+class KaMotion;
+class KtMetaDataTag;
+class Kh3DData;
+class KaScaling;
 
 template <class Traits>
 class TclBasicSetObject : public TclObject {
@@ -63,11 +71,12 @@ private:
   KtDoubleLinkedList members_;  // Member*, owned
 };
 
-// The traits of each set: its Tcl class, its kind word, its member class;
-// newMember makes a member with its data, deleteMember deletes the member and
-// then its data.
+// The traits of each set: its Tcl class, its kind word, its member class and
+// the data class a member holds; newMember makes a new data object and a
+// member holding it, deleteMember deletes the member and then its data.
 struct TclModelSetTraits {
   using Member = TclModelObject;
+  using Data = KagModel;
   static constexpr const char* kClassName = "ModelSet";
   static constexpr const char* kKind = "model";
   static constexpr const char* kMemberClass = "Model";
@@ -76,6 +85,7 @@ struct TclModelSetTraits {
 };
 struct TclProbDefSetTraits {
   using Member = TclProbDefObject;
+  using Data = KhProbDef;
   static constexpr const char* kClassName = "ProbDefSet";
   static constexpr const char* kKind = "probdef";
   static constexpr const char* kMemberClass = "ProbDef";
@@ -84,6 +94,7 @@ struct TclProbDefSetTraits {
 };
 struct TclBodyDefSetTraits {
   using Member = TclBodyDefObject;
+  using Data = KhBodyDef;
   static constexpr const char* kClassName = "BodyDefSet";
   static constexpr const char* kKind = "bodydef";
   static constexpr const char* kMemberClass = "BodyDef";
@@ -92,6 +103,7 @@ struct TclBodyDefSetTraits {
 };
 struct TclMotionSetTraits {
   using Member = TclMotionObject;
+  using Data = KaMotion;
   static constexpr const char* kClassName = "MotionSet";
   static constexpr const char* kKind = "motion";
   static constexpr const char* kMemberClass = "Motion";
@@ -100,6 +112,7 @@ struct TclMotionSetTraits {
 };
 struct TclTakeMetaDataSetTraits {
   using Member = TclTakeMetaDataObject;
+  using Data = KtMetaDataTag;
   static constexpr const char* kClassName = "TakeMetaDataSet";
   static constexpr const char* kKind = "takemetadata";
   static constexpr const char* kMemberClass = "TakeMetaData";
@@ -108,6 +121,7 @@ struct TclTakeMetaDataSetTraits {
 };
 struct Tcl3DDataSetTraits {
   using Member = Tcl3DDataObject;
+  using Data = Kh3DData;
   static constexpr const char* kClassName = "3DDataSet";
   static constexpr const char* kKind = "3ddata";
   static constexpr const char* kMemberClass = "3DData";
@@ -116,6 +130,7 @@ struct Tcl3DDataSetTraits {
 };
 struct TclScalingSetTraits {
   using Member = TclScalingObject;
+  using Data = KaScaling;
   static constexpr const char* kClassName = "ScalingSet";
   static constexpr const char* kKind = "scaling";
   static constexpr const char* kMemberClass = "Scaling";

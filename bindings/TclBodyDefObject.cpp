@@ -1,10 +1,17 @@
 #include "bindings/TclBodyDefObject.h"
 
+#include <algorithm>
+
+#include "base/KtMessageStack.h"
+#include "base/KtTaggedText.h"
+#include "bindings/TclProbDefObject.h"
+#include "defs/KhBodyDef.h"
+#include "defs/KhProbDef.h"
 #include "shell/TclHandler.h"
 
 namespace {
 
-const char* const kMethods[] = {nullptr};
+const char* const kMethods[] = {"read/2", "save/2", "add_body/1", "add_real_marker/1", nullptr};
 
 KtDArray<KtStr>& classList() {
   static KtDArray<KtStr> list;
@@ -18,9 +25,9 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
 
 }  // namespace
 
-TclBodyDefObject::TclBodyDefObject(const KtStr& name) : name_(name) {}
+TclBodyDefObject::TclBodyDefObject(KhBodyDef* data, const KtStr& name) : data_(data), name_(name) {}
 
-TclBodyDefObject::~TclBodyDefObject() = default;
+TclBodyDefObject::~TclBodyDefObject() { data_ = nullptr; }
 
 const KtDArray<KtStr>& TclBodyDefObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
@@ -45,4 +52,60 @@ int TclBodyDefObject::handleCommand(int argc, const char** argv, void* record) {
   return TclRunClassCommand(argc, argv, record, runBody);
 }
 
-int TclBodyDefObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) { return TclInterp::kNoCommand; }
+int TclBodyDefObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {
+  TclInterp* interp = handler->interp();
+  if (method == "read") return readOrSave(handler, true, argv[0], argv[1]);
+  if (method == "save") return readOrSave(handler, false, argv[0], argv[1]);
+  if (method == "add_body") {
+    KhBDBody body;
+    body.name = argv[0];
+    body.typeOneLength = 1.0f;
+    data_->addBody(body);
+    interp->resetResult();
+    return TclInterp::kOk;
+  }
+  if (method == "add_real_marker") return addRealMarker(interp, argv[0]);
+  return TclInterp::kNoCommand;
+}
+
+int TclBodyDefObject::readOrSave(TclHandler* handler, bool read, const char* file, const char* probDefPath) {
+  TclObjectRef ref = handler->resolveTypedObject(probDefPath, "ProbDef", this);
+  if (!ref.object) return TclInterp::kError;
+  TclProbDefObject* member = dynamic_cast<TclProbDefObject*>(ref.object);
+  const KhProbDef* probDef = member ? member->data() : nullptr;
+  if (!probDef) {
+    if (ref.owned) delete ref.object;
+    handler->interp()->setResult("Object is not type 'ProbDef'.");
+    return TclInterp::kError;
+  }
+  if (read)
+    data_->loadFile(file, probDef, true);
+  else
+    data_->save(file, probDef);
+  if (ref.owned) delete ref.object;
+  return handler->interp()->checkPendingErrors();
+}
+
+int TclBodyDefObject::addRealMarker(TclInterp* interp, const char* position) {
+  KtStr text(position);
+  float xyz[3];
+  if (!KtParseXYZ(text, xyz)) {
+    KtPushError("Invalid local position");
+    return interp->checkPendingErrors();
+  }
+  text.trimLeft(false);
+  if (text.length() > 0) {
+    interp->setResult("Extra characters after local position");
+    return TclInterp::kError;
+  }
+  // Inserting moves every later marker up by one id; none may leave the file's range.
+  int count = data_->realMarkers().count();
+  long long highest = std::max<long long>(data_->lastMarkerId(), count) + 1;
+  if (highest > kKhProbDefMaxId) {
+    interp->setResultF("Marker id %lld is out of range: ids go up to %d.", highest, kKhProbDefMaxId);
+    return TclInterp::kError;
+  }
+  data_->addRealMarker(KhBDMarker(count + 1, xyz[0], xyz[1], xyz[2]));
+  interp->resetResult();
+  return TclInterp::kOk;
+}

@@ -18,9 +18,9 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
 
 }  // namespace
 
-TclModelObject::TclModelObject(const KtStr& name) : name_(name) {}
+TclModelObject::TclModelObject(KagModel* data, const KtStr& name) : data_(data), name_(name) {}
 
-TclModelObject::~TclModelObject() = default;
+TclModelObject::~TclModelObject() { data_ = nullptr; }
 
 const KtDArray<KtStr>& TclModelObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
@@ -45,4 +45,6 @@ int TclModelObject::handleCommand(int argc, const char** argv, void* record) {
   return TclRunClassCommand(argc, argv, record, runBody);
 }
 
-int TclModelObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) { return TclInterp::kNoCommand; }
+int TclModelObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) {
+  return TclInterp::kNoCommand;
+}

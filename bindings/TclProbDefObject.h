@@ -1,33 +1,70 @@
 #pragma once
-// TclProbDefObject is a member of the problem definition set: the object a script reaches at
-// .probdef_set.<name>, created by the set's "create" and deleted by its "destroy"
-// or with the set. It carries its member name; its Tcl class is "ProbDef".
+// TclProbDefObject is a member of the problem definition set: the object a script
+// reaches at .probdef_set.<name>, created by the set's "create" and deleted by its
+// "destroy" or with the set. It carries its member name and the problem definition
+// (KhProbDef) that the set made for it; the set owns that definition and deletes it
+// after the member, and the member never deletes it. Its Tcl class is "ProbDef".
 // It has no children: every path below it names nothing.
+//
+// Its methods read and save the definition file, answer counts and body names,
+// add bodies, system variables and real markers, and read or set which system
+// variable a body's transformation follows. A failing method other than "read"
+// leaves the definition unchanged; numbers that would take an id past the range
+// the file can hold are refused, never stored.
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "shell/TclObject.h"
 
 class TclHandler;
+class KhProbDef;
 
 class TclProbDefObject : public TclObject {
 public:
-  explicit TclProbDefObject(const KtStr& name);
+  // data: not owned; the set deletes it after this member.
+  TclProbDefObject(KhProbDef* data, const KtStr& name);
+  // Forgets the definition without deleting it.
   ~TclProbDefObject() override;
 
   const KtStr& name() const { return name_; }
+  KhProbDef* data() const { return data_; }
 
   // Null path: "ProbDef", "Object"; any other path: an empty list.
   const KtDArray<KtStr>& classes(const KtStr& path) override;
   // Null path: this member, not owned; any other path: no object.
   TclObjectRef object(const KtStr& path) override;
 
-  // Registers the "ProbDef" method table.
+  // Registers "read/1", "save/1", "last_sys_var_id/0", "real_marker_count/0",
+  // "marker_count/0", "body_names/0", "add_body_map/3", "add_sysvar/1",
+  // "add_real_marker/2", "set_transform_map/3", "transform_map/2".
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
-  // Runs ProbDef:<method>; 5 (no such command) for a name it does not know.
+  // Runs ProbDef:<method> on the words after the path.
+  // Result: the method's value, empty, or its message with code 1:
+  //   read file, save file     -> empty; the stacked messages, newest first, on failure
+  //   last_sys_var_id, real_marker_count, marker_count -> a decimal count
+  //   body_names               -> Tcl list of the body names in table order
+  //   add_body_map name parent id -> empty; "Body name already exists.",
+  //                               "Parent does not exist.", "Body id already exists."
+  //   add_sysvar description   -> the new id
+  //   add_real_marker body weight -> empty; "Invalid body", "Invalid weight."
+  //   set_transform_map body number sysvar -> empty; "Invalid body name",
+  //                               "Invalid transform id: <number>", "Invalid transform id",
+  //                               "Invalid transform sysvar"
+  //   transform_map body number -> the system variable id of that transformation
+  // Any other name: 5 (no such command), the result untouched.
+  // Side effects: read replaces the definition; the add and set methods change it.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
 
 private:
+  int read(TclInterp* interp, const char* file);
+  int save(TclInterp* interp, const char* file);
+  int addBodyMap(TclInterp* interp, const char* name, const char* parent, const char* id);
+  int addSysVar(TclInterp* interp, const char* description);
+  int addRealMarker(TclInterp* interp, const char* body, const char* weight);
+  int setTransformMap(TclInterp* interp, const char* body, const char* number, const char* sysVar);
+  int transformMap(TclInterp* interp, const char* body, const char* number);
+
+  KhProbDef* data_;
   KtStr name_;
 };

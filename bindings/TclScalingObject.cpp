@@ -18,9 +18,9 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
 
 }  // namespace
 
-TclScalingObject::TclScalingObject(const KtStr& name) : name_(name) {}
+TclScalingObject::TclScalingObject(KaScaling* data, const KtStr& name) : data_(data), name_(name) {}
 
-TclScalingObject::~TclScalingObject() = default;
+TclScalingObject::~TclScalingObject() { data_ = nullptr; }
 
 const KtDArray<KtStr>& TclScalingObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
@@ -45,4 +45,6 @@ int TclScalingObject::handleCommand(int argc, const char** argv, void* record) {
   return TclRunClassCommand(argc, argv, record, runBody);
 }
 
-int TclScalingObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) { return TclInterp::kNoCommand; }
+int TclScalingObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) {
+  return TclInterp::kNoCommand;
+}

@@ -52,3 +52,12 @@ try {.probdef_set.destroy .3ddata_set.3ddata1}
 try {ProbDefSet:create .model_set}
 try {ScalingSet:members .scaling_set extra}
 try {.bodydef_set.members}
+puts "-- every set refuses a taken name and a missing member, and frees its members"
+foreach set {model_set probdef_set bodydef_set motion_set tmf_set 3ddata_set scaling_set} {
+  try {.$set.create x}
+  try {.$set.create x}
+  try {.$set.destroy nosuch}
+  # A dotted name is out of reach of every path: its member stays.
+  foreach member [.$set.members] { catch {.$set.destroy $member} }
+  try {.$set.members}
+}

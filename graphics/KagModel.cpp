@@ -1,0 +1,5 @@
+#include "graphics/KagModel.h"
+
+KagModel::KagModel() = default;
+
+KagModel::~KagModel() = default;

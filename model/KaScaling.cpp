@@ -1,0 +1,5 @@
+#include "model/KaScaling.h"
+
+KaScaling::KaScaling() = default;
+
+KaScaling::~KaScaling() = default;
