@@ -30,8 +30,8 @@ const KtCommandSpec kCompressors[] = {{"Z", "compress", nullptr}, {"gz", "gzip",
 const KtCommandSpec kDecompressors[] = {{"Z", "uncompress", "-c"}, {"gz", "gunzip", "-c"}, {"jpeg", "djpeg", "-gsi"}};
 
 const KtCommandSpec* findCommand(const KtCommandSpec (&table)[3], const KtStr& kind) {
-  for (const KtCommandSpec& spec : table)
-    if (kind == spec.kind) return &spec;
+  for (const KtCommandSpec& entry : table)
+    if (kind == entry.kind) return &entry;
   KtPushError("Unknown compression extension '%s'.", kind.isNull() ? "" : kind.chars());
   return nullptr;
 }
@@ -191,11 +191,11 @@ void KtCompOFStream::open(const char* name, std::ios::openmode mode) {
 }
 
 bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::ios::openmode mode) {
-  const KtCommandSpec* spec = findCommand(kCompressors, kind);
-  if (!spec) return false;
+  const KtCommandSpec* entry = findCommand(kCompressors, kind);
+  if (!entry) return false;
   KtStr commandPath;
-  if (!KtCommandOnPath(spec->name, &commandPath)) {
-    KtPushError("Cannot find command '%s' to compress\n'%s'.\nThis command needs to be in your path.", spec->name,
+  if (!KtCommandOnPath(entry->name, &commandPath)) {
+    KtPushError("Cannot find command '%s' to compress\n'%s'.\nThis command needs to be in your path.", entry->name,
                 name);
     return false;
   }
@@ -220,7 +220,7 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
   if (is_open()) {
     markCloseOnExec(fds[1]);
     KtSigPipeHold::acquire();
-    char* argv[] = {const_cast<char*>(spec->name), const_cast<char*>(spec->option), nullptr};
+    char* argv[] = {const_cast<char*>(entry->name), const_cast<char*>(entry->option), nullptr};
     pid = spawnFilter(commandPath.chars(), argv, fds[0], fileFd);
     error = errno;
     if (pid < 0) {
@@ -236,7 +236,7 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
     return false;
   }
   child_ = pid;
-  command_ = spec->name;
+  command_ = entry->name;
   fileName_ = name;
   return true;
 }
@@ -302,11 +302,11 @@ void KtCompIFStream::open(const char* name, std::ios::openmode mode) {
 }
 
 bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
-  const KtCommandSpec* spec = findCommand(kDecompressors, kind);
-  if (!spec) return false;
+  const KtCommandSpec* entry = findCommand(kDecompressors, kind);
+  if (!entry) return false;
   KtStr commandPath;
-  if (!KtCommandOnPath(spec->name, &commandPath)) {
-    KtPushError("Cannot find command '%s' to uncompress\n'%s'.\nThis command needs to be in your path.", spec->name,
+  if (!KtCommandOnPath(entry->name, &commandPath)) {
+    KtPushError("Cannot find command '%s' to uncompress\n'%s'.\nThis command needs to be in your path.", entry->name,
                 path);
     return false;
   }
@@ -330,7 +330,7 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
   pid_t pid = -1;
   if (is_open()) {
     markCloseOnExec(fds[0]);
-    char* argv[] = {const_cast<char*>(spec->name), const_cast<char*>(spec->option), nullptr};
+    char* argv[] = {const_cast<char*>(entry->name), const_cast<char*>(entry->option), nullptr};
     pid = spawnFilter(commandPath.chars(), argv, fileFd, fds[1]);
     error = errno;
     if (pid < 0) std::ifstream::close();
@@ -344,7 +344,7 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
     return false;
   }
   child_ = pid;
-  command_ = spec->name;
+  command_ = entry->name;
   fileName_ = path;
   return true;
 }
