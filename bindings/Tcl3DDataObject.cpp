@@ -27,16 +27,6 @@ const char* const kMethods[] = {
 const char* const kInvalidPointId = "Invalid point id";
 const char* const kInvalidFrameId = "Invalid frame id";
 
-KtDArray<KtStr>& classList() {
-  static KtDArray<KtStr> list;
-  return list;
-}
-
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
-            const char* path) {
-  return static_cast<Tcl3DDataObject*>(object)->runMethod(handler, method, argc, argv, path);
-}
-
 // An object argument resolved for one call; an owned object goes with it.
 class ResolvedArgument {
 public:
@@ -59,31 +49,8 @@ private:
 
 }  // namespace
 
-Tcl3DDataObject::Tcl3DDataObject(Kh3DData* data, const KtStr& name) : data_(data), name_(name) {}
-
-Tcl3DDataObject::~Tcl3DDataObject() { data_ = nullptr; }
-
-const KtDArray<KtStr>& Tcl3DDataObject::classes(const KtStr& path) {
-  if (!path.isNull()) return TclObject::classes(path);
-  KtDArray<KtStr>& list = classList();
-  if (list.count() == 0) {
-    list.append("3DData");
-    appendClassNames(list);
-  }
-  return list;
-}
-
-TclObjectRef Tcl3DDataObject::object(const KtStr& path) {
-  if (!path.isNull()) return TclObject::object(path);
-  return TclObjectRef{this, 0};
-}
-
 void Tcl3DDataObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "3DData", kMethods, handleCommand, nullptr);
-}
-
-int Tcl3DDataObject::handleCommand(int argc, const char** argv, void* record) {
-  return TclRunClassCommand(argc, argv, record, runBody);
+  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
 }
 
 bool Tcl3DDataObject::pointIdArgument(TclInterp* interp, const char* word, int* id) {

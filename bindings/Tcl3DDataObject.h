@@ -1,39 +1,27 @@
 #pragma once
-// Tcl3DDataObject is a member of the 3D point data set: the object a script
-// reaches at .3ddata_set.<name>, created by the set's "create" and deleted by
-// its "destroy" or with the set. It stands for one Kh3DData (a frame id and a
-// point table indexed by point id, where points may be missing), which the set
-// owns and deletes after the member; the member never deletes it. Its Tcl
-// class is "3DData". Scripts read and save 3D point files and query and add
-// points. Marker prediction ("calc_predicted") and reconstruction from raw
-// camera data ("generate") are registered but cannot succeed in this program:
-// they check their arguments and then fail with a message.
-// It has no children: every path below it names nothing.
+// Tcl3DDataObject is the member of the 3D point data set reached at
+// .3ddata_set.<name>. Its data is one Kh3DData (a frame id and a point table
+// indexed by point id, where points may be missing). Its Tcl class is "3DData".
+// The member contract is TclDataMemberObject's.
+// Scripts read and save 3D point files and query and add points. Marker
+// prediction ("calc_predicted") and reconstruction from raw camera data
+// ("generate") are registered but cannot succeed in this program: they check
+// their arguments and then fail with a message.
 
-#include "base/KtArray.h"
 #include "base/KtStr.h"
-#include "shell/TclObject.h"
+#include "bindings/TclDataMemberObject.h"
 
 class Kh3DData;
 class TclHandler;
 
-class Tcl3DDataObject : public TclObject {
+class Tcl3DDataObject : public TclDataMemberObject<Tcl3DDataObject, Kh3DData> {
 public:
-  Tcl3DDataObject(Kh3DData* data, const KtStr& name);
-  // Forgets the data; never deletes it.
-  ~Tcl3DDataObject() override;
+  static constexpr const char* kClassName = "3DData";
 
-  const KtStr& name() const { return name_; }
-  Kh3DData* data() const { return data_; }
-
-  // Null path: "3DData", "Object"; any other path: an empty list.
-  const KtDArray<KtStr>& classes(const KtStr& path) override;
-  // Null path: this member, not owned; any other path: no object.
-  TclObjectRef object(const KtStr& path) override;
+  using TclDataMemberObject::TclDataMemberObject;
 
   // Registers the "3DData" method table.
   static void registerCommands(TclHandler* handler);
-  static int handleCommand(int argc, const char** argv, void* record);
   // Runs 3DData:<method> on the words after the object path.
   // read file / save file: empty, or the stacked messages of the load or save.
   // num_points: the table size, missing points included.
@@ -54,7 +42,4 @@ private:
   // Converts the id word. Result: the conversion's message, or "Invalid point id"
   // for an id below 1, and false is returned.
   static bool pointIdArgument(TclInterp* interp, const char* word, int* id);
-
-  Kh3DData* data_;
-  KtStr name_;
 };

@@ -20,49 +20,16 @@ const char* const kMethods[] = {
 
 const char* const kInvalidFrameId = "Invalid frame id.";
 
-KtDArray<KtStr>& classList() {
-  static KtDArray<KtStr> list;
-  return list;
-}
-
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
-            const char* path) {
-  return static_cast<TclMotionObject*>(object)->runMethod(handler, method, argc, argv, path);
-}
-
 }  // namespace
 
-TclMotionObject::TclMotionObject(KaMotion* motion, const KtStr& name) : motion_(motion), name_(name) {}
-
-TclMotionObject::~TclMotionObject() { motion_ = nullptr; }
-
-const KtDArray<KtStr>& TclMotionObject::classes(const KtStr& path) {
-  if (!path.isNull()) return TclObject::classes(path);
-  KtDArray<KtStr>& list = classList();
-  if (list.count() == 0) {
-    list.append("Motion");
-    appendClassNames(list);
-  }
-  return list;
-}
-
-TclObjectRef TclMotionObject::object(const KtStr& path) {
-  if (!path.isNull()) return TclObject::object(path);
-  return TclObjectRef{this, 0};
-}
-
 void TclMotionObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "Motion", kMethods, handleCommand, nullptr);
-}
-
-int TclMotionObject::handleCommand(int argc, const char** argv, void* record) {
-  return TclRunClassCommand(argc, argv, record, runBody);
+  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
 }
 
 KaFrame* TclMotionObject::frameArgument(TclInterp* interp, const char* word) {
   int id = 0;
   if (interp->getInt(word, &id) != TclInterp::kOk) return nullptr;
-  KaFrame* frame = motion_->findFrame(id);
+  KaFrame* frame = data_->findFrame(id);
   if (!frame) interp->setResult(kInvalidFrameId);
   return frame;
 }
@@ -71,16 +38,16 @@ int TclMotionObject::runMethod(TclHandler* handler, const KtStr& method, int, co
   TclInterp* interp = handler->interp();
 
   if (method == "read") {
-    motion_->load(argv[0]);
+    data_->load(argv[0]);
     return interp->checkPendingErrors();
   }
   if (method == "save") {
-    motion_->save(argv[0]);
+    data_->save(argv[0]);
     return interp->checkPendingErrors();
   }
   if (method == "frame_ids") {
     KtDArray<KtStr> ids;
-    for (const KaFrame* frame : motion_->frames()) {
+    for (const KaFrame* frame : data_->frames()) {
       KtStr id;
       id.sprintf("%d", frame->id());
       ids.append(id);
@@ -95,7 +62,7 @@ int TclMotionObject::runMethod(TclHandler* handler, const KtStr& method, int, co
       interp->setResult(kInvalidFrameId);
       return TclInterp::kError;
     }
-    interp->setResult(motion_->findFrame(id) ? "1" : "0");
+    interp->setResult(data_->findFrame(id) ? "1" : "0");
     return TclInterp::kOk;
   }
   if (method == "set_frame_user_tag_value") {

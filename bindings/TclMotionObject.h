@@ -1,37 +1,25 @@
 #pragma once
-// TclMotionObject is a member of the motion set: the object a script reaches at
-// .motion_set.<name>, created by the set's "create" and deleted by its "destroy"
-// or with the set. It stands for one KaMotion, which the set owns and deletes
-// after the member; the member never deletes it. Its Tcl class is "Motion".
+// TclMotionObject is the member of the motion set reached at
+// .motion_set.<name>; its data is one KaMotion. Its Tcl class is "Motion".
+// The member contract is TclDataMemberObject's.
 // Scripts read and save the motion file, list the frame ids, test frames, and
 // read a frame's own timecode and read and write its user tags.
-// It has no children: every path below it names nothing.
 
-#include "base/KtArray.h"
 #include "base/KtStr.h"
-#include "shell/TclObject.h"
+#include "bindings/TclDataMemberObject.h"
 
 class KaFrame;
 class KaMotion;
 class TclHandler;
 
-class TclMotionObject : public TclObject {
+class TclMotionObject : public TclDataMemberObject<TclMotionObject, KaMotion> {
 public:
-  TclMotionObject(KaMotion* motion, const KtStr& name);
-  // Forgets the motion; never deletes it.
-  ~TclMotionObject() override;
+  static constexpr const char* kClassName = "Motion";
 
-  const KtStr& name() const { return name_; }
-  KaMotion* data() const { return motion_; }
-
-  // Null path: "Motion", "Object"; any other path: an empty list.
-  const KtDArray<KtStr>& classes(const KtStr& path) override;
-  // Null path: this member, not owned; any other path: no object.
-  TclObjectRef object(const KtStr& path) override;
+  using TclDataMemberObject::TclDataMemberObject;
 
   // Registers the "Motion" method table.
   static void registerCommands(TclHandler* handler);
-  static int handleCommand(int argc, const char** argv, void* record);
   // Runs Motion:<method> on the words after the object path.
   // read file / save file: empty, or the stacked messages of the load or save.
   // frame_ids: Tcl list of the ids, ascending.
@@ -48,7 +36,4 @@ private:
   // The frame that the id word names. Result: on failure the integer
   // conversion's message or "Invalid frame id.", and null is returned.
   KaFrame* frameArgument(TclInterp* interp, const char* word);
-
-  KaMotion* motion_;
-  KtStr name_;
 };

@@ -14,16 +14,6 @@ const char* const kMethods[] = {
     "body_names/0",   "add_body_map/3", "add_sysvar/1",      "add_real_marker/2",   "set_transform_map/3",
     "transform_map/2", nullptr};
 
-KtDArray<KtStr>& classList() {
-  static KtDArray<KtStr> list;
-  return list;
-}
-
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
-            const char* path) {
-  return static_cast<TclProbDefObject*>(object)->runMethod(handler, method, argc, argv, path);
-}
-
 int setCount(TclInterp* interp, long long n) {
   interp->setResultF("%lld", n);
   return TclInterp::kOk;
@@ -54,31 +44,8 @@ KhPDDBodyMap* transformOf(TclInterp* interp, const KhProbDef& def, const char* b
 
 }  // namespace
 
-TclProbDefObject::TclProbDefObject(KhProbDef* data, const KtStr& name) : data_(data), name_(name) {}
-
-TclProbDefObject::~TclProbDefObject() { data_ = nullptr; }
-
-const KtDArray<KtStr>& TclProbDefObject::classes(const KtStr& path) {
-  if (!path.isNull()) return TclObject::classes(path);
-  KtDArray<KtStr>& list = classList();
-  if (list.count() == 0) {
-    list.append("ProbDef");
-    appendClassNames(list);
-  }
-  return list;
-}
-
-TclObjectRef TclProbDefObject::object(const KtStr& path) {
-  if (!path.isNull()) return TclObject::object(path);
-  return TclObjectRef{this, 0};
-}
-
 void TclProbDefObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "ProbDef", kMethods, handleCommand, nullptr);
-}
-
-int TclProbDefObject::handleCommand(int argc, const char** argv, void* record) {
-  return TclRunClassCommand(argc, argv, record, runBody);
+  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
 }
 
 int TclProbDefObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {

@@ -1,10 +1,7 @@
 #pragma once
-// TclProbDefObject is a member of the problem definition set: the object a script
-// reaches at .probdef_set.<name>, created by the set's "create" and deleted by its
-// "destroy" or with the set. It carries its member name and the problem definition
-// (KhProbDef) that the set made for it; the set owns that definition and deletes it
-// after the member, and the member never deletes it. Its Tcl class is "ProbDef".
-// It has no children: every path below it names nothing.
+// TclProbDefObject is the member of the problem definition set reached at
+// .probdef_set.<name>; its data is a problem definition (KhProbDef). Its Tcl
+// class is "ProbDef". The member contract is TclDataMemberObject's.
 //
 // Its methods read and save the definition file, answer counts and body names,
 // add bodies, system variables and real markers, and read or set which system
@@ -12,33 +9,22 @@
 // leaves the definition unchanged; numbers that would take an id past the range
 // the file can hold are refused, never stored.
 
-#include "base/KtArray.h"
 #include "base/KtStr.h"
-#include "shell/TclObject.h"
+#include "bindings/TclDataMemberObject.h"
 
 class TclHandler;
 class KhProbDef;
 
-class TclProbDefObject : public TclObject {
+class TclProbDefObject : public TclDataMemberObject<TclProbDefObject, KhProbDef> {
 public:
-  // data: not owned; the set deletes it after this member.
-  TclProbDefObject(KhProbDef* data, const KtStr& name);
-  // Forgets the definition without deleting it.
-  ~TclProbDefObject() override;
+  static constexpr const char* kClassName = "ProbDef";
 
-  const KtStr& name() const { return name_; }
-  KhProbDef* data() const { return data_; }
-
-  // Null path: "ProbDef", "Object"; any other path: an empty list.
-  const KtDArray<KtStr>& classes(const KtStr& path) override;
-  // Null path: this member, not owned; any other path: no object.
-  TclObjectRef object(const KtStr& path) override;
+  using TclDataMemberObject::TclDataMemberObject;
 
   // Registers "read/1", "save/1", "last_sys_var_id/0", "real_marker_count/0",
   // "marker_count/0", "body_names/0", "add_body_map/3", "add_sysvar/1",
   // "add_real_marker/2", "set_transform_map/3", "transform_map/2".
   static void registerCommands(TclHandler* handler);
-  static int handleCommand(int argc, const char** argv, void* record);
   // Runs ProbDef:<method> on the words after the path.
   // Result: the method's value, empty, or its message with code 1:
   //   read file, save file     -> empty; the stacked messages, newest first, on failure
@@ -64,7 +50,4 @@ private:
   int addRealMarker(TclInterp* interp, const char* body, const char* weight);
   int setTransformMap(TclInterp* interp, const char* body, const char* number, const char* sysVar);
   int transformMap(TclInterp* interp, const char* body, const char* number);
-
-  KhProbDef* data_;
-  KtStr name_;
 };

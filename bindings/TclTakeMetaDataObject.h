@@ -1,37 +1,25 @@
 #pragma once
-// TclTakeMetaDataObject is a member of the take meta data set: the object a
-// script reaches at .tmf_set.<name>, created by the set's "create" and deleted
-// by its "destroy" or with the set. It stands for one take's meta data, a root
-// KtMetaDataTag whose children are the top-level tags; the set owns the root and
-// deletes it after the member, which never deletes it. Its Tcl class is
-// "TakeMetaData". Scripts read and save take meta data files, set and read
-// tag values by dotted tag path and count the tags of a name.
-// It has no children: every path below it names nothing.
+// TclTakeMetaDataObject is the member of the take meta data set reached at
+// .tmf_set.<name>. It stands for one take's meta data, a root KtMetaDataTag
+// whose children are the top-level tags; the root is its data. Its Tcl class is
+// "TakeMetaData". The member contract is TclDataMemberObject's.
+// Scripts read and save take meta data files, set and read tag values by dotted
+// tag path and count the tags of a name.
 
-#include "base/KtArray.h"
 #include "base/KtStr.h"
-#include "shell/TclObject.h"
+#include "bindings/TclDataMemberObject.h"
 
 class KtMetaDataTag;
 class TclHandler;
 
-class TclTakeMetaDataObject : public TclObject {
+class TclTakeMetaDataObject : public TclDataMemberObject<TclTakeMetaDataObject, KtMetaDataTag> {
 public:
-  TclTakeMetaDataObject(KtMetaDataTag* root, const KtStr& name);
-  // Forgets the root; never deletes it.
-  ~TclTakeMetaDataObject() override;
+  static constexpr const char* kClassName = "TakeMetaData";
 
-  const KtStr& name() const { return name_; }
-  KtMetaDataTag* data() const { return root_; }
-
-  // Null path: "TakeMetaData", "Object"; any other path: an empty list.
-  const KtDArray<KtStr>& classes(const KtStr& path) override;
-  // Null path: this member, not owned; any other path: no object.
-  TclObjectRef object(const KtStr& path) override;
+  using TclDataMemberObject::TclDataMemberObject;
 
   // Registers the "TakeMetaData" method table; a second registration adds nothing.
   static void registerCommands(TclHandler* handler);
-  static int handleCommand(int argc, const char** argv, void* record);
   // Runs TakeMetaData:<method> on the words after the object path.
   // read file / save file: empty, or the stacked messages of the load or save.
   // set path value: empty; an empty value removes the tag and the blocks it
@@ -42,8 +30,4 @@ public:
   //   tag of the leading components, in decimal.
   // Any other name: 5 (no such command), the result untouched.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
-
-private:
-  KtMetaDataTag* root_;
-  KtStr name_;
 };

@@ -1,0 +1,62 @@
+#pragma once
+// TclDataMemberObject<Derived, Data> is the common part of every data set member:
+// the object a script reaches at .<set>.<name>, created by the set's "create" and
+// deleted by its "destroy" or with the set. It carries its member name and the
+// data object that the set made for it; the set owns that data and deletes it
+// after the member, and the member never deletes it.
+// It has no children: every path below it names nothing.
+//
+// Derived names its Tcl class in `static constexpr const char* kClassName` and
+// provides the method body
+//   int runMethod(TclHandler*, const KtStr& method, int argc, const char** argv, const char* path);
+// which handleCommand reaches through TclRunClassCommand.
+
+#include "base/KtArray.h"
+#include "base/KtStr.h"
+#include "shell/TclObject.h"
+
+class TclHandler;
+
+template <class Derived, class Data>
+class TclDataMemberObject : public TclObject {
+public:
+  // data: not owned; the set deletes it after this member.
+  TclDataMemberObject(Data* data, const KtStr& name) : data_(data), name_(name) {}
+  // Forgets the data without deleting it.
+  ~TclDataMemberObject() override { data_ = nullptr; }
+
+  const KtStr& name() const { return name_; }
+  Data* data() const { return data_; }
+
+  // Null path: Derived::kClassName, "Object"; any other path: an empty list.
+  const KtDArray<KtStr>& classes(const KtStr& path) override {
+    if (!path.isNull()) return TclObject::classes(path);
+    static KtDArray<KtStr> list;
+    if (list.count() == 0) {
+      list.append(Derived::kClassName);
+      appendClassNames(list);
+    }
+    return list;
+  }
+  // Null path: this member, not owned; any other path: no object.
+  TclObjectRef object(const KtStr& path) override {
+    if (!path.isNull()) return TclObject::object(path);
+    return TclObjectRef{this, 0};
+  }
+
+  // The command procedure of every entry of Derived's method table.
+  static int handleCommand(int argc, const char** argv, void* record) {
+    return TclRunClassCommand(argc, argv, record, runBody);
+  }
+
+protected:
+  Data* data_;
+
+private:
+  static int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                     const char* path) {
+    return static_cast<Derived*>(object)->runMethod(handler, method, argc, argv, path);
+  }
+
+  KtStr name_;
+};
