@@ -92,11 +92,8 @@ bool KtOFStream::closeChecked() {
 }
 
 std::ostream& KtWriteFixed(std::ostream& out, int precision, float value) {
-  std::ios::fmtflags flags = out.flags();
-  std::streamsize prec = out.precision();
+  KtFormatGuard guard(out);
   out << std::fixed << std::setprecision(precision) << value;
-  out.flags(flags);
-  out.precision(prec);
   return out;
 }
 

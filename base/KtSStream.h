@@ -70,6 +70,23 @@ public:
   virtual bool closeChecked();
 };
 
+// Restores a stream's number format when it goes out of scope.
+class KtFormatGuard {
+public:
+  explicit KtFormatGuard(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
+  ~KtFormatGuard() {
+    out_.flags(flags_);
+    out_.precision(precision_);
+  }
+  KtFormatGuard(const KtFormatGuard&) = delete;
+  KtFormatGuard& operator=(const KtFormatGuard&) = delete;
+
+private:
+  std::ostream& out_;
+  std::ios::fmtflags flags_;
+  std::streamsize precision_;
+};
+
 // Writes value in fixed notation with `precision` decimals; the stream's own
 // precision and flags are restored afterwards. Returns the stream.
 std::ostream& KtWriteFixed(std::ostream& out, int precision, float value);

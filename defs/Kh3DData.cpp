@@ -18,23 +18,6 @@ const std::streamsize kLineLimit = 80;
 const int kInitialSlots = 50;
 const int kGrowthSlack = 10;
 
-// Restores a stream's number format when it goes out of scope.
-class KtFormatGuard {
-public:
-  explicit KtFormatGuard(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
-  ~KtFormatGuard() {
-    out_.flags(flags_);
-    out_.precision(precision_);
-  }
-  KtFormatGuard(const KtFormatGuard&) = delete;
-  KtFormatGuard& operator=(const KtFormatGuard&) = delete;
-
-private:
-  std::ostream& out_;
-  std::ios::fmtflags flags_;
-  std::streamsize precision_;
-};
-
 }  // namespace
 
 Kh3DData::Kh3DData(const Kh3DData& other) : frameId(other.frameId) { points.copyElements(other.points); }

@@ -57,23 +57,6 @@ bool readsAsBlockOpening(const KtStr& line) {
   return false;
 }
 
-// Restores a stream's number format when it goes out of scope.
-class KtFormatGuard {
-public:
-  explicit KtFormatGuard(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
-  ~KtFormatGuard() {
-    out_.flags(flags_);
-    out_.precision(precision_);
-  }
-  KtFormatGuard(const KtFormatGuard&) = delete;
-  KtFormatGuard& operator=(const KtFormatGuard&) = delete;
-
-private:
-  std::ostream& out_;
-  std::ios::fmtflags flags_;
-  std::streamsize precision_;
-};
-
 }  // namespace
 
 // ---- writer state ----
