@@ -512,7 +512,7 @@ bool KaFrame::writeText(std::ostream& out) const {
   return true;
 }
 
-bool KaFrame::readText(std::istream& in, int numValues) {
+bool KaFrame::readFrameHead(std::istream& in) {
   clear();
   in.ignore(19);
   int id = 0;
@@ -527,6 +527,11 @@ bool KaFrame::readText(std::istream& in, int numValues) {
     return false;
   }
   id_ = id;
+  return true;
+}
+
+bool KaFrame::readText(std::istream& in, int numValues) {
+  if (!readFrameHead(in)) return false;
 
   KtStr rest;
   rest.readLine(in);
@@ -617,20 +622,7 @@ bool KaFrame::readValueLines(std::istream& in, int numValues) {
 }
 
 bool KaFrame::readPrediction(std::istream& in) {
-  clear();
-  in.ignore(19);
-  int id = 0;
-  if (!(in >> id)) {
-    KtPushError("Error reading file.");
-    clear();
-    return false;
-  }
-  if (id < 1 || id > kKaMaxFrameId) {
-    KtPushError("Invalid frame id %d.", id);
-    clear();
-    return false;
-  }
-  id_ = id;
+  if (!readFrameHead(in)) return false;
   // The rest of the head line and the header line.
   for (int line = 0; line < 2; ++line) {
     in.ignore(kWholeLine, '\n');

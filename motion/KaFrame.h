@@ -149,6 +149,8 @@ public:
   int64_t tagBytes() const;
 
 private:
+  // Clears the frame and reads "Frame" and its id from the head line; false with a message.
+  bool readFrameHead(std::istream& in);
   void copyFrom(const KaFrame& other);
   void deleteTags();
   KaUserTagList* tagList();
