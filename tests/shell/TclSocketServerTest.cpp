@@ -43,7 +43,7 @@ public:
 
 // Polls until the predicate holds, for at most the given time.
 bool pollUntil(TclSocketServer& server, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     server.poll();

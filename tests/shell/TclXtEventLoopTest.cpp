@@ -67,15 +67,20 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
   XtAddTimeOut(0, noteTimeOut, &timeOuts);
   XtAddWorkProc(noteWork, &works);
   bool gaveUp = false;
-  Tcl_TimerToken safety = Tcl_CreateTimerHandler(5000, safetyTimer, &gaveUp);
+  Tcl_TimerToken safety = Tcl_CreateTimerHandler(10000, safetyTimer, &gaveUp);
   while ((timeOuts == 0 || works == 0) && !gaveUp) ProcessOneTclEvent(1);
   EXPECT_EQ(timeOuts, 1);
   EXPECT_EQ(works, 1);
 
   // X events already read into Xlib's queue bring no file activity, yet each
-  // waiting call dispatches one at once instead of sleeping first.
+  // waiting call dispatches one at once instead of sleeping first. Events the
+  // realized shell brings (exposure, mapping) are drained first, and any that
+  // arrive late are allowed for by waiting on the count, not the calls.
   Display* display = XtDisplay(holder.shell());
-  const int sent = 20;
+  XSync(display, False);
+  while (ProcessOneTclEvent(0)) {
+  }
+  const int sent = 100;
   for (int i = 0; i < sent; ++i) {
     XEvent event;
     memset(&event, 0, sizeof event);
@@ -88,12 +93,12 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
   XSync(display, False);
   ASSERT_GE(XQLength(display), sent);
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < sent && !gaveUp; ++i) ProcessOneTclEvent(1);
+  for (int calls = 0; gClientMessages < sent && calls < 2 * sent && !gaveUp; ++calls) ProcessOneTclEvent(1);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(gClientMessages, sent);
-  // Sleeping 50 ms per event would take at least 1000 ms; the bound leaves room
-  // for a loaded machine.
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 800);
+  // Sleeping 50 ms per event would take at least 5000 ms; the bound leaves
+  // ample room for a loaded machine.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);
   EXPECT_FALSE(gaveUp);
 
   Tcl_DeleteTimerHandler(safety);

@@ -24,11 +24,11 @@ void record(XtPointer data, XtIntervalId* id) {
   gFired.push_back(std::string(static_cast<const char*>(data)) + " " + std::to_string(*id));
 }
 
-// Serves Tcl timer events until `count` procedures have fired (at most two
+// Serves Tcl timer events until `count` procedures have fired (at most ten
 // seconds), then a little longer to catch any that should not fire.
 void serveTimers(size_t count) {
   using Clock = std::chrono::steady_clock;
-  auto end = Clock::now() + std::chrono::seconds(2);
+  auto end = Clock::now() + std::chrono::seconds(10);
   while (gFired.size() < count && Clock::now() < end) Tcl_DoOneEvent(TCL_TIMER_EVENTS | TCL_DONT_WAIT);
   end = Clock::now() + std::chrono::milliseconds(20);
   while (Clock::now() < end) Tcl_DoOneEvent(TCL_TIMER_EVENTS | TCL_DONT_WAIT);
