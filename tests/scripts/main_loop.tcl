@@ -7,6 +7,7 @@ try {.main_loop} on error {message} { puts "before widgets: $message" }
 puts "argv $argv"
 try {.widget.setsensitive nonumber} on error {message} { puts $message }
 try {with .widget.nochild} on error {message} { puts $message }
-after idle {puts "idle callback"}
-after 50 {puts "timer"; exit 0}
+# The timer is set from the idle callback: one set beside it could fall due
+# first on a slow start, and Tcl serves due timers before idle callbacks.
+after idle {puts "idle callback"; after 50 {puts "timer"; exit 0}}
 .main_loop
