@@ -15,17 +15,6 @@ namespace {
 const char* const kConfigId = "Torva Studios Directory Configuration File";
 const float kConfigVersion = 1.0f;
 
-// Errors pushed after a mark; messages the caller left on the stack do not
-// make a read stop.
-class ErrorMark {
-public:
-  ErrorMark() : top_(KtGlobalMessages().top()) {}
-  bool failed() const { return KtGlobalMessages().hasError() && KtGlobalMessages().top() != top_; }
-
-private:
-  const KtMessage* top_;
-};
-
 void removeEqual(KtList<KtStr>& list, const KtStr& name) {
   for (KtDLListCursor c(&list); !c.atEnd(); c.next())
     if (*static_cast<KtStr*>(c.data()) == name) delete static_cast<KtStr*>(c.remove());
@@ -37,12 +26,12 @@ void readConfig(std::istream& in, KtList<KtStr>& list) {
     KtPushErrorStr(KtStr("Not a valid ") + kConfigId + ".");
     return;
   }
-  ErrorMark mark;
+  KtMessageMark mark;
   for (;;) {
     KtStr tag, value;
     bool simple = false;
     KtReadTaggedBlock(in, tag, value, &simple);
-    if (mark.failed() || in.eof()) return;
+    if (mark.newError() || in.eof()) return;
     if (simple || tag != "HIDDEN_FILES") continue;
     list.clear();
     value.trimLeft();

@@ -19,18 +19,6 @@ namespace {
 const char* const kHistoryId = "Torva Studios Directory History File";
 const float kHistoryVersion = 1.0f;
 
-// Errors pushed after a mark. Messages the caller left on the stack do not
-// make a read fail: only the newest entry can be ours, and it is ours when it
-// is not the one that was on top before.
-class ErrorMark {
-public:
-  ErrorMark() : top_(KtGlobalMessages().top()) {}
-  bool failed() const { return KtGlobalMessages().hasError() && KtGlobalMessages().top() != top_; }
-
-private:
-  const KtMessage* top_;
-};
-
 // Inside a block body, a brace followed only by blanks or by a comment opens
 // a nested block, whatever stands before it on the line.
 bool opensNestedBlock(const char* line) {
@@ -221,9 +209,9 @@ void KtDirHistLib::load() {
     KtPushError("Unable to open \"%s\".", path_.chars());
     return;
   }
-  ErrorMark mark;
+  KtMessageMark mark;
   read(in);
-  if (mark.failed()) {
+  if (mark.newError()) {
     KtPushError("Unable to read \"%s\".", path_.chars());
     clear();
   }
@@ -232,12 +220,12 @@ void KtDirHistLib::load() {
 void KtDirHistLib::read(std::istream& in) {
   if (!KtReadDirFileHeader(in, kHistoryId, kHistoryVersion)) return;
   clear();
-  ErrorMark mark;
+  KtMessageMark mark;
   for (;;) {
     KtStr tag, value;
     bool simple = false;
     KtReadTaggedBlock(in, tag, value, &simple);
-    if (mark.failed() || in.eof()) return;
+    if (mark.newError() || in.eof()) return;
     if (simple || tag != "CONTEXT") continue;
     Context* ctx = readContext(value);
     if (!ctx) return;
@@ -248,13 +236,13 @@ void KtDirHistLib::read(std::istream& in) {
 // The context of one CONTEXT body; null after pushing why not.
 KtDirHistLib::Context* KtDirHistLib::readContext(const KtStr& body) const {
   std::unique_ptr<Context> ctx(new Context);
-  ErrorMark mark;
+  KtMessageMark mark;
   KtISStream in(body.chars());
   for (;;) {
     KtStr tag, value;
     bool simple = false;
     KtReadTaggedBlock(in, tag, value, &simple);
-    if (mark.failed() || in.eof()) break;
+    if (mark.newError() || in.eof()) break;
     if (simple && tag == "NAME") {
       KtStr name;
       if (!KtParseDoubleQuoted(value, name)) {
@@ -272,13 +260,13 @@ KtDirHistLib::Context* KtDirHistLib::readContext(const KtStr& body) const {
         line.trimLeft().trimRight();
         ctx->entries.append(line.expandEnvVars());
       }
-      if (mark.failed()) {
+      if (mark.newError()) {
         KtPushError("Unable to read ENTRIES section.");
         break;
       }
     }
   }
-  if (mark.failed()) {
+  if (mark.newError()) {
     KtPushError("Unable to read entry from CONTEXT section.");
     return nullptr;
   }

@@ -80,6 +80,18 @@ private:
 // The process-wide stack.
 KtMessageStack& KtGlobalMessages();
 
+// Remembers the top of the global stack, so that a caller can tell an error
+// pushed since from messages that were already there.
+class KtMessageMark {
+public:
+  KtMessageMark() : top_(KtGlobalMessages().top()) {}
+  // True when the top entry is an error that was not on top at the mark.
+  bool newError() const { return KtGlobalMessages().hasError() && KtGlobalMessages().top() != top_; }
+
+private:
+  const KtMessage* top_;
+};
+
 void KtPushError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KtPushErrorStr(const KtStr& text);
 void KtPushWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

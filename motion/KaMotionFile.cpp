@@ -91,10 +91,10 @@ void* idKey(int id) { return reinterpret_cast<void*>(intptr_t(id)); }
 // Opens a motion file for reading; on failure "Unable to open file '%s'." unless
 // the stream reported a failure of its own.
 bool openForReading(KtCompIFStream& in, const char* fileName, bool always) {
-  KtMessage* before = KtGlobalMessages().top();
+  KtMessageMark mark;
   in.open(fileName);
   if (in.good()) return true;
-  if (always || KtGlobalMessages().top() == before || !KtGlobalMessages().hasError())
+  if (always || !mark.newError())
     KtPushError("Unable to open file '%s'.", fileName);
   return false;
 }

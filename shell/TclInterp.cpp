@@ -66,9 +66,9 @@ int TclInterp::initTclLibrary() {
     KtStr libDir = KtTclLibDir();
     if (!libDir.isNull()) {
       KtStr dir = libDir + TclScriptLibraryName;
-      const KtMessage* before = KtGlobalMessages().top();
+      KtMessageMark mark;
       ExtractScriptArchive(TclScriptArchive, dir);
-      if (KtGlobalMessages().hasError() && KtGlobalMessages().top() != before) return kError;
+      if (mark.newError()) return kError;
       putEnv((KtStr("TCL_LIBRARY=") + dir).chars());
     }
   }

@@ -19,10 +19,6 @@ void tell(const char* what, const KtStr& directory) {
   std::cerr << what << directory.chars() << "\n";
 }
 
-bool newError(const KtMessage* before) {
-  return KtGlobalMessages().hasError() && KtGlobalMessages().top() != before;
-}
-
 bool removeFailed = false;
 
 int removeEntry(const char* path, const struct stat*, int type, struct FTW* where) {
@@ -56,14 +52,14 @@ void ExtractScriptArchive(const char* const* archive, const KtStr& directory) {
     if (home >= 0) close(home);
     return;
   }
-  const KtMessage* before = KtGlobalMessages().top();
+  KtMessageMark mark;
   bool told = false;
   for (const char* const* group = archive; *group;) {
     if (KtExtractUuencodedFile(group, true) && !told) {
       tell("Configuring scripts in ", directory);
       told = true;
     }
-    if (newError(before)) break;
+    if (mark.newError()) break;
     while (*group) ++group;
     ++group;
   }

@@ -19,9 +19,9 @@ int InitTk(TclInterp* wrapper) {
     KtStr libDir = KtTclLibDir();
     if (!libDir.isNull()) {
       KtStr dir = libDir + TkScriptLibraryName;
-      const KtMessage* before = KtGlobalMessages().top();
+      KtMessageMark mark;
       ExtractScriptArchive(TkScriptArchive, dir);
-      if (KtGlobalMessages().hasError() && KtGlobalMessages().top() != before) return 1;
+      if (mark.newError()) return 1;
       TclInterp::putEnv((KtStr("TK_LIBRARY=") + dir).chars());
     }
   }

@@ -32,6 +32,16 @@ TEST_F(KtMessageStackTest, WarningOnTopOfError) {
   EXPECT_FALSE(KtGlobalMessages().hasMessages());
 }
 
+TEST_F(KtMessageStackTest, MarkSeesOnlyErrorsPushedSince) {
+  KtPushError("left by the caller");
+  KtMessageMark mark;
+  EXPECT_FALSE(mark.newError());
+  KtPushWarning("a warning");
+  EXPECT_FALSE(mark.newError());
+  KtPushError("ours");
+  EXPECT_TRUE(mark.newError());
+}
+
 TEST_F(KtMessageStackTest, DemotedErrorAndReportErrors) {
   KtPushError("oops %d", 3);
   KtGlobalMessages().top()->setWarning();
