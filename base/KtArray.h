@@ -206,6 +206,22 @@ public:
     for (int i = 0; i < this->count(); ++i) delete (*this)[i];
     this->resize(0);
   }
+  // For arrays of owned pointers. Deletes the elements the predicate picks
+  // (never null ones) and closes the gaps, keeping the order.
+  template <class Pred>
+  void deleteWhere(Pred pick) {
+    static_assert(std::is_pointer_v<T>, "deleteWhere needs an array of pointers");
+    int kept = 0;
+    for (int i = 0; i < this->count(); ++i) {
+      T e = (*this)[i];
+      if (e && pick(e)) {
+        delete e;
+        continue;
+      }
+      (*this)[kept++] = e;
+    }
+    this->resize(kept);
+  }
   // For arrays of owned pointers. Sizes the array to the source's count and puts a
   // new copy of each source element in its slot (null stays null). The previous
   // elements are not deleted: callers delete them first.

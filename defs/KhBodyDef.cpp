@@ -25,20 +25,6 @@ const KhProbDef& orEmpty(const KhProbDef* p) {
 
 int sign(int a, int b) { return a == b ? 0 : (a < b ? -1 : 1); }
 
-template <class T, class Pred>
-void removeWhere(KtDArray<T*>& table, Pred pick) {
-  int kept = 0;
-  for (int i = 0; i < table.count(); ++i) {
-    T* e = table[i];
-    if (e && pick(e)) {
-      delete e;
-      continue;
-    }
-    table[kept++] = e;
-  }
-  table.resize(kept);
-}
-
 }  // namespace
 
 // ---- life cycle ----
@@ -264,7 +250,7 @@ void KhBodyDef::applyMarkerIdMap(const KtArray<int>& map) {
 }
 
 void KhBodyDef::removeMarkersFromArray(KtDArray<KhBDMarker*>& markers, const std::set<int>& ids) {
-  removeWhere(markers, [&](const KhBDMarker* m) { return ids.count(m->id) != 0; });
+  markers.deleteWhere([&](const KhBDMarker* m) { return ids.count(m->id) != 0; });
 }
 
 void KhBodyDef::removeMarkers(const KtArray<int>& ids) {
@@ -275,7 +261,7 @@ void KhBodyDef::removeMarkers(const KtArray<int>& ids) {
 
 void KhBodyDef::removeBodies(const KtArray<KtStr>& names) {
   std::set<KtStr, StrLess> set(names.begin(), names.end());
-  removeWhere(bodies_, [&](const KhBDBody* b) { return set.count(b->name) != 0; });
+  bodies_.deleteWhere([&](const KhBDBody* b) { return set.count(b->name) != 0; });
 }
 
 // ---- combining ----

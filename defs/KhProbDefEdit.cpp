@@ -71,21 +71,6 @@ bool offsetsFit(const SubProblem& sub, int varShift) {
   return true;
 }
 
-// Deletes the elements the predicate picks and closes the gaps, keeping the order.
-template <class T, class Pred>
-void removeWhere(KtDArray<T*>& table, Pred pick) {
-  int kept = 0;
-  for (int i = 0; i < table.count(); ++i) {
-    T* e = table[i];
-    if (e && pick(e)) {
-      delete e;
-      continue;
-    }
-    table[kept++] = e;
-  }
-  table.resize(kept);
-}
-
 template <class T>
 void dropNulls(KtDArray<T*>& table) {
   int kept = 0;
@@ -224,15 +209,15 @@ void KhProbDef::appendCombined(const KhProbDef& second, const KtStr& suffix, int
 void KhProbDef::removeMarkers(const KtArray<int>& ids) {
   std::set<int> drop(ids.begin(), ids.end());
   auto picked = [&](const KhPDDFixMarker* m) { return drop.count(m->id) > 0; };
-  removeWhere(realMarkers_, picked);
-  removeWhere(fixMarkers_, picked);
-  removeWhere(doubleMarkers_, picked);
-  removeWhere(artificialMarkers_, picked);
+  realMarkers_.deleteWhere(picked);
+  fixMarkers_.deleteWhere(picked);
+  doubleMarkers_.deleteWhere(picked);
+  artificialMarkers_.deleteWhere(picked);
 }
 
 void KhProbDef::removeBodies(const KtArray<KtStr>& names) {
   std::set<KtStr, StrLess> drop(names.begin(), names.end());
-  removeWhere(bodies_, [&](const KhPDDBodyMap* b) { return drop.count(b->name) > 0; });
+  bodies_.deleteWhere([&](const KhPDDBodyMap* b) { return drop.count(b->name) > 0; });
 }
 
 void KhProbDef::removeBody(const KtStr& name) {
@@ -299,7 +284,7 @@ void KhProbDef::compactTables() {
 
 void KhProbDef::removeSysVars(const KtArray<int>& ids) {
   std::set<int> drop(ids.begin(), ids.end());
-  removeWhere(sysVars_, [&](const KhPDDSysVar* v) { return drop.count(v->id) > 0; });
+  sysVars_.deleteWhere([&](const KhPDDSysVar* v) { return drop.count(v->id) > 0; });
   for (KhPDDBodyMap* b : bodies_) {
     for (KhVarMapping& m : b->mappings) {
       if (m.var < 0)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <vector>
 
 TEST(KtArray, ResizeAndRelease) {
@@ -87,6 +89,26 @@ TEST(KtArray, SampleInverted) {
   EXPECT_FLOAT_EQ(KtFloatArraySampleInverted(s, 0.0f), 1.0f);
   EXPECT_FLOAT_EQ(KtFloatArraySampleInverted(s, 0.25f), 0.75f);
   EXPECT_FLOAT_EQ(KtFloatArraySampleInverted(s, 1.0f), 0.0f);
+}
+
+TEST(KtDArray, OwnedPointers) {
+  KtDArray<std::string*> a;
+  for (const char* v : {"a", "bb", "c", "dd"}) a.append(new std::string(v));
+  a.append(nullptr);
+  KtDArray<std::string*> copy;
+  copy.copyElements(a);
+  ASSERT_EQ(copy.count(), 5);
+  EXPECT_NE(copy[0], a[0]);
+  EXPECT_EQ(copy[4], nullptr);
+  // Picked elements go (ASan sees any leak), null ones are never offered, order stays.
+  a.deleteWhere([](const std::string* s) { return s->size() == 2; });
+  ASSERT_EQ(a.count(), 3);
+  EXPECT_EQ(*a[0], "a");
+  EXPECT_EQ(*a[1], "c");
+  EXPECT_EQ(a[2], nullptr);
+  a.deleteAll();
+  copy.deleteAll();
+  EXPECT_EQ(a.count(), 0);
 }
 
 TEST(KtList, OwnsCopies) {
