@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by the defs tests: the message stack as text, a scratch
-// directory, whole-file reads and writes, fixture paths, and a pinhole camera
-// written as DLT coefficients.
+// Helpers shared by the defs tests: the common test helpers, the message stack
+// with warnings marked, fixture paths, text edits, and a pinhole camera written
+// as DLT coefficients.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,14 @@ inline std::string takeMessages() { return testsupport::takeMessages(true); }
 inline std::string fixturePath(const std::string& name) {
   const char* root = std::getenv("ZTCL_SOURCE_DIR");
   return std::string(root ? root : ".") + "/tests/defs/data/" + name;
+}
+
+// The text with the first `from` replaced by `to`; a missing `from` fails the test.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 struct Vec3 {
