@@ -8,19 +8,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/KtEnv.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 void writeFile(const std::string& path, const std::string& text, mode_t mode) {
-  std::ofstream(path) << text;
+  testsupport::writeFile(path, text);
   chmod(path.c_str(), mode);
 }
 
@@ -33,11 +32,8 @@ std::string recorder(const std::string& out) {
 // Waits up to ten seconds for the detached program's record.
 std::vector<std::string> recordedArgs(const std::string& out) {
   for (int i = 0; i < 1000 && access(out.c_str(), F_OK) != 0; ++i) usleep(10000);
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<std::string> args;
-  std::string all = text.str();
+  std::string all = testsupport::readFile(out);
   for (size_t at = 0; at < all.size();) {
     size_t end = all.find('\0', at);
     args.push_back(all.substr(at, end - at));
@@ -55,8 +51,6 @@ std::string exeDir() { return KtDirName(KtExecutablePath().chars()).chars(); }
 class KtApplicationTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ktappXXXXXX";
-    root_ = mkdtemp(tmpl);
     for (const char* d : {"/base", "/base/bin", "/p1", "/p2", "/empty"}) mkdir((root_ + d).c_str(), 0755);
     const char* path = getenv("PATH");
     hadPath_ = path != nullptr;
@@ -72,12 +66,12 @@ protected:
       unsetenv("PATH");
     KtSetBaseDir(savedBase_);
     KtGlobalMessages().clear();
-    std::system(("rm -rf '" + root_ + "'").c_str());
   }
   std::string bin() const { return root_ + "/base/bin/"; }
   std::string dir(const char* name) const { return root_ + "/" + name; }
 
-  std::string root_;
+  testsupport::TempDir tmp_;
+  std::string root_ = tmp_.path();
   std::string savedPath_;
   bool hadPath_ = false;
   KtStr savedBase_;

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 
 #include "base/KtMessageStack.h"
 #include "tests/base/UuFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using uufixture::kGzSetX;
@@ -19,39 +19,23 @@ using uufixture::Lines;
 
 namespace {
 
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::takeMessages;
 
 // Runs each test inside a fresh temporary working directory.
 class Extract : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ktbytebufXXXXXX";
-    dir_ = mkdtemp(tmpl);
     old_ = fs::current_path();
     fs::current_path(dir_);
     KtGlobalMessages().clear();
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
     KtGlobalMessages().clear();
   }
-  fs::path dir_, old_;
+  testsupport::TempDir tmp_;
+  fs::path dir_ = tmp_.path(), old_;
 };
 
 }  // namespace

@@ -14,53 +14,19 @@
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
-#include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/ktcompXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    // Without a shell: rm -rf on the one directory.
-    pid_t pid = fork();
-    if (pid == 0) {
-      execlp("rm", "rm", "-rf", path_.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status;
-    waitpid(pid, &status, 0);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
+using testsupport::readFile;
+using testsupport::takeMessages;
+using testsupport::TempDir;
 
 std::string slurp(std::istream& in) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return slurp(in);
 }
 
 // Runs a command by argument vector and returns its standard output.
@@ -122,7 +88,7 @@ TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
   out << "hello\n";
   ASSERT_TRUE(out.closeChecked()) << takeMessages();
   EXPECT_EQ(run({"gunzip", "-c", f}), "hello\n");
-  EXPECT_EQ(fileBytes(f).substr(0, 2), "\x1f\x8b");
+  EXPECT_EQ(readFile(f).substr(0, 2), "\x1f\x8b");
   EXPECT_EQ(takeMessages(), "");
 
   // The destructor waits as well.
@@ -158,7 +124,7 @@ TEST(KtCompStream, PlainFilesAndMissingNames) {
   EXPECT_FALSE(out.compressing());
   out << "plain\n";
   ASSERT_TRUE(out.closeChecked());
-  EXPECT_EQ(fileBytes(f), "plain\n");
+  EXPECT_EQ(readFile(f), "plain\n");
 
   KtCompIFStream in(f.c_str());
   EXPECT_FALSE(in.compressed());

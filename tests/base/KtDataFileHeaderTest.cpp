@@ -5,23 +5,14 @@
 #include <string>
 
 #include "base/KtDataFileHeader.h"
-#include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 const char* const kId = "Kem Problem Definition File";
 
-// The global stack, newest first, joined by " | "; clears it.
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
+using testsupport::takeMessages;
 
 }  // namespace
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
 
 using testing::HasSubstr;
 
@@ -22,28 +21,9 @@ namespace {
 const std::string kHeader = "Torva Studios Directory Configuration File\nv1.00\n";
 using Strings = std::vector<std::string>;
 
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/ktdircfgXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 Strings names(const KtList<KtStr>& list) {
   Strings out;

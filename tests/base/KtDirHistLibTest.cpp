@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "base/KtEnv.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
 
 using testing::HasSubstr;
 
@@ -22,38 +21,10 @@ namespace {
 
 const std::string kHeader = "Torva Studios Directory History File\nv1.00\n";
 
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/ktdirhistXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The global stack, newest first, joined by " | "; clears it.
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
+using testsupport::readFile;
+using testsupport::takeMessages;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 std::vector<std::string> entries(const KtDirHistLib& lib, const char* context) {
   KtList<KtStr> list;

@@ -9,37 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-// A fresh temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/ktfileXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
+using testsupport::takeMessages;
+using testsupport::TempDir;
 
 void touch(const std::string& p, const std::string& text = "x") { std::ofstream(p) << text; }
-
-// The global stack, newest first, joined by " | "; clears it.
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
 
 }  // namespace
 

@@ -1,40 +1,26 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "base/KtIncludeGuard.h"
-#include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
+using testsupport::takeMessages;
 
+// Three plain files, a compressed one and a link to the first, in a fresh
+// temporary directory.
 class IncludeDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ktincXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    for (const char* name : {"a.pd", "b.pd", "c.pd"}) std::ofstream(dir_ + "/" + name) << "x\n";
-    std::ofstream(dir_ + "/m.pd.gz") << "x\n";
+    for (const char* name : {"a.pd", "b.pd", "c.pd", "m.pd.gz"}) testsupport::writeFile(dir_ + "/" + name, "x\n");
     symlink((dir_ + "/a.pd").c_str(), (dir_ + "/link.pd").c_str());
   }
-  void TearDown() override {
-    for (const char* name : {"a.pd", "b.pd", "c.pd", "m.pd.gz", "link.pd"}) unlink((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
-  }
   KtStr path(const char* name) const { return KtStr((dir_ + "/" + name).c_str()); }
-  std::string dir_;
+  testsupport::TempDir tmp_;
+  std::string dir_ = tmp_.path();
 };
 
 }  // namespace

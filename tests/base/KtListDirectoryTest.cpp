@@ -14,28 +14,13 @@
 #include <unistd.h>
 
 #include "base/KtStrMatcher.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/ktlistXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 void touch(const std::string& p, time_t mtime = 0) {
   std::ofstream(p) << "x";

@@ -4,28 +4,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
+
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
 
 // Points the log into a fresh temporary directory.
 class Log : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ktlogXXXXXX";
-    dir_ = mkdtemp(tmpl);
     log_ = dir_ / "default.log";
     last_ = dir_ / "default.last_log";
     KtLogSetPath(log_.c_str());
@@ -33,11 +27,9 @@ protected:
     KtLogSetPrefix(KtStr());
     KtLogSetMaxSize(100000);
   }
-  void TearDown() override {
-    KtLogSetPrefix(KtStr());
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, log_, last_;
+  void TearDown() override { KtLogSetPrefix(KtStr()); }
+  testsupport::TempDir tmp_;
+  fs::path dir_ = tmp_.path(), log_, last_;
 };
 
 // The text with every "(mm/dd/yyyy hh:mm:ss) " stamp replaced by "(T) ".

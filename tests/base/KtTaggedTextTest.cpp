@@ -8,18 +8,11 @@
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
 #include "base/KtTaggedText.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
+using testsupport::takeMessages;
 
 struct Item {
   std::string tag, value;

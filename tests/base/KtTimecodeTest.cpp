@@ -4,18 +4,11 @@
 
 #include "base/KtMessageStack.h"
 #include "base/KtTimecode.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
+using testsupport::takeMessages;
 
 KtTimecode tc(int h, int m, int s, int f, int fps = 0) {
   KtTimecode t;

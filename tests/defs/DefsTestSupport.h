@@ -1,68 +1,35 @@
 #pragma once
-// Helpers shared by the defs tests: the message stack as text, a scratch
-// directory, whole-file reads and writes, fixture paths, and a pinhole camera
-// written as DLT coefficients.
+// Helpers shared by the defs tests: the common test helpers, the message stack
+// with warnings marked, fixture paths, text edits, and a pinhole camera written
+// as DLT coefficients.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/KtArray.h"
-#include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 // The global stack, newest first, joined by " | ", warnings marked; clears it.
-inline std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    if (m->isWarning()) s += "Warning: ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
-
-// A fresh temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/ztcl-defsXXXXXX";
-    const char* made = mkdtemp(tmpl);
-    path_ = made ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (path_ != "/tmp") std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
+inline std::string takeMessages() { return testsupport::takeMessages(true); }
 
 inline std::string fixturePath(const std::string& name) {
   const char* root = std::getenv("ZTCL_SOURCE_DIR");
   return std::string(root ? root : ".") + "/tests/defs/data/" + name;
 }
 
-inline void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The text with the first `from` replaced by `to`; a missing `from` fails the test.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 struct Vec3 {

@@ -64,13 +64,6 @@ KhBodyDef fourBodyDef() {
 
 std::string fourText() { return readFile(fixturePath("bodydef_four.bd")); }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string written(const KhBodyDef& d, const KhProbDef* p) {
   std::ostringstream out;
   d.write(out, p);

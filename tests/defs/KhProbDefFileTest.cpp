@@ -38,13 +38,6 @@ KhProbDef smallDef() {
 
 std::string smallText() { return readFile(fixturePath("small.pd")); }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string written(const KhProbDef& d) {
   std::ostringstream out;
   d.write(out);

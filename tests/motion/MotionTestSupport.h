@@ -1,62 +1,18 @@
 #pragma once
-// Helpers shared by the motion tests: the message stack as one line, a scratch
-// directory removed at the end, whole-file reads and big-endian byte builders.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Helpers shared by the motion tests: the common test helpers under their
+// motiontest names, fixture paths and big-endian byte builders.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "base/KtMessageStack.h"
+#include "tests/support/TestSupport.h"
 
 namespace motiontest {
 
-// The stacked messages, newest first, joined by " | "; clears the stack.
-inline std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
-
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/kamotionXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    pid_t pid = fork();
-    if (pid == 0) {
-      execlp("rm", "rm", "-rf", path_.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status;
-    waitpid(pid, &status, 0);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testsupport::readFile;
+using testsupport::takeMessages;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 inline std::string fixture(const std::string& name) {
   const char* root = getenv("ZTCL_SOURCE_DIR");

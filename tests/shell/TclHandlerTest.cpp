@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <arpa/inet.h>
@@ -15,6 +12,7 @@
 #include "base/KtLog.h"
 #include "base/KtSocket.h"
 #include "tests/shell/TclTestTree.h"
+#include "tests/support/TestSupport.h"
 
 using testtree::Node;
 using testtree::Shell;
@@ -109,16 +107,12 @@ TEST(TclHandler, WithNeverEvaluatesAPath) {
 
 TEST(TclHandler, EchoWritesTheWordsToTheLog) {
   Shell sh;
-  char tmpl[] = "/tmp/tclhandlerXXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl);
+  testsupport::TempDir dir;
   KtLogSetPath((dir / "default.log").c_str());
   sh.handler->setEchoCommands(true);
   sh.eval(".a.who {1 2}");
-  std::ifstream in(dir / "default.log");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find(") Tcl: .a.who {1 2}\n"), std::string::npos) << text.str();
-  std::filesystem::remove_all(dir);
+  std::string text = testsupport::readFile(dir / "default.log");
+  EXPECT_NE(text.find(") Tcl: .a.who {1 2}\n"), std::string::npos) << text;
 }
 
 TEST(TclHandler, ParsePoint) {

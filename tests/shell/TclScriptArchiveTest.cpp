@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
 #include "tests/base/UuFixture.h"
+#include "tests/support/TestSupport.h"
 
 #ifndef TCL_LIBRARY_PROBE
 #error "TCL_LIBRARY_PROBE must name the probe program"
@@ -29,27 +29,8 @@ using uufixture::Lines;
 
 namespace {
 
-std::string takeMessages() {
-  std::string s;
-  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
-    if (!s.empty()) s += " | ";
-    s += m->text().chars();
-  }
-  KtGlobalMessages().clear();
-  return s;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path makeTempDir() {
-  char tmpl[] = "/tmp/tclarchiveXXXXXX";
-  return mkdtemp(tmpl);
-}
+using testsupport::readFile;
+using testsupport::takeMessages;
 
 // Every file below dir with its size and modification time.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -108,15 +89,10 @@ ProbeRun probe(const std::vector<std::string>& env, const char* mode = nullptr) 
 // Runs each test in a fresh temporary directory, the working directory elsewhere.
 class Archive : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = makeTempDir();
-    KtGlobalMessages().clear();
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    KtGlobalMessages().clear();
-  }
-  fs::path dir_;
+  void SetUp() override { KtGlobalMessages().clear(); }
+  void TearDown() override { KtGlobalMessages().clear(); }
+  testsupport::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
 };
 
 }  // namespace

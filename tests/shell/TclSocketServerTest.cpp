@@ -19,6 +19,7 @@
 
 #include "base/KtEnv.h"
 #include "base/KtSocket.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
@@ -87,14 +88,9 @@ std::string applicationPrefix() {
   return app.isNull() ? std::string() : std::string(app.chars()) + ": ";
 }
 
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ztcl-socket-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-    chmod(path.c_str(), 0755);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string path;
+// A scratch directory that others may enter.
+struct TempDir : testsupport::TempDir {
+  TempDir() { chmod(path().c_str(), 0755); }
 };
 
 }  // namespace
@@ -235,7 +231,7 @@ TEST(TclSocketServer, WriteSendsEverythingAndClosesWhenThePeerHasGone) {
 
 TEST(TclSocketServer, SocketFileInAStickyDirectory) {
   TempDir tmp;
-  const std::string dir = tmp.path + "/sockets";
+  const std::string dir = tmp.path() + "/sockets";
   const std::string path = dir + "/ztcl-test";
   Recorder server;
   server.setSocketDir(dir.c_str());
@@ -266,14 +262,14 @@ TEST(TclSocketServer, SocketFileInAStickyDirectory) {
 
 TEST(TclSocketServer, UnsafeSocketPlacesAreRefused) {
   TempDir tmp;
-  const std::string real = tmp.path + "/real";
+  const std::string real = tmp.path() + "/real";
   fs::create_directory(real);
   chmod(real.c_str(), 01777);
-  const std::string link = tmp.path + "/link";
+  const std::string link = tmp.path() + "/link";
   fs::create_directory_symlink(real, link);
-  const std::string file = tmp.path + "/file";
+  const std::string file = tmp.path() + "/file";
   std::ofstream(file) << "x";
-  const std::string open = tmp.path + "/open";
+  const std::string open = tmp.path() + "/open";
   fs::create_directory(open);
   chmod(open.c_str(), 0777);
   std::ofstream(real + "/taken") << "x";
@@ -299,18 +295,18 @@ TEST(TclSocketServer, UnsafeSocketPlacesAreRefused) {
     EXPECT_FALSE(server.isListening()) << c.told;
   }
   EXPECT_TRUE(fs::is_regular_file(real + "/taken"));
-  EXPECT_FALSE(fs::exists(tmp.path + "/s"));
+  EXPECT_FALSE(fs::exists(tmp.path() + "/s"));
 }
 
 TEST(TclSocketServer, LeftOverOwnSocketIsReplaced) {
   TempDir tmp;
-  const std::string path = tmp.path + "/s";
-  chmod(tmp.path.c_str(), 01777);
+  const std::string path = tmp.path() + "/s";
+  chmod(tmp.path().c_str(), 01777);
   int stale = UnixSocketOpenServer(path.c_str(), 1);
   ASSERT_GE(stale, 0);
   close(stale);  // the file stays behind
   Recorder server;
-  server.setSocketDir(tmp.path.c_str());
+  server.setSocketDir(tmp.path().c_str());
   server.setSocketName("s");
   CaptureStderr();
   server.listen();
@@ -324,10 +320,10 @@ TEST(TclSocketServer, LeftOverOwnSocketIsReplaced) {
 TEST(TclSocketServer, PeerOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   TempDir tmp;
-  chmod(tmp.path.c_str(), 01777);
-  const std::string path = tmp.path + "/s";
+  chmod(tmp.path().c_str(), 01777);
+  const std::string path = tmp.path() + "/s";
   Recorder server;
-  server.setSocketDir(tmp.path.c_str());
+  server.setSocketDir(tmp.path().c_str());
   server.setSocketName("s");
   CaptureStderr();
   server.listen();

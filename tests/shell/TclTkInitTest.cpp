@@ -13,22 +13,22 @@
 #include "shell/TclInterp.h"
 #include "shell/TclXtEventLoop.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/TestSupport.h"
 #include "widgets/KwUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A fresh base directory for the scripts Tk unpacks, and the library settings.
 struct BaseDir {
   BaseDir() {
-    std::string pattern = (fs::temp_directory_path() / "ztcl-tk-XXXXXX").string();
-    path = mkdtemp(pattern.data());
     setenv("TORVA_DIR", path.c_str(), 1);
     setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
     unsetenv("TK_LIBRARY");
   }
-  ~BaseDir() { fs::remove_all(path); }
-  std::string path;
+  testsupport::TempDir dir;
+  std::string path = dir.path();
 };
 
 }  // namespace

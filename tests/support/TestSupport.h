@@ -1,0 +1,75 @@
+#pragma once
+// Small helpers shared by the unit tests: the global message stack as one
+// line, whole-file reads and writes, and a scratch directory. A TempDir owns
+// its directory and everything in it, and removes them when it goes; nothing
+// here starts a program or touches a path outside the ones it is given.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
+
+#include "base/KtMessageStack.h"
+
+namespace testsupport {
+
+// The global stack, newest first, joined by " | "; clears it. With
+// markWarnings, each warning reads "Warning: <text>".
+inline std::string takeMessages(bool markWarnings = false) {
+  std::string s;
+  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) {
+    if (!s.empty()) s += " | ";
+    if (markWarnings && m->isWarning()) s += "Warning: ";
+    s += m->text().chars();
+  }
+  KtGlobalMessages().clear();
+  return s;
+}
+
+// The whole file as bytes; empty when it cannot be opened.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Replaces the file with the bytes; a failed write or close fails the test.
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << path.string();
+}
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents at the end.
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ztcl-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+}  // namespace testsupport
