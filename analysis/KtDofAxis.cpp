@@ -48,7 +48,8 @@ KtDofAxis& KtDofAxis::operator=(const KtDofAxis& other) {
 
 KtDofAxis::~KtDofAxis() {
   freeArrays();
-  tag = 0;
+  // Volatile, so the store outlives the end of the object's lifetime.
+  *static_cast<volatile uint32_t*>(&tag) = 0;
 }
 
 void KtDofAxis::setExpression(int32_t v, const uint32_t* ids, const double* coeffs) {

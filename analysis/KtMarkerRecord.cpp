@@ -152,7 +152,8 @@ KtMarkerRecord::~KtMarkerRecord() {
 
 void KtMarkerRecord::detachPair() {
   if (pair && pair->pair == this) pair->pair = nullptr;
-  tag = 0;
+  // Volatile, so the store outlives the end of the object's lifetime.
+  *static_cast<volatile uint32_t*>(&tag) = 0;
 }
 
 void KtMarkerRecord::addDependent(KtMarkerRecord* record) { dependents = new KtMarkerRecordNode{record, dependents}; }

@@ -29,7 +29,8 @@ public:
   ~KpBone() {
     while (KtDLListNode* node = dofStore.tail()) delete static_cast<KtDofAxis*>(dofStore.remove(node));
     while (KtDLListNode* node = markerStore.tail()) delete static_cast<KtMarkerRecord*>(markerStore.remove(node));
-    tag = 0;
+    // Volatile, so the store outlives the end of the object's lifetime.
+    *static_cast<volatile uint64_t*>(&tag) = 0;
   }
 
   // Appends every axis of the list (walked in order) to the end of the dofs
