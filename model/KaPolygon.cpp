@@ -1,0 +1,199 @@
+#include "model/KaPolygon.h"
+
+#include <istream>
+#include <ostream>
+#include <utility>
+
+#include "base/KtMessageStack.h"
+#include "math/KtNumeric.h"
+
+// ---- KaPolygon ----
+
+KaPolygon& KaPolygon::operator=(const KaPolygon& other) {
+  if (this != &other) copyFrom(other);
+  return *this;
+}
+
+KaPolygon::~KaPolygon() {
+  clear();
+  tag = 0;
+}
+
+void KaPolygon::copyFrom(const KaPolygon& other) {
+  bodyId = other.bodyId;
+  materialId = other.materialId;
+  setVertices(other.vertices);
+  sFlag = other.sFlag;
+}
+
+void KaPolygon::setVertices(const KtArray<KaVertex>& source) {
+  if (&source == &vertices) return;
+  vertexCount = source.count();
+  vertices.resize(vertexCount);
+  for (int i = 0; i < vertexCount; ++i) vertices[i] = source[i];
+}
+
+void KaPolygon::replaceBodyId(int oldId, int newId) {
+  if (bodyId == oldId) bodyId = newId;
+  replaceFlex2BodyId(oldId, newId);
+}
+
+void KaPolygon::replaceFlex2BodyId(int oldId, int newId) {
+  for (KaVertex& v : vertices) v.replaceFlex2BodyId(oldId, newId);
+}
+
+void KaPolygon::reverseVertices() {
+  for (int i = 0, k = vertices.count() - 1; i < k; ++i, --k) std::swap(vertices[i], vertices[k]);
+}
+
+void KaPolygon::clear() {
+  bodyId = 0;
+  materialId = 0;
+  vertices.clear();
+  vertexCount = 0;
+}
+
+void KaPolygon::readVertex(KaVertex& v, int, std::istream& in) { v.read(in, nullptr); }
+
+void KaPolygon::writeRecordType(std::ostream& out) const {
+  if (sFlag) out << "S";
+  out << "F";
+}
+
+void KaPolygon::writeVertex(const KaVertex& v, int, std::ostream& out) const { v.write(out); }
+
+void KaPolygon::removeVertexAt(int i) {
+  vertices.removeAt(i);
+  vertexCount = vertices.count();
+}
+
+void KaPolygon::resizeVertices(int n) {
+  vertices.resize(n);
+  vertexCount = n;
+}
+
+void KaPolygon::read(std::istream& in) {
+  if (!(in >> bodyId)) {
+    KtPushError("Unable to read body id.");
+    return;
+  }
+  if (!(in >> materialId)) {
+    KtPushError("Unable to read material id.");
+    return;
+  }
+  int count = 0;
+  if (!(in >> count) || count < 0) {
+    KtPushError("Unable to read the number of vertices.");
+    return;
+  }
+  // The arrays grow with the entries actually read, never ahead of them.
+  resizeVertices(0);
+  for (int i = 0; i < count; ++i) {
+    resizeVertices(i + 1);
+    readVertex(vertices[i], i, in);
+    if (!in) {
+      KtPushError("Unable to read vertex.");
+      return;
+    }
+  }
+  for (int i = 1; i < vertexCount;) {
+    if (vertices[i].samePoint(vertices[i - 1])) {
+      KtPushWarning("Duplicate vertex removed in polygon.");
+      removeVertexAt(i);
+    } else {
+      ++i;
+    }
+  }
+  if (vertexCount >= 2 && vertices[vertexCount - 1].samePoint(vertices[0])) {
+    KtPushWarning("Duplicate vertex removed in polygon.");
+    removeVertexAt(vertexCount - 1);
+  }
+  if (vertexCount <= 2) KtPushWarning("Degnerate polygon in model.");
+}
+
+void KaPolygon::write(std::ostream& out) const {
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  writeRecordType(out);
+  out << "   " << bodyId << "   " << materialId << "   " << vertices.count() << std::endl;
+  if (!out) {
+    KtPushError("Unable to write body id material id and number of vertices.");
+    return;
+  }
+  for (int i = 0; i < vertices.count(); ++i) {
+    KtMessageMark mark;
+    writeVertex(vertices[i], i, out);
+    if (mark.newError()) {
+      KtPushError("Unable to write vertex.");
+      return;
+    }
+  }
+}
+
+bool KaPolygon::removeDuplicateVertices(KtArray<KaVertex>& vertices, KtArray<KaTextureCoords>* coords) {
+  bool removed = false;
+  auto removeAt = [&](int i) {
+    vertices.removeAt(i);
+    if (coords && i < coords->count()) coords->removeAt(i);
+    removed = true;
+  };
+  for (int i = 1; i < vertices.count(); ++i)
+    if (vertices[i].samePoint(vertices[i - 1])) removeAt(i);
+  int n = vertices.count();
+  if (n >= 2 && vertices[n - 1].samePoint(vertices[0])) removeAt(n - 1);
+  return removed;
+}
+
+// ---- KaTexturedPolygon ----
+
+KaTexturedPolygon::KaTexturedPolygon(const KaPolygon& polygon, const KtArray<KaTextureCoords>& coords)
+    : KaPolygon(polygon) {
+  setTextureCoords(coords);
+}
+
+KaTexturedPolygon& KaTexturedPolygon::operator=(const KaTexturedPolygon& other) {
+  if (this == &other) return *this;
+  copyFrom(other);
+  textureCoords = other.textureCoords;
+  return *this;
+}
+
+void KaTexturedPolygon::copyTextureCoords(const KaTextureCoords* pairs) {
+  textureCoords.resize(vertexCount);
+  for (int i = 0; i < vertexCount; ++i) textureCoords[i] = pairs[i];
+}
+
+void KaTexturedPolygon::reverseVertices() {
+  KaPolygon::reverseVertices();
+  int n = vertexCount < textureCoords.count() ? vertexCount : textureCoords.count();
+  for (int i = 0, k = n - 1; i < k; ++i, --k) std::swap(textureCoords[i], textureCoords[k]);
+}
+
+void KaTexturedPolygon::readVertex(KaVertex& v, int index, std::istream& in) {
+  float s = 0, t = 0;
+  if (KtReadFloat(in, s) && KtReadFloat(in, t)) textureCoords[index] = KaTextureCoords(s, t);
+  KaPolygon::readVertex(v, index, in);
+}
+
+void KaTexturedPolygon::writeRecordType(std::ostream& out) const {
+  if (sFlag) out << "S";
+  out << "P";
+}
+
+void KaTexturedPolygon::writeVertex(const KaVertex& v, int index, std::ostream& out) const {
+  out.precision(6);
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  KaTextureCoords pair = index < textureCoords.count() ? textureCoords[index] : KaTextureCoords();
+  KtWriteFloatExact(out, pair.s) << "   ";
+  KtWriteFloatExact(out, pair.t) << "   ";
+  KaPolygon::writeVertex(v, index, out);
+}
+
+void KaTexturedPolygon::removeVertexAt(int i) {
+  KaPolygon::removeVertexAt(i);
+  if (i < textureCoords.count()) textureCoords.removeAt(i);
+}
+
+void KaTexturedPolygon::resizeVertices(int n) {
+  KaPolygon::resizeVertices(n);
+  textureCoords.resize(n);
+}
