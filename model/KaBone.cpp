@@ -8,15 +8,9 @@
 #include "base/KtMessageStack.h"
 #include "math/KtNumeric.h"
 #include "math/KtPolygon.h"
+#include "model/KaRecordIO.h"
 
 namespace {
-
-bool readPoint(std::istream& in, KtPoint& p) {
-  float x = 0, y = 0, z = 0;
-  if (!KtReadFloat(in, x) || !KtReadFloat(in, y) || !KtReadFloat(in, z)) return false;
-  p = KtPoint(x, y, z);
-  return true;
-}
 
 KtPoint scaledTo(const KtPoint& v, float length) {
   float k = length / KtLength(v);
@@ -26,19 +20,12 @@ KtPoint scaledTo(const KtPoint& v, float length) {
 }  // namespace
 
 void KaBone::read(std::istream& in) {
-  if (!(in >> bodyId)) {
-    KtPushError("Unable to read body id.");
-    return;
-  }
-  if (!(in >> materialId)) {
-    KtPushError("Unable to read material id.");
-    return;
-  }
-  if (!readPoint(in, start)) {
+  if (!KaReadElementIds(in, bodyId, materialId)) return;
+  if (!KaReadPoint(in, start)) {
     KtPushError("Unable to read first bone coordinate.");
     return;
   }
-  if (!readPoint(in, end)) KtPushError("Unable to read second bone coordinate.");
+  if (!KaReadPoint(in, end)) KtPushError("Unable to read second bone coordinate.");
 }
 
 void KaBone::write(std::ostream& out) const {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
+#include "model/KaRecordIO.h"
 
 void KaFlexibleVertex::read(std::istream& in) {
   if (!(in >> mode)) {
@@ -23,19 +24,9 @@ void KaFlexibleVertex::write(std::ostream& out) const {
 }
 
 void KaFlexiblePolygon::read(std::istream& in) {
-  if (!(in >> bodyId)) {
-    KtPushError("Unable to read body id.");
-    return;
-  }
-  if (!(in >> materialId)) {
-    KtPushError("Unable to read material id.");
-    return;
-  }
   int count = 0;
-  if (!(in >> count) || count < 0) {
-    KtPushError("Unable to read number of vertices.");
+  if (!KaReadElementIds(in, bodyId, materialId) || !KaReadCount(in, count, "Unable to read number of vertices."))
     return;
-  }
   if (!(in >> otherBodyId)) {
     KtPushError("Unable to read other body id.");
     return;

@@ -6,6 +6,7 @@
 
 #include "base/KtMessageStack.h"
 #include "math/KtNumeric.h"
+#include "model/KaRecordIO.h"
 
 // ---- KaPolygon ----
 
@@ -73,19 +74,9 @@ void KaPolygon::resizeVertices(int n) {
 }
 
 void KaPolygon::read(std::istream& in) {
-  if (!(in >> bodyId)) {
-    KtPushError("Unable to read body id.");
-    return;
-  }
-  if (!(in >> materialId)) {
-    KtPushError("Unable to read material id.");
-    return;
-  }
   int count = 0;
-  if (!(in >> count) || count < 0) {
-    KtPushError("Unable to read the number of vertices.");
+  if (!KaReadElementIds(in, bodyId, materialId) || !KaReadCount(in, count, "Unable to read the number of vertices."))
     return;
-  }
   // The arrays grow with the entries actually read, never ahead of them.
   resizeVertices(0);
   for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include "base/KtMessageStack.h"
 #include "math/KtNumeric.h"
+#include "model/KaRecordIO.h"
 
 // ---- KaTMesh ----
 
@@ -22,19 +23,9 @@ void KaTMesh::read(std::istream& in) { readRecord(in, nullptr); }
 void KaTMesh::write(std::ostream& out) const { writeRecord(out, false, nullptr); }
 
 void KaTMesh::readRecord(std::istream& in, KtDArray<KaTextureCoords>* coords) {
-  if (!(in >> bodyId)) {
-    KtPushError("Unable to read body id.");
-    return;
-  }
-  if (!(in >> materialId)) {
-    KtPushError("Unable to read material id.");
-    return;
-  }
   int count = 0;
-  if (!(in >> count) || count < 0) {
-    KtPushError("Unable to read the number of vertices.");
+  if (!KaReadElementIds(in, bodyId, materialId) || !KaReadCount(in, count, "Unable to read the number of vertices."))
     return;
-  }
   // The arrays grow with the entries actually read, never ahead of them.
   vertices.resize(0);
   swapFlags.resize(0);

@@ -6,6 +6,7 @@
 #include "math/KtCoordSystem.h"
 #include "math/KtNumeric.h"
 #include "math/KtPolygon.h"
+#include "model/KaRecordIO.h"
 
 void KaVertex::setPoint(const KtPoint& p) {
   x = p.x;
@@ -104,14 +105,12 @@ void KaVertex::clear() {
 }
 
 void KaVertex::read(std::istream& in, int* mergedCount) {
-  float px = 0, py = 0, pz = 0;
-  if (!KtReadFloat(in, px) || !KtReadFloat(in, py) || !KtReadFloat(in, pz)) {
+  KtPoint p;
+  if (!KaReadPoint(in, p)) {
     KtPushError("Unable to read x,y and z.");
     return;
   }
-  x = px;
-  y = py;
-  z = pz;
+  setPoint(p);
   for (;;) {
     int code = 0;
     if (!(in >> code)) {

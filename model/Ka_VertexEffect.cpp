@@ -5,15 +5,9 @@
 
 #include "base/KtMessageStack.h"
 #include "math/KtNumeric.h"
+#include "model/KaRecordIO.h"
 
 namespace {
-
-bool readPoint(std::istream& in, KtPoint& p) {
-  float x = 0, y = 0, z = 0;
-  if (!KtReadFloat(in, x) || !KtReadFloat(in, y) || !KtReadFloat(in, z)) return false;
-  p = KtPoint(x, y, z);
-  return true;
-}
 
 void writePoint(std::ostream& out, const KtPoint& p) {
   KtWriteFloatExact(out, p.x) << "   ";
@@ -39,7 +33,7 @@ int Ka_VertexEffect::fileCode(int kind) {
 }
 
 void KaVertexMorphL1V2Effect::read(std::istream& in) {
-  if (!readPoint(in, op)) {
+  if (!KaReadPoint(in, op)) {
     KtPushError("Unable to read op x,y,z coords for morph effect.");
     return;
   }
@@ -56,11 +50,11 @@ void KaVertexMorphL1V2Effect::write(std::ostream& out) const {
 }
 
 void KaVertexBulgeEffect::read(std::istream& in) {
-  if (!readPoint(in, bo)) {
+  if (!KaReadPoint(in, bo)) {
     KtPushError("Unable to read bo x,y,z coords for bulge effect.");
     return;
   }
-  if (!readPoint(in, bc)) {
+  if (!KaReadPoint(in, bc)) {
     KtPushError("Unable to read bc x,y,z coords for bulge effect.");
     return;
   }

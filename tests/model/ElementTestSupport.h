@@ -1,5 +1,6 @@
 #pragma once
-// Helpers of the model element tests: effects and vertex loops as short text.
+// Helpers of the model element tests: records as written, effects and vertex
+// loops as short text.
 #include <sstream>
 #include <string>
 
@@ -7,6 +8,15 @@
 #include "model/KaVertex.h"
 
 namespace elementtest {
+
+// What the element's write gives on a fresh stream, in fixed notation when asked.
+template <class Element>
+std::string written(const Element& e, bool fixed = false) {
+  std::ostringstream out;
+  if (fixed) out << std::fixed;
+  e.write(out);
+  return out.str();
+}
 
 inline std::string pointText(const KtPoint& p) {
   std::ostringstream s;

@@ -7,19 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ElementTestSupport.h"
 #include "model/KaMuscle.h"
-#include "tests/support/TestSupport.h"
 
+using elementtest::written;
 using testsupport::takeMessages;
 
 namespace {
 
-template <class Element>
-std::string written(const Element& e) {
-  std::ostringstream out;
-  e.write(out);
-  return out.str();
-}
 
 std::vector<int> ids(const KaMuscle& m) {
   std::vector<int> out;
@@ -78,13 +73,11 @@ TEST(KaBone, Record) {
   bone.materialId = 1;
   bone.start = KtPoint(0.5f, 1, 2);
   bone.end = KtPoint(-1, 0.1f, 4);
-  std::ostringstream out;
-  out << std::fixed;
-  bone.write(out);
-  EXPECT_EQ(out.str(),
+  std::string text = written(bone, true);
+  EXPECT_EQ(text,
             "B  3  1\n"
             "0.500000  1.000000  2.000000  -1.000000  0.100000  4.000000\n");
-  std::istringstream in(out.str().substr(1));
+  std::istringstream in(text.substr(1));
   KaBone back;
   back.read(in);
   EXPECT_EQ(takeMessages(), "");

@@ -6,18 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestSupport.h"
+#include "ElementTestSupport.h"
 
+using elementtest::written;
 using testsupport::takeMessages;
 
 namespace {
 
-template <class Element>
-std::string written(const Element& e) {
-  std::ostringstream out;
-  e.write(out);
-  return out.str();
-}
 
 std::vector<int> kinds(const KtList<Ka_LightAttr*>& list) {
   std::vector<int> out;

@@ -6,17 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TestSupport.h"
+#include "ElementTestSupport.h"
 
+using elementtest::written;
 using testsupport::takeMessages;
 
 namespace {
-
-std::string written(const KaMaterial& m) {
-  std::ostringstream out;
-  m.write(out);
-  return out.str();
-}
 
 // Reads a record as from a file of the given version.
 void readRecord(KaMaterial& m, const std::string& record, float version = 1.1f) {

@@ -9,17 +9,12 @@
 
 using elementtest::effectsText;
 using elementtest::pointsText;
+using elementtest::written;
 
 namespace {
 
 std::string takeMessages() { return testsupport::takeMessages(true); }
 
-template <class Element>
-std::string written(const Element& e) {
-  std::ostringstream out;
-  e.write(out);
-  return out.str();
-}
 
 KtDArray<KaVertex> loop(std::initializer_list<KtPoint> points) {
   KtDArray<KaVertex> out;

@@ -10,18 +10,8 @@
 
 using elementtest::effectsText;
 using elementtest::pointsText;
+using elementtest::written;
 using testsupport::takeMessages;
-
-namespace {
-
-template <class Element>
-std::string written(const Element& e) {
-  std::ostringstream out;
-  e.write(out);
-  return out.str();
-}
-
-}  // namespace
 
 TEST(KaTMesh, WritesAndReadsBack) {
   KaTMesh mesh;

@@ -13,12 +13,7 @@ using testsupport::takeMessages;
 
 namespace {
 
-std::string written(const KaVertex& v) {
-  std::ostringstream out;
-  out << std::fixed;
-  v.write(out);
-  return out.str();
-}
+std::string written(const KaVertex& v) { return elementtest::written(v, true); }
 
 }  // namespace
 
