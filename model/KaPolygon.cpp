@@ -63,10 +63,7 @@ void KaPolygon::writeRecordType(std::ostream& out) const {
 
 void KaPolygon::writeVertex(const KaVertex& v, int, std::ostream& out) const { v.write(out); }
 
-void KaPolygon::removeVertexAt(int i) {
-  vertices.removeAt(i);
-  vertexCount = vertices.count();
-}
+void KaPolygon::moveVertex(int from, int to) { vertices[to] = std::move(vertices[from]); }
 
 void KaPolygon::resizeVertices(int n) {
   vertices.resize(n);
@@ -87,18 +84,21 @@ void KaPolygon::read(std::istream& in) {
       return;
     }
   }
-  for (int i = 1; i < vertexCount;) {
-    if (vertices[i].samePoint(vertices[i - 1])) {
+  // Each vertex equal to the last one kept goes, in one pass.
+  int kept = vertexCount > 0 ? 1 : 0;
+  for (int i = 1; i < vertexCount; ++i) {
+    if (vertices[i].samePoint(vertices[kept - 1])) {
       KtPushWarning("Duplicate vertex removed in polygon.");
-      removeVertexAt(i);
-    } else {
-      ++i;
+      continue;
     }
+    if (i != kept) moveVertex(i, kept);
+    ++kept;
   }
-  if (vertexCount >= 2 && vertices[vertexCount - 1].samePoint(vertices[0])) {
+  if (kept >= 2 && vertices[kept - 1].samePoint(vertices[0])) {
     KtPushWarning("Duplicate vertex removed in polygon.");
-    removeVertexAt(vertexCount - 1);
+    --kept;
   }
+  resizeVertices(kept);
   if (vertexCount <= 2) KtPushWarning("Degnerate polygon in model.");
 }
 
@@ -121,17 +121,30 @@ void KaPolygon::write(std::ostream& out) const {
 }
 
 bool KaPolygon::removeDuplicateVertices(KtArray<KaVertex>& vertices, KtArray<KaTextureCoords>* coords) {
-  bool removed = false;
-  auto removeAt = [&](int i) {
-    vertices.removeAt(i);
-    if (coords && i < coords->count()) coords->removeAt(i);
-    removed = true;
-  };
-  for (int i = 1; i < vertices.count(); ++i)
-    if (vertices[i].samePoint(vertices[i - 1])) removeAt(i);
+  // One pass: a vertex equal to the one kept before it goes, and the vertex
+  // after a removed one is kept without a comparison.
   int n = vertices.count();
-  if (n >= 2 && vertices[n - 1].samePoint(vertices[0])) removeAt(n - 1);
-  return removed;
+  int pairs = coords ? coords->count() : 0;
+  int kept = n > 0 ? 1 : 0;
+  auto keep = [&](int i) {
+    if (i != kept) {
+      vertices[kept] = std::move(vertices[i]);
+      if (i < pairs) (*coords)[kept] = (*coords)[i];
+    }
+    ++kept;
+  };
+  for (int i = 1; i < n; ++i) {
+    if (!vertices[i].samePoint(vertices[kept - 1])) {
+      keep(i);
+    } else if (++i < n) {
+      keep(i);
+    }
+  }
+  if (kept >= 2 && vertices[kept - 1].samePoint(vertices[0])) --kept;
+  if (kept == n) return false;
+  vertices.resize(kept);
+  if (coords && pairs > kept) coords->resize(kept);
+  return true;
 }
 
 // ---- KaTexturedPolygon ----
@@ -179,9 +192,9 @@ void KaTexturedPolygon::writeVertex(const KaVertex& v, int index, std::ostream& 
   KaPolygon::writeVertex(v, index, out);
 }
 
-void KaTexturedPolygon::removeVertexAt(int i) {
-  KaPolygon::removeVertexAt(i);
-  if (i < textureCoords.count()) textureCoords.removeAt(i);
+void KaTexturedPolygon::moveVertex(int from, int to) {
+  KaPolygon::moveVertex(from, to);
+  textureCoords[to] = textureCoords[from];
 }
 
 void KaTexturedPolygon::resizeVertices(int n) {

@@ -61,8 +61,8 @@ protected:
   virtual void readVertex(KaVertex& v, int index, std::istream& in);
   virtual void writeRecordType(std::ostream& out) const;
   virtual void writeVertex(const KaVertex& v, int index, std::ostream& out) const;
-  // Removes vertex i (and whatever belongs to it).
-  virtual void removeVertexAt(int i);
+  // Moves vertex `from` (and whatever belongs to it) into place `to`.
+  virtual void moveVertex(int from, int to);
   // Sizes the per-vertex arrays to n entries.
   virtual void resizeVertices(int n);
 };
@@ -94,6 +94,6 @@ protected:
   void writeRecordType(std::ostream& out) const override;
   // Writes s and t of pair i (0 0 when the polygon has no pair i), then the vertex.
   void writeVertex(const KaVertex& v, int index, std::ostream& out) const override;
-  void removeVertexAt(int i) override;
+  void moveVertex(int from, int to) override;
   void resizeVertices(int n) override;
 };

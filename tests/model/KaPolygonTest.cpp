@@ -150,11 +150,24 @@ TEST(KaPolygon, RemoveDuplicateVertices) {
   EXPECT_EQ(pointsText(v), "1,0,0 1,0,0 2,0,0");
   EXPECT_EQ(pairsText(c), "0/0 2/0 3/0");
 
-  KtDArray<KaVertex> plain = loop({p1, p2, p3});
-  EXPECT_FALSE(KaPolygon::removeDuplicateVertices(plain));
-  KtDArray<KaVertex> closing = loop({p1, p2, p3, p1});
-  EXPECT_TRUE(KaPolygon::removeDuplicateVertices(closing));
-  EXPECT_EQ(pointsText(closing), "1,0,0 2,0,0 3,0,0");
+  struct Row {
+    std::initializer_list<KtPoint> points;
+    bool removed;
+    const char* left;
+  } rows[] = {
+      {{p1, p2, p3}, false, "1,0,0 2,0,0 3,0,0"},
+      {{p1, p2, p3, p1}, true, "1,0,0 2,0,0 3,0,0"},
+      {{p1, p1, p1, p1}, true, "1,0,0"},
+      {{p1, p1, p2, p2, p3}, true, "1,0,0 2,0,0 3,0,0"},
+      {{p1, p2, p2, p2, p2, p3}, true, "1,0,0 2,0,0 2,0,0 3,0,0"},
+      {{p1}, false, "1,0,0"},
+      {{}, false, ""},
+  };
+  for (const Row& r : rows) {
+    KtDArray<KaVertex> vertices = loop(r.points);
+    EXPECT_EQ(KaPolygon::removeDuplicateVertices(vertices), r.removed) << r.left;
+    EXPECT_EQ(pointsText(vertices), r.left);
+  }
   EXPECT_EQ(takeMessages(), "");
 }
 
