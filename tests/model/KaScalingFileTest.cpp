@@ -81,11 +81,7 @@ void fillMarker(KaScaling& set) {
 
 bool isMarker(const KaScaling& set) { return idsOf(set) == std::vector<int>{9} && set.bodyCount() == 7; }
 
-class KaScalingFileTest : public testing::Test {
-protected:
-  void SetUp() override { KtGlobalMessages().clear(); }
-  void TearDown() override { KtGlobalMessages().clear(); }
-};
+using KaScalingFileTest = testsupport::MessageStackTest;
 
 }  // namespace
 

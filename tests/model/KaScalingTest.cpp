@@ -39,11 +39,7 @@ void fillCounted(KaScaling& set, const std::vector<int>& ids) {
   set.combine(empty, parts, 0);
 }
 
-class KaScalingTest : public testing::Test {
-protected:
-  void SetUp() override { KtGlobalMessages().clear(); }
-  void TearDown() override { KtGlobalMessages().clear(); }
-};
+using KaScalingTest = testsupport::MessageStackTest;
 
 }  // namespace
 

@@ -52,6 +52,13 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   if (!out) ADD_FAILURE() << "cannot write " << path.string();
 }
 
+// A test fixture that starts and ends each test with an empty global message stack.
+class MessageStackTest : public testing::Test {
+protected:
+  void SetUp() override { KtGlobalMessages().clear(); }
+  void TearDown() override { KtGlobalMessages().clear(); }
+};
+
 // A hand-made fixture: tests/<folder>/data/<name> of the source tree, found
 // through ZTCL_SOURCE_DIR, which CTest sets.
 inline std::string fixturePath(const std::string& folder, const std::string& name) {
