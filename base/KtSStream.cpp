@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <locale>
+#include <sstream>
 
 KtSStreamBuf::~KtSStreamBuf() { free(buffer_); }
 
@@ -95,6 +97,32 @@ std::ostream& KtWriteFixed(std::ostream& out, int precision, float value) {
   KtFormatGuard guard(out);
   out << std::fixed << std::setprecision(precision) << value;
   return out;
+}
+
+namespace {
+
+std::string formatFloat(float value, std::ios::fmtflags floatfield, int precision, int width) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s.setf(floatfield, std::ios::floatfield);
+  s.precision(precision);
+  s.width(width);
+  s << double(value);
+  return s.str();
+}
+
+bool readsBack(const std::string& text, float value) {
+  std::istringstream s(text);
+  s.imbue(std::locale::classic());
+  double d = 0;
+  return (s >> d) && float(d) == value;
+}
+
+}  // namespace
+
+std::string KtExactFloatText(float value, std::ios::fmtflags floatfield, int precision, int width) {
+  std::string text = formatFloat(value, floatfield, precision, width);
+  return readsBack(text, value) ? text : formatFloat(value, std::ios::fmtflags(0), 9, width);
 }
 
 void KtPrintToStderr(const char* text) {

@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 class KtSStreamBuf : public std::streambuf {
 public:
@@ -90,5 +91,10 @@ private:
 // Writes value in fixed notation with `precision` decimals; the stream's own
 // precision and flags are restored afterwards. Returns the stream.
 std::ostream& KtWriteFixed(std::ostream& out, int precision, float value);
+// The value as a data file writes it, in the classic locale: in fixed notation
+// (floatfield std::ios::fixed) or general notation (floatfield 0) with
+// `precision` digits, right-aligned in `width`, when that text reads back as the
+// same float; otherwise with the 9 significant digits that always do.
+std::string KtExactFloatText(float value, std::ios::fmtflags floatfield, int precision, int width = 0);
 // Writes the text to standard error; a null pointer sets its bad state.
 void KtPrintToStderr(const char* text);
