@@ -144,12 +144,11 @@ bool ZRVPConnection::sendPacket(const KtByteBuffer& body) {
     return false;
   }
   // Length field and body in one write, so that they leave in one segment.
-  frame_.reset(2 + n);
-  uint8_t* at = frame_.begin();
-  *at++ = uint8_t(n >> 8);
-  *at++ = uint8_t(n);
-  if (n > 0) memcpy(at, body.begin(), n);
-  if (write(frame_.begin(), uint32_t(frame_.size())) < 0) {
+  frame_.resize(2 + n);
+  frame_[0] = uint8_t(n >> 8);
+  frame_[1] = uint8_t(n);
+  if (n > 0) memcpy(frame_.data() + 2, body.begin(), n);
+  if (write(frame_.data(), uint32_t(frame_.size())) < 0) {
     sendFailed(KtStr("Error sending data on socket: ") + KtErrorText(writer_.lastError()));
     return false;
   }

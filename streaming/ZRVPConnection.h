@@ -12,6 +12,7 @@
 // The connection owns its socket and queue; the error handler is not owned.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/KtByteBuffer.h"
 #include "base/KtSocket.h"
@@ -145,5 +146,5 @@ private:
   long readLimitMs_ = 5000;
   long connectLimitMs_ = 10000;
   KtStr sendError_;
-  KtByteBuffer frame_;  // length field and body of the packet being sent
+  std::vector<uint8_t> frame_;  // length field and body of the packet being sent
 };

@@ -361,12 +361,16 @@ TEST(ZRVPConnection, PartialSendsAreQueuedAndArriveInOrder) {
   std::string got;
   char buf[65536];
   while (got.size() < frames * packet) {
-    link.conn.flush();
-    pollfd pfd{link.peer, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 2000), 1);
-    ssize_t n = recv(link.peer, buf, sizeof buf, 0);
-    ASSERT_GT(n, 0);
-    got.append(buf, size_t(n));
+    pollfd pfd[2] = {{link.peer, POLLIN, 0}, {link.conn.descriptor(), POLLOUT, 0}};
+    ASSERT_GT(poll(pfd, link.conn.outputDrained() ? 1 : 2, 2000), 0);
+    if (pfd[1].revents & POLLOUT) {
+      ASSERT_GE(link.conn.flush(), 0);
+    }
+    if (pfd[0].revents & POLLIN) {
+      ssize_t n = recv(link.peer, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0);
+      got.append(buf, size_t(n));
+    }
   }
   EXPECT_EQ(got.size(), frames * packet);
   for (int f = 0; f < frames; ++f) {
@@ -526,13 +530,13 @@ TEST(ZRVPConnection, ConnectFailures) {
     ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     queued.push_back(fd);
     pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, 100) == 0) break;  // this one was not answered: the queue is full
+    if (poll(&p, 1, 300) == 0) break;  // this one was not answered: the queue is full
   }
-  conn.setConnectLimit(200);
+  conn.setConnectLimit(300);
   Clock::time_point t0 = Clock::now();
   EXPECT_FALSE(conn.connect("127.0.0.1", full.port));
   double took = secondsSince(t0);
-  EXPECT_GE(took, 0.19);
+  EXPECT_GE(took, 0.29);
   EXPECT_LT(took, 3.0);
   EXPECT_EQ(testsupport::takeMessages(),
             "Error connecting to 127.0.0.1 on port " + std::to_string(full.port) + ": Connection timed out");
