@@ -94,8 +94,9 @@ public:
   bool listen();
   // Accepts one pending connection; the new descriptor, close-on-exec, goes to *out (-1 on failure).
   bool accept(int* out);
-  // Connects and waits for the answer: without limit when limitMs < 0, else at
-  // most limitMs milliseconds ("...: Connection timed out" after that).
+  // Connects. With limitMs >= 0 it waits at most limitMs milliseconds for the
+  // answer ("...: Connection timed out" after that); otherwise a blocking socket
+  // waits without limit and a non-blocking one not at all.
   bool connect(const char* host, unsigned port, long limitMs = -1);
   bool setNonBlocking(bool on);
   bool isNonBlocking();

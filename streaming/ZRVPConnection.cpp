@@ -17,22 +17,6 @@ uint8_t* startBody(KtByteBuffer& body, char letter, size_t n) {
   return at;
 }
 
-void put32(uint8_t*& at, uint32_t v) {
-  *at++ = uint8_t(v >> 24);
-  *at++ = uint8_t(v >> 16);
-  *at++ = uint8_t(v >> 8);
-  *at++ = uint8_t(v);
-}
-
-size_t length(const KtStr& s) { return s.isNull() ? 0 : size_t(s.length()); }
-
-void putString(uint8_t*& at, const KtStr& s) {
-  size_t n = length(s);
-  if (n > 0) memcpy(at, s.chars(), n);
-  at += n;
-  *at++ = 0;
-}
-
 }  // namespace
 
 ZRVPConnection::ErrorHandler::~ErrorHandler() = default;
@@ -170,10 +154,10 @@ bool ZRVPConnection::sendCommand(char letter) {
 
 bool ZRVPConnection::sendStrings(char letter, const KtStr* strings, int count) {
   size_t n = 1;
-  for (int i = 0; i < count; ++i) n += length(strings[i]) + 1;
+  for (int i = 0; i < count; ++i) n += ZRVPStringSize(strings[i]);
   KtByteBuffer body;
   uint8_t* at = startBody(body, letter, n);
-  for (int i = 0; i < count; ++i) putString(at, strings[i]);
+  for (int i = 0; i < count; ++i) ZRVPPutString(at, strings[i]);
   return sendPacket(body);
 }
 
@@ -191,10 +175,10 @@ bool ZRVPConnection::sendString(const KtStr& text) { return sendStrings('s', &te
 
 bool ZRVPConnection::sendMark(int type, uint32_t frame, const KtStr& description) {
   KtByteBuffer body;
-  uint8_t* at = startBody(body, 'm', 7 + length(description));
+  uint8_t* at = startBody(body, 'm', 6 + ZRVPStringSize(description));
   *at++ = type == 1 ? 's' : 'e';
-  put32(at, frame);
-  putString(at, description);
+  ZRVPPut32(at, frame);
+  ZRVPPutString(at, description);
   return sendPacket(body);
 }
 
@@ -202,11 +186,11 @@ bool ZRVPConnection::sendFrame(uint32_t frame, const KtArray<float>& values, con
   bool withTimecode = timecode.isSet();
   KtByteBuffer body;
   uint8_t* at = startBody(body, 'f', (withTimecode ? 10 : 6) + 4 * size_t(values.count()));
-  put32(at, frame);
+  ZRVPPut32(at, frame);
   for (float v : values) {
     uint32_t word;
     memcpy(&word, &v, sizeof word);
-    put32(at, word);
+    ZRVPPut32(at, word);
   }
   *at++ = withTimecode ? 4 : 0;
   if (withTimecode) memcpy(at, timecode.bytes, 4);
@@ -216,7 +200,7 @@ bool ZRVPConnection::sendFrame(uint32_t frame, const KtArray<float>& values, con
 bool ZRVPConnection::sendRequestedFrame(uint32_t frame) {
   KtByteBuffer body;
   uint8_t* at = startBody(body, 'F', 5);
-  put32(at, frame);
+  ZRVPPut32(at, frame);
   return sendPacket(body);
 }
 

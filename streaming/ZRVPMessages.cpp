@@ -5,27 +5,6 @@
 
 namespace {
 
-void put16(uint8_t*& at, uint32_t v) {
-  *at++ = uint8_t(v >> 8);
-  *at++ = uint8_t(v);
-}
-
-void put32(uint8_t*& at, uint32_t v) {
-  *at++ = uint8_t(v >> 24);
-  *at++ = uint8_t(v >> 16);
-  *at++ = uint8_t(v >> 8);
-  *at++ = uint8_t(v);
-}
-
-void putString(uint8_t*& at, const KtStr& s) {
-  size_t n = s.isNull() ? 0 : size_t(s.length());
-  if (n > 0) memcpy(at, s.chars(), n);
-  at += n;
-  *at++ = 0;
-}
-
-size_t length(const KtStr& s) { return s.isNull() ? 0 : size_t(s.length()); }
-
 bool get8(ZRVPCursor& c, uint8_t* v) {
   if (c.left() < 1) return false;
   *v = *c.at++;
@@ -71,6 +50,27 @@ bool readRecords(ZRVPCursor& c, ZRVPAnimation& animation, int from, uint32_t k) 
 
 }  // namespace
 
+void ZRVPPut16(uint8_t*& at, uint32_t v) {
+  *at++ = uint8_t(v >> 8);
+  *at++ = uint8_t(v);
+}
+
+void ZRVPPut32(uint8_t*& at, uint32_t v) {
+  *at++ = uint8_t(v >> 24);
+  *at++ = uint8_t(v >> 16);
+  *at++ = uint8_t(v >> 8);
+  *at++ = uint8_t(v);
+}
+
+size_t ZRVPStringSize(const KtStr& s) { return (s.isNull() ? 0 : size_t(s.length())) + 1; }
+
+void ZRVPPutString(uint8_t*& at, const KtStr& s) {
+  size_t n = ZRVPStringSize(s) - 1;
+  if (n > 0) memcpy(at, s.chars(), n);
+  at += n;
+  *at++ = 0;
+}
+
 char ZRVPAxisLetter(int axis) {
   switch (axis) {
     case 1: return 'x';
@@ -92,7 +92,7 @@ int ZRVPLetterAxis(uint8_t letter) {
 bool ZRVPIsGreeting(const uint8_t* bytes) { return memcmp(bytes, "zrvp", 4) == 0; }
 
 size_t ZRVPJointInfoWireSize(const ZRVPJointInfo& r) {
-  return length(r.name) + length(r.parent) + 4 * size_t(r.transforms.count()) + kZRVPMinJointRecord;
+  return ZRVPStringSize(r.name) + ZRVPStringSize(r.parent) + 4 * size_t(r.transforms.count()) + kZRVPMinJointRecord - 2;
 }
 
 size_t ZRVPJointInfoWireSize(const ZRVPJointInfo* first, const ZRVPJointInfo* last) {
@@ -102,18 +102,18 @@ size_t ZRVPJointInfoWireSize(const ZRVPJointInfo* first, const ZRVPJointInfo* la
 }
 
 void ZRVPWriteJointInfo(uint8_t*& at, const ZRVPJointInfo& r) {
-  put16(at, uint32_t(ZRVPJointInfoWireSize(r) - 2));
-  putString(at, r.name);
+  ZRVPPut16(at, uint32_t(ZRVPJointInfoWireSize(r) - 2));
+  ZRVPPutString(at, r.name);
   for (int32_t axis : r.rotationOrder) *at++ = uint8_t(ZRVPAxisLetter(axis));
-  put16(at, uint32_t(r.transforms.count()));
+  ZRVPPut16(at, uint32_t(r.transforms.count()));
   for (const ZRVPTransform& t : r.transforms) {
     *at++ = t.kind == 1 ? 't' : 'r';
     *at++ = uint8_t(ZRVPAxisLetter(t.axis));
-    put16(at, t.channel);
+    ZRVPPut16(at, t.channel);
   }
-  for (uint32_t w : r.first) put32(at, w);
-  for (uint32_t w : r.second) put32(at, w);
-  putString(at, r.parent);
+  for (uint32_t w : r.first) ZRVPPut32(at, w);
+  for (uint32_t w : r.second) ZRVPPut32(at, w);
+  ZRVPPutString(at, r.parent);
 }
 
 int ZRVPJointsThatFit(size_t header, const ZRVPJointInfo* first, const ZRVPJointInfo* last) {
@@ -149,10 +149,10 @@ void ZRVPBuildAnimationPacket(const ZRVPAnimation& animation, KtByteBuffer& body
   body.reset(7 + ZRVPJointInfoWireSize(first, first + k));
   uint8_t* at = body.begin();
   *at++ = 'a';
-  put16(at, uint32_t(animation.channelCount));
-  put16(at, uint32_t(k));
+  ZRVPPut16(at, uint32_t(animation.channelCount));
+  ZRVPPut16(at, uint32_t(k));
   for (int i = 0; i < k; ++i) ZRVPWriteJointInfo(at, first[i]);
-  put16(at, uint32_t(animation.joints.count()));
+  ZRVPPut16(at, uint32_t(animation.joints.count()));
   *count = k;
 }
 
@@ -163,7 +163,7 @@ void ZRVPBuildMoreJointsPacket(const ZRVPAnimation& animation, int* index, KtByt
   body.reset(3 + ZRVPJointInfoWireSize(first, first + k));
   uint8_t* at = body.begin();
   *at++ = 'A';
-  put16(at, uint32_t(k));
+  ZRVPPut16(at, uint32_t(k));
   for (int i = 0; i < k; ++i) ZRVPWriteJointInfo(at, first[i]);
   *index += k;
 }

@@ -87,6 +87,14 @@ const size_t kZRVPMaxJointRecord = kZRVPMaxBody - 3;
 // The smallest record: empty names, no transforms.
 const size_t kZRVPMinJointRecord = 33;
 
+// Body fields written at `at`, which moves past them: big-endian integers and
+// zero-terminated strings (a null string goes as an empty one).
+void ZRVPPut16(uint8_t*& at, uint32_t value);
+void ZRVPPut32(uint8_t*& at, uint32_t value);
+void ZRVPPutString(uint8_t*& at, const KtStr& text);
+// Bytes a string takes in a body, its zero byte included.
+size_t ZRVPStringSize(const KtStr& text);
+
 // 'x', 'y', 'z' for 1, 2, 3; a 0 byte for anything else.
 char ZRVPAxisLetter(int axis);
 // 1, 2, 3 for 'x', 'y', 'z'; 0 for anything else.

@@ -92,6 +92,12 @@ struct Link {
     close(peer);
     peer = -1;
   }
+  // The peer sends the bytes, hangs up when asked, and they have a moment to arrive.
+  void feed(const std::string& bytes, bool thenHangUp) {
+    send(bytes);
+    if (thenHangUp) hangUp();
+    usleep(20000);
+  }
 
   Listener listener;
   ZRVPConnection conn;
@@ -141,9 +147,7 @@ TEST(ZRVPConnection, PacketReadCodes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Link link;
-    link.send(row.sent);
-    if (row.hangUp) link.hangUp();
-    usleep(20000);
+    link.feed(row.sent, row.hangUp);
     KtByteBuffer body;
     std::string lastBody;
     for (int code : row.codes) {
@@ -189,9 +193,7 @@ TEST(ZRVPConnection, GreetingReadCodes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Link link;
-    link.send(row.sent);
-    if (row.hangUp) link.hangUp();
-    usleep(20000);
+    link.feed(row.sent, row.hangUp);
     EXPECT_EQ(link.conn.readGreeting(false), row.code);
     EXPECT_FALSE(KtGlobalMessages().hasMessages());
   }
@@ -258,12 +260,7 @@ TEST(ZRVPConnection, EveryPacketReadsBackOnTheOtherSide) {
 
   KtByteBuffer body;
   ASSERT_EQ(p.client.readPacket(body, true), 5);
-  ZRVPJointProperty prop;
-  ZRVPCursor c1(body);
-  ASSERT_TRUE(ZRVPReadJointProperty(c1, prop));
-  EXPECT_EQ(prop.joint, "hip");
-  EXPECT_EQ(prop.property, "colour");
-  EXPECT_EQ(prop.value, "red");
+  EXPECT_EQ(bytes(body), std::string("phip\0colour\0red\0", 16));
 
   ASSERT_EQ(p.client.readPacket(body, true), 5);
   EXPECT_EQ(bytes(body), std::string("jhand\0\0", 7));
