@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
-#include "math/KtNumeric.h"
+#include "base/KtSStream.h"
 #include "math/KtPolygon.h"
 #include "model/KaRecordIO.h"
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
-#include "math/KtNumeric.h"
+#include "base/KtSStream.h"
 
 namespace {
 

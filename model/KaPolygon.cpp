@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/KtMessageStack.h"
-#include "math/KtNumeric.h"
+#include "base/KtSStream.h"
 #include "model/KaRecordIO.h"
 
 // ---- KaPolygon ----

@@ -3,7 +3,7 @@
 #include <istream>
 
 #include "base/KtMessageStack.h"
-#include "math/KtNumeric.h"
+#include "base/KtSStream.h"
 
 bool KaReadPoint(std::istream& in, KtPoint& p) {
   float x = 0, y = 0, z = 0;

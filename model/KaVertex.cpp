@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 #include "math/KtCoordSystem.h"
-#include "math/KtNumeric.h"
 #include "math/KtPolygon.h"
 #include "model/KaRecordIO.h"
 
