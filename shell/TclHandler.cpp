@@ -301,6 +301,10 @@ void TclHandler::connectionOpened() {
 void TclHandler::connectionClosed() {}
 
 void TclHandler::handleLine(const KtStr& line) {
+  if (int64_t(pending_.length()) + line.length() > TclInterp::kMaxCommandLength) {
+    lineTooLong();
+    return;
+  }
   pending_.append(line).append("\n");
   if (TclInterp::commandComplete(pending_.chars())) {
     if (debug_) std::cerr << "command: '" << pending_.chars() << "'\n";
@@ -313,6 +317,13 @@ void TclHandler::handleLine(const KtStr& line) {
   } else {
     write("+ ");
   }
+  KtGlobalMessages().clear();
+}
+
+void TclHandler::lineTooLong() {
+  pending_ = "";
+  writeResult(TclInterp::kError, TclInterp::kCommandTooLong);
+  writePrompt();
   KtGlobalMessages().clear();
 }
 

@@ -70,7 +70,11 @@ public:
   // The command-socket protocol.
   void connectionOpened() override;
   void connectionClosed() override;
+  // Collects the line into the pending command and evaluates it once
+  // complete. A command that would grow past TclInterp::kMaxCommandLength is
+  // dropped and answered with an error, as lineTooLong does.
   void handleLine(const KtStr& line) override;
+  void lineTooLong() override;
   void writeResult(int code, const KtStr& result);
   void writePrompt();
 

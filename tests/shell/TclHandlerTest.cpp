@@ -171,6 +171,40 @@ TEST(TclHandler, SocketProtocol) {
   feed("who\n");  // nothing to write to any more
 }
 
+TEST(TclHandler, SocketCommandsStopGrowingAtTheLimit) {
+  Shell sh;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  sh.handler->attach(fds[0]);
+  auto feed = [&](const std::string& bytes) {
+    for (char c : bytes) sh.handler->receiveByte(static_cast<unsigned char>(c));
+  };
+  auto take = [&]() {
+    char buf[4096];
+    ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+  };
+  const std::string refused = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
+  const int limit = TclInterp::kMaxCommandLength;
+
+  // One line past the limit, then the next command on the same connection.
+  feed("set v " + std::string(size_t(limit), 'x') + "\n");
+  EXPECT_EQ(take(), refused);
+  feed("set v ok\n");
+  EXPECT_EQ(take(), "ok\n1\nok\n> ");
+
+  // Lines of a command still open that add up past the limit.
+  const std::string quarter(size_t(limit / 4), 'y');
+  feed("set v {\n");
+  for (int i = 0; i < 3; ++i) feed(quarter + "\n");
+  EXPECT_EQ(take(), "+ + + + ");
+  feed(quarter + "\n");
+  EXPECT_EQ(take(), refused);
+  feed("set v done\n");
+  EXPECT_EQ(take(), "ok\n1\ndone\n> ");
+  close(fds[1]);
+}
+
 TEST(TclHandler, CommandSocketOverLoopback) {
   Shell sh;
   int probe = SocketCreate();
