@@ -157,10 +157,7 @@ TEST_F(Archive, InterpreterWritesAndUsesItsOwnLibrary) {
             "ztcl: Created directory " + lib.string() + "\nztcl: Configuring scripts in " + lib.string() + "\n");
   EXPECT_EQ(first.out, "code=0\nlibrary=" + lib.string() + "\nyear=1970\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
-  EXPECT_FALSE(fs::exists(lib / "init.tcl.gz"));
-  struct stat st;
-  ASSERT_EQ(stat((lib / "init.tcl").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0444, 0444u);
+  EXPECT_EQ(readFile(lib / "init.tcl"), readFile(fs::path(TclSystemScriptLibrary) / "init.tcl"));
 
   auto written = snapshot(base);
   ProbeRun second = probe(env);
@@ -240,15 +237,16 @@ TEST_F(Archive, BuiltInLibrariesAreWellFormed) {
     const char* name;
     const char* expectedName;
     const char* required;
-  } rows[] = {{TclScriptArchive, TclScriptLibraryName, "tcl8.6", "begin 644 init.tcl.gz"},
-              {TkScriptArchive, TkScriptLibraryName, "tk8.6", "begin 644 tk.tcl.gz"}};
+  } rows[] = {{TclScriptArchive, TclScriptLibraryName, "tcl8.6", "begin 644 init.tcl"},
+              {TkScriptArchive, TkScriptLibraryName, "tk8.6", "begin 644 tk.tcl"}};
   for (const Row& r : rows) {
     EXPECT_STREQ(r.name, r.expectedName);
     int files = 0;
     bool found = false;
     for (const char* const* group = r.archive; *group; ++files) {
       EXPECT_EQ(std::string(*group).rfind("begin ", 0), 0u) << *group;
-      EXPECT_NE(std::string(*group).find(".gz"), std::string::npos) << *group;
+      // Kept uncompressed: writing them out runs no decompressor.
+      EXPECT_FALSE(KtStr(*group).endsWith(".gz")) << *group;
       found = found || std::string(*group) == r.required;
       while (*group) ++group;
       EXPECT_EQ(std::string(group[-1]), "end");
