@@ -20,8 +20,6 @@ TclHandler::TclHandler() {
   ownedInterp_ = new TclInterp;
   if (ownedInterp_->initTclLibrary() != TclInterp::kOk) {
     std::cerr << "Tcl initialization failed.\n" << ownedInterp_->resultChars() << "\n";
-    // Why the library could not be written; left on the stack it would fail a later call.
-    KtFlushMessages();
   }
   installCommands(ownedInterp_);
 }

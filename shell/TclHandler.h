@@ -24,7 +24,7 @@ public:
   static constexpr const char* kWithVar = "kem_with_current_objects";
 
   // Creates its own interpreter, prepares the script library (Tcl_Init), writes
-  // "Tcl initialization failed." and the reasons to standard error when that
+  // "Tcl initialization failed." and Tcl's message to standard error when that
   // fails, and installs the commands in any case.
   TclHandler();
   // Uses a given wrapper, without library set-up; the wrapper must outlive the handler.
