@@ -205,24 +205,8 @@ TEST(KtPolygon, TriangulateByShortestDiagonal) {
       // No corner is ever convex: the fan goes out and the loop ends.
       {"collinear corners", poly({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}), {{0, 1, 2}, {0, 2, 3}}},
       {"coincident corners", poly({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}), {{0, 1, 2}}},
-      {"two corners", poly({{0, 0, 0}, {1, 0, 0}}), {}},
-      {"empty", KtArray<KtPoint>(), {}},
-  };
-  for (const Case& c : cases) {
-    KtArray<KtArray<int>> triangles(5);  // stale content is replaced
-    KtTriangulatePolygon(c.polygon, triangles);
-    EXPECT_EQ(asVectors(triangles), c.triangles) << c.name;
-  }
-}
-
-// Convex polygons: every convex corner is an ear, so the shortest diagonal
-// alone decides, as it always has.
-TEST(KtPolygon, TriangulateConvexByShortestDiagonalAlone) {
-  struct Case {
-    const char* name;
-    KtArray<KtPoint> polygon;
-    std::vector<std::vector<int>> triangles;
-  } cases[] = {
+      // Convex polygons: every ear holds no other corner, so the shortest
+      // diagonal alone decides.
       {"hexagon",
        poly({{1, 0, 0}, {0.5f, 0.866f, 0}, {-0.5f, 0.866f, 0}, {-1, 0, 0}, {-0.5f, -0.866f, 0}, {0.5f, -0.866f, 0}}),
        {{2, 3, 4}, {5, 0, 1}, {1, 2, 4}, {5, 1, 4}}},
@@ -237,9 +221,11 @@ TEST(KtPolygon, TriangulateConvexByShortestDiagonalAlone) {
       {"octagon in the yz plane",
        poly({{0, 4, 1}, {0, 5, 3}, {0, 4, 5}, {0, 2, 6}, {0, 0, 5}, {0, -1, 3}, {0, 0, 1}, {0, 2, 0}}),
        {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {6, 7, 0}, {0, 2, 4}, {0, 4, 6}}},
+      {"two corners", poly({{0, 0, 0}, {1, 0, 0}}), {}},
+      {"empty", KtArray<KtPoint>(), {}},
   };
   for (const Case& c : cases) {
-    KtArray<KtArray<int>> triangles;
+    KtArray<KtArray<int>> triangles(5);  // stale content is replaced
     KtTriangulatePolygon(c.polygon, triangles);
     EXPECT_EQ(asVectors(triangles), c.triangles) << c.name;
   }
