@@ -11,7 +11,7 @@
 
 class KgDrawable {
 public:
-  static const uint64_t kLiveStamp = 622883;
+  static constexpr uint64_t kLiveStamp = 622883;
 
   // Not hidden, null name.
   KgDrawable() = default;

@@ -134,9 +134,7 @@ TEST(KgArrow, LabelIsDrawnInWhiteThroughHookOne) {
   KgSetHooks(KgHooks());
   EXPECT_EQ(gLabel, "X");
   EXPECT_EQ(std::vector<float>(gLabelPosition, gLabelPosition + 3), std::vector<float>({11, 0.5f, 0}));
-  GLfloat c[4];
-  glGetFloatv(GL_CURRENT_COLOR, c);
-  EXPECT_EQ(std::vector<float>(c, c + 4), std::vector<float>({1, 1, 1, 1}));
+  EXPECT_EQ(testgl::getFloats(GL_CURRENT_COLOR, 4), std::vector<float>({1, 1, 1, 1}));
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
   // Without a label the hook is not called.
   gLabel.clear();

@@ -62,11 +62,7 @@ std::string joined(const std::vector<std::string>& log) {
   return s;
 }
 
-std::vector<float> matrix(GLenum which) {
-  std::vector<float> m(16);
-  glGetFloatv(which, m.data());
-  return m;
-}
+std::vector<float> matrix(GLenum which) { return testgl::getFloats(which, 16); }
 
 // Pixel order alpha, blue, green, red: opaque blue.
 const uint32_t kBlueABGR = 0x0000FFFF;
@@ -179,10 +175,8 @@ TEST(KgDrawingArea, BackgroundImageIsCentredAndZoomed) {
     GLboolean depthMask;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     EXPECT_TRUE(depthMask);
-    GLfloat zoom[2];
-    glGetFloatv(GL_ZOOM_X, &zoom[0]);
-    glGetFloatv(GL_ZOOM_Y, &zoom[1]);
-    EXPECT_EQ(std::vector<float>(zoom, zoom + 2), std::vector<float>({1, 1}));
+    EXPECT_EQ(testgl::getFloats(GL_ZOOM_X, 1)[0], 1.0f);
+    EXPECT_EQ(testgl::getFloats(GL_ZOOM_Y, 1)[0], 1.0f);
   }
 }
 

@@ -127,14 +127,11 @@ TEST(KgExtensions, MultiTexCoordResolvesItsFunctionWhenFirstUsed) {
   FreshExtensions fresh;
   KgMultiTexCoord2f(1, 0.25f, 0.75f);
   KgMultiTexCoord2f(5, 0.5f, 0.5f);  // no unit 5: nothing
-  GLfloat coords[4];
   for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE5, GL_TEXTURE0}) {
     glActiveTexture(unit);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
-    if (unit == GL_TEXTURE1)
-      EXPECT_EQ(std::vector<float>(coords, coords + 4), std::vector<float>({0.25f, 0.75f, 0, 1}));
-    else
-      EXPECT_EQ(std::vector<float>(coords, coords + 4), std::vector<float>({0, 0, 0, 1})) << unit;
+    const std::vector<float> want = unit == GL_TEXTURE1 ? std::vector<float>({0.25f, 0.75f, 0, 1})
+                                                        : std::vector<float>({0, 0, 0, 1});
+    EXPECT_EQ(testgl::getFloats(GL_CURRENT_TEXTURE_COORDS, 4), want) << unit;
   }
 }
 

@@ -12,11 +12,7 @@
 
 namespace {
 
-std::vector<float> currentMatrix(GLenum which) {
-  std::vector<float> m(16);
-  glGetFloatv(which, m.data());
-  return m;
-}
+std::vector<float> currentMatrix(GLenum which) { return testgl::getFloats(which, 16); }
 
 GLint integer(GLenum name) {
   GLint v[4] = {0, 0, 0, 0};
@@ -121,23 +117,13 @@ TEST(KgGL, ColoursPassTheMasksAndTurnLightingOff) {
   glEnable(GL_LIGHTING);
   KgSetColor(0x0000FF, 255);
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-  GLfloat c[4];
-  glGetFloatv(GL_CURRENT_COLOR, c);
-  EXPECT_FLOAT_EQ(c[0], 1);
-  EXPECT_FLOAT_EQ(c[1], 0);
-  EXPECT_FLOAT_EQ(c[2], 0);
-  EXPECT_FLOAT_EQ(c[3], 128.0f / 255.0f);
+  EXPECT_EQ(testgl::getFloats(GL_CURRENT_COLOR, 4), std::vector<float>({1, 0, 0, 128.0f / 255.0f}));
   // The clear colour takes no masks.
   KgClearColor(0x40FF0080);
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
-  EXPECT_FLOAT_EQ(c[0], 128.0f / 255.0f);
-  EXPECT_FLOAT_EQ(c[1], 0);
-  EXPECT_FLOAT_EQ(c[2], 1);
-  EXPECT_FLOAT_EQ(c[3], 64.0f / 255.0f);
+  EXPECT_EQ(testgl::getFloats(GL_COLOR_CLEAR_VALUE, 4), std::vector<float>({128.0f / 255.0f, 0, 1, 64.0f / 255.0f}));
   KgSetColorMasks(0, 0);
   KgSetOpaqueColor(0x00FF00);
-  glGetFloatv(GL_CURRENT_COLOR, c);
-  EXPECT_EQ(std::vector<float>(c, c + 4), std::vector<float>({0, 1, 0, 1}));
+  EXPECT_EQ(testgl::getFloats(GL_CURRENT_COLOR, 4), std::vector<float>({0, 1, 0, 1}));
 }
 
 TEST(KgGL, BlendFunctionDisablesBlendingOnlyForOneZero) {

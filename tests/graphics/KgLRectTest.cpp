@@ -176,19 +176,16 @@ TEST(KgLRect, DrawPixelsLeavesMatricesAndModeAsTheyWere) {
   glFrustum(-1, 1, -1, 1, 1, 100);
   KgMatrixMode(0);
   glTranslatef(1, 2, 3);
-  std::vector<float> projection(16), modelView(16), after(16);
-  glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
+  const std::vector<float> projection = testgl::getFloats(GL_PROJECTION_MATRIX, 16);
+  const std::vector<float> modelView = testgl::getFloats(GL_MODELVIEW_MATRIX, 16);
   uint32_t pixel = abgr(0xFF, 0, 0, 0xFF);
   KgMatrixMode(1);  // left in model-view mode whatever the mode before
   KgDrawPixels(&pixel, 3, 3, 1, 1, 10.0f, 1.0f);
   GLint mode;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
-  glGetFloatv(GL_PROJECTION_MATRIX, after.data());
-  EXPECT_EQ(after, projection);
-  glGetFloatv(GL_MODELVIEW_MATRIX, after.data());
-  EXPECT_EQ(after, modelView);
+  EXPECT_EQ(testgl::getFloats(GL_PROJECTION_MATRIX, 16), projection);
+  EXPECT_EQ(testgl::getFloats(GL_MODELVIEW_MATRIX, 16), modelView);
   EXPECT_EQ(KgMatrixStackDepth(0), 1);
   EXPECT_EQ(KgMatrixStackDepth(1), 1);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -231,9 +228,7 @@ TEST(KgLRect, DrawPixelsScalesAlphaWhileDrawing) {
   uint32_t got = testgl::readPixel(3, 3);
   EXPECT_EQ(got & 0xFFFFFF, 0x0000FFu);
   EXPECT_NEAR(double(got >> 24), 127.5, 1.0);
-  GLfloat scale;
-  glGetFloatv(GL_ALPHA_SCALE, &scale);
-  EXPECT_EQ(scale, 1.0f);
+  EXPECT_EQ(testgl::getFloats(GL_ALPHA_SCALE, 1)[0], 1.0f);
 }
 
 TEST(KgLRect, DrawPutsReadPixelsBack) {

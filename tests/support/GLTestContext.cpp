@@ -153,6 +153,13 @@ void makeContextCurrent() {
   if (c.display && c.context) glXMakeCurrent(c.display, c.window, c.context);
 }
 
+std::vector<float> getFloats(unsigned name, int count) {
+  std::vector<float> values(size_t(count) + 16);  // room for whatever GL writes
+  glGetFloatv(name, values.data());
+  values.resize(size_t(count));
+  return values;
+}
+
 std::string glxExtensions() {
   Context& c = context();
   if (!c.display) return "";

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestDisplay.h"
 
@@ -50,6 +51,9 @@ bool Start(std::string& whyNot);
 // current again, keeping its state.
 void releaseContext();
 void makeContextCurrent();
+
+// glGetFloatv of `name` as `count` values (16 for a matrix).
+std::vector<float> getFloats(unsigned name, int count);
 
 // The GLX extensions of the context's display and screen, blank-separated.
 std::string glxExtensions();
