@@ -261,9 +261,9 @@ void KgMakeLookAtMatrix(float out[16], float eyeX, float eyeY, float eyeZ, float
   KtPoint up = KtCross(side, forward);
   // The look-at matrix in GL's memory order: the eye axes as columns, then the
   // eye moved to the origin.
-  const float lookAt[16] = {side.x,         up.x,         -forward.x,         0,
-                            side.y,         up.y,         -forward.y,         0,
-                            side.z,         up.z,         -forward.z,         0,
+  const float lookAt[16] = {side.x, up.x, -forward.x, 0,
+                            side.y, up.y, -forward.y, 0,
+                            side.z, up.z, -forward.z, 0,
                             -KtDot(side, eye), -KtDot(up, eye), KtDot(forward, eye), 1};
   float rollMatrix[16];
   KtMatrix4RotationZ(rollMatrix, -roll / 180.0f * 3.1415927f);
