@@ -403,6 +403,10 @@ bool ZRVPServer::sendFrame(uint32_t frame, const KtArray<float>& values, const Z
   for (ClientData* client : copy) {
     if (!isListed(client) || !client->streaming) continue;
     ZRVPConnection& c = client->connection;
+    if (!c.isOpen()) {
+      dropFailedClient(client);
+      continue;
+    }
     // A failing flush is left to sendFrame, which reports it.
     if (!c.outputDrained() && c.flush() >= 0 && !c.outputDrained()) {
       fprintf(stderr, "ZRVP: client busy -- not sending frame %u\n", unsigned(frame));
@@ -416,7 +420,8 @@ bool ZRVPServer::sendFrame(uint32_t frame, const KtArray<float>& values, const Z
 bool ZRVPServer::sendMarkToAll(int type, uint32_t frame, const KtStr& description) {
   std::vector<ClientData*> copy = clients_;
   for (ClientData* client : copy)
-    if (isListed(client) && !client->connection.sendMark(type, frame, description)) dropFailedClient(client);
+    if (isListed(client) && (!client->connection.isOpen() || !client->connection.sendMark(type, frame, description)))
+      dropFailedClient(client);
   return true;
 }
 
@@ -441,8 +446,8 @@ void ZRVPServer::sendStateToAll() {
   std::vector<ClientData*> copy = clients_;
   for (ClientData* client : copy) {
     if (!isListed(client)) continue;
-    if (!sendAnimationToClient(animation, client) || !sendJointAttachments(attachments, client) ||
-        !sendJointProperties(properties, client))
+    if (!client->connection.isOpen() || !sendAnimationToClient(animation, client) ||
+        !sendJointAttachments(attachments, client) || !sendJointProperties(properties, client))
       dropFailedClient(client);
   }
 }

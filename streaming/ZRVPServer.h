@@ -15,7 +15,8 @@
 // Once the operation that sent is done, the server reports the failure through
 // onError with the connection's sendError text and removes the client with
 // closeClient, so the last client to go fires onClientDisconnected; no client
-// stays listed with a dead connection. Hooks never run from inside a connection.
+// stays listed with a dead connection, and none is sent to again. Hooks never
+// run from inside a connection.
 //
 // The server owns its clients and their connections; at most kMaxClients are
 // served at once and each keeps at most kMaxAttachments joint attachments.
