@@ -54,14 +54,9 @@ protected:
 };
 
 int connectTo(unsigned port, int receiveBuffer = 0) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int fd = SocketCreate();
   if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in a;
-  memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  if (!SocketConnect(fd, "127.0.0.1", int(port))) {
     perror("connect");
     exit(1);
   }

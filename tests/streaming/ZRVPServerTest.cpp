@@ -80,14 +80,9 @@ protected:
 // The far end of one client connection: a plain blocking socket.
 struct Peer {
   explicit Peer(unsigned port, int receiveBuffer = 0) {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
+    fd = SocketCreate();
     if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in a;
-    memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", int(port)));
   }
   ~Peer() {
     if (fd >= 0) close(fd);
