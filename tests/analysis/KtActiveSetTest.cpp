@@ -144,7 +144,7 @@ TEST(KtActiveSet, WholeSetOperations) {
 }
 
 TEST(KtActiveSet, CopiesCarryBoundsNamesAndReversedDependents) {
-  KpBone a("a", "ReferenceSystemZero", 1), b("b", "a", 2);
+  KpBone a("a", "ReferenceSystemZero", KtPose(), nullptr, 1), b("b", "a", KtPose(), nullptr, 2);
   KtActiveSet s(4);
   s.boundKind[0] = KtActiveSet::kUpperOnly;
   s.upperBound[0] = 3;
@@ -206,7 +206,8 @@ TEST(KtActiveSet, CopiesCarryBoundsNamesAndReversedDependents) {
 }
 
 TEST(KtActiveSet, RemoveDependent) {
-  KpBone a("a", "r", 1), b("b", "r", 2), c("c", "r", 3), stranger("d", "r", 4);
+  KpBone a("a", "r", KtPose(), nullptr, 1), b("b", "r", KtPose(), nullptr, 2), c("c", "r", KtPose(), nullptr, 3),
+      stranger("d", "r", KtPose(), nullptr, 4);
   KtActiveSet s(2);
   s.addDependent(2, &a);
   s.addDependent(2, &b);
@@ -241,9 +242,9 @@ TEST(KtActiveSet, ActiveListHoldsNewNumbersAscending) {
 TEST(KtActiveSet, BonesActivateTheVariablesThatMoveThem) {
   // root <- upper <- lower; upper turns with 1, lower with 2, twists with 5
   // and is stretched by 6 and moved by the expression 3·x4 + x7.
-  KpBone root("ReferenceSystemZero", "ReferenceSystemZero", 0);
-  KpBone upper("upper", "ReferenceSystemZero", 1);
-  KpBone lower("lower", "upper", 2);
+  KpBone root("ReferenceSystemZero", "ReferenceSystemZero", KtPose(), nullptr, 0);
+  KpBone upper("upper", "ReferenceSystemZero", KtPose(), nullptr, 1);
+  KpBone lower("lower", "upper", KtPose(), nullptr, 2);
   upper.parent = &root;
   lower.parent = &upper;
   lower.bodyType = 3;

@@ -60,15 +60,15 @@ struct Skeleton {
     // No users yet, as the preparation of the chain leaves bones without markers.
     root.active = thigh.active = shank.active = 0;
   }
-  KpBone root{"ReferenceSystemZero", "ReferenceSystemZero", 0};
-  KpBone thigh{"thigh", "ReferenceSystemZero", 1};
-  KpBone shank{"shank", "thigh", 2};
+  KpBone root{"ReferenceSystemZero", "ReferenceSystemZero", KtPose(), nullptr, 0};
+  KpBone thigh{"thigh", "ReferenceSystemZero", KtPose(), nullptr, 1};
+  KpBone shank{"shank", "thigh", KtPose(), nullptr, 2};
 };
 
 }  // namespace
 
 TEST(KtMarkerRecord, ConstructionHangsTheRecordOnItsBone) {
-  KpBone bone("hand", "arm", 7);
+  KpBone bone("hand", "arm", KtPose(), nullptr, 7);
   KtMarkerRecord* first = new KtMarkerRecord(3, kMarkerFixed, KtVector3d(1, 2, 3), &bone);
   KtMarkerRecord* second = new KtMarkerRecord(4, kMarkerReal, kZero, &bone);
   EXPECT_EQ(chain(bone.markers, false), std::vector<KtMarkerRecord*>({first, second}));
@@ -113,8 +113,8 @@ TEST(KtMarkerRecord, PairsPointBothWaysAndDestructionClearsTheOther) {
   EXPECT_EQ(tag, 0u);
 
   // Records on two bones: destroying one bone clears the pair on the other.
-  KpBone* left = new KpBone("left", "root", 1);
-  KpBone right("right", "root", 2);
+  KpBone* left = new KpBone("left", "root", KtPose(), nullptr, 1);
+  KpBone right("right", "root", KtPose(), nullptr, 2);
   KtMarkerRecord* a = new KtMarkerRecord(4, kMarkerDouble, kZero, left);
   KtMarkerRecord* b = new KtMarkerRecord(5, kMarkerDouble, kZero, &right, a);
   delete left;
@@ -128,7 +128,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   KtPose identity;
   KtVector3d out;
 
-  KpBone twisting("forearm", "arm", 1);
+  KpBone twisting("forearm", "arm", KtPose(), nullptr, 1);
   twisting.bodyType = 1;
   twisting.twistVariable = 2;
   twisting.foreArmLength = 4;
@@ -137,7 +137,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   KtMarkerRecord::toWorld(out, identity, twisting, x, KtVector3d(2, 1, 0));
   EXPECT_TRUE(vectorNear(out, KtVector3d(2, std::cos(M_PI / 4), std::sin(M_PI / 4)), 1e-15));
 
-  KpBone stretching("spine", "pelvis", 2);
+  KpBone stretching("spine", "pelvis", KtPose(), nullptr, 2);
   stretching.bodyType = 2;
   stretching.stretchVariable = 4;
   stretching.stretchLength = 4;
@@ -145,7 +145,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   KtMarkerRecord::toWorld(out, identity, stretching, x, KtVector3d(1, 0, 2));
   EXPECT_TRUE(vectorNear(out, KtVector3d(1, 0, 3), 1e-15));
 
-  KpBone rigid("head", "neck", 3);
+  KpBone rigid("head", "neck", KtPose(), nullptr, 3);
   KtPose pose = somePose();
   KtVector3d p(0.3, -0.2, 1.1), expected;
   KtMatrix3d::transformRow(expected, pose.rotation, p);
@@ -153,7 +153,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   EXPECT_TRUE(vectorNear(out, expected + pose.translation, 1e-15));
 
   // toLocal undoes toWorld, also with both deformations on one bone.
-  KpBone both("both", "root", 4);
+  KpBone both("both", "root", KtPose(), nullptr, 4);
   both.bodyType = 3;
   both.twistVariable = 2;
   both.stretchVariable = 4;
@@ -251,7 +251,7 @@ TEST(KtMarkerRecord, ArtificialPairSharesOneMidpoint) {
   KtMarkerRecord::computePosition(b, pose, x);
   EXPECT_TRUE(vectorNear(a.localShift, b.localShift, 1e-15));
   KtVector3d world;
-  KpBone rigid("rigid", "root", 1);
+  KpBone rigid("rigid", "root", KtPose(), nullptr, 1);
   KtMarkerRecord::toWorld(world, pose, rigid, x, a.localShift);
   EXPECT_TRUE(vectorNear(world, KtVector3d(-1, 1, 4), 1e-14));
 }
@@ -361,7 +361,8 @@ TEST(KtMarkerRecord, FlagWalksFollowDependentsAndPairs) {
 }
 
 TEST(KtMarkerRecord, Dump) {
-  KpBone thigh("LeftThigh", "Pelvis", 1), shank("LeftShank", "LeftThigh", 2);
+  KpBone thigh("LeftThigh", "Pelvis", KtPose(), nullptr, 1);
+  KpBone shank("LeftShank", "LeftThigh", KtPose(), nullptr, 2);
   KtMarkerRecord* knee = new KtMarkerRecord(5, kMarkerReal, KtVector3d(0.1, -2.5, 1.0 / 3), &thigh);
   KtMarkerRecord* other = new KtMarkerRecord(6, kMarkerDouble, kZero, &shank, knee);
   knee->weight = 0.75;
