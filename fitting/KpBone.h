@@ -26,13 +26,13 @@
 #include "analysis/KtMatrix3d.h"
 #include "analysis/KtPose.h"
 #include "analysis/KtVector3d.h"
+#include "analysis/KtVectorN.h"
 #include "base/KtArray.h"
 #include "base/KtDoubleLinkedList.h"
 #include "base/KtStr.h"
 
 class KhpHessianColumn;
 class KtActiveSet;
-class KtVectorN;
 
 class KpBone {
 public:
@@ -236,7 +236,11 @@ void KpBoneForwardKinematics(KpBone* bone, const KtVectorN& x);
 
 // The value of a record for x: x[var − 1] for var >= 1, 0 for var 0 (a record
 // without constant), else the constant with its terms.
-double KpDofValue(const KtDofAxis& record, const KtVectorN& x);
+inline double KpDofValue(const KtDofAxis& record, const KtVectorN& x) {
+  if (record.var >= 1) return x.variable(record.var);
+  if (record.var == 0) return 0;
+  return KtLinearExpr(record, x);
+}
 
 // Premultiplies r by the rotation about axis (0 X, 1 Y, 2 Z) with cosine c and
 // sine s; any other axis leaves r unchanged.

@@ -55,12 +55,6 @@ bool removeFromStore(KtDoubleLinkedList& store, const KtMarkerRecord* record) {
 
 }  // namespace
 
-double KpDofValue(const KtDofAxis& record, const KtVectorN& x) {
-  if (record.var >= 1) return x.variable(record.var);
-  if (record.var == 0) return 0;
-  return KtLinearExpr(record, x);
-}
-
 void KpBoneForwardKinematics(KpBone* bone, const KtVectorN& x) {
   if (!bone) return;
   KpBone* head = bone->firstInOrder();
