@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "AnalysisTestSupport.h"
 #include "analysis/KtActiveSet.h"
 #include "analysis/KtDofAxis.h"
 #include "base/KtDoubleLinkedList.h"
@@ -33,12 +34,6 @@ std::vector<int> positionsOf(const KtActiveSet& s) { return std::vector<int>(s.p
   }
   if (count != s.activeCount) return ::testing::AssertionFailure() << "count " << s.activeCount << " vs " << count;
   return ::testing::AssertionSuccess();
-}
-
-std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
-  std::vector<KpBone*> bones;
-  for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
-  return bones;
 }
 
 std::string printedVariable(const KtActiveSet& s, int v, int* result = nullptr) {

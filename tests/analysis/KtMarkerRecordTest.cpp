@@ -23,18 +23,6 @@ namespace {
 
 const KtVector3d kZero(0, 0, 0);
 
-std::vector<KtMarkerRecord*> chain(KtMarkerRecord* head, bool takingPart) {
-  std::vector<KtMarkerRecord*> records;
-  for (KtMarkerRecord* r = head; r; r = takingPart ? r->nextTakingPart : r->nextInBone) records.push_back(r);
-  return records;
-}
-
-std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
-  std::vector<KpBone*> bones;
-  for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
-  return bones;
-}
-
 KtPose somePose() {
   return KtPose(product(rowRotation(0, 0.4), product(rowRotation(2, -1.3), rowRotation(1, 0.9))),
                 KtVector3d(1, -2, 0.5));
@@ -71,7 +59,7 @@ TEST(KtMarkerRecord, ConstructionHangsTheRecordOnItsBone) {
   KpBone bone("hand", "arm", KtPose(), nullptr, 7);
   KtMarkerRecord* first = new KtMarkerRecord(3, kMarkerFixed, KtVector3d(1, 2, 3), &bone);
   KtMarkerRecord* second = new KtMarkerRecord(4, kMarkerReal, kZero, &bone);
-  EXPECT_EQ(chain(bone.markers, false), std::vector<KtMarkerRecord*>({first, second}));
+  EXPECT_EQ(markerChain(bone.markers, false), std::vector<KtMarkerRecord*>({first, second}));
   EXPECT_EQ(bone.markerStore.count(), 2u);
   EXPECT_EQ(bone.fitMarkers, nullptr);
 
@@ -285,7 +273,7 @@ TEST(KtMarkerRecord, AttachAndDetachKeepChainsCountersAndVariables) {
   knee->takingPart = ankle->takingPart = 0;
 
   KtMarkerRecord::attach(*knee, set);
-  EXPECT_EQ(chain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({knee}));
+  EXPECT_EQ(markerChain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({knee}));
   EXPECT_EQ(knee->takingPart, 1);
   EXPECT_EQ(s.shank.active, 1u);
   EXPECT_EQ(s.thigh.active, 1u);
@@ -299,11 +287,11 @@ TEST(KtMarkerRecord, AttachAndDetachKeepChainsCountersAndVariables) {
   // A second record on the same bone only joins the chain; a repeated attach changes nothing.
   KtMarkerRecord::attach(*ankle, set);
   KtMarkerRecord::attach(*ankle, set);
-  EXPECT_EQ(chain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle, knee}));
+  EXPECT_EQ(markerChain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle, knee}));
   EXPECT_EQ(s.shank.active, 1u);
 
   KtMarkerRecord::detach(*knee, set);
-  EXPECT_EQ(chain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle}));
+  EXPECT_EQ(markerChain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle}));
   EXPECT_EQ(knee->takingPart, 0);
   EXPECT_EQ(set.activeCount, 3);
   KtMarkerRecord::detach(*knee, set);
@@ -324,7 +312,7 @@ TEST(KtMarkerRecord, AttachTakesThePairAlong) {
   KtMarkerRecord* onThigh = new KtMarkerRecord(2, kMarkerDouble, kZero, &s.thigh, onShank);
   onShank->takingPart = onThigh->takingPart = 0;
   KtMarkerRecord::attach(*onShank, set);
-  EXPECT_EQ(chain(s.thigh.fitMarkers, true), std::vector<KtMarkerRecord*>({onThigh}));
+  EXPECT_EQ(markerChain(s.thigh.fitMarkers, true), std::vector<KtMarkerRecord*>({onThigh}));
   EXPECT_EQ(onThigh->takingPart, 1);
   EXPECT_EQ(s.thigh.active, 2u);  // once for the shank's chain, once for its own
   EXPECT_EQ(dependentsOf(set, 1), std::vector<KpBone*>({&s.thigh, &s.shank}));

@@ -11,13 +11,6 @@
 
 namespace {
 
-KtVectorN values(std::initializer_list<double> list) {
-  KtVectorN x(uint32_t(list.size()));
-  uint32_t i = 0;
-  for (double v : list) x[i++] = v;
-  return x;
-}
-
 // Two bones under the root: a at (1, 0, 0) and b at (0, 2, 0); a comes first
 // in the evaluation list. Markers added with mark() take part once select() ran.
 struct TwoBones : Skeleton {

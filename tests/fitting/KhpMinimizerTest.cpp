@@ -11,13 +11,6 @@
 
 namespace {
 
-KtVectorN values(std::initializer_list<double> list) {
-  KtVectorN x(uint32_t(list.size()));
-  uint32_t i = 0;
-  for (double v : list) x[i++] = v;
-  return x;
-}
-
 std::vector<double> asVector(const KtVectorN& x) { return std::vector<double>(x.values, x.values + x.count); }
 
 const char* const kZeroStatistics =

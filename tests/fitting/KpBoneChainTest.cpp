@@ -15,18 +15,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-std::vector<KtMarkerRecord*> chainOf(KtMarkerRecord* head, bool fit) {
-  std::vector<KtMarkerRecord*> records;
-  for (KtMarkerRecord* r = head; r; r = fit ? r->nextTakingPart : r->nextInBone) records.push_back(r);
-  return records;
-}
-
-std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
-  std::vector<KpBone*> bones;
-  for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
-  return bones;
-}
-
 std::vector<int> activeVariables(const KtActiveSet& s) {
   std::vector<int> v;
   for (int k = 0; k < s.activeCount; ++k) v.push_back(s.order[k] + 1);
@@ -62,13 +50,6 @@ std::map<std::string, KtPose> worldPoses(KpBone* root, const KtVectorN& x) {
   std::map<std::string, KtPose> poses;
   for (KpBone* b = root; b; b = b->next) poses[b->name.chars()] = b->world;
   return poses;
-}
-
-KtVectorN values(std::initializer_list<double> list) {
-  KtVectorN x(uint32_t(list.size()));
-  uint32_t i = 0;
-  for (double v : list) x[i++] = v;
-  return x;
 }
 
 }  // namespace
@@ -279,12 +260,12 @@ TEST(KpBoneChain, UnfoldingGivesHandedOverMarkersBackToTheirBone) {
   folded->markers = a;
 
   EXPECT_EQ(folded->unfoldFromParent(), 1);
-  EXPECT_EQ(chainOf(parent->markers, false).size(), 1u);
+  EXPECT_EQ(markerChain(parent->markers, false).size(), 1u);
   EXPECT_EQ(parent->markerStore.count(), 1u);
   EXPECT_EQ(folded->markerStore.count(), 2u);
-  EXPECT_EQ(chainOf(folded->markers, false), std::vector<KtMarkerRecord*>({a, b}));
-  EXPECT_EQ(chainOf(parent->fitMarkers, true).size(), 1u);
-  EXPECT_EQ(chainOf(folded->fitMarkers, true), std::vector<KtMarkerRecord*>({a, b}));
+  EXPECT_EQ(markerChain(folded->markers, false), std::vector<KtMarkerRecord*>({a, b}));
+  EXPECT_EQ(markerChain(parent->fitMarkers, true).size(), 1u);
+  EXPECT_EQ(markerChain(folded->fitMarkers, true), std::vector<KtMarkerRecord*>({a, b}));
   for (KtMarkerRecord* m : {a, b}) {
     EXPECT_EQ(m->bone, folded);
     EXPECT_TRUE(vectorNear(m->localCoordinates, local, 1e-15));
@@ -312,7 +293,7 @@ TEST(KpBoneChain, PreparationSavesTheBaseAndSelectsEveryMarker) {
   EXPECT_EQ(s.kneeMarker->takingPart, 1);
   EXPECT_EQ(pairOnRoot->takingPart, 1);
   EXPECT_EQ(dependent->takingPart, 1);
-  EXPECT_EQ(chainOf(s.knee->fitMarkers, true), std::vector<KtMarkerRecord*>({s.kneeMarker}));
+  EXPECT_EQ(markerChain(s.knee->fitMarkers, true), std::vector<KtMarkerRecord*>({s.kneeMarker}));
   EXPECT_EQ(s.root->fitMarkers, nullptr);  // the root is not walked
 
   // The minimiser selects markers the same way.
@@ -323,7 +304,7 @@ TEST(KpBoneChain, PreparationSavesTheBaseAndSelectsEveryMarker) {
   minimizer.root = s.root;
   KtMarkerRecord* records[] = {s.footMarker, nullptr};
   minimizer.selectMarkers(2, records);
-  EXPECT_EQ(chainOf(s.foot->fitMarkers, true), std::vector<KtMarkerRecord*>({s.footMarker}));
+  EXPECT_EQ(markerChain(s.foot->fitMarkers, true), std::vector<KtMarkerRecord*>({s.footMarker}));
 }
 
 TEST(KpBoneChain, VariablesComeFromActiveBonesOnly) {
