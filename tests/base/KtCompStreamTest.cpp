@@ -91,13 +91,14 @@ TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
   EXPECT_EQ(readFile(f).substr(0, 2), "\x1f\x8b");
   EXPECT_EQ(takeMessages(), "");
 
-  // The destructor waits as well.
+  // The destructor waits as well, but only closeChecked puts the file in place.
   std::string g = t / "g.gz";
   {
     KtCompOFStream out2(g.c_str());
     out2 << "bye\n";
   }
-  EXPECT_EQ(run({"gunzip", "-c", g}), "bye\n");
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(t.names(), std::vector<std::string>{"f.gz"});
   EXPECT_EQ(takeMessages(), "");
 }
 
@@ -223,8 +224,9 @@ TEST(KtCompStream, FailingDecompressorIsReported) {
   ASSERT_TRUE(in.good());
   slurp(in);
   EXPECT_FALSE(in.closeChecked());
-  EXPECT_EQ(takeMessages(),
-            "Unable to decompress file. | Command 'gunzip' failed on \"" + f + "\" with exit status 1.");
+  // What gunzip said is part of the error, not on the terminal.
+  EXPECT_EQ(takeMessages(), "Unable to decompress file. | Command 'gunzip' failed on \"" + f +
+                                "\" with exit status 1. | gzip: stdin: not in gzip format");
 }
 
 TEST(KtCompStream, ReaderMayStopEarly) {

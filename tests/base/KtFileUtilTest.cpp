@@ -24,8 +24,12 @@ TEST(KtFileUtil, CheckReadable) {
   TempDir t;
   EXPECT_FALSE(KtCheckReadable((t / "missing").c_str()));
   EXPECT_EQ(takeMessages(), "Unable to open \"" + (t / "missing") + "\". | File does not exist.");
-  EXPECT_FALSE(KtCheckReadable(t.path().c_str()));
-  EXPECT_EQ(takeMessages(), t.path() + " is a directory.");
+  // Nothing but a regular file is read, and nothing waits for a writer.
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  for (std::string special : {t.path(), t / "fifo", std::string("/dev/zero")}) {
+    EXPECT_FALSE(KtCheckReadable(special.c_str()));
+    EXPECT_EQ(takeMessages(), "\"" + special + "\" is not a regular file.");
+  }
   touch(t / "f");
   EXPECT_TRUE(KtCheckReadable((t / "f").c_str()));
   EXPECT_EQ(takeMessages(), "");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DefsTestSupport.h"
+#include "base/KtFileUtil.h"
 #include "base/KtSStream.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
@@ -385,9 +386,14 @@ TEST(KhBodyDefFile, SaveReportsFailures) {
   std::string noDir = dir / "none/x.bd";
   EXPECT_FALSE(d.save(noDir.c_str(), &p));
   EXPECT_NE(takeMessages().find("is unwritable."), std::string::npos);
-  // Every write to /dev/full fails once the data is flushed.
-  EXPECT_FALSE(d.save("/dev/full", &p));
-  EXPECT_EQ(takeMessages(), "Unable to write file \"/dev/full\".");
+  // On a disk that takes no data every write fails once the data is flushed.
+  std::string full = dir / "full.bd";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(d.save(full.c_str(), &p));
+  }
+  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\".");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }
 
 TEST(KhBodyDefFile, ReadsIncludeBlocks) {

@@ -406,11 +406,14 @@ TEST(KaMotionFile, OpenAndWriteFailuresAreReported) {
   EXPECT_FALSE(m.save((dir / "no/such/dir/x.mot").c_str()));
   EXPECT_NE(takeMessages().find("does not exist"), std::string::npos);
 
-  // The device takes the open but no data: the failure shows at the close.
-  if (KtIsWritable("/dev/full")) {
-    EXPECT_FALSE(KaMotion(3, 10).save("/dev/full"));
-    EXPECT_EQ(takeMessages(), "Unable to save file \"/dev/full\".");
+  // A disk that takes no data: the failure shows at the close.
+  std::string full = dir / "full.mot";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(KaMotion(3, 10).save(full.c_str()));
   }
+  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\".");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }
 
 TEST(KaMotionFile, ReadingCanBeCanceled) {

@@ -1,10 +1,12 @@
 #pragma once
 // Small helpers shared by the unit tests: the global message stack as one
-// line, whole-file reads and writes, and a scratch directory. A TempDir owns
-// its directory and everything in it, and removes them when it goes; nothing
-// here starts a program or touches a path outside the ones it is given.
+// line, whole-file reads and writes, a scratch directory, and a file size
+// limit that makes writes fail. A TempDir owns its directory and everything in
+// it, and removes them when it goes; nothing here starts a program or touches
+// a path outside the ones it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +15,11 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include "base/KtMessageStack.h"
 
@@ -67,9 +72,40 @@ public:
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The names in the directory itself, sorted; hidden ones included.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
 private:
   std::string path_;
+};
+
+// While it lives, a write that would take any regular file past `bytes` fails
+// (with EFBIG; SIGXFSZ is ignored), in this process and in the programs it
+// starts: a full disk for the code under test, without a file system of its own.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ADD_FAILURE() << "setrlimit: " << std::strerror(errno);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  struct rlimit old_;
+  sighandler_t oldHandler_;
 };
 
 }  // namespace testsupport
