@@ -13,8 +13,8 @@
 
 class KtIncludeGuard {
 public:
-  static const int kDefaultMaxDepth = 32;
-  static const int kDefaultMaxFiles = 1000;
+  static constexpr int kDefaultMaxDepth = 32;
+  static constexpr int kDefaultMaxFiles = 1000;
 
   // maxDepth: the most files in the chain at once, the outermost one included;
   // maxFiles: the most files entered in all.

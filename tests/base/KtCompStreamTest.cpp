@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -291,4 +292,92 @@ TEST(KtCompStream, RejectedJpegOptionIsReported) {
   EXPECT_FALSE(out.closeChecked());
   std::string messages = takeMessages();
   EXPECT_EQ(messages.substr(0, 26), "Unable to compress file. |") << messages;
+}
+
+TEST(KtCompStream, FailedSaveKeepsTheOldFileInEveryForm) {
+  TempDir t;
+  std::vector<std::string> names = {"f.txt", "f.gz"};
+  if (haveCommand("compress")) names.push_back("f.Z");
+  const std::string longer(5000, 'y');
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string f = t / name;
+    {
+      KtCompOFStream out(f.c_str());
+      out << "good data\n";
+      ASSERT_TRUE(out.closeChecked()) << takeMessages();
+    }
+    std::string before = readFile(f);
+    {
+      // A disk with room for 8 bytes more: the new data does not fit.
+      testsupport::FileSizeLimit full(8);
+      KtCompOFStream out(f.c_str());
+      ASSERT_TRUE(out.good()) << takeMessages();
+      out << longer;
+      EXPECT_FALSE(out.closeChecked());
+    }
+    // The compressors say why they failed; the plain stream leaves that to its caller.
+    std::string messages = takeMessages();
+    if (name != "f.txt") {
+      EXPECT_EQ(messages.rfind("Unable to compress file. | ", 0), 0u) << messages;
+    }
+    if (name == "f.gz") {
+      EXPECT_NE(messages.find("gzip: stdout: File too large"), std::string::npos) << messages;
+    }
+    EXPECT_EQ(readFile(f), before);
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(t.names(), expected);
+}
+
+TEST(KtCompStream, KilledCompressorLeavesTheOldFile) {
+  TempDir t;
+  std::string f = t / "f.gz";
+  {
+    KtCompOFStream out(f.c_str());
+    out << "good data\n";
+    ASSERT_TRUE(out.closeChecked());
+  }
+  std::string before = readFile(f);
+  mkdir((t / "bin").c_str(), 0755);
+  // A gzip that writes some output, says why it stops, and is killed.
+  writeExecutable(t / "bin/gzip", "#!/bin/sh\nhead -c 10\necho 'gzip: out of luck' >&2\nkill -KILL $$\n");
+  PathOverride path((t / "bin") + ":/usr/bin:/bin");
+  KtCompOFStream out(f.c_str());
+  ASSERT_TRUE(out.good()) << takeMessages();
+  out << std::string(100000, 'x');
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(out.closeChecked());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(takeMessages(), "Unable to compress file. | Command 'gzip' on \"" + f +
+                                "\" was ended by signal 9. | gzip: out of luck");
+  EXPECT_EQ(readFile(f), before);
+  EXPECT_EQ(t.names(), (std::vector<std::string>{"bin", "f.gz"}));
+}
+
+TEST(KtCompStream, ReadersRefuseWhatIsNotARegularFile) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((t / "fifo.gz").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((t / "dir.gz").c_str(), 0755), 0);
+  // No reader may wait for a writer or read without end: a hang ends the test.
+  alarm(30);
+  for (std::string name : {t / "fifo", t / "fifo.gz", t.path(), t / "dir.gz", std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    KtCompIFStream in(name.c_str());
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(takeMessages(), "\"" + name + "\" is not a regular file.");
+    KtIFStream plain(name.c_str());
+    EXPECT_FALSE(plain.is_open());
+    EXPECT_EQ(takeMessages(), "\"" + name + "\" is not a regular file.");
+  }
+  alarm(0);
+  std::string f = t / "plain";
+  testsupport::writeFile(f, "text\n");
+  KtIFStream plain(f.c_str());
+  EXPECT_EQ(slurp(plain), "text\n");
+  KtIFStream missing((t / "none").c_str());
+  EXPECT_FALSE(missing.is_open());
+  EXPECT_EQ(takeMessages(), "");
 }
