@@ -38,6 +38,15 @@ inline std::string takeMessages(bool markWarnings = false) {
   return s;
 }
 
+// The oldest entry of the global stack, the first reason pushed ("" for an
+// empty stack); clears the stack.
+inline std::string takeOldestMessage() {
+  std::string s;
+  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) s = m->text().chars();
+  KtGlobalMessages().clear();
+  return s;
+}
+
 // The whole file as bytes; empty when it cannot be opened.
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
