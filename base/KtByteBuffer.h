@@ -1,8 +1,7 @@
 #pragma once
 // Built-in files: files kept inside the program as uuencoded text lines (in
-// practice the gzip-compressed script libraries) and written out on demand,
-// and KtByteBuffer, an owned block of bytes that moves a whole file between
-// disk and memory.
+// practice the script libraries) and written out on demand, and KtByteBuffer,
+// an owned block of bytes that moves a whole file between disk and memory.
 // A built-in file is a null-terminated array of lines: a header
 // "begin <mode> <name>", uuencoded data lines, and "end".
 // Extraction writes into the current working directory and never replaces an

@@ -60,6 +60,19 @@ uint64_t KtByteQueue::consume(uint64_t n) {
   return n;
 }
 
+uint64_t KtByteQueue::read(void* out, uint64_t n) {
+  auto* to = static_cast<uint8_t*>(out);
+  uint64_t copied = 0;
+  while (copied < n && total_ > 0) {
+    uint32_t span = spanFrom(first_, readOffset_);
+    uint64_t k = n - copied < span ? n - copied : span;
+    memcpy(to + copied, first_->data + readOffset_, size_t(k));
+    copied += k;
+    consume(k);
+  }
+  return copied;
+}
+
 uint32_t KtByteQueue::spanFrom(const KtByteQueueChunk* chunk, uint32_t offset) const {
   uint32_t end = chunk == last_ ? writeOffset_ : kKtByteQueueChunkSize;
   return offset < end ? end - offset : 0;

@@ -30,6 +30,9 @@ public:
   void append(const void* data, size_t n);
   // Drops up to n bytes from the front; returns how many were dropped.
   uint64_t consume(uint64_t n);
+  // Copies up to n bytes from the front into out and drops them; returns how
+  // many were copied (fewer than n only when fewer were queued).
+  uint64_t read(void* out, uint64_t n);
 
   uint64_t total() const { return total_; }
   bool isEmpty() const { return total_ == 0; }

@@ -10,6 +10,7 @@ namespace {
 
 struct EnvState {
   KtStr baseDirCache;
+  bool baseDirSet = false;  // by KtSetBaseDir
   KtStr defaultBaseDir;
   KtStr defaultDataDir;
   KtStr torvaDataDir;
@@ -74,10 +75,19 @@ const KtStr& KtBaseDirChecked() { return KtBaseDirWithSlash(); }
 const char* KtBaseDirChars() { return KtBaseDirWithSlash().chars(); }
 bool KtHasBaseDir() { return !KtBaseDirWithSlash().isNull(); }
 bool KtBaseDirKnown() { return KtHasBaseDir(); }
-void KtSetBaseDir(const KtStr& dir) { env().baseDirCache = withSlash(dir); }
+void KtSetBaseDir(const KtStr& dir) {
+  env().baseDirCache = withSlash(dir);
+  env().baseDirSet = true;
+}
 
 bool KtBaseDirVarIsSet() {
   return (env().legacy && KtHasEnv("SV_DIR")) || KtHasEnv("TORVA_DIR") || KtHasEnv("KEM_DIR");
+}
+
+bool KtBaseDirIsHomeless() {
+  if (env().baseDirSet || KtBaseDirVarIsSet()) return false;
+  KtStr home = KtGetEnvStr("HOME");
+  return home.isNull() || home.length() == 0;
 }
 
 KtStr KtBinDir() { return withSlash(KtJoinPath(KtBaseDirChecked(), "bin")); }

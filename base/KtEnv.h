@@ -19,6 +19,9 @@ bool KtHasBaseDir();
 bool KtBaseDirKnown();
 void KtSetBaseDir(const KtStr& dir);
 bool KtBaseDirVarIsSet();
+// True when the base directory is the built-in default and HOME is unset or
+// empty, so that it lies under "/", where the program should create nothing.
+bool KtBaseDirIsHomeless();
 KtStr KtBinDir();
 
 // Data directory. The first call without a data-directory variable exports the default.

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
@@ -153,6 +156,44 @@ std::ostream& KtWriteFixed(std::ostream& out, int precision, float value) {
   KtFormatGuard guard(out);
   out << std::fixed << std::setprecision(precision) << value;
   return out;
+}
+
+std::string KtExactFloatText(float value, std::ios::fmtflags floatfield, int precision, int width) {
+  char text[400];
+  char* end = text;
+  if (!std::isfinite(value)) {
+    const char* word = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+    end = text + std::strlen(word);
+    std::memcpy(text, word, size_t(end - text));
+  } else {
+    if (precision < 0) precision = 6;
+    std::chars_format format = floatfield == std::ios::fixed        ? std::chars_format::fixed
+                               : floatfield == std::ios::scientific ? std::chars_format::scientific
+                                                                    : std::chars_format::general;
+    std::to_chars_result r = std::to_chars(text, text + sizeof text, double(value), format, precision);
+    double back = 0;
+    bool exact = r.ec == std::errc() && std::from_chars(text, r.ptr, back).ec == std::errc() && float(back) == value;
+    if (!exact) r = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general, 9);
+    end = r.ptr;
+  }
+  std::string out(text, end);
+  if (width > int(out.size())) out.insert(0, size_t(width) - out.size(), ' ');
+  return out;
+}
+
+std::ostream& KtWriteFloatExact(std::ostream& out, float value) {
+  return out << KtExactFloatText(value, out.flags() & std::ios::floatfield, int(out.precision()));
+}
+
+bool KtReadFloat(std::istream& in, float& value) {
+  double d = 0;
+  if (!(in >> d)) return false;
+  if (!(std::fabs(d) <= double(FLT_MAX))) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  value = float(d);
+  return true;
 }
 
 void KtPrintToStderr(const char* text) {

@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 #include "base/KtAtomicFile.h"
 
@@ -133,5 +134,17 @@ private:
 // Writes value in fixed notation with `precision` decimals; the stream's own
 // precision and flags are restored afterwards. Returns the stream.
 std::ostream& KtWriteFixed(std::ostream& out, int precision, float value);
+// The value as a data file writes it, in the classic locale: in fixed notation
+// (floatfield std::ios::fixed), scientific notation or general notation
+// (floatfield 0) with `precision` digits, right-aligned in `width`, when that
+// text reads back as the same float; otherwise with the 9 significant digits
+// that always do. Non-finite values come out as "inf", "-inf" or "nan".
+std::string KtExactFloatText(float value, std::ios::fmtflags floatfield, int precision, int width = 0);
+// KtExactFloatText in the stream's own notation, precision and width; the
+// stream's format is left as it was. Returns the stream.
+std::ostream& KtWriteFloatExact(std::ostream& out, float value);
+// Reads a number in double precision into a float. A number outside the float
+// range fails the stream like any unreadable number; value is written only on success.
+bool KtReadFloat(std::istream& in, float& value);
 // Writes the text to standard error; a null pointer sets its bad state.
 void KtPrintToStderr(const char* text);

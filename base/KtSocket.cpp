@@ -1,17 +1,21 @@
 #include "base/KtSocket.h"
 
 #include <cerrno>
+#include <climits>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -74,6 +78,39 @@ int selectOne(int fd, bool write) {
 }
 
 KtStr errorText() { return KtErrorText(errno); }
+
+using Clock = std::chrono::steady_clock;
+
+// Non-blocking connect that waits at most limitMs for the answer; the socket's
+// blocking mode is restored. Returns 0 or the errno of the failure.
+int connectWithin(int fd, const sockaddr_in& address, long limitMs) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
+  int err = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    err = errno;
+    if (err == EINPROGRESS || err == EINTR) {
+      Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+      pollfd p{fd, POLLOUT, 0};
+      int n;
+      for (;;) {
+        long left = long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        n = poll(&p, 1, left < 0 ? 0 : left > INT_MAX ? INT_MAX : int(left));
+        if (n >= 0 || errno != EINTR) break;
+      }
+      if (n < 0) {
+        err = errno;
+      } else if (n == 0) {
+        err = ETIMEDOUT;
+      } else {
+        socklen_t size = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
+      }
+    }
+  }
+  if (fcntl(fd, F_SETFL, flags) < 0 && err == 0) err = errno;
+  return err;
+}
 
 }  // namespace
 
@@ -194,21 +231,32 @@ bool UnixSocketConnect(int fd, const char* path) {
 }
 
 int SocketWaitReadable(const int* fds, int count, long seconds, long microseconds) {
+  pollfd local[16];
+  std::vector<pollfd> heap;
+  pollfd* set = local;
+  if (count > 16) {
+    heap.resize(size_t(count));
+    set = heap.data();
+  }
+  nfds_t watched = 0;
+  for (int i = 0; i < count; ++i)
+    if (fds[i] >= 0) set[watched++] = pollfd{fds[i], POLLIN, 0};
+  // Nothing to watch and no limit would sleep for ever.
+  if (watched == 0 && seconds < 0) return 0;
+  timespec limit{seconds + microseconds / 1000000, (microseconds % 1000000) * 1000};
   for (;;) {
-    fd_set set;
-    FD_ZERO(&set);
-    int maxFd = -1;
-    for (int i = 0; i < count; ++i) {
-      if (fds[i] < 0 || fds[i] >= FD_SETSIZE) return -1;
-      FD_SET(fds[i], &set);
-      if (fds[i] > maxFd) maxFd = fds[i];
+    int n = ppoll(set, watched, seconds < 0 ? nullptr : &limit, nullptr);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      perror("poll");
+      return -1;
     }
-    timeval tv{seconds, microseconds};
-    int n = select(maxFd + 1, &set, nullptr, nullptr, seconds < 0 ? nullptr : &tv);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno != EBADF) perror("select");
-    return -1;
+    for (nfds_t i = 0; i < watched; ++i)
+      if (set[i].revents & POLLNVAL) {
+        errno = EBADF;
+        return -1;
+      }
+    return n;
   }
 }
 
@@ -428,7 +476,7 @@ KtSocket::~KtSocket() {
 }
 
 bool KtSocket::create() {
-  fd_ = SocketCreate();
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) {
     fd_ = -1;
     KtPushError("Error creating socket: %s", errorText().chars());
@@ -456,7 +504,7 @@ bool KtSocket::listen() {
 }
 
 bool KtSocket::accept(int* out) {
-  *out = SocketAccept(fd_);
+  *out = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (*out == -1) {
     KtPushError("Error accepting connection on socket: %s", errorText().chars());
     return false;
@@ -464,11 +512,23 @@ bool KtSocket::accept(int* out) {
   return true;
 }
 
-bool KtSocket::connect(const char* host, unsigned port) {
+bool KtSocket::connect(const char* host, unsigned port, long limitMs) {
   h_errno = 0;
   errno = 0;
-  if (SocketConnect(fd_, host, int(port))) return true;
-  int herr = h_errno, err = errno;
+  int err = 0;
+  if (limitMs < 0) {
+    if (SocketConnect(fd_, host, int(port))) return true;
+    err = errno;
+  } else {
+    sockaddr_in a;
+    if (!MakeSocketAddress(&a, host, int(port))) {
+      err = errno;
+    } else {
+      err = connectWithin(fd_, a, limitMs);
+      if (err == 0) return true;
+    }
+  }
+  int herr = h_errno;
   std::string msg = std::string("Error connecting to ") + host + " on port " + std::to_string(port);
   if (herr != 0) {
     char text[256];
@@ -504,7 +564,7 @@ bool KtSocket::isNonBlocking() {
   return (flags & O_NONBLOCK) != 0;
 }
 
-bool KtSocket::hasInput() const { return SocketReadable(fd_) != 0; }
+bool KtSocket::hasInput() const { return fd_ != -1 && SocketReadable(fd_) != 0; }
 
 int KtSocket::send(const void* buf, int len) { return SocketSend(fd_, buf, len); }
 
@@ -522,11 +582,43 @@ bool KtSocket::sendAll(const void* buf, int len) {
   return true;
 }
 
-int KtSocket::receive(void* buf, int len) {
-  if (len > 0) memset(buf, 0, size_t(len));
-  int n = SocketRead(fd_, buf, len);
-  if (n == -1) KtPushError("Error receiving data on socket: %s", errorText().chars());
-  return n;
+int KtSocket::receive(void* buf, int len, long limitMs, bool limitFirst) {
+  if (len <= 0) return 0;
+  memset(buf, 0, size_t(len));
+  if (limitMs < 0 && gReadTimeout > 0) {
+    limitMs = long(gReadTimeout) * 1000;
+    limitFirst = true;
+  }
+  char* p = static_cast<char*>(buf);
+  int got = 0;
+  bool started = limitFirst;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
+  while (got < len) {
+    ssize_t n = ::recv(fd_, p + got, size_t(len - got), MSG_DONTWAIT);
+    if (n > 0) {
+      if (!started) {
+        started = true;
+        deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
+      }
+      got += int(n);
+      continue;
+    }
+    if (n == 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    long waitMs = -1;
+    if (limitMs >= 0 && started) {
+      waitMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (waitMs <= 0) {
+        errno = ETIMEDOUT;
+        break;
+      }
+    }
+    if (SocketWaitReadableOne(fd_, waitMs < 0 ? -1 : waitMs / 1000, waitMs < 0 ? 0 : (waitMs % 1000) * 1000) < 0) break;
+  }
+  if (got == len) return len;
+  KtPushError("Error receiving data on socket: %s", errorText().chars());
+  return -1;
 }
 
 bool KtSocket::close() {

@@ -46,7 +46,9 @@ int UnixSocketOpenServer(const char* path, int backlog);
 int UnixSocketBind(int fd, const char* path);
 bool UnixSocketConnect(int fd, const char* path);
 
-// select() readiness. seconds < 0 waits without limit. -1 on failure.
+// Waits until one of the descriptors has input (or hang-up) and returns how
+// many have; 0 when the time passed first. seconds < 0 waits without limit.
+// Negative descriptors are skipped; a closed descriptor or another failure gives -1.
 int SocketWaitReadable(const int* fds, int count, long seconds, long microseconds);
 int SocketWaitReadableOne(int fd, long seconds, long microseconds);
 int SocketReadable(int fd);
@@ -86,17 +88,29 @@ public:
   int descriptor() const { return fd_; }
   // Wraps an accepted descriptor.
   void setDescriptor(int fd) { fd_ = fd; }
+  // A new IPv4 stream socket, close-on-exec, with SO_REUSEADDR.
   bool create();
   bool bind(int port);
   bool listen();
+  // Accepts one pending connection; the new descriptor, close-on-exec, goes to *out (-1 on failure).
   bool accept(int* out);
-  bool connect(const char* host, unsigned port);
+  // Connects. With limitMs >= 0 it waits at most limitMs milliseconds for the
+  // answer ("...: Connection timed out" after that); otherwise a blocking socket
+  // waits without limit and a non-blocking one not at all.
+  bool connect(const char* host, unsigned port, long limitMs = -1);
   bool setNonBlocking(bool on);
   bool isNonBlocking();
+  // True when a read would not wait (input, hang-up, or a failing wait); a closed socket has none.
   bool hasInput() const;
   int send(const void* buf, int len);
   bool sendAll(const void* buf, int len);
-  int receive(void* buf, int len);
+  // Reads len bytes (the buffer is zeroed first), waiting for readiness while
+  // the socket has nothing: returns len, the count so far when the peer closed,
+  // or -1 with "Error receiving data on socket: %s" pushed. With limitMs >= 0
+  // the bytes must arrive within limitMs milliseconds of the first one (of the
+  // call when limitFirst), else the read fails as timed out; with limitMs < 0
+  // the process-wide read timeout applies, when one is set.
+  int receive(void* buf, int len, long limitMs = -1, bool limitFirst = false);
   bool close();
 
 private:

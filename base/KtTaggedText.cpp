@@ -494,6 +494,14 @@ bool KtParseLong(KtStr& text, long& out) {
   return true;
 }
 
+bool KtTaggedValueWritable(const KtStr& v) {
+  if (v.isNull() || v.length() == 0) return true;
+  if (v.find('\n') || v.find('\r') || v.find('{') || v.find('}') || v[v.length() - 1] == '\\') return false;
+  KtStr t(v);
+  t.trimLeft().trimRight();
+  return t == v;
+}
+
 bool KtParseInt(KtStr& text, int& out) {
   KtStr probe = text;
   long v = 0;

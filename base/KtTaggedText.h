@@ -21,6 +21,11 @@ class KtDoubleLinkedList;
 // pushing an error. simpleOut: true for "tag: value", false for a block.
 bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleOut = nullptr);
 
+// True when "tag: <value>" reads back through KtReadTaggedBlock as the same
+// value: one line, no brace, no final backslash, no white space at either end.
+// A null or empty value counts as writable.
+bool KtTaggedValueWritable(const KtStr& value);
+
 // Value parsers: each removes what it parsed from the front of `text` and
 // returns true, or pushes its message and returns false. Unless said otherwise
 // each first removes leading white space (line ends included). A null text

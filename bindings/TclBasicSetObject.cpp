@@ -16,6 +16,21 @@
 #include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 
+namespace {
+
+// A name that an object path can reach: not empty, no dot (paths are split at
+// dots), no white space.
+bool validMemberName(const KtStr& name) {
+  if (name.length() == 0) return false;
+  for (int i = 0; i < name.length(); ++i) {
+    char c = name.chars()[i];
+    if (c == '.' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 template <class Traits>
 TclBasicSetObject<Traits>::~TclBasicSetObject() {
   while (members_.count() > 0) Traits::deleteMember(static_cast<Member*>(members_.remove(members_.lastNode())));
@@ -99,6 +114,10 @@ int TclBasicSetObject<Traits>::create(TclHandler* handler, int argc, const char*
     }
   } else {
     name = argv[0];
+    if (!validMemberName(name)) {
+      interp->setResult((KtStr("Invalid member name \"") + name + "\".").chars());
+      return TclInterp::kError;
+    }
     if (findMember(name)) {
       interp->setResult("Duplicate member name");
       return TclInterp::kError;

@@ -56,7 +56,9 @@ public:
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
   // Runs <Set>:<method>, path being the set's path as the command was given it.
-  // create [name] -> the new member's path; "Duplicate member name" when taken.
+  // create [name] -> the new member's path; "Duplicate member name" when taken;
+  // 'Invalid member name "<name>".' for an empty name or one holding a dot or
+  // white space, which no object path could reach.
   // destroy member -> empty; "No such <kind> in this set." unless a member of this set.
   // members -> Tcl list of the members' paths in creation order.
   // Any other name: 5 (no such command), the result untouched.

@@ -186,16 +186,6 @@ bool writtenAsZero(float v) {
   return std::strtod(text, nullptr) == 0.0;
 }
 
-// A tagged value that reads back as written: one line, no braces, no final
-// backslash, no white space at either end.
-bool includeValueWritable(const KtStr& v) {
-  if (v.isNull() || v.length() == 0) return true;
-  if (v.find('\n') || v.find('\r') || v.find('{') || v.find('}') || v[v.length() - 1] == '\\') return false;
-  KtStr t(v);
-  t.trimLeft().trimRight();
-  return t == v;
-}
-
 // Keeps the stream's notation and precision while the writer changes them.
 class FormatSaver {
 public:
@@ -560,7 +550,7 @@ bool KhBodyDef::checkWritable(const KhProbDef* p) const {
     }
     KtStr fileName = inc.fileName;
     fileName.substituteEnvVar(dataDirVar.chars());
-    if (!includeValueWritable(fileName) || !includeValueWritable(inc.suffix)) {
+    if (!KtTaggedValueWritable(fileName) || !KtTaggedValueWritable(inc.suffix)) {
       KtPushErrorStr(KtStr("The INCLUDE of \"") + inc.fileName +
                      "\" holds a line end, a brace, a final backslash or white space at an end, "
                      "which cannot be written.");

@@ -37,32 +37,6 @@ void pushUnexpected(const KtStr& tag) { KtPushError("Unexpected key word \"%s\".
 
 // ---- numbers in the files ----
 
-// The value formatted in the classic locale: general notation (floatfield 0)
-// or fixed, with the precision and field width given.
-std::string format(float value, std::ios::fmtflags floatfield, int precision, int width = 0) {
-  std::ostringstream s;
-  s.imbue(std::locale::classic());
-  s.setf(floatfield, std::ios::floatfield);
-  s.precision(precision);
-  s.width(width);
-  s << double(value);
-  return s.str();
-}
-
-bool readsBack(const std::string& text, float value) {
-  std::istringstream s(text);
-  s.imbue(std::locale::classic());
-  double d = 0;
-  return (s >> d) && float(d) == value;
-}
-
-// The value in its usual form when that reads back as the same float,
-// otherwise with the 9 significant digits that always do.
-std::string exactText(float value, std::ios::fmtflags floatfield, int precision, int width = 0) {
-  std::string text = format(value, floatfield, precision, width);
-  return readsBack(text, value) ? text : format(value, std::ios::fmtflags(0), 9, width);
-}
-
 bool finite(float v) { return std::isfinite(v); }
 
 bool validId(int id) {
@@ -101,13 +75,13 @@ bool toFloat(double d, float& out) {
 
 void writeBound(std::ostream& out, const char* name, float value, const KtOptional<float>& weight) {
   out << "  " << name << " {\n";
-  out << "    VALUE: " << exactText(value, std::ios::fmtflags(0), 6) << "\n";
-  if (weight.isSet()) out << "    WEIGHT: " << exactText(*weight.constValue(), std::ios::fixed, 4) << "\n";
+  out << "    VALUE: " << KtExactFloatText(value, std::ios::fmtflags(0), 6) << "\n";
+  if (weight.isSet()) out << "    WEIGHT: " << KtExactFloatText(*weight.constValue(), std::ios::fixed, 4) << "\n";
   out << "  }\n";
 }
 
 void writeColumnBound(std::ostream& out, float value) {
-  out << "   " << exactText(value, std::ios::fixed, 4, 9) << "\n";
+  out << "   " << KtExactFloatText(value, std::ios::fixed, 4, 9) << "\n";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Small numeric helpers kept beside the geometry types: angles from a sine and
 // the sign of a cosine, number writers with a fixed precision (KtWriteFixed,
-// the fixed-notation one, is in base/KtSStream.h), an integer hash, the
+// the fixed-notation one and the exact float reader and writer of the text data
+// files are in base/KtSStream.h), an integer hash, the
 // interpolation of sub-frame positions and the frame rate of a timecode rate
 // code. Stateless; nothing here reports on the message stack.
 

@@ -176,21 +176,52 @@ void KtTriangulatePolygon(const KtArray<KtPoint>& polygon, KtArray<KtArray<int>>
     t[1] = j;
     t[2] = k;
   };
+  // Whether corner m lies strictly inside the triangle (a, b, c), which turns
+  // like normal: inside each edge seen along the normal.
+  auto inside = [&](int m, int a, int b, int c) {
+    const KtPoint& p = polygon[m];
+    return KtDot(KtCross(sub(polygon[b], polygon[a]), sub(p, polygon[a])), normal) > 0 &&
+           KtDot(KtCross(sub(polygon[c], polygon[b]), sub(p, polygon[b])), normal) > 0 &&
+           KtDot(KtCross(sub(polygon[a], polygon[c]), sub(p, polygon[c])), normal) > 0;
+  };
+  KtArray<char> convex(n);
+  KtArray<int> reflex;
   bool renormalised = false;
   while (remaining > 2) {
-    int found = -1;
-    float shortest = 0;
+    // Only a corner that is not convex can lie inside an ear of a simple polygon.
+    reflex.resize(0);
     for (int m = 0, i = start; m < remaining; ++m, i = next[i]) {
       int j = next[i], k = next[j];
       KtPoint tn;
       KtTriangleNormal(tn, polygon[i], polygon[j], polygon[k]);
-      if (KtDot(tn, normal) <= 0) continue;
+      convex[j] = KtDot(tn, normal) > 0;
+      if (!convex[j]) reflex.append(j);
+    }
+    // The convex corner with the shortest diagonal whose ear holds no other
+    // corner; when every ear holds one (a self-crossing ring), the shortest.
+    int found = -1, any = -1;
+    float shortest = 0, shortestAny = 0;
+    for (int m = 0, i = start; m < remaining; ++m, i = next[i]) {
+      int j = next[i], k = next[j];
+      if (!convex[j]) continue;
       float d = distance(polygon[i], polygon[k]);
-      if (found < 0 || d < shortest) {
+      if (any < 0 || d < shortestAny) {
+        any = i;
+        shortestAny = d;
+      }
+      if (found >= 0 && d >= shortest) continue;
+      bool empty = true;
+      for (int r : reflex)
+        if (r != i && r != k && inside(r, i, j, k)) {
+          empty = false;
+          break;
+        }
+      if (empty) {
         found = i;
         shortest = d;
       }
     }
+    if (found < 0) found = any;
     if (found >= 0) {
       int j = next[found], k = next[j];
       emit(found, j, k);

@@ -38,8 +38,12 @@ int KtRayPlaneIntersection(float& t, const KtPoint& origin, const KtPoint& direc
 KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, const KtPoint& q,
                                  float* signedDistance = nullptr, int indices[3] = nullptr);
 // Ear clipping by the shortest diagonal: n - 2 triangles of corner indices.
-// When the remaining corners have no convex corner even against their own
-// normal, the rest is emitted as a fan. Fewer than three corners give no triangles.
+// An ear is taken only when no other corner lies inside it, so a simple
+// concave polygon is covered by triangles inside itself; a convex one by the
+// shortest diagonals alone. When every ear holds a corner (a self-crossing
+// ring) the shortest is taken all the same. When the remaining corners have no
+// convex corner even against their own normal, the rest is emitted as a fan.
+// Fewer than three corners give no triangles.
 void KtTriangulatePolygon(const KtArray<KtPoint>& polygon, KtArray<KtArray<int>>& triangles);
 // Bounding box seeded by the first point; an empty array leaves the outputs as they were.
 void KtPointArrayBounds(float& xmin, float& xmax, float& ymin, float& ymax, float& zmin, float& zmax,

@@ -20,8 +20,6 @@ TclHandler::TclHandler() {
   ownedInterp_ = new TclInterp;
   if (ownedInterp_->initTclLibrary() != TclInterp::kOk) {
     std::cerr << "Tcl initialization failed.\n" << ownedInterp_->resultChars() << "\n";
-    // Why the library could not be written; left on the stack it would fail a later call.
-    KtFlushMessages();
   }
   installCommands(ownedInterp_);
 }
@@ -301,6 +299,10 @@ void TclHandler::connectionOpened() {
 void TclHandler::connectionClosed() {}
 
 void TclHandler::handleLine(const KtStr& line) {
+  if (int64_t(pending_.length()) + line.length() > TclInterp::kMaxCommandLength) {
+    lineTooLong();
+    return;
+  }
   pending_.append(line).append("\n");
   if (TclInterp::commandComplete(pending_.chars())) {
     if (debug_) std::cerr << "command: '" << pending_.chars() << "'\n";
@@ -313,6 +315,13 @@ void TclHandler::handleLine(const KtStr& line) {
   } else {
     write("+ ");
   }
+  KtGlobalMessages().clear();
+}
+
+void TclHandler::lineTooLong() {
+  pending_ = "";
+  writeResult(TclInterp::kError, TclInterp::kCommandTooLong);
+  writePrompt();
   KtGlobalMessages().clear();
 }
 

@@ -24,7 +24,7 @@ public:
   static constexpr const char* kWithVar = "kem_with_current_objects";
 
   // Creates its own interpreter, prepares the script library (Tcl_Init), writes
-  // "Tcl initialization failed." and the reasons to standard error when that
+  // "Tcl initialization failed." and Tcl's message to standard error when that
   // fails, and installs the commands in any case.
   TclHandler();
   // Uses a given wrapper, without library set-up; the wrapper must outlive the handler.
@@ -70,7 +70,11 @@ public:
   // The command-socket protocol.
   void connectionOpened() override;
   void connectionClosed() override;
+  // Collects the line into the pending command and evaluates it once
+  // complete. A command that would grow past TclInterp::kMaxCommandLength is
+  // dropped and answered with an error, as lineTooLong does.
   void handleLine(const KtStr& line) override;
+  void lineTooLong() override;
   void writeResult(int code, const KtStr& result);
   void writePrompt();
 

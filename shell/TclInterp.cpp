@@ -63,14 +63,8 @@ void TclInterp::deleteCommandRecords() {
 
 int TclInterp::initTclLibrary() {
   if (!KtHasEnv("TCL_LIBRARY")) {
-    KtStr libDir = KtTclLibDir();
-    if (!libDir.isNull()) {
-      KtStr dir = libDir + TclScriptLibraryName;
-      KtMessageMark mark;
-      ExtractScriptArchive(TclScriptArchive, dir);
-      if (mark.newError()) return kError;
-      putEnv((KtStr("TCL_LIBRARY=") + dir).chars());
-    }
+    KtStr dir = InstallScriptLibrary(TclScriptArchive, TclScriptLibraryName, TclSystemScriptLibrary);
+    putEnv((KtStr("TCL_LIBRARY=") + dir).chars());
   }
   return normalize(Tcl_Init(interp_));
 }

@@ -22,6 +22,10 @@ using TclCommandProc = int(int argc, const char** argv, void* data);
 class TclInterp {
 public:
   enum : int { kOk = 0, kError = 1, kReturn = 2, kBreak = 3, kContinue = 4, kNoCommand = 5 };
+  // The longest command the shell collects from standard input or the command
+  // socket; a longer one is dropped unevaluated with kCommandTooLong.
+  static constexpr int kMaxCommandLength = 16 * 1024 * 1024;
+  static constexpr const char* kCommandTooLong = "Command longer than 16 MB refused.";
 
   // Creates and owns an interpreter, then sets the process locale to "POSIX".
   TclInterp();
@@ -34,9 +38,10 @@ public:
 
   Tcl_Interp* interp() const { return interp_; }
 
-  // Points TCL_LIBRARY at the built-in script library, writing it under the
-  // base directory first unless TCL_LIBRARY is set, then runs Tcl_Init.
-  // Returns 1 without Tcl_Init when writing the library stacked an error.
+  // Unless TCL_LIBRARY is set, points it at the built-in script library,
+  // written under the base directory when missing, or at the installed system
+  // library when that cannot be written (told on standard error) or no home
+  // directory is known; then runs Tcl_Init and returns its code.
   int initTclLibrary();
   static void finalize();
   static void putEnv(const char* assignment);

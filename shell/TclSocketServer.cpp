@@ -13,6 +13,7 @@
 #include "base/KtEnv.h"
 #include "base/KtSocket.h"
 #include "base/KtSystem.h"
+#include "shell/TclInterp.h"
 
 namespace {
 
@@ -239,9 +240,20 @@ void TclSocketServer::close() {
 void TclLineSocketServer::receiveByte(int byte) {
   if (byte == '\r') return;
   if (byte == '\n') {
+    if (overlong_) {
+      overlong_ = false;
+      lineTooLong();
+      return;
+    }
     KtStr line = line_.count() ? KtStr(line_.data(), unsigned(line_.count())) : KtStr("");
     line_.resize(0);
     handleLine(line);
+    return;
+  }
+  if (overlong_) return;
+  if (line_.count() >= TclInterp::kMaxCommandLength) {
+    overlong_ = true;
+    line_.resize(0);
     return;
   }
   line_.append(char(byte));

@@ -77,10 +77,14 @@ private:
 class TclLineSocketServer : public TclSocketServer {
 public:
   // A line feed hands the collected bytes on as one line (empty when none);
-  // a carriage return is dropped; any other byte is collected.
+  // a carriage return is dropped; any other byte is collected, up to
+  // TclInterp::kMaxCommandLength bytes: the bytes after those are dropped, and
+  // the line feed that ends such a line calls lineTooLong instead.
   void receiveByte(int byte) override;
   virtual void handleLine(const KtStr& line) = 0;
+  virtual void lineTooLong() = 0;
 
 private:
   KtArray<char> line_;
+  bool overlong_ = false;  // the current line lost bytes
 };

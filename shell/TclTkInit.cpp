@@ -16,14 +16,8 @@
 
 int InitTk(TclInterp* wrapper) {
   if (!KtHasEnv("TK_LIBRARY")) {
-    KtStr libDir = KtTclLibDir();
-    if (!libDir.isNull()) {
-      KtStr dir = libDir + TkScriptLibraryName;
-      KtMessageMark mark;
-      ExtractScriptArchive(TkScriptArchive, dir);
-      if (mark.newError()) return 1;
-      TclInterp::putEnv((KtStr("TK_LIBRARY=") + dir).chars());
-    }
+    KtStr dir = InstallScriptLibrary(TkScriptArchive, TkScriptLibraryName, TkSystemScriptLibrary);
+    TclInterp::putEnv((KtStr("TK_LIBRARY=") + dir).chars());
   }
   Tcl_Interp* interp = wrapper->interp();
   if (Tk_Init(interp) == TCL_ERROR) {

@@ -38,27 +38,57 @@ void flushTclStdout() {
   if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
 }
 
+// Reads one line (a carriage return before its end dropped) of at most
+// `limit` bytes; a longer one is read to its end, and `line` is then null with
+// tooLong set. Returns false at the end of input.
+bool readCommandLine(std::istream& in, int limit, KtStr& line, bool& tooLong) {
+  std::string text;
+  std::streambuf* buffer = in.rdbuf();
+  bool any = false;
+  tooLong = false;
+  for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') break;
+    if (tooLong) continue;
+    if (int(text.size()) >= limit) {
+      tooLong = true;
+      text = std::string();
+      continue;
+    }
+    text += char(c);
+  }
+  if (!any) return false;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  line = tooLong ? KtStr() : KtStr(text.c_str(), unsigned(text.size()));
+  return true;
+}
+
 }  // namespace
 
 // Sets the variable (overwriting) to dir without one trailing "/".
 void SetEnvWithoutTrailingSlash(const char* name, const KtStr& dir) { KtSetEnvDirectory(name, dir); }
 
 // Prompts, reads a line, evaluates it and prints its result, whatever its code,
-// until standard input ends.
+// until standard input ends. A line longer than TclInterp::kMaxCommandLength is
+// not evaluated; its result is the refusal.
 void RunInteractiveLoop(TclHandler* handler) {
   TclInterp* interp = handler->interp();
   for (;;) {
     std::cerr << "ztcl> " << std::flush;
     KtStr line;
-    line.readLine(std::cin);
-    if (line.isNull()) return;
-    interp->eval(line.chars());
+    bool tooLong;
+    if (!readCommandLine(std::cin, TclInterp::kMaxCommandLength, line, tooLong)) return;
+    if (tooLong)
+      interp->setResult(TclInterp::kCommandTooLong);
+    else
+      interp->eval(line.chars());
     flushTclStdout();
     std::cout << interp->resultChars() << "\n" << std::flush;
   }
 }
 
 int main(int argc, char** argv) {
+  KtSetApplicationName("ztcl");
   if (argc == 2 && strcmp(argv[1], "-v") == 0) {
     writeBanner();
     return 1;

@@ -1,11 +1,12 @@
 // Build tool: turns an installed script library directory into a C++ source
 // holding it as a built-in archive: every regular file, in name order,
-// compressed with gzip and uuencoded under "begin <mode> <path>.gz".
+// uuencoded under "begin <mode> <path>". The files are kept uncompressed, so
+// that writing a library out runs no decompressor for each of its files.
 //
 //   make_script_archive <library dir> <archive symbol> <name symbol> <name> <output.cpp>
 //
-// gzip runs as a child process with an argument vector; its failure, or any
-// failed write of the output, ends the tool with status 1.
+// A file that cannot be read, or any failed write of the output, ends the tool
+// with status 1.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,13 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -54,35 +49,14 @@ bool collect(const std::string& root, const std::string& relative, std::vector<E
   return true;
 }
 
-bool gzipFile(const std::string& path, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  const char* argv[] = {"gzip", "-9", "-n", "-c", "--", path.c_str(), nullptr};
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "gzip", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return false;
-  }
+bool readWhole(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
   char buf[65536];
-  for (;;) {
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, size_t(n));
-  }
-  close(fds[0]);
-  int status;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 char uuChar(unsigned v) { return v ? char((v & 63) + 32) : '`'; }
@@ -137,13 +111,13 @@ int main(int argc, char** argv) {
   out += std::string("const char* const ") + argv[2] + "[] = {\n";
   for (const Entry& e : entries) {
     std::string data;
-    if (!gzipFile(root + "/" + e.path, data)) {
-      std::fprintf(stderr, "gzip failed on %s/%s\n", root.c_str(), e.path.c_str());
+    if (!readWhole(root + "/" + e.path, data)) {
+      std::fprintf(stderr, "Cannot read %s/%s\n", root.c_str(), e.path.c_str());
       return 1;
     }
     char header[32];
     std::snprintf(header, sizeof header, "begin %o ", e.mode);
-    literal(out, header + e.path + ".gz");
+    literal(out, header + e.path);
     uuencode(out, data);
     out += "  nullptr,\n";
   }

@@ -146,3 +146,29 @@ TEST(KtByteQueue, EqualityComparesBytesNotChunkBoundaries) {
   d.append(changed.data(), changed.size());
   EXPECT_FALSE(c == d);
 }
+
+TEST(KtByteQueue, ReadCopiesAcrossChunksAndStopsAtTheQueuedBytes) {
+  KtByteQueue q;
+  std::vector<uint8_t> data = pattern(kChunk + 500);
+  q.append(data.data(), data.size());
+  q.consume(kChunk - 100);  // 100 bytes left in the first chunk, 500 in the second
+  KtByteQueueChunk* second = q.firstChunk()->next;
+
+  std::vector<uint8_t> out(300);
+  EXPECT_EQ(q.read(out.data(), out.size()), 300u);
+  EXPECT_EQ(out, std::vector<uint8_t>(data.begin() + (kChunk - 100), data.begin() + (kChunk + 200)));
+  EXPECT_EQ(q.firstChunk(), second);  // the emptied chunk is gone
+  EXPECT_EQ(chunkCount(q), 1);
+  EXPECT_EQ(q.total(), 300u);
+
+  // Asked for more than is queued: copies and drops only what is there.
+  std::vector<uint8_t> rest(1000, 0xee);
+  EXPECT_EQ(q.read(rest.data(), rest.size()), 300u);
+  EXPECT_EQ(std::vector<uint8_t>(rest.begin(), rest.begin() + 300),
+            std::vector<uint8_t>(data.begin() + (kChunk + 200), data.end()));
+  EXPECT_EQ(rest[300], 0xee);
+  EXPECT_TRUE(q.isEmpty());
+  EXPECT_EQ(q.readOffset(), 0u);
+  EXPECT_EQ(q.writeOffset(), 0u);
+  EXPECT_EQ(q.read(rest.data(), 5), 0u);
+}

@@ -37,26 +37,7 @@ std::vector<std::string> entries(const KtDirHistLib& lib, const char* context) {
 
 using Strings = std::vector<std::string>;
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
-private:
-  std::string name_, old_;
-  bool had_ = false;
-};
+using testsupport::ScopedEnv;
 
 class KtDirHistLibTest : public testing::Test {
 protected:

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   show("base", KtBaseDir());
   show("baseSlash", KtBaseDirWithSlash());
   show("baseVar", KtBaseDirVarName());
+  show("homeless", KtBaseDirIsHomeless() ? "1" : "0");
   show("data", KtDataDir());
   showVar("TORVA_DATA_DIR");
   showVar("KEM_DATA_DIR");

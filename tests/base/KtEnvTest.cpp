@@ -68,6 +68,20 @@ TEST(KtEnv, DefaultsFromHomeOnly) {
   EXPECT_EQ(probe({})["base"], "/Documents/torva");
 }
 
+TEST(KtEnv, BaseDirectoryWithoutHomeIsHomeless) {
+  struct Row {
+    std::vector<std::string> env;
+    const char* homeless;
+  } rows[] = {
+      {{}, "1"},
+      {{"HOME="}, "1"},
+      {{"HOME=/home/user"}, "0"},
+      {{"TORVA_DIR=/t"}, "0"},
+      {{"KEM_DIR=/k"}, "0"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(probe(r.env)["homeless"], r.homeless) << (r.env.empty() ? "" : r.env[0]);
+}
+
 TEST(KtEnv, BaseDirectoryVariables) {
   auto v = probe({"TORVA_DIR=", "KEM_DIR=/k"});
   EXPECT_EQ(v["baseSlash"], "/");

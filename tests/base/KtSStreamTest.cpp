@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -63,4 +64,49 @@ TEST(KtOFStream, CloseCheckedReportsFailure) {
   KtOFStream missing("/no/such/dir/file");
   EXPECT_FALSE(missing.closeChecked());
   testsupport::takeMessages();
+}
+
+TEST(KtExactFloat, FloatsAreWrittenSoThatTheyReadBack) {
+  const std::ios::fmtflags fixed = std::ios::fixed, general = std::ios::fmtflags(0);
+  struct Row {
+    float value;
+    std::ios::fmtflags field;
+    int precision;
+    const char* text;
+  } rows[] = {
+      {0.5f, fixed, 6, "0.500000"},         {-0.0f, fixed, 6, "-0.000000"},
+      {1e6f, fixed, 6, "1000000.000000"},   {0.1234567f, fixed, 6, "0.123456702"},
+      {1e-7f, fixed, 6, "1.00000001e-07"},  {0.25f, fixed, 1, "0.25"},
+      {0.1f, general, 6, "0.1"},            {1.0f / 3, general, 6, "0.333333343"},
+      {2.5f, std::ios::scientific, 2, "2.50e+00"},
+  };
+  for (const Row& r : rows) {
+    std::ostringstream out;
+    out.setf(r.field, std::ios::floatfield);
+    out.precision(r.precision);
+    KtWriteFloatExact(out, r.value);
+    EXPECT_EQ(out.str(), r.text) << r.value;
+    EXPECT_EQ(out.precision(), r.precision);
+    EXPECT_EQ(out.flags() & std::ios::floatfield, r.field);
+    std::istringstream in(out.str());
+    float back = 0;
+    ASSERT_TRUE(KtReadFloat(in, back)) << r.text;
+    EXPECT_EQ(back, r.value) << r.text;
+  }
+}
+
+TEST(KtExactFloat, ReadFloatRefusesWhatAFloatCannotHold) {
+  struct Row {
+    const char* text;
+    bool ok;
+    float value;
+  } rows[] = {{"-3.5", true, -3.5f}, {"3.4e38", true, 3.4e38f}, {"1e39", false, 7}, {"-1e39", false, 7},
+              {"1e400", false, 7},   {"x", false, 7},            {"1e-50", true, 0}};
+  for (const Row& r : rows) {
+    std::istringstream in(r.text);
+    float value = 7;
+    EXPECT_EQ(KtReadFloat(in, value), r.ok) << r.text;
+    EXPECT_EQ(bool(in), r.ok) << r.text;
+    EXPECT_EQ(value, r.value) << r.text;
+  }
 }

@@ -180,3 +180,72 @@ TEST(KtSocketObject, FailuresGoToTheMessageStack) {
   EXPECT_TRUE(s.close());
   EXPECT_FALSE(s.isValid());
 }
+
+TEST(Socket, WaitReadableSkipsNegativeAndTakesHighDescriptors) {
+  Pair p;
+  int fds[] = {-1, p.fd[1], -1};
+  EXPECT_EQ(SocketWaitReadable(fds, 3, 0, 0), 0);
+  SocketSendByte(p.fd[0], 1);
+  EXPECT_EQ(SocketWaitReadable(fds, 3, 1, 0), 1);
+  int none[] = {-1};
+  EXPECT_EQ(SocketWaitReadable(none, 1, -1, 0), 0);  // nothing to watch: no wait for ever
+
+  // select() refuses descriptors from 1024 on; the wait does not.
+  int high = fcntl(p.fd[1], F_DUPFD_CLOEXEC, 1500);
+  if (high < 0) GTEST_SKIP() << "no descriptor from 1500 on";
+  EXPECT_EQ(SocketWaitReadableOne(high, 0, 0), 1);
+  close(high);
+}
+
+TEST(KtSocketObject, ClosedSocketHasNoInput) {
+  KtSocket s;
+  EXPECT_FALSE(s.hasInput());
+  Pair p;
+  KtSocket wrapped;
+  wrapped.setDescriptor(dup(p.fd[1]));
+  p.closeWriter();
+  EXPECT_TRUE(wrapped.hasInput());  // end of stream reads at once
+  EXPECT_TRUE(wrapped.close());
+  EXPECT_FALSE(wrapped.hasInput());
+}
+
+TEST(KtSocketObject, SocketsAreCloseOnExec) {
+  KtGlobalMessages().clear();
+  KtSocket listener;
+  ASSERT_TRUE(listener.create());
+  EXPECT_TRUE(fcntl(listener.descriptor(), F_GETFD) & FD_CLOEXEC);
+  int server = SocketOpenLoopbackServer(0, 5);
+  ASSERT_GE(server, 0);
+  sockaddr_in a;
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ASSERT_TRUE(listener.connect("127.0.0.1", ntohs(a.sin_port), 2000));
+  KtSocket accepting;
+  accepting.setDescriptor(server);
+  int conn = -1;
+  ASSERT_TRUE(accepting.accept(&conn));
+  EXPECT_TRUE(fcntl(conn, F_GETFD) & FD_CLOEXEC);
+  close(conn);
+}
+
+TEST(KtSocketObject, ReceiveWaitsForReadinessWithinItsLimit) {
+  KtGlobalMessages().clear();
+  Pair p;
+  KtSocket s;
+  s.setDescriptor(dup(p.fd[1]));
+  ASSERT_TRUE(s.setNonBlocking(true));
+  SocketSend(p.fd[0], "ab", 2);
+  char buf[4];
+  EXPECT_EQ(s.receive(buf, 4, 50), -1);  // two bytes, then nothing within 50 ms
+  EXPECT_EQ(std::string(KtGlobalMessages().top()->text().chars()), "Error receiving data on socket: Connection timed out");
+  KtGlobalMessages().clear();
+  SocketSend(p.fd[0], "cdef", 4);
+  EXPECT_EQ(s.receive(buf, 4, 50), 4);
+  EXPECT_EQ(std::string(buf, 4), "cdef");
+  SocketSend(p.fd[0], "g", 1);
+  p.closeWriter();
+  EXPECT_EQ(s.receive(buf, 4), 1);  // the peer closed: the count so far
+  EXPECT_EQ(buf[0], 'g');
+  EXPECT_EQ(buf[1], 0);
+  EXPECT_FALSE(KtGlobalMessages().hasMessages());
+}

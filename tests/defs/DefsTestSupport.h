@@ -19,10 +19,7 @@ using testsupport::writeFile;
 // The global stack, newest first, joined by " | ", warnings marked; clears it.
 inline std::string takeMessages() { return testsupport::takeMessages(true); }
 
-inline std::string fixturePath(const std::string& name) {
-  const char* root = std::getenv("ZTCL_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/defs/data/" + name;
-}
+inline std::string fixturePath(const std::string& name) { return testsupport::fixturePath("defs", name); }
 
 // The text with the first `from` replaced by `to`; a missing `from` fails the test.
 inline std::string replaced(std::string text, const std::string& from, const std::string& to) {

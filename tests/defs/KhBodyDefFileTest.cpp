@@ -87,27 +87,7 @@ std::string withBodies(int count, const std::string& bodies) {
 
 const char* const kIdentity = "  1 0 0\n  0 1 0\n  0 0 1\n";
 
-// Sets an environment variable for one test and restores its previous state.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using testsupport::ScopedEnv;
 
 struct CancelEveryTime {
   CancelEveryTime() {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,22 @@ TEST(KtPolygon, TriangulateByShortestDiagonal) {
       // No corner is ever convex: the fan goes out and the loop ends.
       {"collinear corners", poly({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}), {{0, 1, 2}, {0, 2, 3}}},
       {"coincident corners", poly({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}), {{0, 1, 2}}},
+      // Convex polygons: every ear holds no other corner, so the shortest
+      // diagonal alone decides.
+      {"hexagon",
+       poly({{1, 0, 0}, {0.5f, 0.866f, 0}, {-0.5f, 0.866f, 0}, {-1, 0, 0}, {-0.5f, -0.866f, 0}, {0.5f, -0.866f, 0}}),
+       {{2, 3, 4}, {5, 0, 1}, {1, 2, 4}, {5, 1, 4}}},
+      {"tilted heptagon", poly({{3, 0, 1}, {2, 2, 2}, {0, 3, 3}, {-2, 2, 2}, {-3, 0, 1}, {-1, -2, 0}, {2, -2, 0}}),
+       {{1, 2, 3}, {6, 0, 1}, {3, 4, 5}, {1, 3, 5}, {6, 1, 5}}},
+      {"clockwise pentagon", poly({{0, 0, 0}, {0, 2, 0}, {2, 3, 0}, {4, 2, 0}, {3, 0, 0}}),
+       {{2, 3, 4}, {0, 1, 2}, {0, 2, 4}}},
+      {"collinear corner", poly({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}),
+       {{1, 2, 3}, {1, 3, 4}, {1, 4, 0}}},
+      // The shortest ear's diagonal runs through the collinear corner 1.
+      {"corner on the diagonal", poly({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 5, 0}}), {{2, 3, 0}, {0, 1, 2}}},
+      {"octagon in the yz plane",
+       poly({{0, 4, 1}, {0, 5, 3}, {0, 4, 5}, {0, 2, 6}, {0, 0, 5}, {0, -1, 3}, {0, 0, 1}, {0, 2, 0}}),
+       {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {6, 7, 0}, {0, 2, 4}, {0, 4, 6}}},
       {"two corners", poly({{0, 0, 0}, {1, 0, 0}}), {}},
       {"empty", KtArray<KtPoint>(), {}},
   };
@@ -210,6 +228,136 @@ TEST(KtPolygon, TriangulateByShortestDiagonal) {
     KtArray<KtArray<int>> triangles(5);  // stale content is replaced
     KtTriangulatePolygon(c.polygon, triangles);
     EXPECT_EQ(asVectors(triangles), c.triangles) << c.name;
+  }
+}
+
+namespace {
+
+// The coordinate pair kept when the dominant one of n is dropped.
+KtPoint2D projectAlong(const KtPoint& p, const KtPoint& n) {
+  float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+  if (ax > ay && ax > az) return KtPoint2D(p.y, p.z);
+  if (ay > az) return KtPoint2D(p.x, p.z);
+  return KtPoint2D(p.x, p.y);
+}
+
+double cross2(const KtPoint2D& o, const KtPoint2D& a, const KtPoint2D& b) {
+  return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+// True when the open segments ab and cd cross at a single inner point.
+bool segmentsCross(const KtPoint2D& a, const KtPoint2D& b, const KtPoint2D& c, const KtPoint2D& d) {
+  double d1 = cross2(a, b, c), d2 = cross2(a, b, d), d3 = cross2(c, d, a), d4 = cross2(c, d, b);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Checks that the triangles tile the planar polygon: n - 2 triangles of
+// distinct corners, each turning like the polygon, none crossing a polygon
+// edge, each centroid inside, and their areas adding up to the polygon's.
+::testing::AssertionResult tilesPolygon(const KtArray<KtPoint>& polygon, const KtArray<KtArray<int>>& triangles) {
+  int n = polygon.count();
+  if (triangles.count() != n - 2) return ::testing::AssertionFailure() << triangles.count() << " triangles";
+  KtPoint normal;
+  KtPolygonNormal(normal, polygon);
+  // Polygon area by Newell's method, unnormalised.
+  double nx = 0, ny = 0, nz = 0;
+  for (int i = 0; i < n; ++i) {
+    const KtPoint& a = polygon[i];
+    const KtPoint& b = polygon[(i + 1) % n];
+    nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+    ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+    nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+  }
+  double polygonArea = std::sqrt(nx * nx + ny * ny + nz * nz) / 2;
+  KtArray<KtPoint2D> flat;
+  for (const KtPoint& p : polygon) flat.append(projectAlong(p, normal));
+  double sum = 0;
+  for (int t = 0; t < triangles.count(); ++t) {
+    const KtArray<int>& tri = triangles[t];
+    int a = tri[0], b = tri[1], c = tri[2];
+    if (a == b || b == c || a == c) return ::testing::AssertionFailure() << "triangle " << t << " repeats a corner";
+    KtPoint e1(polygon[b].x - polygon[a].x, polygon[b].y - polygon[a].y, polygon[b].z - polygon[a].z);
+    KtPoint e2(polygon[c].x - polygon[a].x, polygon[c].y - polygon[a].y, polygon[c].z - polygon[a].z);
+    KtPoint tn = KtCross(e1, e2);
+    if (KtDot(tn, normal) <= 0) return ::testing::AssertionFailure() << "triangle " << t << " turns backwards";
+    sum += KtLength(tn) / 2.0;
+    const int corners[3] = {a, b, c};
+    for (int e = 0; e < 3; ++e) {
+      const KtPoint2D& p = flat[corners[e]];
+      const KtPoint2D& q = flat[corners[(e + 1) % 3]];
+      for (int i = 0; i < n; ++i)
+        if (segmentsCross(p, q, flat[i], flat[(i + 1) % n]))
+          return ::testing::AssertionFailure() << "triangle " << t << " crosses edge " << i;
+    }
+    KtPoint2D centroid((flat[a].x + flat[b].x + flat[c].x) / 3, (flat[a].y + flat[b].y + flat[c].y) / 3);
+    if (!KtPointInPolygon2D(flat, centroid))
+      return ::testing::AssertionFailure() << "triangle " << t << " lies outside";
+  }
+  if (std::fabs(sum - polygonArea) > 1e-4 * polygonArea)
+    return ::testing::AssertionFailure() << "areas " << sum << " vs " << polygonArea;
+  return ::testing::AssertionSuccess();
+}
+
+// Corners at the given radii and angles (evenly spaced when none are given),
+// counter-clockwise in the plane spanned by u and v.
+KtArray<KtPoint> star(const std::vector<float>& radii, const KtPoint& u = KtPoint(1, 0, 0),
+                      const KtPoint& v = KtPoint(0, 1, 0), std::vector<float> angles = {}) {
+  KtArray<KtPoint> p;
+  int n = int(radii.size());
+  for (int i = 0; i < n; ++i) {
+    float a = angles.empty() ? float(2 * M_PI * i / n) : angles[i];
+    float x = radii[i] * std::cos(a), y = radii[i] * std::sin(a);
+    p.append(KtPoint(u.x * x + v.x * y, u.y * x + v.y * y, u.z * x + v.z * y));
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(KtPolygon, TriangulateConcaveInsideItself) {
+  struct Case {
+    const char* name;
+    KtArray<KtPoint> polygon;
+  } cases[] = {
+      {"five-pointed star", star({3, 1, 3, 1, 3, 1, 3, 1, 3, 1})},
+      {"L", poly({{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}})},
+      {"U", poly({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}})},
+      // Short diagonals across the teeth would cut through the gaps.
+      {"comb", poly({{0, 0, 0}, {5, 0, 0}, {5, 3, 0}, {4, 3, 0}, {4, 0.5f, 0}, {3, 0.5f, 0}, {3, 3, 0}, {2, 3, 0},
+                     {2, 0.5f, 0}, {1, 0.5f, 0}, {1, 3, 0}, {0, 3, 0}})},
+      // The ear (0, 1, 2) holds the reflex corner 3.
+      {"dart", poly({{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3.9f, 0.2f, 0}, {0, 1, 0}})},
+      {"arrow, clockwise", poly({{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {2, 4, 0}})},
+      {"tilted star", star({2, 0.5f, 2, 0.5f, 2, 0.5f, 2, 0.5f}, KtPoint(0.6f, 0, 0.8f), KtPoint(0, 1, 0))},
+      // The spike's ear has the shortest diagonal and holds the notch's corner 3.
+      {"spike over a notch", poly({{0, -1, 0}, {10, 0, 0}, {0, 1, 0}, {5, 0, 0}, {-3, 0, 0}})},
+      {"spiky star", star({5, 1, 1.2f, 4, 0.7f, 5, 1, 3, 0.4f, 4.5f, 1, 2})},
+  };
+  for (const Case& c : cases) {
+    KtArray<KtArray<int>> triangles;
+    KtTriangulatePolygon(c.polygon, triangles);
+    EXPECT_TRUE(tilesPolygon(c.polygon, triangles)) << c.name;
+  }
+
+  // Random star-shaped polygons, some of which the shortest diagonal alone
+  // triangulates outside themselves.
+  std::mt19937 random(15);
+  auto uniform = [&random](float low, float high) { return low + (high - low) * float(random() % 10000) / 10000; };
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<float> radii(5 + round % 20), angles;
+    for (float& r : radii) r = uniform(0.05f, 5);
+    // One corner in each equal sector: every corner sees the origin.
+    for (size_t i = 0; i < radii.size(); ++i) angles.push_back(float(2 * M_PI) * (i + uniform(0, 1)) / radii.size());
+    KtArray<KtPoint> polygon = star(radii, KtPoint(1, 0, 0), KtPoint(0, 1, 0), angles);
+    KtArray<KtArray<int>> triangles;
+    KtTriangulatePolygon(polygon, triangles);
+    EXPECT_TRUE(tilesPolygon(polygon, triangles)) << "random star " << round << [&] {
+      std::ostringstream o;
+      for (const KtPoint& q : polygon) o << " (" << q.x << "," << q.y << ")";
+      o << "\n";
+      for (const KtArray<int>& t : triangles) o << " " << t[0] << "," << t[1] << "," << t[2];
+      return o.str();
+    }();
   }
 }
 

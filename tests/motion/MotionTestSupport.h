@@ -14,10 +14,7 @@ using testsupport::takeMessages;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-inline std::string fixture(const std::string& name) {
-  const char* root = getenv("ZTCL_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/motion/data/" + name;
-}
+inline std::string fixture(const std::string& name) { return testsupport::fixturePath("motion", name); }
 
 inline std::string be32(uint32_t v) {
   std::string s(4, '\0');

@@ -17,13 +17,13 @@ try {.model_set.create model2}
 try {.model_set.create}
 try {.model_set.create}
 try {.model_set.create model2}
-puts "-- members in creation order, braced when needed"
+puts "-- members in creation order"
 try {.motion_set.create b}
 try {.motion_set.create a}
-try {.motion_set.create {with blank}}
+try {.motion_set.create c-1_+}
 try {.motion_set.members}
 try {llength [.motion_set.members]}
-try {.motion_set.destroy {with blank}}
+try {.motion_set.destroy c-1_+}
 puts "-- destroy takes only this set's members"
 try {.probdef_set.create}
 try {.model_set.destroy .probdef_set.probdef1}
@@ -39,11 +39,11 @@ try {.model_set.model1.nomethod}
 try {with .model_set; create m9}
 try {members}
 try {endwith}
-puts "-- the empty name and a dotted name"
-try {.scaling_set.create {}}
-try {.scaling_set.create a.b}
+puts "-- names that no path could reach are refused"
+foreach name [list {} a.b . {with blank} "tab\there" "line\nend" " lead" {trail }] {
+  try [list .scaling_set.create $name]
+}
 try {.scaling_set.members}
-try {.scaling_set.destroy a.b}
 puts "-- every set"
 foreach set {model_set probdef_set bodydef_set motion_set tmf_set 3ddata_set scaling_set} {
   try {.$set.create}
@@ -57,7 +57,6 @@ foreach set {model_set probdef_set bodydef_set motion_set tmf_set 3ddata_set sca
   try {.$set.create x}
   try {.$set.create x}
   try {.$set.destroy nosuch}
-  # A dotted name is out of reach of every path: its member stays.
   foreach member [.$set.members] { catch {.$set.destroy $member} }
   try {.$set.members}
 }

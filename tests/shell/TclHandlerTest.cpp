@@ -139,19 +139,36 @@ TEST(TclHandler, BorrowedInterpreterLosesTheCommands) {
   EXPECT_EQ(interp.result(), "invalid command name \"C:who\"");
 }
 
-TEST(TclHandler, SocketProtocol) {
-  Shell sh;
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  sh.handler->attach(fds[0]);
-  auto feed = [&](const std::string& bytes) {
+// A connection over a socket pair: the handler holds one end, the test the other.
+struct Peer {
+  explicit Peer(Shell& shell) : sh(shell) {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    sh.handler->attach(fds[0]);
+  }
+  ~Peer() { closePeer(); }
+  // Hands the bytes to the handler as the server would.
+  void feed(const std::string& bytes) {
     for (char c : bytes) sh.handler->receiveByte(static_cast<unsigned char>(c));
-  };
-  auto take = [&]() {
+  }
+  // What the handler has answered so far.
+  std::string take() {
     char buf[4096];
     ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
-  };
+  }
+  void closePeer() {
+    if (fds[1] >= 0) close(fds[1]);
+    fds[1] = -1;
+  }
+  Shell& sh;
+  int fds[2] = {-1, -1};
+};
+
+TEST(TclHandler, SocketProtocol) {
+  Shell sh;
+  Peer peer(sh);
+  auto feed = [&](const std::string& bytes) { peer.feed(bytes); };
+  auto take = [&]() { return peer.take(); };
   sh.handler->setGreeting("hello\n");
   sh.handler->connectionOpened();
   EXPECT_EQ(take(), "hello\n> ");
@@ -165,10 +182,35 @@ TEST(TclHandler, SocketProtocol) {
   EXPECT_EQ(take(), "ok\n1\n.a\n.a> ");
   feed("\n");
   EXPECT_EQ(take(), "ok\n1\n\n.a> ");
-  close(fds[1]);
+  peer.closePeer();
   feed("who\n");  // a closed peer: no signal, and the connection is closed
   EXPECT_FALSE(sh.handler->hasConnection());
   feed("who\n");  // nothing to write to any more
+}
+
+TEST(TclHandler, SocketCommandsStopGrowingAtTheLimit) {
+  Shell sh;
+  Peer peer(sh);
+  auto feed = [&](const std::string& bytes) { peer.feed(bytes); };
+  auto take = [&]() { return peer.take(); };
+  const std::string refused = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
+  const int limit = TclInterp::kMaxCommandLength;
+
+  // One line past the limit, then the next command on the same connection.
+  feed("set v " + std::string(size_t(limit), 'x') + "\n");
+  EXPECT_EQ(take(), refused);
+  feed("set v ok\n");
+  EXPECT_EQ(take(), "ok\n1\nok\n> ");
+
+  // Lines of a command still open that add up past the limit.
+  const std::string quarter(size_t(limit / 4), 'y');
+  feed("set v {\n");
+  for (int i = 0; i < 3; ++i) feed(quarter + "\n");
+  EXPECT_EQ(take(), "+ + + + ");
+  feed(quarter + "\n");
+  EXPECT_EQ(take(), refused);
+  feed("set v done\n");
+  EXPECT_EQ(take(), "ok\n1\ndone\n> ");
 }
 
 TEST(TclHandler, CommandSocketOverLoopback) {

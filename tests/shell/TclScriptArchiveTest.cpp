@@ -153,15 +153,11 @@ TEST_F(Archive, InterpreterWritesAndUsesItsOwnLibrary) {
   fs::path lib = base / "tcllib" / TclScriptLibraryName;
 
   ProbeRun first = probe(env);
-  // The shell names no application: the default name leads the messages.
-  EXPECT_EQ(first.err, "Undefined: Created directory " + lib.string() + "\nUndefined: Configuring scripts in " +
-                           lib.string() + "\n");
+  EXPECT_EQ(first.err,
+            "ztcl: Created directory " + lib.string() + "\nztcl: Configuring scripts in " + lib.string() + "\n");
   EXPECT_EQ(first.out, "code=0\nlibrary=" + lib.string() + "\nyear=1970\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
-  EXPECT_FALSE(fs::exists(lib / "init.tcl.gz"));
-  struct stat st;
-  ASSERT_EQ(stat((lib / "init.tcl").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0444, 0444u);
+  EXPECT_EQ(readFile(lib / "init.tcl"), readFile(fs::path(TclSystemScriptLibrary) / "init.tcl"));
 
   auto written = snapshot(base);
   ProbeRun second = probe(env);
@@ -179,16 +175,60 @@ TEST_F(Archive, InterpreterWritesAndUsesItsOwnLibrary) {
   EXPECT_TRUE(fs::is_empty(emptyBase));
 }
 
-TEST_F(Archive, HandlerReportsAFailedLibraryAndStillInstallsItsCommands) {
+TEST_F(Archive, UnwritableLibraryFallsBackToTheSystemLibrary) {
+  // A base directory below a plain file cannot be created, even by root.
   fs::path file = dir_ / "plain";
   std::ofstream(file) << "x";
-  ProbeRun run = probe({"HOME=" + dir_.string(), "TORVA_DIR=" + (file / "base").string(), "PATH=/usr/bin:/bin"},
-                       "handler");
+  fs::path lib = file / "base" / "tcllib" / TclScriptLibraryName;
+  ProbeRun run = probe({"HOME=" + dir_.string(), "TORVA_DIR=" + (file / "base").string(), "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run.err, "ztcl: Unable to install the script library in " + lib.string() + ": Failed to create \"" +
+                         lib.string() + "\". Using " + TclSystemScriptLibrary + " instead.\n");
+  EXPECT_EQ(run.out, std::string("code=0\nlibrary=") + TclSystemScriptLibrary + "\nyear=1970\n");
+
+  // The library's place taken by a plain file.
+  fs::path base = dir_ / "base";
+  fs::create_directories(base / "tcllib");
+  std::ofstream(base / "tcllib" / TclScriptLibraryName) << "x";
+  run = probe({"HOME=" + dir_.string(), "TORVA_DIR=" + base.string(), "PATH=/usr/bin:/bin"});
+  EXPECT_NE(run.err.find("Expecting \""), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, std::string("code=0\nlibrary=") + TclSystemScriptLibrary + "\nyear=1970\n");
+}
+
+TEST_F(Archive, WithoutHomeNothingIsCreatedUnderRoot) {
+  bool before = fs::exists("/Documents");
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"PATH=/usr/bin:/bin"}, std::vector<std::string>{"HOME=", "PATH=/usr/bin:/bin"}}) {
+    ProbeRun run = probe(env);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string("code=0\nlibrary=") + TclSystemScriptLibrary + "\nyear=1970\n");
+  }
+  EXPECT_EQ(fs::exists("/Documents"), before);
+  EXPECT_FALSE(fs::exists("/Documents/torva/tcllib"));
+}
+
+TEST_F(Archive, HandlerReportsAFailedInitialisationAndStillInstallsItsCommands) {
+  // A library whose init.tcl fails and leaves Tcl's search for another unable to go on.
+  fs::path broken = dir_ / "broken";
+  fs::create_directory(broken);
+  std::ofstream(broken / "init.tcl") << "rename file {}\nerror {broken library}\n";
+  ProbeRun run = probe({"HOME=" + dir_.string(), "TCL_LIBRARY=" + broken.string(), "PATH=/usr/bin:/bin"}, "handler");
   EXPECT_EQ(run.err.rfind("Tcl initialization failed.\n", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("ERROR: Failed to create \"" + (file / "base" / "tcllib" / "tcl8.6").string() + "\"."),
-            std::string::npos)
-      << run.err;
   EXPECT_EQ(run.out, "endwith=1 No current objects.\n");
+}
+
+TEST_F(Archive, FreshLibraryFailingHalfWayLeavesNothingBehind) {
+  Lines archive;
+  archive.add("a.tcl.gz", kGzSetX).add("blocker.gz", kGzSetX).add("blocker/c.tcl.gz", kGzSetX);
+  fs::path parent = dir_ / "tcllib";
+  fs::path lib = parent / "tcl8.6";
+  fs::path cwd = fs::current_path();
+  testing::internal::CaptureStderr();
+  ExtractScriptArchive(archive.archive(), lib.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(takeMessages(), "File blocker is in the way.");
+  EXPECT_EQ(fs::current_path(), cwd);
+  EXPECT_TRUE(fs::is_directory(parent));
+  EXPECT_TRUE(fs::is_empty(parent));  // neither the library nor the private directory
 }
 
 TEST_F(Archive, BuiltInLibrariesAreWellFormed) {
@@ -197,15 +237,16 @@ TEST_F(Archive, BuiltInLibrariesAreWellFormed) {
     const char* name;
     const char* expectedName;
     const char* required;
-  } rows[] = {{TclScriptArchive, TclScriptLibraryName, "tcl8.6", "begin 644 init.tcl.gz"},
-              {TkScriptArchive, TkScriptLibraryName, "tk8.6", "begin 644 tk.tcl.gz"}};
+  } rows[] = {{TclScriptArchive, TclScriptLibraryName, "tcl8.6", "begin 644 init.tcl"},
+              {TkScriptArchive, TkScriptLibraryName, "tk8.6", "begin 644 tk.tcl"}};
   for (const Row& r : rows) {
     EXPECT_STREQ(r.name, r.expectedName);
     int files = 0;
     bool found = false;
     for (const char* const* group = r.archive; *group; ++files) {
       EXPECT_EQ(std::string(*group).rfind("begin ", 0), 0u) << *group;
-      EXPECT_NE(std::string(*group).find(".gz"), std::string::npos) << *group;
+      // Kept uncompressed: writing them out runs no decompressor.
+      EXPECT_FALSE(KtStr(*group).endsWith(".gz")) << *group;
       found = found || std::string(*group) == r.required;
       while (*group) ++group;
       EXPECT_EQ(std::string(group[-1]), "end");

@@ -19,6 +19,7 @@
 
 #include "base/KtEnv.h"
 #include "base/KtSocket.h"
+#include "shell/TclInterp.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ public:
     events.push_back(std::string("line ") + line.chars());
     if (onLine) onLine();
   }
+  void lineTooLong() override { events.push_back("too long"); }
   int listener() const { return listener_; }
 
   std::vector<std::string> events;
@@ -171,6 +173,20 @@ TEST(TclSocketServer, CutsLinesAndServesOneConnectionAtATime) {
   ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 9; }));
   EXPECT_EQ(server.events.back(), "closed");
   EXPECT_FALSE(server.hasConnection());
+}
+
+TEST(TclSocketServer, LinesStopGrowingAtTheLimit) {
+  Recorder server;
+  auto feed = [&](const std::string& bytes) {
+    for (char c : bytes) server.receiveByte(static_cast<unsigned char>(c));
+  };
+  const size_t limit = size_t(TclInterp::kMaxCommandLength);
+  feed(std::string(limit, 'a') + "\r\n");  // a carriage return is no byte of the line
+  EXPECT_EQ(server.events.size(), 1u);
+  EXPECT_EQ(server.events.back().size(), 5 + limit);
+  feed(std::string(limit + 1, 'b') + "\nnext\n");
+  const std::vector<std::string> tail = {"too long", "line next"};
+  EXPECT_EQ(std::vector<std::string>(server.events.begin() + 1, server.events.end()), tail);
 }
 
 TEST(TclSocketServer, PollRefusesToRunInsideItself) {

@@ -1,13 +1,15 @@
 #pragma once
 // Small helpers shared by the unit tests: the global message stack as one
-// line, whole-file reads and writes, a scratch directory, and a file size
-// limit that makes writes fail. A TempDir owns its directory and everything in
-// it, and removes them when it goes; nothing here starts a program or touches
-// a path outside the ones it is given.
+// line, whole-file reads and writes, fixture paths, a scratch directory, a
+// scoped environment variable, and a file size limit that makes writes fail.
+// A TempDir owns its directory and everything in it, and removes them when it
+// goes; nothing here starts a program or touches a path outside the ones it
+// is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,43 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << path.string();
 }
+
+// A test fixture that starts and ends each test with an empty global message stack.
+class MessageStackTest : public testing::Test {
+protected:
+  void SetUp() override { KtGlobalMessages().clear(); }
+  void TearDown() override { KtGlobalMessages().clear(); }
+};
+
+// A hand-made fixture: tests/<folder>/data/<name> of the source tree, found
+// through ZTCL_SOURCE_DIR, which CTest sets.
+inline std::string fixturePath(const std::string& folder, const std::string& name) {
+  const char* root = std::getenv("ZTCL_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/tests/" + folder + "/data/" + name;
+}
+
+// Sets an environment variable for one scope and restores its previous state.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string name_, old_;
+  bool had_ = false;
+};
 
 // A fresh directory under the system's temporary directory, removed with its
 // contents at the end.

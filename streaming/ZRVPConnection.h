@@ -1,0 +1,150 @@
+#pragma once
+// ZRVPConnection is one TCP connection of the joint-streaming protocol ZRVP:
+// the 4-byte greeting "zrvp" (server to client, once), then packets in both
+// directions, each a 16-bit big-endian body length (1-65535) and the body.
+// The socket is non-blocking with Nagle off. Sends never wait: what the socket
+// does not take is queued in the writer (at most kMaxQueued bytes) and goes out
+// at the next write, flush or input test. Reads are polled by the owner; once a
+// greeting, length field or body has begun, the rest must arrive within the
+// read limit. A send is judged by its own result: a failure goes through
+// sendFailed, which closes the connection and keeps the text in sendError.
+// Closing, on any path, drops the queued output: it belongs to that peer.
+// The connection owns its socket and queue; the error handler is not owned.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/KtByteBuffer.h"
+#include "base/KtSocket.h"
+#include "base/KtStr.h"
+#include "streaming/NonBlockingWriter.h"
+#include "streaming/ZRVPMessages.h"
+
+class ZRVPConnection {
+public:
+  // Told of every failed send of the connection.
+  class ErrorHandler {
+  public:
+    virtual ~ErrorHandler();
+    virtual void handleError(const KtStr& text) = 0;
+  };
+
+  // The writer whose device is the connection's socket.
+  class Writer : public NonBlockingWriter {
+  public:
+    explicit Writer(KtSocket* socket) : socket_(socket) {}
+    // errno of the last failed send.
+    int lastError() const { return lastError_; }
+
+  protected:
+    int rawWrite(const void* data, uint32_t n) override;
+
+  private:
+    KtSocket* socket_;
+    int lastError_ = 0;
+  };
+
+  // Results of the reads.
+  enum ReadResult {
+    kNoInputYet = 0,    // readGreeting without wait: nothing there yet
+    kGreeting = 1,      // the greeting arrived
+    kBadGreeting = 2,   // the peer closed before 4 bytes, or they differ
+    kGreetingError = 3, // the receive failed or timed out
+    kZeroLength = 4,    // a length field of zero (its 2 bytes are consumed)
+    kComplete = 5,
+    kNoInput = 6,       // readPacket without wait: nothing there
+    kReadFailed = 7,    // the receive failed, timed out or the peer closed early
+  };
+
+  static constexpr unsigned kPort = 4161;
+  static constexpr uint64_t kMaxQueued = 8u << 20;
+
+  ZRVPConnection() : writer_(&socket_) {}
+  ZRVPConnection(const ZRVPConnection&) = delete;
+  ZRVPConnection& operator=(const ZRVPConnection&) = delete;
+
+  void setErrorHandler(ErrorHandler* handler) { errorHandler_ = handler; }
+  ErrorHandler* errorHandler() const { return errorHandler_; }
+  // How long the rest of a begun greeting, length field or body may take (5 s).
+  void setReadLimit(long milliseconds) { readLimitMs_ = milliseconds; }
+  long readLimit() const { return readLimitMs_; }
+  // How long connect waits for the server's answer (10 s).
+  void setConnectLimit(long milliseconds) { connectLimitMs_ = milliseconds; }
+
+  // Non-blocking, Nagle off; false with the reason on the message stack.
+  bool configureSocket();
+  // Accepts a pending connection of the listener (closing this one first).
+  // On failure the connection stays closed and the reason is on the message stack.
+  bool accept(KtSocket& listener);
+  // Connects to host (a name or dotted address), waiting at most the connect
+  // limit. On failure the connection stays closed and the reason is on the message stack.
+  bool connect(const char* host, unsigned port = kPort);
+  bool isOpen() const { return socket_.isValid(); }
+  int descriptor() const { return socket_.descriptor(); }
+  // Closes the socket when open and drops the queued output.
+  void close();
+
+  // Flushes, then tells whether a read would find something (false when closed).
+  bool hasInput();
+  int flush() { return writer_.flush(); }
+  int write(const void* data, uint32_t n) { return writer_.write(data, n); }
+  bool outputDrained() const { return writer_.pendingBytes() == 0; }
+  uint64_t pendingOutput() const { return writer_.pendingBytes(); }
+
+  // Flushes, then receives n bytes (KtSocket::receive): all within the read
+  // limit when limitFirst, else the first byte without limit and the rest within it.
+  int receive(void* buffer, int n, bool limitFirst = false);
+  // True when the buffer's whole size arrived.
+  bool receiveBuffer(KtByteBuffer& buffer, bool limitFirst = false);
+
+  bool sendGreeting();
+  // kNoInputYet, kGreeting, kBadGreeting or kGreetingError.
+  int readGreeting(bool wait);
+  // kComplete (with *length), kZeroLength or kReadFailed.
+  int readLength(unsigned* length);
+  // kComplete, kNoInput, kZeroLength or kReadFailed; on kComplete the body holds
+  // exactly the announced bytes. With wait the first byte is waited for without limit.
+  int readPacket(KtByteBuffer& body, bool wait);
+
+  // Frames and sends (or queues) one body; false through sendFailed.
+  bool sendPacket(const KtByteBuffer& body);
+  // The failure path of a send: "packet send error" on standard error, the text
+  // kept in sendError and given to the error handler, the connection closed.
+  void sendFailed(const KtStr& text);
+  // The text of the last failed send; null while none failed.
+  const KtStr& sendError() const { return sendError_; }
+
+  bool sendCommand(char letter);
+  bool sendOffline() { return sendCommand('0'); }
+  bool sendOnline() { return sendCommand('1'); }
+  bool sendBegin() { return sendCommand('b'); }
+  bool sendEnd() { return sendCommand('e'); }
+  bool sendRetrieve() { return sendCommand('r'); }
+  bool sendPacketR() { return sendCommand('R'); }
+
+  bool sendJointProperty(const KtStr& joint, const KtStr& property, const KtStr& value);
+  // An empty object detaches the joint.
+  bool sendJointAttachment(const KtStr& joint, const KtStr& object);
+  // Type 1 goes as 's' (start), any other as 'e' (end).
+  bool sendMark(int type, uint32_t frame, const KtStr& description);
+  // The timecode goes along when its first byte is below 255.
+  bool sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode);
+  bool sendRequestedFrame(uint32_t frame);
+  bool sendString(const KtStr& text);
+  // One 'a' packet and as many 'A' packets as the joints need; nothing is sent
+  // when a size does not fit its field.
+  bool sendAnimation(const ZRVPAnimation& animation);
+  // One 'A' packet from the joint at *index; *index moves past the joints sent.
+  bool sendMoreJoints(const ZRVPAnimation& animation, int* index);
+
+private:
+  bool sendStrings(char letter, const KtStr* strings, int count);
+
+  ErrorHandler* errorHandler_ = nullptr;
+  KtSocket socket_;
+  Writer writer_;
+  long readLimitMs_ = 5000;
+  long connectLimitMs_ = 10000;
+  KtStr sendError_;
+  std::vector<uint8_t> frame_;  // length field and body of the packet being sent
+};

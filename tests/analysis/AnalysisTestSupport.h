@@ -1,0 +1,88 @@
+#pragma once
+// Helpers shared by the analysis tests: rotations written out from their
+// definition (independent of the code under test), conversions from Eigen's
+// column-vector matrices, random rotations, and comparisons that name the
+// failing element.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "analysis/KtMatrix3d.h"
+#include "analysis/KtVector3d.h"
+
+// The right-handed rotation of row vectors by a about axis 0, 1 or 2, element by element.
+inline KtMatrix3d rowRotation(int axis, double a) {
+  double c = std::cos(a), s = std::sin(a);
+  KtMatrix3d r(1.0);
+  double* m = r.m;
+  if (axis == 0) m[4] = c, m[5] = s, m[7] = -s, m[8] = c;
+  if (axis == 1) m[0] = c, m[2] = -s, m[6] = s, m[8] = c;
+  if (axis == 2) m[0] = c, m[1] = s, m[3] = -s, m[4] = c;
+  return r;
+}
+
+// a · b written out.
+inline KtMatrix3d product(const KtMatrix3d& a, const KtMatrix3d& b) {
+  KtMatrix3d out(0.0);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) out.m[3 * r + c] += a.m[3 * r + k] * b.m[3 * k + c];
+  return out;
+}
+
+// Our row-vector matrix of a column-vector (Eigen) matrix: its transpose.
+inline KtMatrix3d fromColumnForm(const Eigen::Matrix3d& columnForm) {
+  KtMatrix3d m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.m[3 * r + c] = columnForm(c, r);
+  return m;
+}
+
+inline Eigen::Vector3d toEigen(const KtVector3d& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
+inline KtVector3d fromEigen(const Eigen::Vector3d& v) { return KtVector3d(v.x(), v.y(), v.z()); }
+
+inline ::testing::AssertionResult vectorNear(const KtVector3d& a, const KtVector3d& b, double tol) {
+  if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
+    return ::testing::AssertionSuccess();
+  std::ostringstream s;
+  s.precision(17);
+  KtPrintVector3d(a, s) << " vs ";
+  KtPrintVector3d(b, s);
+  return ::testing::AssertionFailure() << s.str();
+}
+
+inline ::testing::AssertionResult matrixNear(const KtMatrix3d& a, const KtMatrix3d& b, double tol) {
+  for (int i = 0; i < 9; ++i)
+    if (!(std::fabs(a.m[i] - b.m[i]) <= tol))
+      return ::testing::AssertionFailure() << "element " << i << ": " << a.m[i] << " vs " << b.m[i];
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult allFinite(const KtVector3d& v) {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << v.x << " " << v.y << " " << v.z;
+}
+
+// Random values from a fixed seed.
+class RandomSource {
+public:
+  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  KtVector3d vector(double lo, double hi) { return KtVector3d(uniform(lo, hi), uniform(lo, hi), uniform(lo, hi)); }
+  KtVector3d unitVector() {
+    Eigen::Vector3d v(normal_(rng_), normal_(rng_), normal_(rng_));
+    return fromEigen(v.normalized());
+  }
+  Eigen::Quaterniond rotation() {
+    Eigen::Vector4d v(normal_(rng_), normal_(rng_), normal_(rng_), normal_(rng_));
+    v.normalize();
+    return Eigen::Quaterniond(v[0], v[1], v[2], v[3]);
+  }
+
+private:
+  std::mt19937 rng_{20240611};
+  std::normal_distribution<double> normal_{0, 1};
+};
