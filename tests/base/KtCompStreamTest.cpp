@@ -78,6 +78,13 @@ class PathOverride {
 
 bool haveCommand(const char* name) { return KtCommandOnPath(name); }
 
+// Saves the text through a compressing stream; true when closeChecked was.
+bool saveText(const std::string& path, const std::string& text) {
+  KtCompOFStream out(path.c_str());
+  out << text;
+  return out.closeChecked();
+}
+
 }  // namespace
 
 TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
@@ -105,11 +112,7 @@ TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
 
 TEST(KtCompStream, ReadFindsCompressedForm) {
   TempDir t;
-  {
-    KtCompOFStream out((t / "m.gz").c_str());
-    out << "line one\nline two\n";
-    ASSERT_TRUE(out.closeChecked());
-  }
+  ASSERT_TRUE(saveText(t / "m.gz", "line one\nline two\n"));
   KtCompIFStream in((t / "m").c_str());
   ASSERT_TRUE(in.good()) << takeMessages();
   EXPECT_TRUE(in.compressed());
@@ -149,11 +152,7 @@ TEST(KtCompStream, PlainFilesAndMissingNames) {
 TEST(KtCompStream, MissingCommandsAreNamed) {
   TempDir t;
   std::string f = t / "m.gz";
-  {
-    KtCompOFStream out(f.c_str());
-    out << "x\n";
-    ASSERT_TRUE(out.closeChecked());
-  }
+  ASSERT_TRUE(saveText(f, "x\n"));
   PathOverride path(t.path() + "/empty");
   KtCompIFStream in(f.c_str());
   EXPECT_TRUE(in.fail());
@@ -302,11 +301,7 @@ TEST(KtCompStream, FailedSaveKeepsTheOldFileInEveryForm) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string f = t / name;
-    {
-      KtCompOFStream out(f.c_str());
-      out << "good data\n";
-      ASSERT_TRUE(out.closeChecked()) << takeMessages();
-    }
+    ASSERT_TRUE(saveText(f, "good data\n")) << takeMessages();
     std::string before = readFile(f);
     {
       // A disk with room for 8 bytes more: the new data does not fit.
@@ -334,11 +329,7 @@ TEST(KtCompStream, FailedSaveKeepsTheOldFileInEveryForm) {
 TEST(KtCompStream, KilledCompressorLeavesTheOldFile) {
   TempDir t;
   std::string f = t / "f.gz";
-  {
-    KtCompOFStream out(f.c_str());
-    out << "good data\n";
-    ASSERT_TRUE(out.closeChecked());
-  }
+  ASSERT_TRUE(saveText(f, "good data\n"));
   std::string before = readFile(f);
   mkdir((t / "bin").c_str(), 0755);
   // A gzip that writes some output, says why it stops, and is killed.

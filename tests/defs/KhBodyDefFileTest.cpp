@@ -13,15 +13,6 @@
 
 namespace {
 
-// Bodies of the four types, as bodydef_four.bd needs them.
-KhProbDef fourProbDef() {
-  KhProbDef p;
-  const char* names[] = {"Hips", "Chest", "Neck", "Head"};
-  const int types[] = {0, 2, 1, 3};
-  for (int i = 0; i < 4; ++i) p.addBodyMap(names[i], i ? names[i - 1] : kKhReferenceSystemZero, i + 1)->type = types[i];
-  return p;
-}
-
 KhBDBody body(const char* name, float originZ) {
   KhBDBody b;
   b.name = name;

@@ -24,15 +24,6 @@
 
 namespace {
 
-// The bodies bodydef_four.bd belongs to.
-KhProbDef fourProbDef() {
-  KhProbDef p;
-  const char* names[] = {"Hips", "Chest", "Neck", "Head"};
-  const int types[] = {0, 2, 1, 3};
-  for (int i = 0; i < 4; ++i) p.addBodyMap(names[i], i ? names[i - 1] : kKhReferenceSystemZero, i + 1)->type = types[i];
-  return p;
-}
-
 const KhProbDef& probDef() {
   static const KhProbDef p = fourProbDef();
   return p;
@@ -188,17 +179,7 @@ TEST(KhDataFiles, FailedSavesKeepTheOldFile) {
   TempDir dir;
   for (const Writer& w : writers) {
     SCOPED_TRACE(w.file);
-    std::string path = dir / w.file;
-    ASSERT_TRUE(w.save(path.c_str())) << takeMessages();
-    std::string before = readFile(path);
-    ASSERT_FALSE(before.empty());
-    {
-      // A disk with room for 8 bytes: the same data again does not fit.
-      testsupport::FileSizeLimit full(8);
-      EXPECT_FALSE(w.save(path.c_str()));
-    }
-    EXPECT_NE(takeMessages(), "");
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_NE(testsupport::saveTwiceOnAFullDisk(dir / w.file, w.save), "");
   }
   // Nothing but the saved files: no temporary file stayed behind.
   std::vector<std::string> expected;

@@ -499,15 +499,8 @@ TEST_F(KaScalingFileTest, FailedSaveKeepsTheOldFile) {
   KaScaling set;
   set.addBodyScaling(body5());
   std::string file = dir / "body5.scl";
-  ASSERT_TRUE(set.save(file.c_str())) << messages();
-  std::string before = readFile(file);
-  {
-    // A disk with room for 8 bytes: the same set again does not fit.
-    testsupport::FileSizeLimit full(8);
-    EXPECT_FALSE(set.save(file.c_str()));
-  }
-  EXPECT_EQ(messages(), "Unable to save \"" + file + "\".");
-  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(testsupport::saveTwiceOnAFullDisk(file, [&](const char* f) { return set.save(f); }),
+            "Unable to save \"" + file + "\".");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"body5.scl"});
 }
 

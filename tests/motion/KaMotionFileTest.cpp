@@ -585,16 +585,9 @@ TEST(KaMotionFile, FailedSaveKeepsTheOldFileInEveryForm) {
   for (const Form& form : forms) {
     SCOPED_TRACE(form.file);
     std::string path = dir / form.file;
-    ASSERT_TRUE(form.motion->save(path.c_str())) << takeMessages();
-    std::string before = readFile(path);
-    {
-      // A disk with room for 8 bytes: the same motion again does not fit.
-      testsupport::FileSizeLimit full(8);
-      EXPECT_FALSE(form.motion->save(path.c_str()));
-    }
-    std::string messages = takeMessages();
+    std::string messages =
+        testsupport::saveTwiceOnAFullDisk(path, [&](const char* f) { return form.motion->save(f); });
     EXPECT_EQ(messages.rfind("Unable to save file \"" + path + "\".", 0), 0u) << messages;
-    EXPECT_EQ(readFile(path), before);
   }
   std::vector<std::string> expected;
   for (const Form& form : forms) expected.push_back(form.file);

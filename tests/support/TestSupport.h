@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -155,5 +156,23 @@ private:
   struct rlimit old_;
   sighandler_t oldHandler_;
 };
+
+// Saves to path once, then again on a disk with room for 8 bytes more, where
+// the second save must fail and leave the first file byte for byte. Returns
+// the messages of the failed save, newest first, joined by " | ".
+inline std::string saveTwiceOnAFullDisk(const std::string& path, const std::function<bool(const char*)>& save) {
+  if (!save(path.c_str())) {
+    ADD_FAILURE() << "first save of " << path << ": " << takeMessages();
+    return "";
+  }
+  std::string before = readFile(path);
+  EXPECT_FALSE(before.empty()) << path;
+  {
+    FileSizeLimit full(8);
+    EXPECT_FALSE(save(path.c_str())) << path;
+  }
+  EXPECT_EQ(readFile(path), before) << path;
+  return takeMessages();
+}
 
 }  // namespace testsupport
