@@ -97,7 +97,9 @@ private:
   size_t chunks_ = 0;
 };
 
-void pushEndOfFile(const KtStr& tag) { KtPushErrorStr(KtStr("Hit end of file without reading '}' for tag ") + KtQuoteForMessage(tag)); }
+void pushEndOfFile(const KtStr& tag) {
+  KtPushErrorStr(KtStr("Hit end of file without reading '}' for tag ") + KtQuoteForMessage(tag));
+}
 
 // Stores the rest of the line and returns the line end or end of input found
 // (not stored). A backslash keeps the next character, and a line end after it

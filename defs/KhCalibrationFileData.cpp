@@ -87,7 +87,8 @@ bool readCameraBlock(KhCalibrationFileData& data, const KtStr& text, int i) {
         return false;
       }
     } else {
-      KtPushWarningStr(KtStr("Unknown keyword \"") + KtQuoteForMessage(tag) + "\" in camera " + KtStr().sprintf("%d", i + 1) + ".");
+      KtPushWarningStr(KtStr("Unknown keyword \"") + KtQuoteForMessage(tag) + "\" in camera " +
+                       KtStr().sprintf("%d", i + 1) + ".");
     }
   }
   if (nonZero(extra.K) && extra.hasDistortion()) {

@@ -176,8 +176,8 @@ TEST(KtAtomicFile, RefusesWhatItCannotReplace) {
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
     KtAtomicFile file;
     EXPECT_LT(file.create(locked.c_str()), 0);
-    EXPECT_EQ(takeMessages(), "File \"" + locked +
-                                  "\" is unwritable. | Insufficient access to write to existing file.  Check permissions.");
+    EXPECT_EQ(takeMessages(), "File \"" + locked + "\" is unwritable. | "
+                              "Insufficient access to write to existing file.  Check permissions.");
   }
   for (const std::string& name : t.names()) EXPECT_NE(name[0], '.') << "left behind: " << name;
 }

@@ -96,13 +96,14 @@ private:
 }  // namespace
 
 TEST(KtDataFileHeader, EndlessInputIsRefusedAfterTheLineLimit) {
+  const std::string kNoHeader = "File is not a Kem Problem Definition File | Unable to read data file header.";
   struct Row {
     std::string prefix;
     char fill;
     std::string messages;
   } rows[] = {
-      {"", 'x', "File is not a Kem Problem Definition File | Unable to read data file header."},
-      {std::string(kId) + " and more", 'x', "File is not a Kem Problem Definition File | Unable to read data file header."},
+      {"", 'x', kNoHeader},
+      {std::string(kId) + " and more", 'x', kNoHeader},
       {std::string(kId) + "\nv1.00", '0', "Unable to read data file version."},
       {std::string(kId) + "\n", '\0', "Unable to read data file version."},
   };
@@ -116,5 +117,5 @@ TEST(KtDataFileHeader, EndlessInputIsRefusedAfterTheLineLimit) {
   // A first line longer than the limit is no header line either.
   std::istringstream in(std::string(kId) + std::string(5000, ' ') + "\nv1.00\n");
   KtReadDataFileHeader(in, kId, 1.0f);
-  EXPECT_EQ(takeMessages(), "File is not a Kem Problem Definition File | Unable to read data file header.");
+  EXPECT_EQ(takeMessages(), kNoHeader);
 }

@@ -166,7 +166,8 @@ TEST(KtFileUtil, CopyFileAndTimeStamp) {
   EXPECT_FALSE(KtCopyFile((t / "none").c_str(), (t / "x").c_str()));
   EXPECT_EQ(takeMessages(), "Couldn't open " + (t / "none"));
   EXPECT_FALSE(KtCopyFile((t / "src").c_str(), "/dev/full"));
-  EXPECT_EQ(takeMessages(), "Couldn't create /dev/full | File \"/dev/full\" is unwritable. | \"/dev/full\" is not a regular file.");
+  EXPECT_EQ(takeMessages(),
+            "Couldn't create /dev/full | File \"/dev/full\" is unwritable. | \"/dev/full\" is not a regular file.");
   EXPECT_FALSE(KtCopyFile("/dev/zero", (t / "x").c_str()));
   EXPECT_EQ(takeMessages(), "Couldn't open /dev/zero | \"/dev/zero\" is not a regular file.");
   // A copy that cannot be finished leaves the old target.

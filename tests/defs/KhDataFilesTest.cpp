@@ -97,7 +97,8 @@ const Includer kIncluders[] = {
        KhProbDef none;
        return KhBodyDef().loadFile(f.c_str(), &none, true);
      }},
-    {"limits", [](const std::string& f) { return std::string("Kem System Variable Limits File\nv2.00\n") + includeBlock(f); },
+    {"limits",
+     [](const std::string& f) { return std::string("Kem System Variable Limits File\nv2.00\n") + includeBlock(f); },
      [](const std::string& f) { return KhSysVarLimits().load(f.c_str(), true); }},
 };
 
