@@ -140,6 +140,16 @@ int KtStr::compareLocale(const KtStr& other) const {
   return strcoll(chars(), other.chars());
 }
 
+// ---- quoting in messages ----
+
+KtStr KtQuoteForMessage(const KtStr& text) {
+  if (text.isNull() || text.length() <= kKtMessageQuoteLength) return text;
+  int n = kKtMessageQuoteLength;
+  // Back up over continuation bytes to the start of the character that is cut.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.left(n) + "...";
+}
+
 // ---- numbered names ----
 
 bool KtFirstDigitIndex(const KtStr& text, int* indexOut) {

@@ -21,6 +21,15 @@ KtStr KtSubstituteEnvVar(const KtStr& text, const char* name, bool* appliedOut =
 // A copy of the text with KtStr::expandEnvVars applied.
 KtStr KtExpandEnvVars(const KtStr& text);
 
+// ---- quoting in messages ----
+
+// The most characters of a file's text that a message quotes.
+const int kKtMessageQuoteLength = 200;
+// The text as a message quotes it: whole up to kKtMessageQuoteLength
+// characters, else its first ones (never splitting a UTF-8 character)
+// followed by "...". The null string stays null.
+KtStr KtQuoteForMessage(const KtStr& text);
+
 // ---- numbered names ----
 
 // Index of the first decimal digit; false when there is none.

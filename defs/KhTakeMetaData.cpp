@@ -74,7 +74,7 @@ void KhWriteTakeMetaData(const KtMetaDataTag& root, std::ostream& out) {
 void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
   const char* name = text(fileName);
   if (!KtCheckReadable(name)) return;
-  std::ifstream in(name);
+  KtIFStream in(name);
   if (!in.is_open()) {
     KtPushError("Unable to open '%s'.", name);
     return;

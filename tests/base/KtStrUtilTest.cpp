@@ -357,3 +357,25 @@ TEST(KtFindSortedStr, BinarySearch) {
   EXPECT_EQ(KtFindSortedStr(many, "g"), 3);
   EXPECT_EQ(KtFindSortedStr(many, "d"), -1);
 }
+
+TEST(KtStrUtil, QuoteForMessageCutsLongText) {
+  const std::string a200(200, 'a');
+  // 199 a's and then a two-byte character across the cut.
+  const std::string split = std::string(199, 'a') + "\xc3\xa9" + "tail";
+  struct Case {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"", ""},
+      {"short", "short"},
+      {a200, a200},
+      {a200 + "b", a200 + "..."},
+      {std::string(50000, 'z'), std::string(200, 'z') + "..."},
+      {split, std::string(199, 'a') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    EXPECT_EQ(str(KtQuoteForMessage(c.text.c_str())), c.quoted);
+  }
+  EXPECT_TRUE(KtQuoteForMessage(KtStr()).isNull());
+}
