@@ -16,6 +16,7 @@
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
+#include "model/KaBodyId.h"
 #include "model/KaBodyObj.h"
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
