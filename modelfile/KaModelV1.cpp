@@ -307,10 +307,13 @@ void V1Reader::reportError() {
     KtPushError("Unable to read first object from file.");
     return;
   }
-  // The record is written on a clean stack; whatever that pushes is dropped.
+  // The record is written as the file holds it, on a clean stack; whatever
+  // that pushes is dropped.
   KtMessageStack saved(KtGlobalMessages());
   KtGlobalMessages().clear();
   KtOSStream out;
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  out.precision(6);
   writeLastRecord(out);
   std::string text = out.str();
   KtGlobalMessages() = saved;
