@@ -488,6 +488,26 @@ bool KaModel::writeBodies(std::ostream& out, const KaBodyObj* body) const {
 
 namespace {
 
+// Hands everything written on to the target stream buffer at once, but keeps
+// the record writers' flush after every line from reaching the file: a write
+// to the file, or to a compressor's pipe, per line would cost more than the
+// formatting. A refused write fails the writing stream as it would directly.
+class UnflushedBuf : public std::streambuf {
+public:
+  explicit UnflushedBuf(std::streambuf* target) : target_(target) {}
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return target_->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override { return target_->sputn(s, n); }
+  int sync() override { return 0; }
+
+private:
+  std::streambuf* target_;
+};
+
 // Writes every element in order; false after `message` at the first failure.
 template <class T>
 bool writeAll(std::ostream& out, const KtDArray<T*>& elements, const char* message) {
@@ -532,17 +552,25 @@ void KaModel::writeV1(std::ostream& out) const {
     KtPushError("Unable to write header version.");
     return;
   }
+  UnflushedBuf unflushed(out.rdbuf());
+  std::ostream records(&unflushed);
+  records.copyfmt(out);
+  bool ok = true;
   if (const KaBody* root = body(0)) {
-    for (int i = 0; i < root->childCount(); ++i)
-      if (root->child(i) && !writeBodies(out, root->child(i))) return;
+    for (int i = 0; ok && i < root->childCount(); ++i)
+      if (root->child(i)) ok = writeBodies(records, root->child(i));
   }
-  writeAll(out, materials, "Unable to write material.") &&
-      writeAll(out, lightingModels, "Unable to write lighting model.") &&
-      writeAll(out, lights, "Unable to write light.") && writeAll(out, bones, "Unable to write bone data.") &&
-      writeAll(out, tMeshes, "Unable to write triangle mesh.") &&
-      writeAll(out, texturedTMeshes, "Unable to write textured triangle mesh.") &&
-      writeAll(out, polygons, "Unable to write polygon.") &&
-      writeAll(out, texturedPolygons, "Unable to write textured polygon.") &&
-      writeAll(out, flexiblePolygons, "Unable to write flexible polygon.") &&
-      writeAll(out, muscles, "Unable to write muscle.");
+  ok = ok && writeAll(records, materials, "Unable to write material.") &&
+       writeAll(records, lightingModels, "Unable to write lighting model.") &&
+       writeAll(records, lights, "Unable to write light.") && writeAll(records, bones, "Unable to write bone data.") &&
+       writeAll(records, tMeshes, "Unable to write triangle mesh.") &&
+       writeAll(records, texturedTMeshes, "Unable to write textured triangle mesh.") &&
+       writeAll(records, polygons, "Unable to write polygon.") &&
+       writeAll(records, texturedPolygons, "Unable to write textured polygon.") &&
+       writeAll(records, flexiblePolygons, "Unable to write flexible polygon.") &&
+       writeAll(records, muscles, "Unable to write muscle.");
+  out.flags(records.flags());
+  out.precision(records.precision());
+  if (!records) out.setstate(std::ios::badbit);
+  out.flush();
 }
