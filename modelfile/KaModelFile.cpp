@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "base/KtCompStream.h"
+#include "base/KtDataFileHeader.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "modelfile/KaModel.h"
@@ -129,20 +130,8 @@ bool KaModel::checkHeader(std::istream& in, float* version) {
     KtPushError("Invalid datafile type.");
     return false;
   }
-  char v = 0;
-  if (!(in >> v)) {
-    KtPushError("Unable to read version identifier.");
-    return false;
-  }
-  if (v != 'v') {
-    KtPushError("Version identifier not found.");
-    return false;
-  }
   double number = 0;
-  if (!(in >> number)) {
-    KtPushError("Unable to read datafile version number.");
-    return false;
-  }
+  if (!KtReadVersionTag(in, number)) return false;
   if (number > kNewestVersion || number < kOldestVersion) {
     KtPushError("Unsupported datafile version %.2f. Application supports versions %.2f through %.2f.", number,
                 kOldestVersion, kNewestVersion);
