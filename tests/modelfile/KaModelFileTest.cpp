@@ -7,43 +7,19 @@
 #include <string>
 
 #include "modelfile/KaModel.h"
-#include "tests/support/TestSupport.h"
+#include "tests/modelfile/ModelTestSupport.h"
 
 namespace {
 
 using KaModelFileTest = testsupport::MessageStackTest;
 using testsupport::readFile;
 using testsupport::writeFile;
+using modeltest::fillModel;
+using modeltest::written;
 
 std::string takeMessages() { return testsupport::takeMessages(); }
 
 std::string fixture(const std::string& name) { return testsupport::fixturePath("modelfile", name); }
-
-// The model's version-1 text.
-std::string written(const KaModel& m) {
-  std::ostringstream out;
-  m.writeV1(out);
-  return out.str();
-}
-
-// A model of one body under the root with a material and a triangle.
-void fillModel(KaModel& m) {
-  m.reset();
-  m.createBody(1, 0, "pelvis", KtCoordSystem::identity);
-  KaMaterial skin;
-  skin.id = 1;
-  skin.name = "skin";
-  m.addMaterial(skin);
-  KaPolygon p;
-  p.bodyId = 1;
-  p.materialId = 1;
-  KtDArray<KaVertex> v;
-  v.append(KaVertex(0, 0, 0));
-  v.append(KaVertex(1, 0, 0));
-  v.append(KaVertex(0, 1, 0));
-  p.setVertices(v);
-  m.addPolygon(1, p);
-}
 
 }  // namespace
 

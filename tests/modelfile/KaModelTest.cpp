@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestSupport.h"
+#include "tests/modelfile/ModelTestSupport.h"
 
 namespace {
 
 using KaModelTest = testsupport::MessageStackTest;
+using modeltest::materialOf;
+using modeltest::polygonOf;
 
 std::string takeMessages() { return testsupport::takeMessages(); }
 
@@ -19,22 +21,6 @@ KaBody bodyOf(int id, int parentId, const char* name = "b") {
   b.setParentId(parentId);
   b.setName(name);
   return b;
-}
-
-KaMaterial materialOf(int id, const char* name = "m") {
-  KaMaterial m;
-  m.id = id;
-  m.name = name;
-  return m;
-}
-
-KaPolygon polygonOf(int bodyId, int vertices) {
-  KaPolygon p;
-  p.bodyId = bodyId;
-  KtDArray<KaVertex> v;
-  for (int i = 0; i < vertices; ++i) v.append(KaVertex(float(i), 0, 0));
-  p.setVertices(v);
-  return p;
 }
 
 KaMDSliderGroup groupOf(const char* name, std::initializer_list<const char*> sliders) {

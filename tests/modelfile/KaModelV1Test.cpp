@@ -6,11 +6,13 @@
 #include <string>
 
 #include "modelfile/KaModel.h"
-#include "tests/support/TestSupport.h"
+#include "tests/modelfile/ModelTestSupport.h"
 
 namespace {
 
 using KaModelV1Test = testsupport::MessageStackTest;
+using modeltest::materialOf;
+using modeltest::written;
 
 std::string takeMessages() { return testsupport::takeMessages(); }
 
@@ -30,12 +32,6 @@ std::string readText(KaModel& m, const std::string& text) {
   std::istringstream in(text);
   m.readFile(in, ".");
   return takeMessages();
-}
-
-std::string written(const KaModel& m) {
-  std::ostringstream out;
-  m.writeV1(out);
-  return out.str();
 }
 
 std::string childIds(const KaBodyObj* b) {
@@ -312,10 +308,7 @@ TEST_F(KaModelV1Test, WritesTheModelInRecordOrder) {
   m.createBody(1, 0, "pelvis", KtCoordSystem::identity);
   m.createBody(3, 1, "leg", KtCoordSystem::identity);
   m.createBody(2, 0, "spine", KtCoordSystem::identity);
-  KaMaterial skin;
-  skin.id = 1;
-  skin.name = "skin";
-  m.addMaterial(skin);
+  m.addMaterial(materialOf(1, "skin"));
   KaBone bone;
   bone.bodyId = 3;
   bone.materialId = 1;
@@ -350,10 +343,7 @@ TEST_F(KaModelV1Test, WrittenValuesReadBackEqual) {
   matrix(3, 0) = 0.1234567f;
   matrix(0, 1) = 1e-7f;
   m.createBody(1, 0, "b", matrix);
-  KaMaterial skin;
-  skin.id = 1;
-  skin.name = "skin";
-  m.addMaterial(skin);
+  m.addMaterial(materialOf(1, "skin"));
   KaPolygon p;
   p.bodyId = 1;
   p.materialId = 1;
@@ -380,12 +370,7 @@ TEST_F(KaModelV1Test, WrittenValuesReadBackEqual) {
 
 TEST_F(KaModelV1Test, WriteFailuresStopTheWriter) {
   KaModel m;
-  m.addRootBody();
-  m.createBody(1, 0, "pelvis", KtCoordSystem::identity);
-  KaMaterial skin;
-  skin.id = 1;
-  skin.name = "skin";
-  m.addMaterial(skin);
+  modeltest::fillModel(m);
   struct Row {
     size_t limit;
     const char* top;
