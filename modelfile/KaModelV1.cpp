@@ -162,7 +162,8 @@ void V1Reader::readRecord(char letter, bool sPrefix) {
       if (KaBone* b = readGeometry(kBoneMessages, model_.bones, noPreparation)) model_.bodies[b->bodyId]->addBone(b);
       break;
     case 'F':
-      if (KaPolygon* p = readGeometry(kPolygonMessages, model_.polygons, [sPrefix](KaPolygon& e) { e.sFlag = sPrefix; }))
+      if (KaPolygon* p =
+              readGeometry(kPolygonMessages, model_.polygons, [sPrefix](KaPolygon& e) { e.sFlag = sPrefix; }))
         model_.bodies[p->bodyId]->addPolygon(p);
       break;
     case 'P':

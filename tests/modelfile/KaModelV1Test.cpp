@@ -109,8 +109,9 @@ TEST_F(KaModelV1Test, BodiesLinkInIdOrderWithUnderscoresForBlanks) {
 TEST_F(KaModelV1Test, RecordsLettersPrefixesAndComments) {
   KaModel m;
   std::string longComment = "#" + std::string(120, 'c') + " F\n";
-  std::string text = header() + longComment + bodyRecord("b", 1, 0) + kMaterial + "SF 1 1 3 0 0 0 -1 1 0 0 -1 0 1 0 -1\n" +
-                     "S \n F 1 1 3 0 0 0 -1 1 0 0 -1 0 1 0 -1\n" + kTriangle + "SS\n" +
+  std::string text = header() + longComment + bodyRecord("b", 1, 0) + kMaterial +
+                     "SF 1 1 3 0 0 0 -1 1 0 0 -1 0 1 0 -1\n" + "S \n F 1 1 3 0 0 0 -1 1 0 0 -1 0 1 0 -1\n" +
+                     kTriangle + "SS\n" +
                      "I 1 1\n0\nG 1 1\n0\nm 1 muscle one\n1 1\nB 1 1 0 0 0 0 0 1\n" +
                      "P 1 1 3 0 0 0 0 0 -1 1 0 1 0 0 -1 0 1 0 1 0 -1\n" +
                      "f 1 1 3 0\n0 0 0 0 -1\n0 1 0 0 -1\n0 0 1 0 -1\n" +
