@@ -86,3 +86,22 @@ void KtReadDataFileHeader(std::istream& in, const KtStr& id, float programVersio
     KtPushError("Unsupported datafile version %.2f. Application uses version %.2f.", fileVersion,
                 double(programVersion));
 }
+
+bool KtReadVersionTag(std::istream& in, double& version) {
+  char v = 0;
+  if (!(in >> v)) {
+    KtPushError("Unable to read version identifier.");
+    return false;
+  }
+  if (v != 'v') {
+    KtPushError("Version identifier not found.");
+    return false;
+  }
+  double number = 0;
+  if (!(in >> number)) {
+    KtPushError("Unable to read datafile version number.");
+    return false;
+  }
+  version = number;
+  return true;
+}

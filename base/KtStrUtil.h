@@ -49,6 +49,14 @@ int KtCompareNumbered(const KtStr& a, const KtStr& b);
 
 // Binary search of a name array sorted ascending by KtStrCompare: the key's index, or -1.
 int KtFindSortedStr(const KtDArray<KtStr>& sorted, const KtStr& key);
+// Sorts names[first..last] in place, mode 0 ascending and mode 1 descending by
+// KtStrCompare, and applies every exchange of two names to the same two
+// entries of `index`, so that index[i] follows the name that moved to i.
+// Nothing happens when last is negative, first is not below last, or first is
+// not below the number of names; a last past the names stops at the last name.
+// Equal names end in no particular order. Requires: index holds at least as
+// many entries as names.
+void KtQuickSortStrings(KtArray<KtStr>& names, KtArray<int>& index, int mode, int first, int last);
 
 // ---- name sets ----
 // Empty (and null) elements are skipped; a set of fewer than 2 elements gives "".

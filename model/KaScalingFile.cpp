@@ -150,20 +150,8 @@ bool KaScaling::checkHeader(std::istream& in, float* version) {
     KtPushError("Invalid datafile header id.");
     return false;
   }
-  char v = 0;
-  if (!(in >> v)) {
-    KtPushError("Unable to read version identifier.");
-    return false;
-  }
-  if (v != 'v') {
-    KtPushError("Version identifier not found.");
-    return false;
-  }
   double fileVersion = 0;
-  if (!(in >> fileVersion)) {
-    KtPushError("Unable to read datafile version number.");
-    return false;
-  }
+  if (!KtReadVersionTag(in, fileVersion)) return false;
   if (!(fileVersion <= double(kFileVersion) && std::floor(fileVersion) == std::floor(double(kFileVersion)))) {
     KtPushError("Unsupported datafile version %.2f. Application uses version %.2f.", fileVersion,
                 double(kFileVersion));

@@ -119,3 +119,24 @@ TEST(KtDataFileHeader, EndlessInputIsRefusedAfterTheLineLimit) {
   KtReadDataFileHeader(in, kId, 1.0f);
   EXPECT_EQ(takeMessages(), kNoHeader);
 }
+
+TEST(KtDataFileHeader, VersionTag) {
+  struct Row {
+    const char* input;
+    const char* messages;
+    double version;
+  } rows[] = {
+      {"v1.30 rest", "", 1.3},
+      {"\n  v 2", "", 2.0},
+      {"", "Unable to read version identifier.", -1},
+      {"V1.30", "Version identifier not found.", -1},
+      {"v x", "Unable to read datafile version number.", -1},
+  };
+  for (const Row& r : rows) {
+    std::istringstream in(r.input);
+    double version = -1;
+    EXPECT_EQ(KtReadVersionTag(in, version), r.version >= 0) << r.input;
+    EXPECT_EQ(takeMessages(), r.messages) << r.input;
+    EXPECT_EQ(version, r.version) << r.input;
+  }
+}
