@@ -3,6 +3,7 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/KtMessageStack.h"
@@ -140,7 +141,8 @@ const KtDArray<const char*>& XtAppHolder::fallbackResources() {
 const char* XtAppHolder::displayName() const {
   for (int i = 1; i + 1 < argc_; ++i)
     if (strcmp(argv_[i], "-display") == 0) return argv_[i + 1];
-  return XDisplayName(nullptr);
+  const char* name = getenv("DISPLAY");
+  return name ? name : "";
 }
 
 void XtAppHolder::shellDestroyed(Widget, XtPointer data, XtPointer) { static_cast<XtAppHolder*>(data)->shell_ = nullptr; }
@@ -154,7 +156,13 @@ bool XtAppHolder::initialize() {
     appContext_ = XtCreateApplicationContext();
     XtAppSetFallbackResources(appContext_, const_cast<String*>(fallbackList().data()));
   }
-  Display* display = XtOpenDisplay(appContext_, nullptr, nullptr, applicationClass_.chars(), nullptr, 0, &argc_, argv_);
+  // Xt keeps a little memory for good when its own open fails: try first.
+  Display* probe = XOpenDisplay(displayName());
+  Display* display = nullptr;
+  if (probe) {
+    XCloseDisplay(probe);
+    display = XtOpenDisplay(appContext_, nullptr, nullptr, applicationClass_.chars(), nullptr, 0, &argc_, argv_);
+  }
   if (!display) {
     KtPushError("Can't open display: %s", displayName());
     return false;

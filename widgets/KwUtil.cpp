@@ -181,8 +181,8 @@ void KwSetValues(Widget widget, ...) {
 void KwGetSize(Widget widget, Dimension* width, Dimension* height) {
   Arg args[2];
   Cardinal n = 0;
-  if (width) XtSetArg(args[n++], XmNwidth, width);
-  if (height) XtSetArg(args[n++], XmNheight, height);
+  if (width) XtSetArg(args[n], XmNwidth, width), ++n;
+  if (height) XtSetArg(args[n], XmNheight, height), ++n;
   if (n) XtGetValues(widget, args, n);
 }
 
@@ -288,13 +288,12 @@ int KwWaitForFlag(Widget widget, int* flag) {
   XtAppContext app = XtWidgetToApplicationContext(widget);
   int answer = 1;
   while (!*flag) {
-    if (gEventProc) {
+    // A time-out or work procedure may set the flag too: handle one input of
+    // any kind, not only X events, and look at the flag again.
+    if (gEventProc)
       gEventProc(1);
-    } else {
-      XEvent event;
-      XtAppNextEvent(app, &event);
-      XtDispatchEvent(&event);
-    }
+    else
+      XtAppProcessEvent(app, XtIMAll);
     if (destroyed || !KwAncestorsManaged(widget)) {
       answer = *flag ? 1 : 0;
       break;

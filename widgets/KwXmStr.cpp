@@ -1,5 +1,26 @@
 #include "widgets/KwXmStr.h"
 
+namespace {
+
+// The text of every segment, separators as line ends; a new string or null.
+char* unparse(XmString string) {
+  static XmParseTable table = nullptr;
+  if (!table) {
+    XmString separator = XmStringSeparatorCreate();
+    Arg args[3];
+    XtSetArg(args[0], XmNincludeStatus, XmINSERT);
+    XtSetArg(args[1], XmNsubstitute, separator);
+    XtSetArg(args[2], XmNpattern, "\n");
+    table = reinterpret_cast<XmParseTable>(XtMalloc(sizeof(XmParseMapping)));
+    table[0] = XmParseMappingCreate(args, 3);
+    XmStringFree(separator);
+  }
+  return static_cast<char*>(
+      XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, table, 1, XmOUTPUT_ALL));
+}
+
+}  // namespace
+
 KwXmStr::KwXmStr(const KwXmStr& other) : string_(other.string_ ? XmStringCopy(other.string_) : nullptr) {}
 
 KwXmStr& KwXmStr::operator=(const KwXmStr& other) {
@@ -17,8 +38,8 @@ void KwXmStr::set(const char* text) {
 
 KtStr KwXmStr::text() const {
   if (!string_) return KtStr();
-  char* chars = nullptr;
-  if (!XmStringGetLtoR(string_, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &chars) || !chars) return KtStr();
+  char* chars = unparse(string_);
+  if (!chars) return KtStr();
   KtStr result(chars);
   XtFree(chars);
   return result;
@@ -36,8 +57,7 @@ XmString KwTextToXmString(const char* text) {
 const char* KwXmStringToText(XmString string) {
   static char* buffer = nullptr;
   if (buffer) XtFree(buffer);
-  buffer = nullptr;
-  if (string && !XmStringGetLtoR(string, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &buffer)) buffer = nullptr;
+  buffer = string ? unparse(string) : nullptr;
   return buffer;
 }
 

@@ -191,6 +191,12 @@ int fail(TclInterp* interp, const char* message) {
   return TclInterp::kError;
 }
 
+// For the methods without a value: a callback they set off may have left its result.
+int emptyResult(TclInterp* interp) {
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
 bool isToggle(Widget w) { return XmIsToggleButton(w) || XmIsToggleButtonGadget(w); }
 
 // The closures of a destroyed wrapper's widget, freed with the widget.
@@ -465,10 +471,12 @@ int TclwWidgetObject::setOptions(TclHandler* handler, int argc, const char** arg
   KtStr ignoredName;
   int closures = closures_.count();
   int code = parseOptions(this, handler, argc, argv, args, ignoredName, widget_, nullptr);
-  if (code == TclInterp::kOk)
+  if (code == TclInterp::kOk) {
     args.setValues(widget_);
-  else
+    handler->interp()->resetResult();
+  } else {
     dropClosuresFrom(closures);
+  }
   releaseCallbackLists();
   return code;
 }
@@ -484,11 +492,11 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
   if (method == "set") return setOptions(handler, argc, argv);
   if (method == "manage") {
     if (XtParent(widget_)) XtManageChild(widget_);
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "unmanage") {
     if (XtParent(widget_)) XtUnmanageChild(widget_);
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "destroy") {
     Widget widget = widget_;
@@ -500,7 +508,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     orphans->closures = std::move(closures_);
     XtAddCallback(widget, XmNdestroyCallback, freeClosures, orphans);
     XtDestroyWidget(widget);
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "state") {
     if (!isToggle(widget_)) return fail(interp, "Not a toggle button widget");
@@ -513,7 +521,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
       return TclInterp::kError;
     if (!isToggle(widget_)) return fail(interp, "Not a toggle button widget");
     XmToggleButtonSetState(widget_, Boolean(state & 0xff), Boolean(notify & 0xff));
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "value") {
     if (!XmIsScale(widget_)) return fail(interp, "Not a scale widget");
@@ -538,7 +546,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
       KwTextFieldSetString(widget_, argv[0]);
     else
       return fail(interp, "Not a text or textfield widget");
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "menuHistory") {
     Widget history = nullptr;
@@ -557,11 +565,11 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
   }
   if (method == "msgboxerror") {
     KwMessageBox::showError(widget_, argv[0]);
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "msgboxwarning") {
     KwMessageBox::showWarning(widget_, argv[0]);
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "msgbox") {
     int answer = argc == 4 ? KwQuestionBox::ask(widget_, argv[0], argv[1], argv[2], argv[3])
@@ -571,7 +579,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
   }
   if (method == "processevents") {
     KwProcessPendingEvents(widget_);
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   if (method == "haschild") {
     interp->setResult(KwFindWidgetByName(widget_, argv[0]) ? "1" : "0");
@@ -581,7 +589,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     int sensitive = 0;
     if (interp->getInt(argv[0], &sensitive) != TclInterp::kOk) return TclInterp::kError;
     XtSetSensitive(widget_, Boolean(sensitive & 0xff));
-    return TclInterp::kOk;
+    return emptyResult(interp);
   }
   return TclInterp::kNoCommand;
 }
