@@ -4,4 +4,4 @@ set display $env(DISPLAY)
 unset env(DISPLAY)
 try {.widget.createform} on error {message} { puts "error: $message" }
 set env(DISPLAY) $display
-puts [.widget.createform -managed]
+puts [.widget.createpushbutton -labelString Hi -managed]
