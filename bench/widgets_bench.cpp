@@ -14,29 +14,11 @@
 
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
+#include "tests/support/TestWidgetRoot.h"
 #include "tests/support/XvfbServer.h"
 #include "widgets/TclwWidgetObject.h"
 
 namespace {
-
-// A root with the widget root as its child "widget".
-class Root : public TclObject {
-public:
-  explicit Root(Widget shell) : widget_(shell, "widget") {}
-  const KtDArray<KtStr>& classes(const KtStr& path) override {
-    KtStr head, rest;
-    if (TclSplitPath(path, &head, &rest) && head == "widget") return widget_.classes(rest);
-    return TclObject::classes(path);
-  }
-  TclObjectRef object(const KtStr& path) override {
-    KtStr head, rest;
-    if (TclSplitPath(path, &head, &rest) && head == "widget") return widget_.object(rest);
-    return TclObjectRef{};
-  }
-
-private:
-  TclwWidgetObject widget_;
-};
 
 double seconds(TclInterp& interp, const char* script) {
   auto t0 = std::chrono::steady_clock::now();
@@ -72,7 +54,7 @@ int main() {
   if (!holder.initialize()) return 1;
   TclInterp interp;
   TclHandler handler(&interp);
-  Root root(holder.shell());
+  TestWidgetRoot root(holder.shell());
   handler.setRoot(&root);
   TclwWidgetObject::registerCommands(&handler);
   interp.eval("proc fill {form n} {for {set i 0} {$i < $n} {incr i} {$form.createpushbutton}}");

@@ -39,6 +39,34 @@ bool lookup(Widget widget, const char* resource, XrmValue* value) {
          value->addr;
 }
 
+// The resource's trimmed value converted by Xt to a T; XtAppError and 0 when it fails.
+template <class T>
+T convertResource(Widget widget, const char* resource, const char* toType, const char* failure) {
+  KtStr text = KwGetStrResourceCopy(widget, resource);
+  T value = 0;
+  if (!convert(widget, XtRString, text.chars(), toType, &value, sizeof value)) {
+    if (strcmp(toType, XtRFloat) == 0)
+      fprintf(stderr, "\nConverting \"%s\" with a value of \"%s\" to a floating point value failed!\n\n", resource,
+              text.chars());
+    conversionFailed(widget, failure);
+    return 0;
+  }
+  return value;
+}
+
+// The colour of a pixel; XtAppError and black when it fails.
+XColor colourOf(Widget widget, Pixel pixel) {
+  XColor colour;
+  memset(&colour, 0, sizeof colour);
+  XrmValue from = {sizeof pixel, reinterpret_cast<XPointer>(&pixel)};
+  XrmValue to = {sizeof colour, reinterpret_cast<XPointer>(&colour)};
+  if (!XtConvertAndStore(screenWidget(widget), XtRPixel, &from, XtRColor, &to)) {
+    conversionFailed(widget, "KwGetColorResource: Pixel to Color conversion failed.");
+    memset(&colour, 0, sizeof colour);
+  }
+  return colour;
+}
+
 Colormap colormapOf(Widget widget) {
   Colormap colormap = 0;
   XtVaGetValues(screenWidget(widget), XtNcolormap, &colormap, static_cast<void*>(nullptr));
@@ -92,35 +120,15 @@ bool KwHasResource(Widget widget, const char* resource) {
 }
 
 bool KwGetBoolResource(Widget widget, const char* resource) {
-  KtStr text = KwGetStrResourceCopy(widget, resource);
-  Boolean value = False;
-  if (!convert(widget, XtRString, text.chars(), XtRBoolean, &value, sizeof value)) {
-    conversionFailed(widget, "String to Boolean conversion failed.");
-    return false;
-  }
-  return value;
+  return convertResource<Boolean>(widget, resource, XtRBoolean, "String to Boolean conversion failed.") != False;
 }
 
 int KwGetIntResource(Widget widget, const char* resource) {
-  KtStr text = KwGetStrResourceCopy(widget, resource);
-  int value = 0;
-  if (!convert(widget, XtRString, text.chars(), XtRInt, &value, sizeof value)) {
-    conversionFailed(widget, "String to Int conversion failed.");
-    return 0;
-  }
-  return value;
+  return convertResource<int>(widget, resource, XtRInt, "String to Int conversion failed.");
 }
 
 float KwGetFloatResource(Widget widget, const char* resource) {
-  KtStr text = KwGetStrResourceCopy(widget, resource);
-  float value = 0.0f;
-  if (!convert(widget, XtRString, text.chars(), XtRFloat, &value, sizeof value)) {
-    fprintf(stderr, "\nConverting \"%s\" with a value of \"%s\" to a floating point value failed!\n\n", resource,
-            text.chars());
-    conversionFailed(widget, "String to Float conversion failed.");
-    return 0.0f;
-  }
-  return value;
+  return convertResource<float>(widget, resource, XtRFloat, "String to Float conversion failed.");
 }
 
 Pixel KwGetPixelResource(Widget widget, const char* resource) {
@@ -135,27 +143,11 @@ Pixel KwGetPixelResource(Widget widget, const char* resource) {
 }
 
 XColor KwGetColorResource(Widget widget, const char* resource) {
-  Pixel pixel = KwGetPixelResource(widget, resource);
-  XColor colour;
-  memset(&colour, 0, sizeof colour);
-  XrmValue from = {sizeof pixel, reinterpret_cast<XPointer>(&pixel)};
-  XrmValue to = {sizeof colour, reinterpret_cast<XPointer>(&colour)};
-  if (!XtConvertAndStore(screenWidget(widget), XtRPixel, &from, XtRColor, &to)) {
-    conversionFailed(widget, "KwGetColorResource: Pixel to Color conversion failed.");
-    memset(&colour, 0, sizeof colour);
-  }
-  return colour;
+  return colourOf(widget, KwGetPixelResource(widget, resource));
 }
 
 void KwGetColorResource(Widget widget, Pixel pixel, float* red, float* green, float* blue) {
-  XColor colour;
-  memset(&colour, 0, sizeof colour);
-  XrmValue from = {sizeof pixel, reinterpret_cast<XPointer>(&pixel)};
-  XrmValue to = {sizeof colour, reinterpret_cast<XPointer>(&colour)};
-  if (!XtConvertAndStore(screenWidget(widget), XtRPixel, &from, XtRColor, &to)) {
-    conversionFailed(widget, "KwGetColorResource: Pixel to Color conversion failed.");
-    memset(&colour, 0, sizeof colour);
-  }
+  XColor colour = colourOf(widget, pixel);
   *red = float(colour.red / 65535.0);
   *green = float(colour.green / 65535.0);
   *blue = float(colour.blue / 65535.0);

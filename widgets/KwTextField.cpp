@@ -75,6 +75,14 @@ bool nonEmpty(Widget widget, const char* name, const KtStr& text) {
   return false;
 }
 
+// The widget's text read by parse, with the boxes on the widget's parent; an
+// empty text gives the no-value box.
+template <class T>
+bool readNumber(Widget widget, const KtStr& text, const char* name, T* out, T min, T max,
+                bool (*parse)(Widget, const char*, const KtStr&, T*, T, T)) {
+  return nonEmpty(widget, name, text) && parse(XtParent(widget), name, text, out, min, max);
+}
+
 KtStr formatFloat(const char* format, float value) {
   if (!format) format = "%g";
   char text[512];
@@ -231,28 +239,23 @@ bool KwParseFloat(Widget parent, const char* name, const KtStr& text, float* out
 }
 
 bool KwTextFieldGetInt(Widget field, const char* name, int* out, int min, int max) {
-  KtStr text = KwTextFieldGetString(field);
-  return nonEmpty(field, name, text) && KwParseInt(XtParent(field), name, text, out, min, max);
+  return readNumber(field, KwTextFieldGetString(field), name, out, min, max, KwParseInt);
 }
 
 bool KwTextFieldGetFloat(Widget field, const char* name, float* out, float min, float max) {
-  KtStr text = KwTextFieldGetString(field);
-  return nonEmpty(field, name, text) && KwParseFloat(XtParent(field), name, text, out, min, max);
+  return readNumber(field, KwTextFieldGetString(field), name, out, min, max, KwParseFloat);
 }
 
 bool KwTextFieldGetHex(Widget field, const char* name, int* out, int min, int max) {
-  KtStr text = KwTextFieldGetString(field);
-  return nonEmpty(field, name, text) && KwParseHex(XtParent(field), name, text, out, min, max);
+  return readNumber(field, KwTextFieldGetString(field), name, out, min, max, KwParseHex);
 }
 
 bool KwTextGetInt(Widget text, const char* name, int* out, int min, int max) {
-  KtStr value = KwTextGetString(text);
-  return nonEmpty(text, name, value) && KwParseInt(XtParent(text), name, value, out, min, max);
+  return readNumber(text, KwTextGetString(text), name, out, min, max, KwParseInt);
 }
 
 bool KwTextGetFloat(Widget text, const char* name, float* out, float min, float max) {
-  KtStr value = KwTextGetString(text);
-  return nonEmpty(text, name, value) && KwParseFloat(XtParent(text), name, value, out, min, max);
+  return readNumber(text, KwTextGetString(text), name, out, min, max, KwParseFloat);
 }
 
 Widget KwLabelledField(Widget parent, const char* name, KwArgList* formArgs, const char* label, int columns,

@@ -76,6 +76,13 @@ void defineCursor(Widget widget, Cursor cursor) {
   XFlush(XtDisplay(widget));
 }
 
+// The widget made with the name and value pairs of a va_list.
+Widget createFromPairs(KwCreateProc create, Widget parent, const char* name, va_list pairs) {
+  const char* first = va_arg(pairs, const char*);
+  KwCArgList list(first, pairs);
+  return create(parent, const_cast<char*>(name), list.args(), Cardinal(list.count()));
+}
+
 }  // namespace
 
 Widget KwCreateWidgetFromArgs(KwCreateProc create, Widget parent, const char* name, ArgList args, Cardinal count) {
@@ -92,19 +99,18 @@ Widget KwCreateManagedWidgetFromArgs(KwCreateProc create, Widget parent, const c
 Widget KwCreateWidget(KwCreateProc create, Widget parent, const char* name, ...) {
   va_list ap;
   va_start(ap, name);
-  const char* first = va_arg(ap, const char*);
-  KwCArgList list(first, ap);
+  Widget widget = createFromPairs(create, parent, name, ap);
   va_end(ap);
-  return KwCreateWidgetFromArgs(create, parent, name, list.args(), Cardinal(list.count()));
+  return widget;
 }
 
 Widget KwCreateManagedWidget(KwCreateProc create, Widget parent, const char* name, ...) {
   va_list ap;
   va_start(ap, name);
-  const char* first = va_arg(ap, const char*);
-  KwCArgList list(first, ap);
+  Widget widget = createFromPairs(create, parent, name, ap);
   va_end(ap);
-  return KwCreateManagedWidgetFromArgs(create, parent, name, list.args(), Cardinal(list.count()));
+  XtManageChild(widget);
+  return widget;
 }
 
 Widget KwCreateManagedChild(Widget parent, const char* name, KwCreateProc create) {

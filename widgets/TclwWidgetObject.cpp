@@ -24,7 +24,6 @@
 #include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwTextField.h"
-#include "widgets/TclwXmTextFieldWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -624,14 +623,17 @@ int TclwWidgetObject::handleCommand(int argc, const char** argv, void* record) {
   return runWrapperCommand(argc, argv, record, runWidgetMethod);
 }
 
-int TclwWidgetObject::handleGetterCommand(int argc, const char** argv, void* record) {
+int TclwWidgetObject::runFixedCountCommand(int argc, const char** argv, void* record, int32_t count,
+                                           TclMethodBody body) {
   TclMethodRecord* r = static_cast<TclMethodRecord*>(record);
-  r->minArgs = r->maxArgs = 0;
-  return runWrapperCommand(argc, argv, record, runWidgetMethod);
+  r->minArgs = r->maxArgs = count;
+  return runWrapperCommand(argc, argv, record, body);
+}
+
+int TclwWidgetObject::handleGetterCommand(int argc, const char** argv, void* record) {
+  return runFixedCountCommand(argc, argv, record, 0, runWidgetMethod);
 }
 
 int TclwWidgetObject::handleSetStateCommand(int argc, const char** argv, void* record) {
-  TclMethodRecord* r = static_cast<TclMethodRecord*>(record);
-  r->minArgs = r->maxArgs = 2;
-  return runWrapperCommand(argc, argv, record, runWidgetMethod);
+  return runFixedCountCommand(argc, argv, record, 2, runWidgetMethod);
 }

@@ -106,6 +106,8 @@ public:
   // The shared command procedure of every wrapper class: TclRunClassCommand,
   // with the widget root's failure to open the X display as the message.
   static int runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body);
+  // runWrapperCommand with the record's count fixed to exactly count arguments.
+  static int runFixedCountCommand(int argc, const char** argv, void* record, int32_t count, TclMethodBody body);
   // Runs Widget:<method> on this wrapper; path is the object path as written.
   // Result: the method's value, or the message on failure ("Widget has been
   // destroyed" on a wrapper without a widget).

@@ -11,6 +11,19 @@ using widgettest::BoxDriver;
 using widgettest::messageOf;
 using widgettest::press;
 
+namespace {
+
+// Clears the box's toggle and presses a button; answers whether the toggle was set.
+bool clearToggleAndPress(Widget box, const char* toggleName, unsigned char button) {
+  Widget toggle = XtNameToWidget(box, toggleName);
+  bool wasSet = XmToggleButtonGetState(toggle);
+  XmToggleButtonSetState(toggle, False, False);
+  press(box, button);
+  return wasSet;
+}
+
+}  // namespace
+
 TEST(KwQuestionBox, WrapsAtFiftyColumnsAndAnswersByButton) {
   ZTCL_WIDGET_SHELL(shell);
   const char* message =
@@ -48,10 +61,7 @@ TEST(KwQuestionBox, ToggleStartsAsGivenAndReportsItsState) {
   int state = 1;
   bool startedSet = false;
   BoxDriver driver(shell.shell(), "questionMessageBox", [&](Widget box) {
-    Widget toggle = XtNameToWidget(box, "*toggleBtn");
-    startedSet = XmToggleButtonGetState(toggle);
-    XmToggleButtonSetState(toggle, False, False);
-    press(box, XmDIALOG_CANCEL_BUTTON);
+    startedSet = clearToggleAndPress(box, "*toggleBtn", XmDIALOG_CANCEL_BUTTON);
   });
   EXPECT_EQ(KwQuestionBox::askWithToggle(shell.shell(), "Keep?", "Remember", &state, "Yes", "No"), 0);
   EXPECT_TRUE(startedSet);
@@ -69,10 +79,7 @@ TEST(KwMessageBox, WarningShowAgainFlag) {
   showAgain = true;
   bool toggleWasSet = false;
   BoxDriver driver(shell.shell(), "warningMessageBox", [&](Widget box) {
-    Widget toggle = XtNameToWidget(box, "*showAgainToggle");
-    toggleWasSet = XmToggleButtonGetState(toggle);
-    XmToggleButtonSetState(toggle, False, False);
-    press(box, XmDIALOG_OK_BUTTON);
+    toggleWasSet = clearToggleAndPress(box, "*showAgainToggle", XmDIALOG_OK_BUTTON);
   });
   KwMessageBox::showWarning(shell.shell(), "Careful", &showAgain);
   EXPECT_TRUE(toggleWasSet);

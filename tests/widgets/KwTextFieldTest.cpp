@@ -18,9 +18,8 @@ void countChange(Widget, XtPointer data, XtPointer) { ++*static_cast<int*>(data)
 
 TEST(KwTextField, NumberReadersCheckTheirRangeAndNameTheField) {
   ZTCL_WIDGET_SHELL(shell);
-  // The boxes go on the field's parent, which must be managed for a box to wait.
-  Widget form = XmCreateForm(shell.shell(), const_cast<char*>("form"), nullptr, 0);
-  XtManageChild(form);
+  // The boxes go on the field's parent.
+  Widget form = widgettest::managedForm(shell.shell(), "form");
   Widget field = XmCreateTextField(form, const_cast<char*>("field"), nullptr, 0);
   enum Reader { kInt, kFloat, kHex };
   struct Case {

@@ -59,8 +59,7 @@ void release(Widget w, unsigned button) {
 
 TEST(KwUtil, WaitForFlagEndsWithTheFlagOrWhenAnAncestorIsUnmanaged) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget form = XmCreateForm(shell.shell(), const_cast<char*>("form"), nullptr, 0);
-  XtManageChild(form);
+  Widget form = widgettest::managedForm(shell.shell(), "form");
   Widget button = XmCreatePushButton(form, const_cast<char*>("b"), nullptr, 0);
   for (bool unmanage : {false, true}) {
     int flag = 0;

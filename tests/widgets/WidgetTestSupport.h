@@ -5,6 +5,7 @@
 // Google Test comes before the X headers, whose None macro it would trip over.
 #include <gtest/gtest.h>
 
+#include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
 
@@ -16,30 +17,11 @@
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/TestWidgetRoot.h"
 #include "widgets/KwXmStr.h"
 #include "widgets/TclwWidgetObject.h"
 
 namespace widgettest {
-
-// A root object with one child, "widget", on the toolkit's shell.
-class Root : public TclObject {
-public:
-  explicit Root(Widget shell) : widget_(shell, "widget") {}
-  const KtDArray<KtStr>& classes(const KtStr& path) override {
-    KtStr head, rest;
-    if (TclSplitPath(path, &head, &rest) && head == "widget") return widget_.classes(rest);
-    return TclObject::classes(path);
-  }
-  TclObjectRef object(const KtStr& path) override {
-    KtStr head, rest;
-    if (TclSplitPath(path, &head, &rest) && head == "widget") return widget_.object(rest);
-    return TclObjectRef{};
-  }
-  TclwWidgetObject& widget() { return widget_; }
-
-private:
-  TclwWidgetObject widget_;
-};
 
 // The X Toolkit opened on the Xvfb, and a shell with the widget commands.
 class Shell {
@@ -47,7 +29,7 @@ public:
   Shell() : holder_(1, argv_, "WidgetTest") {
     opened_ = holder_.initialize();
     if (!opened_) return;
-    root_ = new Root(holder_.shell());
+    root_ = new TestWidgetRoot(holder_.shell());
     handler_ = new TclHandler(&interp_);
     handler_->setRoot(root_);
     TclwWidgetObject::registerCommands(handler_);
@@ -85,9 +67,16 @@ private:
   XtAppHolder holder_;
   bool opened_ = false;
   TclInterp interp_;
-  Root* root_ = nullptr;
+  TestWidgetRoot* root_ = nullptr;
   TclHandler* handler_ = nullptr;
 };
+
+// A managed form under parent: the boxes of KwWaitForFlag wait only below managed widgets.
+inline Widget managedForm(Widget parent, const char* name) {
+  Widget form = XmCreateForm(parent, const_cast<char*>(name), nullptr, 0);
+  XtManageChild(form);
+  return form;
+}
 
 // Handles X events and time-outs until done() or about ten seconds have passed.
 inline void runUntil(XtAppContext app, const std::function<bool()>& done) {
