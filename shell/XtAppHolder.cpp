@@ -157,11 +157,13 @@ bool XtAppHolder::initialize() {
     XtAppSetFallbackResources(appContext_, const_cast<String*>(fallbackList().data()));
   }
   // Xt keeps a little memory for good when its own open fails: try first.
+  // The trial connection stays until Xt has its own, or a server whose last
+  // client leaves would reset and refuse Xt meanwhile.
   Display* probe = XOpenDisplay(displayName());
   Display* display = nullptr;
   if (probe) {
-    XCloseDisplay(probe);
     display = XtOpenDisplay(appContext_, nullptr, nullptr, applicationClass_.chars(), nullptr, 0, &argc_, argv_);
+    XCloseDisplay(probe);
   }
   if (!display) {
     KtPushError("Can't open display: %s", displayName());
