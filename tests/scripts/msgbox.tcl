@@ -2,29 +2,33 @@
 # input driver (xdotool) and the window manager's close (a WM_DELETE_WINDOW
 # client message, sent by the helper named in ZTCL_WM_CLOSE). Timers set
 # before each box run inside its wait.
+# The key goes once the box has handled its focus: Motif drops a key that
+# comes before that.
 proc press {title key} {
-  exec xdotool search --sync --onlyvisible --name "^$title\$" windowfocus --sync key $key
+  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  exec xdotool windowfocus --sync $window
+  after 200 [list after idle [list exec xdotool key $key]]
 }
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }
-after 300 {press Query Return}
+after 100 {press Query Return}
 puts "Return: [.widget.msgbox "Save the take?" Save Discard]"
-after 300 {press Query Escape}
+after 100 {press Query Escape}
 puts "Escape: [.widget.msgbox "Save the take?" Save Discard]"
-after 300 {press Query Escape}
+after 100 {press Query Escape}
 puts "Escape, three buttons: [.widget.msgbox "Save the take?" Save Discard Later]"
-after 300 {wmclose Query}
+after 100 {wmclose Query}
 puts "closed, three buttons: [.widget.msgbox "Save the take?" Save Discard Later]"
-after 300 {wmclose Query}
+after 100 {wmclose Query}
 puts "closed, two buttons: [.widget.msgbox "Save the take?" Save Discard]"
 
 # Unmanaging the box's parent ends the wait without an answer.
 .widget.createform form -managed
-after 300 {.widget.form.unmanage}
+after 100 {.widget.form.unmanage}
 puts "aborted, two buttons: [.widget.form.msgbox "Save the take?" Save Discard]"
 .widget.form.manage
-after 300 {.widget.form.unmanage}
+after 100 {.widget.form.unmanage}
 puts "aborted, three buttons: [.widget.form.msgbox "Save the take?" Save Discard Later]"
 
 # Tcl timers keep running while a box waits.
@@ -35,9 +39,12 @@ puts "answered a second later: [.widget.msgbox "Save the take?" Save Discard], t
 
 # A box opened by a timer inside another box's wait leaves the outer answer
 # to the outer box's own button.
-after 300 {.widget.msgboxwarning "Disk almost full"; puts "warning closed"}
-after 800 {press Warning Return}
-after 2000 {press Query Return}
+after 300 {
+  after 100 {press Warning Return}
+  .widget.msgboxwarning "Disk almost full"
+  puts "warning closed"
+  after 100 {press Query Return}
+}
 puts "outer: [.widget.msgbox "Save the take?" Save Discard]"
-after 300 {press Error Return}
+after 100 {press Error Return}
 puts "error box: \"[.widget.msgboxerror "Could not save"]\""

@@ -1,6 +1,6 @@
 // Asks a window to close the way a window manager does: a WM_DELETE_WINDOW
-// client message to the top-level window whose title is the argument, found
-// within ten seconds. "wm_close <title>"; status 0 once sent, 1 otherwise.
+// client message to the top-level window whose title is the argument, once it
+// is shown, within ten seconds. "wm_close <title>"; status 0 once sent, 1 otherwise.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -11,12 +11,15 @@
 
 namespace {
 
+// A viewable window of that title at or below window; 0 when none.
 Window findTitled(Display* display, Window window, const char* title) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) && name) {
     bool same = strcmp(name, title) == 0;
     XFree(name);
-    if (same) return window;
+    XWindowAttributes attributes;
+    if (same && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+      return window;
   }
   Window root, parent, *children = nullptr;
   unsigned count = 0;
