@@ -185,10 +185,10 @@ bool KwStringToPixel(Widget widget, const char* name, Pixel* pixel) {
 }
 
 bool KwRGBToPixel(Widget widget, int red, int green, int blue, Pixel* pixel) {
-  char spec[8];
-  snprintf(spec, sizeof spec, "#%02x%02x%02x", std::clamp(red, 0, 255), std::clamp(green, 0, 255),
+  char name[8];
+  snprintf(name, sizeof name, "#%02x%02x%02x", std::clamp(red, 0, 255), std::clamp(green, 0, 255),
            std::clamp(blue, 0, 255));
-  return KwStringToPixel(widget, spec, pixel);
+  return KwStringToPixel(widget, name, pixel);
 }
 
 const char* KwPixelToString(Widget widget, Pixel pixel) {
@@ -215,9 +215,9 @@ void KwSetBackground(Widget widget, Pixel background) {
 
 bool KwGetNamedColor(Widget widget, const char* resource, const char* className, Pixel* pixel) {
   String value = nullptr;
-  XtResource spec = {const_cast<char*>(resource), const_cast<char*>(className), const_cast<char*>(XtRString),
+  XtResource request = {const_cast<char*>(resource), const_cast<char*>(className), const_cast<char*>(XtRString),
                      sizeof(String), 0, const_cast<char*>(XtRImmediate), nullptr};
-  XtGetApplicationResources(widget, &value, &spec, 1, nullptr, 0);
+  XtGetApplicationResources(widget, &value, &request, 1, nullptr, 0);
   if (!value) return false;
   Display* display = XtDisplayOfObject(widget);
   XColor exact, screen;

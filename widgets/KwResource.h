@@ -35,7 +35,7 @@ void KwGetRGBResource(Widget widget, const char* resource, unsigned short* red, 
 // (blue >> 8) << 16 | (green >> 8) << 8 | (red >> 8): red in the low byte.
 unsigned KwGetPackedColorResource(Widget widget, const char* resource);
 
-// The pixel of a colour name or "#rrggbb" specification on the widget's screen
+// The pixel of a colour name or "#rrggbb" value on the widget's screen
 // and colormap (a gadget uses its parent's). False, with "String to Pixel
 // conversion failed." on the message stack, when the name is no colour or
 // cannot be allocated; nothing ends the process.

@@ -364,10 +364,10 @@ void KwGetIntListResource(Widget widget, const char* resource, KtArray<int>& out
   out.clear();
   while (text.length() > 0) {
     int blank;
-    KtStr piece = text.find(' ', &blank) ? text.left(blank) : text;
+    KtStr word = text.find(' ', &blank) ? text.left(blank) : text;
     text = text.find(' ', &blank) ? text.from(blank + 1) : KtStr("");
-    piece.trimRight();
+    word.trimRight();
     int value;
-    if (piece.toInt(value)) out.append(value);
+    if (word.toInt(value)) out.append(value);
   }
 }

@@ -78,5 +78,5 @@ void KwActivateOnFocusLoss(Widget widget, XtPointer data);
 void KwSetScrolledWindowPaging(Widget scrolledWindow);
 // x and y of the outermost window that holds the widget, width and height of its parent.
 XRectangle KwShellFrameGeometry(Widget widget);
-// The integers of a blank-separated string resource, in order; other pieces are skipped.
+// The integers of a blank-separated string resource, in order; other words are skipped.
 void KwGetIntListResource(Widget widget, const char* resource, KtArray<int>& out);
