@@ -51,7 +51,7 @@ void resizeBlobNumbers(KtBlobMarker& marker, uint32_t from, uint32_t to) {
 
 }  // namespace
 
-KtBlobFrameSet::~KtBlobFrameSet() { releaseFrames(0); }
+KtBlobFrameSet::~KtBlobFrameSet() { reset(0); }
 
 void KtBlobFrameSet::releaseFrames(uint32_t from) {
   for (uint32_t f = from; f < frameCount_; ++f) releaseFrame(frames_[f]);

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the analysis tests: rotations written out from their
 // definition (independent of the code under test), conversions from Eigen's
-// column-vector matrices, random rotations, and comparisons that name the
-// failing element.
+// column-vector matrices, random rotations, comparisons that name the failing
+// element, and pinhole cameras.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/KpCamera.h"
 #include "analysis/KtMatrix3d.h"
 #include "analysis/KtVector3d.h"
+#include "tests/support/TestSupport.h"
 
 // The right-handed rotation of row vectors by a about axis 0, 1 or 2, element by element.
 inline KtMatrix3d rowRotation(int axis, double a) {
@@ -86,3 +88,12 @@ private:
   std::mt19937 rng_{20240611};
   std::normal_distribution<double> normal_{0, 1};
 };
+
+// The camera of testsupport::pinholeDLT, its coefficients widened.
+inline KpCamera pinholeCamera(testsupport::Vec3 eye, testsupport::Vec3 target, double f,
+                              const KhLensDistortion& lens = KhLensDistortion()) {
+  KtDArray<float> dlt = testsupport::pinholeDLT(eye, target, f);
+  double L[KpCamera::kNumDLT];
+  for (int k = 0; k < KpCamera::kNumDLT; ++k) L[k] = dlt[k];
+  return KpCamera(L, lens);
+}
