@@ -39,7 +39,7 @@ std::string wholeOutput(const std::string& message) {
 }
 
 // Reachable from here, so that the child's leak check has nothing to say.
-void* grownBlock;
+void* volatile grownBlock;
 
 }  // namespace
 
