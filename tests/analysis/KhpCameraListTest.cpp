@@ -63,6 +63,15 @@ KtArray<int> flags(std::initializer_list<int> values) {
   return out;
 }
 
+// A reconstruction that found kPoint, with a small residual.
+testing::AssertionResult foundPoint(float residual, const float out[3]) {
+  const double p[3] = {kPoint.x, kPoint.y, kPoint.z};
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(out[i] - p[i]) < 0.05)) return testing::AssertionFailure() << "component " << i << ": " << out[i];
+  if (!(residual < 0.05f)) return testing::AssertionFailure() << "residual " << residual;
+  return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(KhpCameraList, MakeCameraNeedsACoefficient) {
@@ -252,10 +261,7 @@ TEST(KhpReconstruct, FromCameras) {
   EXPECT_EQ(KhpReconstructFromCameras(images.data(), flags({1, 0, 1, 0}), cameras, out), 0.0f);
   EXPECT_EQ(out[0], 7.0f);
   float residual = KhpReconstructFromCameras(images.data(), flags({1, 1, 1, 1}), cameras, out);
-  EXPECT_LT(residual, 0.05f);
-  EXPECT_NEAR(out[0], kPoint.x, 0.05);
-  EXPECT_NEAR(out[1], kPoint.y, 0.05);
-  EXPECT_NEAR(out[2], kPoint.z, 0.05);
+  EXPECT_TRUE(foundPoint(residual, out));
   KhpDeleteCameras(cameras);
 }
 
@@ -268,10 +274,7 @@ TEST(KhpReconstruct, FromCalibrationUsesValidCamerasAndTheStoredDistortion) {
   EXPECT_EQ(KhpReconstructFromCalibration(images.data(), flags({0, 1, 1, 0}), c, out), 0.0f);
   EXPECT_EQ(out[0], 7.0f);
   float residual = KhpReconstructFromCalibration(images.data(), flags({1, 1, 1, 1}), c, out);
-  EXPECT_LT(residual, 0.05f);
-  EXPECT_NEAR(out[0], kPoint.x, 0.05);
-  EXPECT_NEAR(out[1], kPoint.y, 0.05);
-  EXPECT_NEAR(out[2], kPoint.z, 0.05);
+  EXPECT_TRUE(foundPoint(residual, out));
 
   // The camera list applies K and misses the point.
   KtArray<KpCamera*> cameras;
