@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "analysis/KtBlob.h"
 #include "analysis/KtBlobFrameSet.h"
 #include "analysis/KtMarkerRecord.h"
+#include "analysis/KtPose.h"
 #include "analysis/KtReconstructMarker.h"
 #include "fitting/KpBone.h"
 
@@ -33,13 +35,12 @@ struct Limb {
     root.active = bone.active = 0;
   }
   KtMarkerRecord* record(int32_t id) { return new KtMarkerRecord(id, kMarkerReal, kZero, &bone); }
-  bool inFit(const KtMarkerRecord* r) const {
-    for (const KtMarkerRecord* m = bone.fitMarkers; m; m = m->nextTakingPart)
-      if (m == r) return true;
-    return false;
+  bool inFit(KtMarkerRecord* r) const {
+    std::vector<KtMarkerRecord*> fit = markerChain(bone.fitMarkers, true);
+    return std::find(fit.begin(), fit.end(), r) != fit.end();
   }
-  KpBone root{"ReferenceSystemZero", "ReferenceSystemZero", 0};
-  KpBone bone{"arm", "ReferenceSystemZero", 1};
+  KpBone root{"ReferenceSystemZero", "ReferenceSystemZero", KtPose(), nullptr, 0};
+  KpBone bone{"arm", "ReferenceSystemZero", KtPose(), nullptr, 1};
   KtActiveSet variables{1};
 };
 
