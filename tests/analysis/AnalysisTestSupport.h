@@ -2,7 +2,8 @@
 // Helpers shared by the analysis tests: rotations written out from their
 // definition (independent of the code under test), conversions from Eigen's
 // column-vector matrices, random rotations, comparisons that name the
-// failing element, and the chains of marker records and dependent bones as vectors.
+// failing element, the chains of marker records and dependent bones as
+// vectors, and pinhole cameras.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,12 @@
 #include <sstream>
 #include <vector>
 
+#include "analysis/KpCamera.h"
 #include "analysis/KtActiveSet.h"
 #include "analysis/KtMarkerRecord.h"
 #include "analysis/KtMatrix3d.h"
 #include "analysis/KtVector3d.h"
+#include "tests/support/TestSupport.h"
 
 // The right-handed rotation of row vectors by a about axis 0, 1 or 2, element by element.
 inline KtMatrix3d rowRotation(int axis, double a) {
@@ -102,4 +105,13 @@ inline std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
   std::vector<KpBone*> bones;
   for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
   return bones;
+}
+
+// The camera of testsupport::pinholeDLT, its coefficients widened.
+inline KpCamera pinholeCamera(testsupport::Vec3 eye, testsupport::Vec3 target, double f,
+                              const KhLensDistortion& lens = KhLensDistortion()) {
+  KtDArray<float> dlt = testsupport::pinholeDLT(eye, target, f);
+  double L[KpCamera::kNumDLT];
+  for (int k = 0; k < KpCamera::kNumDLT; ++k) L[k] = dlt[k];
+  return KpCamera(L, lens);
 }
