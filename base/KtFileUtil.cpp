@@ -57,7 +57,8 @@ bool KtChangeDir(const char* path) { return chdir(path) == 0; }
 FILE* KtFopen(const char* path, const char* mode) { return fopen(path, mode); }
 
 bool KtCheckReadable(const char* path) {
-  int fd = open(path, O_RDONLY);
+  // Non-blocking, so that a FIFO without a writer answers instead of hanging.
+  int fd = open(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     if (!KtFileExists(path)) {
       KtPushError("File does not exist.");
@@ -348,7 +349,7 @@ bool KtCopyFile(const char* source, const char* target) {
 
 time_t KtFileModTime(const char* path, bool resolveCompressed) {
   KtStr p = resolveCompressed ? KtResolveCompressedPath(path) : KtStr(path);
-  int fd = open(p.chars(), O_RDONLY);
+  int fd = open(p.chars(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st;
   time_t t = fstat(fd, &st) == 0 ? st.st_mtime : 0;

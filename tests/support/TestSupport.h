@@ -52,6 +52,21 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   if (!out) ADD_FAILURE() << "cannot write " << path.string();
 }
 
+// Writes a binary Netpbm image of 8-bit channels, rows top first, pixels
+// without padding: 1 channel as PGM, 3 as PPM, 2 and 4 as PAM with alpha.
+inline void writeNetpbm(const std::filesystem::path& path, int width, int height, int channels,
+                        const std::string& pixels) {
+  std::ostringstream header;
+  if (channels == 1 || channels == 3) {
+    header << (channels == 1 ? "P5\n" : "P6\n") << width << " " << height << "\n255\n";
+  } else {
+    header << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << channels
+           << "\nMAXVAL 255\nTUPLTYPE " << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
+  }
+  if (pixels.size() != size_t(width) * size_t(height) * size_t(channels)) ADD_FAILURE() << "pixel count for " << path;
+  writeFile(path, header.str() + pixels);
+}
+
 // A test fixture that starts and ends each test with an empty global message stack.
 class MessageStackTest : public testing::Test {
 protected:
