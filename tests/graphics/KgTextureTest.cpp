@@ -222,11 +222,14 @@ TEST_F(KgTextureTest, CubesReadSixFacesOfOneSize) {
   EXPECT_EQ(KgTextureCount(), 0);
 
   writeImage("sky_u.ppm", 4, 4);
+  // The +X face with a green top row: faces are stored top row first.
+  testsupport::writeNetpbm(path("sky_r.ppm"), 4, 4, 3, std::string("\0\xFF\0", 3) + redPixels(15));
   KgTexture* t = createTexture(path("sky.ppm").c_str(), KgTexture::kCube);
   ASSERT_NE(t, nullptr) << takeMessages();
   KgTextureCube* cube = dynamic_cast<KgTextureCube*>(t);
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->width(), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cube->face(0)), 6), std::string("\0\xFF\0", 3) + kRed);
   EXPECT_FALSE(t->fileChanged());
   touch(path("sky_b.ppm"), 100);
   EXPECT_TRUE(t->fileChanged());
@@ -326,6 +329,19 @@ TEST_F(KgTextureTest, UnitsBindOnceAndOnlyWithinRange) {
     b->bindToUnit();
     EXPECT_EQ(rec.count("glEnable"), 0);
   }
+  // Without multitexture only unit 0 binds (the extension loader cannot open its library here).
+  KgTexture::unbindAllUnits();
+  KgResetGLExtensions("libztcl-no-such-library.so");
+  b->bindToUnit();
+  EXPECT_EQ(KgTexture::boundTexture(1), nullptr);
+  b->setUnit(0);
+  b->bindToUnit();
+  EXPECT_EQ(KgTexture::boundTexture(0), b);
+  KgResetGLExtensions();
+  b->setUnit(1);
+  KgTexture::unbindAllUnits();
+  a->bindToUnit();
+  b->bindToUnit();
   // Releasing one texture unbinds every unit.
   a->release();
   EXPECT_FALSE(a->isUploaded());
