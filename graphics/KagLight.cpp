@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
-#include <ios>
 #include <string>
 
 #include "base/KtMessageStack.h"
@@ -23,9 +22,6 @@ bool readLine(FILE* in, std::string& line) {
   while ((c = std::fgetc(in)) != EOF && c != '\n') line += char(c);
   return c != EOF || !line.empty();
 }
-
-// A float with six decimals, or the digits that read back the same.
-std::string number(float v) { return KtExactFloatText(v, std::ios::fixed, 6); }
 
 bool failLight() {
   KtPushError("Unable to read light record.");
@@ -111,27 +107,10 @@ void KagLight::releaseId() {
 }
 
 bool KagLight::write(FILE* out) const {
-  std::fprintf(out, "I   %d   %d\n", id, on ? 1 : 0);
-  for (KtListReadCursor<Ka_LightAttr*> c(&attributes); !c.atEnd(); c.next()) {
-    const Ka_LightAttr* a = c.item();
-    if (!a) continue;
-    const Ka_LightRGBAttr* rgb = dynamic_cast<const Ka_LightRGBAttr*>(a);
-    if (a->kind == Ka_LightAttr::kAmbient && rgb) {
-      std::fprintf(out, "2   %s   %s   %s\n", number(rgb->r).c_str(), number(rgb->g).c_str(),
-                   number(rgb->b).c_str());
-    } else if ((a->kind == Ka_LightAttr::kDiffuse || a->kind > Ka_LightAttr::kSpotLight) && rgb) {
-      std::fprintf(out, "101   %s   %s   %s\n", number(rgb->r).c_str(), number(rgb->g).c_str(),
-                   number(rgb->b).c_str());
-    } else if (const KaLightPosAttr* p = dynamic_cast<const KaLightPosAttr*>(a)) {
-      std::fprintf(out, "102   %s   %s   %s   %s\n", number(p->x).c_str(), number(p->y).c_str(),
-                   number(p->z).c_str(), number(p->w).c_str());
-    } else if (const KaLightSpotDirectionAttr* d = dynamic_cast<const KaLightSpotDirectionAttr*>(a)) {
-      std::fprintf(out, "103   %s   %s   %s\n", number(d->x).c_str(), number(d->y).c_str(), number(d->z).c_str());
-    } else if (const KaLightSpotLightAttr* s = dynamic_cast<const KaLightSpotLightAttr*>(a)) {
-      std::fprintf(out, "104   %s   %s\n", number(s->exponent).c_str(), number(s->cutoff).c_str());
-    }
-  }
-  std::fputs("0\n", out);
+  // The record is the model light's.
+  KtOSStream text;
+  KaLight::write(text);
+  std::fputs(text.str(), out);
   return !std::ferror(out);
 }
 

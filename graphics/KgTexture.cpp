@@ -56,6 +56,15 @@ GLenum pixelFormat(int channels) {
   }
 }
 
+// Binds the texture to the target and sets both filters and both wraps.
+void bindWithParameters(GLenum target, unsigned name, GLint minFilter, GLint magFilter, GLint wrap) {
+  glBindTexture(target, name);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+  glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+}
+
 int floorPowerOfTwo(int n) {
   int p = 1;
   while (p <= n / 2) p *= 2;
@@ -301,11 +310,7 @@ void KgTexture2d::uploadImage() {
   GLenum format = pixelFormat(channels_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   if (height_ != 1) {
-    glBindTexture(GL_TEXTURE_2D, glName());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    bindWithParameters(GL_TEXTURE_2D, glName(), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
     GLint code = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width_, height_, format, GL_UNSIGNED_BYTE, image_);
     if (code != 0) {
       const char* text = reinterpret_cast<const char*>(gluErrorString(GLenum(code)));
@@ -314,11 +319,7 @@ void KgTexture2d::uploadImage() {
     glBindTexture(GL_TEXTURE_2D, 0);
     return;
   }
-  glBindTexture(GL_TEXTURE_1D, glName());
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  bindWithParameters(GL_TEXTURE_1D, glName(), GL_NEAREST, GL_NEAREST, GL_CLAMP);
   int size = floorPowerOfTwo(width_);
   for (; size >= 1; size /= 2) {
     glTexImage1D(GL_PROXY_TEXTURE_1D, 0, GL_RGBA8, size, 0, format, GL_UNSIGNED_BYTE, nullptr);
@@ -361,11 +362,7 @@ void KgTextureSphere::uploadImage() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   int width = width_, height = height_;
   searchSize2d(GL_PROXY_TEXTURE_2D, format, width, height);
-  glBindTexture(GL_TEXTURE_2D, glName());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  bindWithParameters(GL_TEXTURE_2D, glName(), GL_LINEAR, GL_LINEAR, GL_REPEAT);
   uploadSized(GL_TEXTURE_2D, image_, width_, height_, channels_, width, height);
   glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -487,11 +484,7 @@ void KgTextureCube::uploadImage() {
   for (int face = 0; face < 6; ++face) {
     int width = width_, height = height_;
     searchSize2d(GL_PROXY_TEXTURE_CUBE_MAP_ARB, format, width, height);
-    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, glName());
-    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    bindWithParameters(GL_TEXTURE_CUBE_MAP_ARB, glName(), GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
     uploadSized(kFaceTargets[face], faces_[face], width_, height_, channels_, width, height);
   }
 }

@@ -12,8 +12,9 @@
 //
 // The image library is started once, before the first read, and stopped at
 // exit. Only a regular file at the literal path is read: it passes
-// KtCheckReadable's tests first, no name prefix or suffix of the library
-// changes what is opened, and no delegate or policy is added.
+// KtCheckReadable first, so no format prefix or frame suffix that the library
+// would parse out of a missing name changes what is opened; no delegate or
+// policy is added.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,11 @@
 size_t KgImageRowBytes(int width, int channels);
 
 // Reads the file at `path` into a new packed image; null with the reason on
-// the message stack ("Unable to open \"<path>\"." when no image can be read,
-// also for a path of more than 4095 characters, which is never cut; "Unable
-// to read values from image file." when its pixels are not available).
+// the message stack: KtCheckReadable's messages, or "Unable to open
+// \"<path>\"." when no image can be read (also for a path of more than 4095
+// characters, which is never cut, and for anything but a regular file), or
+// "Unable to read values from image file." when its pixels are not available.
+// The out values change only on success.
 uint8_t* KgReadTextureImage(const char* path, int& width, int& height, int& channels, bool topRowFirst);
 
 // Whether a pixel's alpha byte is below 255; false for 1 and 3 channels, a

@@ -31,6 +31,15 @@ TEST(KtFileUtil, CheckReadable) {
   EXPECT_EQ(takeMessages(), "");
 }
 
+TEST(KtFileUtil, AFifoWithoutWriterAnswersAtOnce) {
+  TempDir t;
+  std::string fifo = t / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(KtCheckReadable(fifo.c_str()));
+  EXPECT_NE(KtFileModTime(fifo.c_str(), false), 0);
+  EXPECT_EQ(takeMessages(), "");
+}
+
 TEST(KtFileUtil, CheckWritable) {
   EXPECT_FALSE(KtCheckWritable("/no/such/dir/f"));
   EXPECT_EQ(takeMessages(), "File \"/no/such/dir/f\" is unwritable. | Parent directory \"/no/such/dir\" does not exist.");

@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,23 +15,15 @@ namespace {
 using testsupport::takeMessages;
 
 std::string written(const KagLight& light) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  EXPECT_TRUE(light.write(out));
-  std::fclose(out);
-  std::string s(text, size);
-  std::free(text);
-  return s;
+  bool ok = false;
+  std::string text = testsupport::writtenToFile([&](FILE* out) { return light.write(out); }, &ok);
+  EXPECT_TRUE(ok);
+  return text;
 }
 
 // Reads a record from the text (the letter "I" already consumed).
 bool readFrom(KagLight& light, const std::string& text) {
-  FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  if (!in) in = std::tmpfile();  // fmemopen refuses an empty buffer
-  bool ok = light.read(in);
-  std::fclose(in);
-  return ok;
+  return testsupport::readFromFile(text, [&](FILE* in) { return light.read(in); });
 }
 
 std::vector<float> colour(const Ka_LightAttr* a) {

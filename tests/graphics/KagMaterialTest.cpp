@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,22 +21,15 @@ namespace {
 using testsupport::takeMessages;
 
 std::string writtenV1(const KagMaterial& m) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  EXPECT_TRUE(m.writeV1(out));
-  std::fclose(out);
-  std::string s(text, size);
-  std::free(text);
-  return s;
+  bool ok = false;
+  std::string text = testsupport::writtenToFile([&](FILE* out) { return m.writeV1(out); }, &ok);
+  EXPECT_TRUE(ok);
+  return text;
 }
 
 // Reads a section from the text (the letter "M" already consumed).
 bool readV1From(KagMaterial& m, const std::string& text) {
-  FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  bool ok = m.readV1(in);
-  std::fclose(in);
-  return ok;
+  return testsupport::readFromFile(text, [&](FILE* in) { return m.readV1(in); });
 }
 
 KaMaterial greyMaterial(int id) {

@@ -95,6 +95,23 @@ TEST_F(KgTextureImageTest, FilesThatCannotBeReadGiveTheirMessages) {
   EXPECT_EQ(channels, 7);
 }
 
+TEST_F(KgTextureImageTest, NamesAreTakenLiterally) {
+  // Names the image library would otherwise parse as a format prefix or a frame selection.
+  std::string pixels("\xFF\x00\x00\x00\xFF\x00", 6);
+  for (const char* name : {"pam:two", "two.ppm[1]", "two[2x2].ppm"}) {
+    testsupport::writeNetpbm(dir_ / name, 2, 1, 3, pixels);
+    int width = 0, height = 0, channels = 0;
+    EXPECT_EQ(read(dir_ / name, width, height, channels), pixels + std::string(2, '\0')) << name;
+    EXPECT_EQ(takeMessages(), "") << name;
+  }
+  // The prefix of a missing name is not taken apart either.
+  testsupport::writeNetpbm(dir_ / "real.ppm", 2, 1, 3, pixels);
+  std::string prefixed = "ppm:" + (dir_ / "real.ppm");
+  int width = 0, height = 0, channels = 0;
+  EXPECT_EQ(KgReadTextureImage(prefixed.c_str(), width, height, channels, false), nullptr);
+  EXPECT_EQ(takeMessages(), "Unable to open \"" + prefixed + "\". | File does not exist.");
+}
+
 TEST_F(KgTextureImageTest, TranslucencyLooksAtAlphaBytesOnly) {
   // Rows of 3 gray-alpha pixels: 6 bytes padded to 8.
   uint8_t grayAlpha[16] = {9, 255, 9, 255, 9, 255, 0, 0, 9, 255, 9, 255, 9, 255, 0, 0};

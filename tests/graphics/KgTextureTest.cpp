@@ -108,6 +108,8 @@ TEST_F(KgTextureTest, EnvironmentReferencesAreExpandedBeforeTheRegistryIsAsked) 
 TEST_F(KgTextureTest, FailuresLeaveTheRegistryEmpty) {
   writeImage("img.ppm", 2, 2);
   testsupport::writeFile(path("junk.ppm"), "junk\n");
+  // A FIFO blocks neither the key's time nor the read.
+  ASSERT_EQ(mkfifo(path("fifo.ppm").c_str(), 0600), 0);
   struct {
     std::string file;
     int type;
@@ -119,6 +121,8 @@ TEST_F(KgTextureTest, FailuresLeaveTheRegistryEmpty) {
        "Unable to open \"" + path("none.ppm") + "\". | File does not exist."},
       {path("junk.ppm"), KgTexture::kSphere,
        "Unable to read texture '" + path("junk.ppm") + "'. | Unable to open \"" + path("junk.ppm") + "\"."},
+      {path("fifo.ppm"), KgTexture::k2d,
+       "Unable to read texture '" + path("fifo.ppm") + "'. | Unable to open \"" + path("fifo.ppm") + "\"."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(createTexture(c.file.c_str(), c.type), nullptr) << c.file;

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <stdlib.h>
@@ -65,6 +66,30 @@ inline void writeNetpbm(const std::filesystem::path& path, int width, int height
   }
   if (pixels.size() != size_t(width) * size_t(height) * size_t(channels)) ADD_FAILURE() << "pixel count for " << path;
   writeFile(path, header.str() + pixels);
+}
+
+// What a writer to a FILE stream writes: write(FILE*) runs on an in-memory
+// stream and its result goes to `ok`.
+template <class Write>
+std::string writtenToFile(Write write, bool* ok = nullptr) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  bool result = write(out);
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  if (ok) *ok = result;
+  return s;
+}
+
+// Runs read(FILE*) on a stream over the text and returns its result.
+template <class Read>
+bool readFromFile(const std::string& text, Read read) {
+  FILE* in = text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  bool result = read(in);
+  std::fclose(in);
+  return result;
 }
 
 // A test fixture that starts and ends each test with an empty global message stack.
