@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/KtArray.h"
+#include "base/KtAtomicFile.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
@@ -210,20 +211,22 @@ bool KtDecodeUuencodedFile(const char* const* lines, KtByteBuffer& buffer, KtStr
 
 bool KtWriteByteBuffer(const KtByteBuffer& buffer, const char* path) {
   if (!KtCheckWritable(path)) return false;
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  KtAtomicFile file;
+  int fd = file.create(path);
   if (fd < 0) {
     KtPushError("Unable to create file.");
     return false;
   }
-  bool ok = writeAll(fd, buffer.begin(), buffer.size());
-  if (close(fd) != 0) ok = false;
-  if (!ok) KtPushError("Unable to write \"%s\".", path);
-  return ok;
+  if (!writeAll(fd, buffer.begin(), buffer.size()) || !file.commit()) {
+    KtPushError("Unable to write \"%s\".", path);
+    return false;
+  }
+  return true;
 }
 
 bool KtReadFileBytes(KtByteBuffer& buffer, const char* path) {
   if (!KtCheckReadable(path)) return false;
-  int fd = open(path, O_RDONLY);
+  int fd = KtOpenRegularFile(path);
   if (fd < 0) {
     KtPushError("Unable to open file.");
     return false;

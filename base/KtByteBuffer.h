@@ -52,8 +52,9 @@ bool KtExtractUuencodedFile(const char* const* lines, bool gunzip);
 // Decodes the whole file into buffer (appending) and its header name into nameOut.
 bool KtDecodeUuencodedFile(const char* const* lines, KtByteBuffer& buffer, KtStr& nameOut);
 
-// Writes the buffer to path (created or truncated); false with a message when
-// the path is unwritable or a write or the close fails.
+// Replaces path with the buffer as a whole (KtAtomicFile); false with a message
+// when the path is unwritable or a write, the close or the replacement fails,
+// and the old file, if any, is left as it was.
 bool KtWriteByteBuffer(const KtByteBuffer& buffer, const char* path);
 
 // Replaces the buffer with the whole contents of path; false with a message

@@ -14,6 +14,7 @@
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 
 namespace {
@@ -100,15 +101,17 @@ void closeDescriptorsFrom(int first) {
   for (int fd = first; fd < max; ++fd) close(fd);
 }
 
-// Starts `path` with the argument vector, standard input from inFd and
-// standard output to outFd. Returns the child's id, or -1 with errno set.
-pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd) {
+// Starts `path` with the argument vector, standard input from inFd, standard
+// output to outFd and standard error to errFd. Returns the child's id, or -1
+// with errno set.
+pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd, int errFd) {
   pid_t pid = fork();
   if (pid != 0) return pid;
-  // Child: move the two descriptors out of the way before placing them.
+  // Child: move the descriptors out of the way before placing them.
   int in = fcntl(inFd, F_DUPFD, 3);
   int out = fcntl(outFd, F_DUPFD, 3);
-  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+  int err = fcntl(errFd, F_DUPFD, 3);
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
   closeDescriptorsFrom(3);
   signal(SIGPIPE, SIG_DFL);
   sigset_t none;
@@ -118,27 +121,62 @@ pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd) {
   _exit(127);
 }
 
-// Waits for the child; true when its status counts as success.
-bool waitForChild(pid_t pid, const KtStr& command, const KtStr& fileName, bool reading) {
+// The command's standard error goes to a pipe of its own, so that what it says
+// becomes part of the error instead of appearing on the terminal. Both ends are
+// non-blocking: a command that says more than the pipe holds loses the rest
+// rather than waiting, and reading never waits for the command.
+bool makeErrorPipe(int (&fds)[2]) {
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) return true;
+  pushSystemError(errno);
+  return false;
+}
+
+// What the command wrote to its standard error, trimmed and cut to a message
+// quote; closes the read end.
+KtStr takeCommandOutput(int& fd) {
+  if (fd < 0) return KtStr("");
+  char buf[1024];
+  KtStr text("");
+  for (ssize_t n; text.length() < 4 * int(sizeof buf) && (n = read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text += KtStr(buf, unsigned(n));
+  }
+  ::close(fd);
+  fd = -1;
+  text.trimLeft().trimRight();
+  return KtQuoteForMessage(text);
+}
+
+// Waits for the child; true when its status counts as success. A failure
+// pushes what the command wrote to its standard error (read from errFd, which
+// is closed either way), the status, and the stream's own message on top.
+bool waitForChild(pid_t pid, int& errFd, const KtStr& command, const KtStr& fileName, bool reading) {
   int status = 0;
   pid_t r;
   do {
     r = waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
+  int waitError = errno;
+  KtStr said = takeCommandOutput(errFd);
   const char* cmd = command.chars();
   const char* file = fileName.chars();
-  if (r < 0) {
-    pushSystemError(errno);
-  } else if (WIFEXITED(status)) {
+  if (r >= 0 && WIFEXITED(status)) {
     int code = WEXITSTATUS(status);
     // compress says 2 when the data did not shrink; its output is still valid.
     if (code == 0 || (code == 2 && command == "compress")) return true;
-    KtPushError("Command '%s' failed on \"%s\" with exit status %d.", cmd, file, code);
-  } else if (WIFSIGNALED(status)) {
-    // A reader that stops early closes the pipe and the decompressor ends by SIGPIPE.
-    if (reading && WTERMSIG(status) == SIGPIPE) return true;
-    KtPushError("Command '%s' on \"%s\" was ended by signal %d.", cmd, file, WTERMSIG(status));
   }
+  // A reader that stops early closes the pipe and the decompressor ends by SIGPIPE.
+  if (r >= 0 && reading && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) return true;
+  if (said.length() > 0) KtPushErrorStr(said);
+  if (r < 0)
+    pushSystemError(waitError);
+  else if (WIFEXITED(status))
+    KtPushError("Command '%s' failed on \"%s\" with exit status %d.", cmd, file, WEXITSTATUS(status));
+  else if (WIFSIGNALED(status))
+    KtPushError("Command '%s' on \"%s\" was ended by signal %d.", cmd, file, WTERMSIG(status));
   KtPushError(reading ? "Unable to decompress file." : "Unable to compress file.");
   return false;
 }
@@ -160,27 +198,22 @@ KtCompOFStream::KtCompOFStream(const char* name, std::ios::openmode mode) : KtCo
 }
 
 KtCompOFStream::~KtCompOFStream() {
-  if (is_open() || child_ >= 0) closeChecked();
+  // Without closeChecked the target is not replaced; the compressor is still waited for.
+  if (is_open() || child_ >= 0) finish(!save().active());
 }
 
 void KtCompOFStream::open(const char* name, std::ios::openmode mode) {
   name = nameOrEmpty(name);
-  if (is_open() || child_ >= 0) {
+  if (is_open() || child_ >= 0 || save().active()) {
     setstate(std::ios::failbit);
     return;
   }
   KtStr kind;
   if (!KtCompressionKind(name, &kind)) {
-    if (!KtCheckWritable(name)) {
+    if (KtCheckWritable(name))
+      KtOFStream::open(name, mode);
+    else
       setstate(std::ios::failbit);
-      return;
-    }
-    std::ofstream::open(name, mode | std::ios::out);
-    if (!is_open()) {
-      pushSystemError(errno);
-      KtPushError("File \"%s\" is unwritable.", name);
-      setstate(std::ios::failbit);
-    }
     return;
   }
   if (!KtCheckWritable(name) || !startCompressor(name, kind, mode)) {
@@ -199,29 +232,45 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
                 name);
     return false;
   }
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | ((mode & std::ios::app) ? O_APPEND : O_TRUNC);
-  int fileFd = ::open(name, flags, 0666);
-  if (fileFd < 0) {
-    pushSystemError(errno);
-    KtPushError("File \"%s\" is unwritable.", name);
+  // Appending writes to the file itself; anything else replaces it as a whole.
+  bool append = (mode & std::ios::app) != 0;
+  int fileFd;
+  if (append) {
+    fileFd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fileFd < 0) {
+      pushSystemError(errno);
+      KtPushError("File \"%s\" is unwritable.", name);
+      return false;
+    }
+  } else {
+    fileFd = save().create(name);
+    if (fileFd < 0) return false;
+  }
+  auto closeFile = [&] {
+    if (append) ::close(fileFd);
+  };
+  int fds[2], errFds[2];
+  if (!makeErrorPipe(errFds)) {
+    closeFile();
+    save().discard();
     return false;
   }
-  int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     pushSystemError(errno);
-    ::close(fileFd);
+    ::close(errFds[0]);
+    ::close(errFds[1]);
+    closeFile();
+    save().discard();
     return false;
   }
-  char pipePath[64];
-  snprintf(pipePath, sizeof pipePath, "/proc/self/fd/%d", fds[1]);
-  std::ofstream::open(pipePath, std::ios::out | std::ios::binary);
+  std::ofstream::open(KtDescriptorPath(fds[1]).chars(), std::ios::out | std::ios::binary);
   int error = errno;
   pid_t pid = -1;
   if (is_open()) {
     markCloseOnExec(fds[1]);
     KtSigPipeHold::acquire();
     char* argv[] = {const_cast<char*>(entry->name), const_cast<char*>(entry->option), nullptr};
-    pid = spawnFilter(commandPath.chars(), argv, fds[0], fileFd);
+    pid = spawnFilter(commandPath.chars(), argv, fds[0], fileFd, errFds[1]);
     error = errno;
     if (pid < 0) {
       std::ofstream::close();
@@ -230,19 +279,29 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
   }
   ::close(fds[0]);
   ::close(fds[1]);
-  ::close(fileFd);
+  ::close(errFds[1]);
+  closeFile();
   if (pid < 0) {
+    ::close(errFds[0]);
+    save().discard();
     pushSystemError(error);
     return false;
   }
   child_ = pid;
+  errFd_ = errFds[0];
   command_ = entry->name;
   fileName_ = name;
   return true;
 }
 
-bool KtCompOFStream::closeChecked() {
-  if (child_ < 0) return KtOFStream::closeChecked();
+bool KtCompOFStream::closeChecked() { return finish(true); }
+
+bool KtCompOFStream::finish(bool keep) {
+  if (child_ < 0) {
+    if (keep) return KtOFStream::closeChecked();
+    if (is_open()) std::ofstream::close();
+    return finishSave(false);
+  }
   bool ok = true;
   if (is_open()) {
     flush();
@@ -251,11 +310,11 @@ bool KtCompOFStream::closeChecked() {
     ok = ok && !fail();
   }
   // The pipe is closed: the compressor sees the end of its input and finishes.
-  ok = waitForChild(child_, command_, fileName_, false) && ok;
+  ok = waitForChild(child_, errFd_, command_, fileName_, false) && ok;
   child_ = -1;
   KtSigPipeHold::release();
   if (!ok) setstate(std::ios::failbit);
-  return ok;
+  return finishSave(ok && keep) && keep;
 }
 
 // ---- reading ----
@@ -293,11 +352,11 @@ void KtCompIFStream::open(const char* name, std::ios::openmode mode) {
     setstate(std::ios::failbit);
     return;
   }
-  std::ifstream::open(path.chars(), mode | std::ios::in);
-  if (!is_open()) {
+  KtMessageMark mark;
+  KtIFStream::open(path.chars(), mode);
+  if (!is_open() && !mark.newError()) {
     pushSystemError(errno);
     KtPushError("Unable to open \"%s\".", path.chars());
-    setstate(std::ios::failbit);
   }
 }
 
@@ -310,40 +369,49 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
                 path);
     return false;
   }
-  int fileFd = ::open(path, O_RDONLY | O_CLOEXEC);
+  KtMessageMark mark;
+  int fileFd = KtOpenRegularFile(path);
   if (fileFd < 0) {
-    pushSystemError(errno);
+    if (!mark.newError()) pushSystemError(errno);
     KtPushError("Unable to decompress file.");
     return false;
   }
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    pushSystemError(errno);
+  int fds[2], errFds[2];
+  if (!makeErrorPipe(errFds)) {
     KtPushError("Unable to decompress file.");
     ::close(fileFd);
     return false;
   }
-  char pipePath[64];
-  snprintf(pipePath, sizeof pipePath, "/proc/self/fd/%d", fds[0]);
-  std::ifstream::open(pipePath, std::ios::in | std::ios::binary);
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    pushSystemError(errno);
+    KtPushError("Unable to decompress file.");
+    ::close(errFds[0]);
+    ::close(errFds[1]);
+    ::close(fileFd);
+    return false;
+  }
+  std::ifstream::open(KtDescriptorPath(fds[0]).chars(), std::ios::in | std::ios::binary);
   int error = errno;
   pid_t pid = -1;
   if (is_open()) {
     markCloseOnExec(fds[0]);
     char* argv[] = {const_cast<char*>(entry->name), const_cast<char*>(entry->option), nullptr};
-    pid = spawnFilter(commandPath.chars(), argv, fileFd, fds[1]);
+    pid = spawnFilter(commandPath.chars(), argv, fileFd, fds[1], errFds[1]);
     error = errno;
     if (pid < 0) std::ifstream::close();
   }
   ::close(fds[0]);
   ::close(fds[1]);
+  ::close(errFds[1]);
   ::close(fileFd);
   if (pid < 0) {
+    ::close(errFds[0]);
     pushSystemError(error);
     KtPushError("Unable to decompress file.");
     return false;
   }
   child_ = pid;
+  errFd_ = errFds[0];
   command_ = entry->name;
   fileName_ = path;
   return true;
@@ -356,7 +424,7 @@ bool KtCompIFStream::closeChecked() {
     return true;
   }
   if (is_open()) std::ifstream::close();
-  bool ok = waitForChild(child_, command_, fileName_, true);
+  bool ok = waitForChild(child_, errFd_, command_, fileName_, true);
   child_ = -1;
   if (!ok) setstate(std::ios::failbit);
   return ok;

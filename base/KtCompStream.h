@@ -9,11 +9,18 @@
 // (fork/exec with an argument vector, never a shell), connected through an
 // anonymous pipe; file names never reach a command line. The stream owns the
 // child: closing it (closeChecked, or the destructor) waits for the command,
-// and a failed command is an error on the global message stack. The standard
-// close() only closes the pipe; the wait comes with closeChecked or the
-// destructor. A compressor that exits early makes the writes fail; it never
+// and a failed command is an error on the global message stack, with what the
+// command wrote to its standard error below it (that never reaches the
+// terminal). A compressor that exits early makes the writes fail; it never
 // kills the program. Every failure leaves the stream in its fail state with
 // the reason pushed.
+//
+// Writing replaces the file as a whole, as KtOFStream does: the compressor
+// writes a temporary file beside the target, and only closeChecked, after
+// every write, the close and the compressor's exit succeeded, renames it over
+// the target. A failure, or a stream destroyed without closeChecked, leaves
+// the old file and no temporary file. Appending (std::ios::app) writes to the
+// file itself. Reading refuses anything but a regular file (KtIFStream).
 
 #include <sys/types.h>
 
@@ -31,29 +38,35 @@ class KtCompOFStream : public KtOFStream {
 public:
   KtCompOFStream();
   explicit KtCompOFStream(const char* name, std::ios::openmode mode = std::ios::out);
-  // Closes and waits like closeChecked; failures are pushed.
+  // Closes and waits for the compressor, but keeps the old file: only
+  // closeChecked replaces it. Failures of the compressor are pushed.
   ~KtCompOFStream() override;
   KtCompOFStream(const KtCompOFStream&) = delete;
   KtCompOFStream& operator=(const KtCompOFStream&) = delete;
 
   void open(const char* name, std::ios::openmode mode = std::ios::out);
-  // Flushes, closes and waits for the compressor. True only when every write,
-  // the close and the compressor succeeded; a failed compressor pushes
-  // "Unable to compress file." over the command's status.
+  // Flushes, closes and waits for the compressor, then replaces the target.
+  // True only when every write, the close, the compressor and the replacement
+  // succeeded; a failed compressor pushes "Unable to compress file." over the
+  // command's status. On failure the old file stays.
   bool closeChecked() override;
   // True while a compressor is attached.
   bool compressing() const { return child_ >= 0; }
 
 private:
   bool startCompressor(const char* name, const KtStr& kind, std::ios::openmode mode);
+  // Closes, waits for the compressor, and replaces the target when keep is set
+  // and everything succeeded; otherwise the old file stays.
+  bool finish(bool keep);
 
   std::unique_ptr<char[]> buffer_;
   pid_t child_ = -1;
+  int errFd_ = -1;  // read end of the compressor's standard error
   KtStr command_;
   KtStr fileName_;
 };
 
-class KtCompIFStream : public std::ifstream {
+class KtCompIFStream : public KtIFStream {
 public:
   KtCompIFStream();
   explicit KtCompIFStream(const char* name, std::ios::openmode mode = std::ios::in);
@@ -75,6 +88,7 @@ private:
 
   std::unique_ptr<char[]> buffer_;
   pid_t child_ = -1;
+  int errFd_ = -1;  // read end of the decompressor's standard error
   KtStr command_;
   KtStr fileName_;
   bool compressed_ = false;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
-#include <limits>
 #include <ostream>
 #include <string>
 
@@ -23,7 +22,21 @@ void KtWriteDataFileHeader(std::ostream& out, const char* id, float version) {
 
 namespace {
 
-void skipRestOfLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+// The longest header line read to its end; input that goes on longer (a file
+// that is no data file, or input without end) is refused instead of being read on.
+const int kMaxHeaderLine = 4096;
+
+// Reads up to and including the line end into `line` (without it); false when
+// the line is longer than kMaxHeaderLine. The end of the input ends a line too.
+bool readBoundedLine(std::istream& in, std::string& line) {
+  line.clear();
+  for (int n = 0; n <= kMaxHeaderLine; ++n) {
+    int c = in.get();
+    if (c == std::char_traits<char>::eof() || c == '\n') return true;
+    line += char(c);
+  }
+  return false;
+}
 
 void pushNotA(const KtStr& id) { KtPushErrorStr(KtStr("File is not a ") + (id.isNull() ? KtStr("") : id)); }
 
@@ -37,7 +50,12 @@ void KtReadDataFileHeader(std::istream& in, const KtStr& id, float programVersio
     pushNotA(id);
     return;
   }
-  skipRestOfLine(in);
+  std::string rest;
+  if (!readBoundedLine(in, rest)) {
+    KtPushError("Unable to read data file header.");
+    pushNotA(id);
+    return;
+  }
   const char* want = id.isNull() ? "" : id.chars();
   if (strncmp(line, want, strlen(want)) != 0) {
     KtPushError("Invalid datafile header id.");
@@ -51,8 +69,10 @@ void KtReadDataFileHeader(std::istream& in, const KtStr& id, float programVersio
     KtPushError("Unable to read data file version.");
     return;
   }
-  std::string rest;
-  std::getline(in, rest);
+  if (!readBoundedLine(in, rest)) {
+    KtPushError("Unable to read data file version.");
+    return;
+  }
   if (in.eof() && !in.bad()) in.clear();  // a version line without a line end still counts
   const char* start = rest.c_str();
   while (*start == ' ' || *start == '\t') ++start;
@@ -65,4 +85,23 @@ void KtReadDataFileHeader(std::istream& in, const KtStr& id, float programVersio
   if (std::floor(double(programVersion)) != std::floor(fileVersion))
     KtPushError("Unsupported datafile version %.2f. Application uses version %.2f.", fileVersion,
                 double(programVersion));
+}
+
+bool KtReadVersionTag(std::istream& in, double& version) {
+  char v = 0;
+  if (!(in >> v)) {
+    KtPushError("Unable to read version identifier.");
+    return false;
+  }
+  if (v != 'v') {
+    KtPushError("Version identifier not found.");
+    return false;
+  }
+  double number = 0;
+  if (!(in >> number)) {
+    KtPushError("Unable to read datafile version number.");
+    return false;
+  }
+  version = number;
+  return true;
 }

@@ -17,3 +17,10 @@ void KtWriteDataFileHeader(std::ostream& out, const char* id, float version);
 // Reads and checks the header. No result: callers test KtMessageStack::hasError
 // on the global stack afterwards.
 void KtReadDataFileHeader(std::istream& in, const KtStr& id, float programVersion);
+
+// The version line's start: a 'v' (white space before it skipped) and the
+// number after it. Pushes "Unable to read version identifier.", "Version
+// identifier not found." or "Unable to read datafile version number." and
+// answers false when one is missing (version is then unchanged); the stream
+// is left after the number.
+bool KtReadVersionTag(std::istream& in, double& version);

@@ -77,7 +77,7 @@ void KtLoadDirConfig(KtList<KtStr>& list, const KtStr& dir) {
     KtGlobalMessages() = before;
     return;
   }
-  std::ifstream in(path.chars());
+  KtIFStream in(path.chars());
   if (in.is_open())
     readConfig(in, list);
   else

@@ -204,7 +204,7 @@ void KtDirHistLib::load() {
     clear();
     return;
   }
-  std::ifstream in(path_.chars());
+  KtIFStream in(path_.chars());
   if (!in.is_open()) {
     KtPushError("Unable to open \"%s\".", path_.chars());
     return;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/KtAtomicFile.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
 
@@ -56,13 +57,29 @@ bool KtRemoveDir(const char* path) { return rmdir(path) == 0; }
 bool KtChangeDir(const char* path) { return chdir(path) == 0; }
 FILE* KtFopen(const char* path, const char* mode) { return fopen(path, mode); }
 
+namespace {
+
+void pushNotRegular(const char* path) { KtPushError("\"%s\" is not a regular file.", path); }
+
+// True for a file that exists and is neither a regular file nor a directory.
+bool isSpecialFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 bool KtCheckReadable(const char* path) {
-  // Non-blocking, so that a FIFO without a writer answers instead of hanging.
-  int fd = open(path, O_RDONLY | O_NONBLOCK);
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (!KtFileExists(path)) {
       KtPushError("File does not exist.");
       KtPushError("Unable to open \"%s\".", path);
+      return false;
+    }
+    if (isSpecialFile(path)) {
+      pushNotRegular(path);
       return false;
     }
     if (KtIsReadable(path)) {
@@ -76,14 +93,37 @@ bool KtCheckReadable(const char* path) {
     return false;
   }
   struct stat st;
-  bool dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
-  if (dir) {
-    KtPushErrorStr(KtStr(path) + " is a directory.");
+  if (!regular) {
+    pushNotRegular(path);
     return false;
   }
   return true;
 }
+
+int KtOpenRegularFile(const char* path) {
+  // Devices are not even opened: opening one can have effects of its own.
+  if (isSpecialFile(path)) {
+    pushNotRegular(path);
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // The file may have changed since the test: the descriptor is what counts.
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    pushNotRegular(path);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+KtStr KtDescriptorPath(int fd) { return KtStr().sprintf("/proc/self/fd/%d", fd); }
 
 bool KtCheckWritable(const char* path) {
   if (KtFileExists(path)) {
@@ -311,12 +351,14 @@ KtStr KtFindExecutableOnPath(const KtStr& name) {
 }
 
 bool KtCopyFile(const char* source, const char* target) {
-  int in = open(source, O_RDONLY);
+  int in = KtOpenRegularFile(source);
   if (in < 0) {
     KtPushErrorStr(KtStr("Couldn't open ") + source);
     return false;
   }
-  int out = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The target is replaced only by a complete copy.
+  KtAtomicFile copy;
+  int out = copy.create(target, 0644);
   if (out < 0) {
     KtPushErrorStr(KtStr("Couldn't create ") + target);
     close(in);
@@ -343,13 +385,13 @@ bool KtCopyFile(const char* source, const char* target) {
     }
   }
   close(in);
-  if (close(out) != 0) writeFailed = true;
-  return readOk && !writeFailed;
+  if (!readOk || writeFailed) return false;
+  return copy.commit();
 }
 
 time_t KtFileModTime(const char* path, bool resolveCompressed) {
   KtStr p = resolveCompressed ? KtResolveCompressedPath(path) : KtStr(path);
-  int fd = open(p.chars(), O_RDONLY | O_NONBLOCK);
+  int fd = open(p.chars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat st;
   time_t t = fstat(fd, &st) == 0 ? st.st_mtime : 0;

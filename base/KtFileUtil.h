@@ -29,7 +29,17 @@ bool KtChangeDir(const char* path);
 FILE* KtFopen(const char* path, const char* mode);
 
 // Pushes why the file cannot be read ("Unable to open ..." over the reason).
+// Anything but a regular file (a FIFO, device, socket or directory) gives
+// "\"<path>\" is not a regular file." without waiting on it.
 bool KtCheckReadable(const char* path);
+// Opens a regular file for reading (blocking, close-on-exec) and returns the
+// descriptor. Anything else is refused at once, before a byte is read, with
+// "\"<path>\" is not a regular file." pushed. -1 on failure; a file that
+// cannot be opened pushes nothing and leaves errno set.
+int KtOpenRegularFile(const char* path);
+// The name under which an open descriptor can be opened again (/proc/self/fd/N):
+// the same file, whatever has become of its path since.
+KtStr KtDescriptorPath(int fd);
 // Pushes why the file cannot be written ("File ... is unwritable." over the reason).
 bool KtCheckWritable(const char* path);
 
@@ -58,6 +68,7 @@ KtStr KtResolveCompressedPath(const char* path);
 bool KtCommandOnPath(const char* command, KtStr* pathOut = nullptr);
 KtStr KtFindExecutableOnPath(const KtStr& name);
 
+// Copies a regular file; the target is replaced only when the whole copy succeeded.
 bool KtCopyFile(const char* source, const char* target);
 time_t KtFileModTime(const char* path, bool resolveCompressed);
 

@@ -36,6 +36,11 @@ bool KtIncludeGuard::enter(const KtStr& path) {
     KtPushError("INCLUDE nested deeper than %d files at \"%s\".", maxDepth_, path.isNull() ? "" : path.chars());
     return false;
   }
+  if (entered_ >= maxFiles_) {
+    KtPushError("Too many INCLUDE files (more than %d).", maxFiles_);
+    return false;
+  }
+  ++entered_;
   chain_.append(id);
   return true;
 }

@@ -2,26 +2,34 @@
 // KtIncludeGuard keeps the chain of files being read through INCLUDE blocks:
 // each file by its real path (symbolic links, "." and ".." resolved; a name
 // whose ".gz" or ".Z" form is the one on disk counts as that file). Entering a
-// file already in the chain (a cycle) or past the depth limit fails with an
-// error on the global message stack. It holds path names only: it never opens,
-// reads or owns a file.
+// file already in the chain (a cycle), past the depth limit, or past the
+// number of files one load may read in all (files included more than once
+// count each time, so that a diamond of includes cannot multiply the work)
+// fails with an error on the global message stack. One guard serves one load.
+// It holds path names only: it never opens, reads or owns a file.
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 
 class KtIncludeGuard {
 public:
-  static const int kDefaultMaxDepth = 32;
+  static constexpr int kDefaultMaxDepth = 32;
+  static constexpr int kDefaultMaxFiles = 1000;
 
-  // maxDepth: the most files in the chain at once, the outermost one included.
-  explicit KtIncludeGuard(int maxDepth = kDefaultMaxDepth) : maxDepth_(maxDepth) {}
+  // maxDepth: the most files in the chain at once, the outermost one included;
+  // maxFiles: the most files entered in all.
+  explicit KtIncludeGuard(int maxDepth = kDefaultMaxDepth, int maxFiles = kDefaultMaxFiles)
+      : maxDepth_(maxDepth), maxFiles_(maxFiles) {}
 
   // Adds the file to the chain. False, with the reason pushed and the chain
-  // unchanged, on a cycle or when the chain is full.
+  // unchanged, on a cycle, when the chain is full, or when maxFiles files
+  // have been entered already.
   bool enter(const KtStr& path);
   // Removes the innermost file. Requires: depth() > 0.
   void leave();
   int depth() const { return chain_.count(); }
+  // The files entered so far.
+  int filesEntered() const { return entered_; }
   // The real path the guard keeps for a name.
   static KtStr identity(const KtStr& path);
 
@@ -44,4 +52,6 @@ public:
 private:
   KtArray<KtStr> chain_;
   int maxDepth_;
+  int maxFiles_;
+  int entered_ = 0;
 };

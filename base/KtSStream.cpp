@@ -1,5 +1,8 @@
 #include "base/KtSStream.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
@@ -7,6 +10,10 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSystem.h"
 
 KtSStreamBuf::~KtSStreamBuf() { free(buffer_); }
 
@@ -86,12 +93,63 @@ KtISStream::KtISStream(const char* text) : std::istream(&buf_) {
   buf_.startInput(text);
 }
 
+void KtOFStream::open(const char* name, std::ios::openmode mode) {
+  if (!name) name = "";
+  if (is_open() || save_.active()) {
+    setstate(std::ios::failbit);
+    return;
+  }
+  mode |= std::ios::out;
+  if (mode & std::ios::app) {
+    std::ofstream::open(name, mode);
+    if (!is_open()) {
+      KtPushErrorStr(KtErrorText(errno));
+      KtPushError("File \"%s\" is unwritable.", name);
+    }
+    return;
+  }
+  if (save_.create(name) < 0 || !openTemporary(mode)) setstate(std::ios::failbit);
+}
+
+bool KtOFStream::openTemporary(std::ios::openmode mode) {
+  std::ofstream::open(KtDescriptorPath(save_.fd()).chars(), mode | std::ios::out | std::ios::trunc);
+  if (is_open()) return true;
+  KtPushErrorStr(KtErrorText(errno));
+  KtPushError("File \"%s\" is unwritable.", save_.target().chars());
+  save_.discard();
+  return false;
+}
+
 bool KtOFStream::closeChecked() {
-  if (!is_open()) return false;
+  if (!is_open()) return finishSave(false);
   flush();
   bool ok = !fail();
-  close();
-  return ok && !fail();
+  std::ofstream::close();
+  return finishSave(ok && !fail());
+}
+
+bool KtOFStream::finishSave(bool ok) {
+  if (!save_.active()) return ok;
+  if (ok) return save_.commit();
+  save_.discard();
+  return false;
+}
+
+void KtIFStream::open(const char* name, std::ios::openmode mode) {
+  if (!name) name = "";
+  if (is_open()) {
+    setstate(std::ios::failbit);
+    return;
+  }
+  int fd = KtOpenRegularFile(name);
+  if (fd < 0) {
+    setstate(std::ios::failbit);
+    return;
+  }
+  std::ifstream::open(KtDescriptorPath(fd).chars(), mode | std::ios::in);
+  int error = errno;
+  ::close(fd);
+  errno = error;
 }
 
 std::ostream& KtWriteFixed(std::ostream& out, int precision, float value) {

@@ -2,13 +2,16 @@
 // In-memory and file streams. KtOSStream formats text into a growable block
 // (aborting the process when memory runs out); KtISStream reads the caller's
 // characters in place, without copying: the text must outlive the stream.
-// KtOFStream is the file output stream data files are saved through.
+// KtOFStream is the file output stream data files are saved through, and
+// KtIFStream the file input stream plain data files are read through.
 
 #include <fstream>
 #include <istream>
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+#include "base/KtAtomicFile.h"
 
 class KtSStreamBuf : public std::streambuf {
 public:
@@ -61,14 +64,54 @@ public:
   explicit KtISStream(const char* text);
 };
 
+// KtOFStream saves a file as a whole (KtAtomicFile): the data goes to a
+// temporary file beside the target, and only closeChecked, when every write
+// and the close succeeded, puts it in the target's place. A stream destroyed
+// without closeChecked, or in its fail state at the close, leaves the target
+// as it was and no temporary file behind; a writer that finds its own data
+// unwritable mid-way sets the fail state before closing. Opened with
+// std::ios::app the stream writes to the file itself.
 class KtOFStream : public std::ofstream {
 public:
   KtOFStream() = default;
-  explicit KtOFStream(const char* name, std::ios::openmode mode = std::ios::out)
-      : std::ofstream(name, mode) {}
+  explicit KtOFStream(const char* name, std::ios::openmode mode = std::ios::out) { open(name, mode); }
   ~KtOFStream() override = default;
-  // Flushes and closes; true only when every write and the close succeeded.
+  KtOFStream(const KtOFStream&) = delete;
+  KtOFStream& operator=(const KtOFStream&) = delete;
+
+  // On failure the stream is in its fail state and the reason is on the message stack.
+  void open(const char* name, std::ios::openmode mode = std::ios::out);
+  // Flushes, closes and replaces the target; true only when every write, the
+  // close and the replacement succeeded. A failure keeps the old file.
   virtual bool closeChecked();
+  // The same as closeChecked, for callers that close as with a standard stream.
+  void close() { closeChecked(); }
+
+protected:
+  // Opens the standard stream on the temporary file of save(); false after a message.
+  bool openTemporary(std::ios::openmode mode);
+  // Ends the replacement: commits when ok, else removes the temporary file.
+  bool finishSave(bool ok);
+  KtAtomicFile& save() { return save_; }
+
+private:
+  KtAtomicFile save_;
+};
+
+// KtIFStream reads a plain data file. Its open refuses anything but a regular
+// file (a FIFO, device, socket or directory) at once, with "\"<name>\" is not
+// a regular file." pushed, so that no reader waits on a pipe or reads without
+// end. Other failures to open push nothing: the stream is not open and the
+// caller says which file it could not open.
+class KtIFStream : public std::ifstream {
+public:
+  KtIFStream() = default;
+  explicit KtIFStream(const char* name, std::ios::openmode mode = std::ios::in) { open(name, mode); }
+  ~KtIFStream() override = default;
+  KtIFStream(const KtIFStream&) = delete;
+  KtIFStream& operator=(const KtIFStream&) = delete;
+
+  void open(const char* name, std::ios::openmode mode = std::ios::in);
 };
 
 // Restores a stream's number format when it goes out of scope.

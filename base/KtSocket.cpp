@@ -230,7 +230,9 @@ bool UnixSocketConnect(int fd, const char* path) {
   return fillUnixAddress(&a, path) && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
-int SocketWaitReadable(const int* fds, int count, long seconds, long microseconds) {
+int SocketWaitReadable(const int* fds, int count, long seconds, long microseconds, bool* ready) {
+  if (ready)
+    for (int i = 0; i < count; ++i) ready[i] = false;
   pollfd local[16];
   std::vector<pollfd> heap;
   pollfd* set = local;
@@ -256,6 +258,9 @@ int SocketWaitReadable(const int* fds, int count, long seconds, long microsecond
         errno = EBADF;
         return -1;
       }
+    if (ready && n > 0)
+      for (int i = 0, w = 0; i < count; ++i)
+        if (fds[i] >= 0) ready[i] = set[w++].revents != 0;
     return n;
   }
 }
@@ -487,7 +492,13 @@ bool KtSocket::create() {
 }
 
 bool KtSocket::bind(int port) {
-  if (SocketBind(fd_, port) < 0) {
+  in_addr any;
+  any.s_addr = htonl(INADDR_ANY);
+  return bind(port, any);
+}
+
+bool KtSocket::bind(int port, in_addr address) {
+  if (bindTo(fd_, port, address.s_addr) < 0) {
     KtPushError("Error binding socket: %s", errorText().chars());
     return false;
   }

@@ -49,7 +49,9 @@ bool UnixSocketConnect(int fd, const char* path);
 // Waits until one of the descriptors has input (or hang-up) and returns how
 // many have; 0 when the time passed first. seconds < 0 waits without limit.
 // Negative descriptors are skipped; a closed descriptor or another failure gives -1.
-int SocketWaitReadable(const int* fds, int count, long seconds, long microseconds);
+// With `ready` (count flags), ready[i] tells whether fds[i] has input; all are
+// false unless the result is above 0.
+int SocketWaitReadable(const int* fds, int count, long seconds, long microseconds, bool* ready = nullptr);
 int SocketWaitReadableOne(int fd, long seconds, long microseconds);
 int SocketReadable(int fd);
 int SocketWritable(int fd);
@@ -90,7 +92,9 @@ public:
   void setDescriptor(int fd) { fd_ = fd; }
   // A new IPv4 stream socket, close-on-exec, with SO_REUSEADDR.
   bool create();
+  // Binds to the port on every address, or on the one address given (network order).
   bool bind(int port);
+  bool bind(int port, in_addr address);
   bool listen();
   // Accepts one pending connection; the new descriptor, close-on-exec, goes to *out (-1 on failure).
   bool accept(int* out);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/KtSystem.h"
@@ -138,6 +140,16 @@ KtStr& KtStr::dedent() {
 int KtStr::compareLocale(const KtStr& other) const {
   KtCheckLang();
   return strcoll(chars(), other.chars());
+}
+
+// ---- quoting in messages ----
+
+KtStr KtQuoteForMessage(const KtStr& text) {
+  if (text.isNull() || text.length() <= kKtMessageQuoteLength) return text;
+  int n = kKtMessageQuoteLength;
+  // Back up over continuation bytes to the start of the character that is cut.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.left(n) + "...";
 }
 
 // ---- numbered names ----
@@ -395,4 +407,61 @@ int KtFindSortedStr(const KtDArray<KtStr>& sorted, const KtStr& key) {
       hi = mid - 1;
   }
   return -1;
+}
+
+namespace {
+
+// True when a sorts before b in the mode's order.
+bool sortsBefore(const KtStr& a, const KtStr& b, int mode) {
+  int r = KtStrCompare(a, b);
+  return mode == 1 ? r > 0 : r < 0;
+}
+
+void swapNames(KtArray<KtStr>& names, KtArray<int>& index, int a, int b) {
+  if (a == b) return;
+  std::swap(names[a], names[b]);
+  std::swap(index[a], index[b]);
+}
+
+// Sorts [first, last] with the middle name as pivot. The smaller side recurses
+// and the larger one loops, so the depth stays logarithmic; a range that keeps
+// splitting badly (many equal names) is finished by std::sort, so the time
+// cannot blow up either. Both sides are sorted whatever the order of the work.
+void quickSortNames(KtArray<KtStr>& names, KtArray<int>& index, int mode, int first, int last, int budget) {
+  while (first < last) {
+    if (budget-- <= 0) {
+      std::vector<std::pair<KtStr, int>> rest;
+      for (int i = first; i <= last; ++i) rest.emplace_back(names[i], index[i]);
+      std::sort(rest.begin(), rest.end(), [mode](const std::pair<KtStr, int>& a, const std::pair<KtStr, int>& b) {
+        return sortsBefore(a.first, b.first, mode);
+      });
+      for (int i = first; i <= last; ++i) {
+        names[i] = rest[size_t(i - first)].first;
+        index[i] = rest[size_t(i - first)].second;
+      }
+      return;
+    }
+    swapNames(names, index, first, (first + last) / 2);
+    int split = first;
+    for (int i = first + 1; i <= last; ++i)
+      if (sortsBefore(names[i], names[first], mode)) swapNames(names, index, ++split, i);
+    swapNames(names, index, first, split);
+    if (split - first < last - split) {
+      quickSortNames(names, index, mode, first, split - 1, budget);
+      first = split + 1;
+    } else {
+      quickSortNames(names, index, mode, split + 1, last, budget);
+      last = split - 1;
+    }
+  }
+}
+
+}  // namespace
+
+void KtQuickSortStrings(KtArray<KtStr>& names, KtArray<int>& index, int mode, int first, int last) {
+  if (last < 0 || first < 0 || first >= names.count() || first >= last) return;
+  if (last >= names.count()) last = names.count() - 1;
+  int budget = 2;
+  for (int n = last - first + 1; n > 1; n >>= 1) budget += 2;
+  quickSortNames(names, index, mode, first, last, budget);
 }

@@ -21,6 +21,15 @@ KtStr KtSubstituteEnvVar(const KtStr& text, const char* name, bool* appliedOut =
 // A copy of the text with KtStr::expandEnvVars applied.
 KtStr KtExpandEnvVars(const KtStr& text);
 
+// ---- quoting in messages ----
+
+// The most characters of a file's text that a message quotes.
+const int kKtMessageQuoteLength = 200;
+// The text as a message quotes it: whole up to kKtMessageQuoteLength
+// characters, else its first ones (never splitting a UTF-8 character)
+// followed by "...". The null string stays null.
+KtStr KtQuoteForMessage(const KtStr& text);
+
 // ---- numbered names ----
 
 // Index of the first decimal digit; false when there is none.
@@ -40,6 +49,14 @@ int KtCompareNumbered(const KtStr& a, const KtStr& b);
 
 // Binary search of a name array sorted ascending by KtStrCompare: the key's index, or -1.
 int KtFindSortedStr(const KtDArray<KtStr>& sorted, const KtStr& key);
+// Sorts names[first..last] in place, mode 0 ascending and mode 1 descending by
+// KtStrCompare, and applies every exchange of two names to the same two
+// entries of `index`, so that index[i] follows the name that moved to i.
+// Nothing happens when last is negative, first is not below last, or first is
+// not below the number of names; a last past the names stops at the last name.
+// Equal names end in no particular order. Requires: index holds at least as
+// many entries as names.
+void KtQuickSortStrings(KtArray<KtStr>& names, KtArray<int>& index, int mode, int first, int last);
 
 // ---- name sets ----
 // Empty (and null) elements are skipped; a set of fewer than 2 elements gives "".

@@ -11,6 +11,7 @@
 
 #include "base/KtDoubleLinkedList.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
 
 namespace {
@@ -96,7 +97,9 @@ private:
   size_t chunks_ = 0;
 };
 
-void pushEndOfFile(const KtStr& tag) { KtPushErrorStr(KtStr("Hit end of file without reading '}' for tag ") + tag); }
+void pushEndOfFile(const KtStr& tag) {
+  KtPushErrorStr(KtStr("Hit end of file without reading '}' for tag ") + KtQuoteForMessage(tag));
+}
 
 // Stores the rest of the line and returns the line end or end of input found
 // (not stored). A backslash keeps the next character, and a line end after it
@@ -137,7 +140,7 @@ bool readBlockBody(std::istream& in, const KtStr& tag, KtStr& value) {
       if (c == '#')
         while (c != kEnd && !isLineEnd(c)) c = src.next();
       if (c != kEnd && !isLineEnd(c)) {
-        KtPushError("Invalid character ('%c') trailing '%c' for '%s'.", c, '}', tag.chars());
+        KtPushError("Invalid character ('%c') trailing '%c' for '%s'.", c, '}', KtQuoteForMessage(tag).chars());
         return false;
       }
       if (--depth == 0) {
@@ -249,13 +252,13 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
     KtStr rest = line.from(i + 1);
     rest.trimLeft();
     if (rest.length() > 0 && rest[0] != '#') {
-      KtPushError("Invalid characters trailing '{' for '%s'.", tag.chars());
+      KtPushError("Invalid characters trailing '{' for '%s'.", KtQuoteForMessage(tag).chars());
       return false;
     }
     return readBlockBody(in, tag, value);
   }
 
-  KtPushErrorStr(KtStr("No ':' or '{' following tag '") + line + "'.");
+  KtPushErrorStr(KtStr("No ':' or '{' following tag '") + KtQuoteForMessage(line) + "'.");
   return false;
 }
 

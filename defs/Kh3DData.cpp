@@ -167,7 +167,7 @@ void Kh3DData::write(std::ostream& out) const {
 
 void Kh3DData::load(const char* fileName) {
   if (!fileName) fileName = "";
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Unable to open '%s'.", fileName);
     return;
@@ -184,6 +184,5 @@ void Kh3DData::save(const char* fileName) const {
     return;
   }
   write(out);
-  bool written = out.good();
-  if (!out.closeChecked() || !written) KtPushError("Unable to write \"%s\".", fileName);
+  if (!out.closeChecked()) KtPushError("Unable to write \"%s\".", fileName);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "defs/KhPDDBodyMap.h"
 #include "defs/KhPDDFixMarker.h"
 #include "defs/KhProbDef.h"
@@ -397,7 +398,7 @@ bool KhBodyDef::checkAgainstProbDef(const KhProbDef* p, const KhBodyDef& d) {
     if (b) names.insert(b->name);
   for (const KhPDDBodyMap* b : pd.bodies()) {
     if (b && !names.count(b->name)) {
-      KtPushErrorStr(KtStr("Body \"") + (b->name.isNull() ? KtStr("") : b->name) +
+      KtPushErrorStr(KtStr("Body \"") + KtQuoteForMessage(b->name.isNull() ? KtStr("") : b->name) +
                      "\" is in the problem definition but not in the body definition.");
       return false;
     }

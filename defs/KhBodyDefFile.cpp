@@ -23,6 +23,7 @@
 #include "base/KtIncludeGuard.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhPDDBodyMap.h"
@@ -270,7 +271,7 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
     for (int r = 0; r < 4; ++r) {
       float row[3];
       if (!readFloats(in, row, 3)) {
-        KtPushError("Unable to read transformation row %d for '%s'.", r + 1, name.chars());
+        KtPushError("Unable to read transformation row %d for '%s'.", r + 1, KtQuoteForMessage(name).chars());
         return false;
       }
       skipRestOfLine(in);
@@ -285,17 +286,17 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
     KtStr lookedUp = KhWithSuffix(name, suffix);
     const KhPDDBodyMap* pb = lookup.find(lookedUp);
     if (!pb) {
-      KtPushErrorStr(KtStr("The base matrix for body '") + lookedUp +
+      KtPushErrorStr(KtStr("The base matrix for body '") + KtQuoteForMessage(lookedUp) +
                      "' is given, but there is no such body in the problem definition.");
       return false;
     }
     if (pb->usesTypeOne()) {
       if (!readFloat(in, body->typeOneLength)) {
-        KtPushError("Unable to read vector length for '%s'.", pb->name.chars());
+        KtPushError("Unable to read vector length for '%s'.", KtQuoteForMessage(pb->name).chars());
         return false;
       }
       if (body->typeOneLength == 0) {
-        KtPushErrorStr(KtStr("Body '") + name + "' has a zero type one vector length.");
+        KtPushErrorStr(KtStr("Body '") + KtQuoteForMessage(name) + "' has a zero type one vector length.");
         return false;
       }
       skipRestOfLine(in);
@@ -303,7 +304,7 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
     if (pb->usesTypeOne() || pb->usesTypeTwo()) {
       float d[3];
       if (!readFloats(in, d, 3)) {
-        KtPushError("Unable to read vector direction for '%s'.", pb->name.chars());
+        KtPushError("Unable to read vector direction for '%s'.", KtQuoteForMessage(pb->name).chars());
         return false;
       }
       body->typeOneDirection = KtPoint(d[0], d[1], d[2]);
@@ -344,7 +345,7 @@ bool KhBodyDef::readIncludes(std::istream& in) {
     if (hasError()) return false;
     if (in.eof()) break;
     if (tag.compareNoCase("INCLUDE") != 0) {
-      KtPushErrorStr(KtStr("Unexpected key word \"") + tag + "\".");
+      KtPushErrorStr(KtStr("Unexpected key word \"") + KtQuoteForMessage(tag) + "\".");
       return false;
     }
     KhBDInclude record;
@@ -362,13 +363,13 @@ bool KhBodyDef::readIncludes(std::istream& in) {
       } else if (key.compareNoCase("BODY_NAME_SUFFIX") == 0) {
         record.suffix = v;
       } else {
-        KtPushErrorStr(KtStr("Unexpected key word \"") + key + "\".");
+        KtPushErrorStr(KtStr("Unexpected key word \"") + KtQuoteForMessage(key) + "\".");
         break;
       }
     }
     if (!hasError() && record.fileName.isNull()) KtPushError("No FILE_NAME specified.");
     if (hasError()) {
-      KtPushErrorStr(KtStr("Unable to read ") + tag + " section.");
+      KtPushErrorStr(KtStr("Unable to read ") + KtQuoteForMessage(tag) + " section.");
       return false;
     }
     records.append(record);
@@ -391,7 +392,7 @@ bool KhBodyDef::loadGuarded(const char* fileName, const KhProbDef* p, const KtSt
   KtIncludeGuard::Scope scope(guard, fileName);
   if (!scope.entered()) return false;
   if (!KtCheckReadable(fileName)) return false;
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Unable to open model file '%s'.", fileName);
     return false;
@@ -463,7 +464,7 @@ bool KhBodyDef::readAndCheck(std::istream& in, bool withIncludes) {
 bool KhBodyDef::isBodyDefFile(const char* fileName) {
   if (!fileName) fileName = "";
   if (!KtCheckReadable(fileName)) return false;
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Unable to open model file '%s'.", fileName);
     return false;
@@ -493,13 +494,13 @@ bool KhBodyDef::checkWritable(const KhProbDef* p) const {
     KtStr trimmed(name);
     trimmed.trimLeft().trimRight();
     if (b->name.isNull() || name.find('\n') || trimmed != name) {
-      KtPushErrorStr(KtStr("The body name \"") + name +
+      KtPushErrorStr(KtStr("The body name \"") + KtQuoteForMessage(name) +
                      "\" holds a line end or white space at an end, so it cannot be read back.");
       return false;
     }
     const KhPDDBodyMap* pb = lookup.find(name);
     if (!pb) {
-      KtPushErrorStr(KtStr("Body '") + name + "' is not in the problem definition.");
+      KtPushErrorStr(KtStr("Body '") + KtQuoteForMessage(name) + "' is not in the problem definition.");
       return false;
     }
     bool finite = true;
@@ -511,11 +512,11 @@ bool KhBodyDef::checkWritable(const KhProbDef* p) const {
       finite = finite && isFinite(d.x) && isFinite(d.y) && isFinite(d.z);
     }
     if (!finite) {
-      KtPushErrorStr(KtStr("Body '") + name + "' holds a value that is not a finite number.");
+      KtPushErrorStr(KtStr("Body '") + KtQuoteForMessage(name) + "' holds a value that is not a finite number.");
       return false;
     }
     if (pb->usesTypeOne() && writtenAsZero(b->typeOneLength)) {
-      KtPushErrorStr(KtStr("Body '") + name + "' has a zero type one vector length.");
+      KtPushErrorStr(KtStr("Body '") + KtQuoteForMessage(name) + "' has a zero type one vector length.");
       return false;
     }
   }

@@ -338,7 +338,7 @@ bool KhCalibrationData::write(std::ostream& out) const {
 }
 
 bool KhCalibrationData::load(const char* fileName) {
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Cannot open calibration file '%s'.", fileName);
     return false;
@@ -353,8 +353,9 @@ bool KhCalibrationData::save(const char* fileName) const {
     KtPushError("Cannot create calibration file '%s'.", fileName);
     return false;
   }
-  bool written = write(out);
-  if (!out.closeChecked() || !written) {
+  // A failed write keeps the old file.
+  if (!write(out)) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) {
     KtPushError("Unable to write calibration file '%s'.", fileName);
     return false;
   }

@@ -7,6 +7,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 
 const char* const kKhCalibrationFileHeader = "Kem Camera Calibration File";
@@ -86,7 +87,8 @@ bool readCameraBlock(KhCalibrationFileData& data, const KtStr& text, int i) {
         return false;
       }
     } else {
-      KtPushWarningStr(KtStr("Unknown keyword \"") + tag + "\" in camera " + KtStr().sprintf("%d", i + 1) + ".");
+      KtPushWarningStr(KtStr("Unknown keyword \"") + KtQuoteForMessage(tag) + "\" in camera " +
+                       KtStr().sprintf("%d", i + 1) + ".");
     }
   }
   if (nonZero(extra.K) && extra.hasDistortion()) {
@@ -209,7 +211,7 @@ void KhReadImageRegionBlock(std::istream& in, KhImageRegion& region) {
     bool known = false;
     for (int k = 0; k < KhImageRegion::kNumEdges && !known; ++k)
       known = KhReadFloatItem(tag, value, KhImageRegion::kKeywords[k], region.*KhImageRegion::kMembers[k]);
-    if (!known) KtPushWarningStr(KtStr("Unknown keyword ") + tag + ".");
+    if (!known) KtPushWarningStr(KtStr("Unknown keyword ") + KtQuoteForMessage(tag) + ".");
     if (hasError()) return;
   }
 }
@@ -249,7 +251,7 @@ bool KhReadFrameBlock(KhCalibrationFileData& data, std::istream& in, int i) {
       }
       haveDLT = true;
     } else {
-      KtPushErrorStr(KtStr("Unknown keyword ") + tag + ".");
+      KtPushErrorStr(KtStr("Unknown keyword ") + KtQuoteForMessage(tag) + ".");
       return false;
     }
   }
@@ -283,7 +285,7 @@ bool readFile(KhCalibrationFileData& data, std::istream& in) {
     if (!KtReadTaggedBlock(in, tag, value) || hasError()) return false;
     if (in.eof()) break;
     if (tag != "CAMERA") {
-      KtPushErrorStr(KtStr("Invalid keyword \"") + tag + "\".");
+      KtPushErrorStr(KtStr("Invalid keyword \"") + KtQuoteForMessage(tag) + "\".");
       return false;
     }
     growTo(data, read + 1);
@@ -318,7 +320,7 @@ bool KhReadCalibrationFile(KhCalibrationFileData& data, std::istream& in) {
 }
 
 bool KhLoadCalibrationFile(KhCalibrationFileData& data, const char* fileName) {
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Cannot open calibration data file '%s'.", fileName);
     return false;
@@ -400,8 +402,9 @@ bool KhSaveCalibrationFile(const KhCalibrationFileData& data, const char* fileNa
     KtPushError("Cannot write calibration data file '%s'.", fileName);
     return false;
   }
-  bool written = KhWriteCalibrationFile(data, out);
-  if (!out.closeChecked() || !written || hasError()) {
+  // A failed write keeps the old file.
+  if (!KhWriteCalibrationFile(data, out) || hasError()) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) {
     KtPushError("Unable to write calibration file '%s'.", fileName);
     return false;
   }

@@ -228,7 +228,7 @@ void KhGlobData::readFrame(std::istream& in, int frameId, KtDArray<KhGlobRecord*
 
 bool KhGlobData::loadFrame(const char* fileName, int frameId, KtDArray<KhGlobRecord*>& perCamera) {
   if (!KtCheckReadable(fileName)) return false;
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Unable to open \"%s\".", fileName);
     return false;
@@ -262,7 +262,7 @@ void KhGlobData::scanFileStats(std::istream& in, int& numFrames, int& maxCamera,
 
 bool KhGlobData::scanFile(const char* fileName, int& numFrames, int& maxCamera, int& firstFrame, int& lastFrame) {
   if (!KtCheckReadable(fileName)) return false;
-  std::ifstream in(fileName);
+  KtIFStream in(fileName);
   if (!in.is_open()) {
     KtPushError("Unable to open \"%s\".", fileName);
     return false;
@@ -318,8 +318,9 @@ bool KhGlobData::save(const char* fileName) const {
     return false;
   }
   write(out);
-  bool written = !out.fail();
-  if (!out.closeChecked() || !written || hasError()) {
+  // A failed write keeps the old file.
+  if (hasError()) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) {
     KtPushError("Unable to save \"%s\".", fileName);
     return false;
   }

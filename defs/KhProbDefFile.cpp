@@ -17,6 +17,7 @@
 #include "base/KtIncludeGuard.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "defs/KhProbDef.h"
 
@@ -109,7 +110,7 @@ bool nameFieldWritable(const KtStr& name) {
 }
 
 bool pushUnwritableName(const KtStr& name) {
-  KtPushErrorStr(KtStr("The name \"") + name + "\" cannot be written in a name field.");
+  KtPushErrorStr(KtStr("The name \"") + KtQuoteForMessage(name) + "\" cannot be written in a name field.");
   return false;
 }
 
@@ -238,7 +239,7 @@ KtStr KhProbDef::readBodyNameField(std::istream& in) {
   }
   KtStr result(name.c_str(), unsigned(name.size()));
   if (in.peek() != ' ') {
-    KtPushErrorStr(KtStr("No space after closing quote around body name ") + result + ".\n");
+    KtPushErrorStr(KtStr("No space after closing quote around body name ") + KtQuoteForMessage(result) + ".\n");
     return KtStr();
   }
   in.get();
@@ -314,7 +315,7 @@ bool KhProbDef::readBodies(std::istream& in) {
     }
     std::unique_ptr<KhPDDBodyMap> body(new KhPDDBodyMap);
     if (!(in >> body->id >> body->type)) {
-      KtPushErrorStr(KtStr("Unable to read body id and type number for body ") + nameField + ".");
+      KtPushErrorStr(KtStr("Unable to read body id and type number for body ") + KtQuoteForMessage(nameField) + ".");
       return false;
     }
     skipRestOfLine(in);
@@ -336,7 +337,7 @@ bool KhProbDef::readBodies(std::istream& in) {
       if (hasError()) {
         KtStr message;
         message.sprintf("Unable to read transformation %d for body ", k + 1);
-        KtPushErrorStr(message + nameField + ".");
+        KtPushErrorStr(message + KtQuoteForMessage(nameField) + ".");
         return false;
       }
     }
@@ -361,7 +362,7 @@ bool KhProbDef::readBodies(std::istream& in) {
       return false;
     }
     if (!names.insert(body->name).second) {
-      KtPushErrorStr(KtStr("Multiple bodies are named \"") + body->name + "\".");
+      KtPushErrorStr(KtStr("Multiple bodies are named \"") + KtQuoteForMessage(body->name) + "\".");
       return false;
     }
     if (body->parent.length() == 0) {
@@ -574,11 +575,11 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
     if (hasError()) return false;
     if (in.eof()) break;
     if (tag.compareNoCase("INCLUDE") != 0) {
-      KtPushErrorStr(KtStr("Unexpected key word \"") + tag + "\".");
+      KtPushErrorStr(KtStr("Unexpected key word \"") + KtQuoteForMessage(tag) + "\".");
       return false;
     }
     auto failBlock = [&]() {
-      KtPushErrorStr(KtStr("Unable to read ") + tag + " section.");
+      KtPushErrorStr(KtStr("Unable to read ") + KtQuoteForMessage(tag) + " section.");
       return false;
     };
     KhPDDInclude record;
@@ -599,12 +600,12 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
       } else if (key.compareNoCase("BODY_ID_OFFSET") == 0 || key.compareNoCase("SYS_VAR_ID_OFFSET") == 0) {
         int n = 0;
         if (!KtParseInt(v, n)) {
-          KtPushErrorStr(KtStr("Invalid value for ") + key + ".");
+          KtPushErrorStr(KtStr("Invalid value for ") + KtQuoteForMessage(key) + ".");
           return failBlock();
         }
         (key.compareNoCase("BODY_ID_OFFSET") == 0 ? record.bodyIdOffset : record.sysVarIdOffset) = n;
       } else {
-        KtPushErrorStr(KtStr("Unexpected key word \"") + key + "\".");
+        KtPushErrorStr(KtStr("Unexpected key word \"") + KtQuoteForMessage(key) + "\".");
         return failBlock();
       }
     }
@@ -659,7 +660,7 @@ bool KhProbDef::checkWritable() const {
       return false;
     }
     if (!names.insert(name).second) {
-      KtPushErrorStr(KtStr("Multiple bodies are named \"") + name + "\".");
+      KtPushErrorStr(KtStr("Multiple bodies are named \"") + KtQuoteForMessage(name) + "\".");
       return false;
     }
     KtStr parent = trimmed(b->parent);
@@ -677,7 +678,7 @@ bool KhProbDef::checkWritable() const {
       const KhVarMapping& m = b->mappings[k];
       KtStr where;
       where.sprintf("Transformation %d of body ", k + 1);
-      where += name;
+      where += KtQuoteForMessage(name);
       if (m.var > highest) {
         KtStr tail;
         tail.sprintf(" refers to system variable %d; the highest system variable is %d.", m.var, highest);

@@ -81,7 +81,7 @@ void KhProbDef::validate() const {
   }
   KtStr duplicate;
   if (!bodyNamesUnique(&duplicate)) {
-    KtPushErrorStr(KtStr("Body ") + duplicate + " occurs more than once in the problem definition.");
+    KtPushErrorStr(KtStr("Body ") + KtQuoteForMessage(duplicate) + " occurs more than once in the problem definition.");
     return;
   }
   if (!markerIdsStartAtOne()) {
@@ -153,7 +153,8 @@ void KhProbDef::validate() const {
 bool KhProbDef::checkParents(const KtDArray<KtStr>& sortedNames) const {
   for (const KhPDDBodyMap* b : bodies_) {
     if (!b || b->parent == kKhReferenceSystemZero || isBodyName(sortedNames, b->parent)) continue;
-    KtPushErrorStr(KtStr("The parent (") + text(b->parent) + ") of body '" + text(b->name) + "' does not exist.");
+    KtPushErrorStr(KtStr("The parent (") + KtQuoteForMessage(text(b->parent)) + ") of body '" +
+                   KtQuoteForMessage(text(b->name)) + "' does not exist.");
     return false;
   }
   return true;

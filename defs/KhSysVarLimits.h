@@ -16,6 +16,8 @@
 #include "base/KtStr.h"
 #include "math/KtOptional.h"
 
+class KtIncludeGuard;
+
 extern const char* const kKhSysVarLimitsHeader;  // "Kem System Variable Limits File"
 extern const float kKhSysVarLimitsVersion;       // 2.0
 
@@ -123,7 +125,8 @@ public:
 
   // Reads a limits file (plain, either format); with mergeIncludes its INCLUDE
   // files are loaded and merged in. A file that is already being loaded
-  // through INCLUDE blocks is refused.
+  // through INCLUDE blocks is refused, and so is an INCLUDE past the depth
+  // limit or past the number of files one load may read (KtIncludeGuard).
   bool load(const char* fileName, bool mergeIncludes);
   // By the first character: 'K' the keyword format, anything else the column
   // format. A keyword file replaces the set only when it was read and its
@@ -148,6 +151,11 @@ public:
   bool mergeIncludes();
 
 private:
+  // The same, sharing the guard of the load they are part of.
+  bool loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeGuard& guard);
+  bool readGuarded(std::istream& in, bool mergeIncludes, KtIncludeGuard& guard);
+  bool mergeIncludesGuarded(KtIncludeGuard& guard);
+
   KtList<KhSysVarLimit> limits_;
   KtList<KhSysVarLimitsInclude> includes_;
   int includeOffset_ = -1;

@@ -33,13 +33,7 @@ const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 bool tagIs(const KtStr& tag, const char* name) { return !tag.isNull() && tag.compareNoCase(name) == 0; }
 
-void pushUnexpected(const KtStr& tag) { KtPushError("Unexpected key word \"%s\".", textOf(tag)); }
-
-// The files being loaded through INCLUDE blocks, outermost first.
-KtIncludeGuard& includeGuard() {
-  static KtIncludeGuard guard;
-  return guard;
-}
+void pushUnexpected(const KtStr& tag) { KtPushError("Unexpected key word \"%s\".", textOf(KtQuoteForMessage(tag))); }
 
 // ---- numbers in the files ----
 
@@ -296,7 +290,7 @@ bool KhSysVarLimits::checkHeader(std::istream& in, float* versionOut) {
 bool KhSysVarLimits::checkFile(const char* fileName, float* versionOut) {
   const char* name = fileName ? fileName : "";
   if (!KtCheckReadable(name)) return false;
-  std::ifstream in(name);
+  KtIFStream in(name);
   if (!in.is_open()) {
     KtPushError("Unable to open limit data file '%s'.", name);
     return false;
@@ -318,7 +312,7 @@ bool KhSysVarLimits::readKeyword(std::istream& in) {
     if (in.eof()) break;
     if (tagIs(tag, "VARIABLE")) {
       if (includeSeen) {
-        KtPushError("%s cannot be after a INCLUDE section.", textOf(tag));
+        KtPushError("%s cannot be after a INCLUDE section.", textOf(KtQuoteForMessage(tag)));
         return false;
       }
       KtISStream block(textOf(value));
@@ -343,7 +337,7 @@ bool KhSysVarLimits::readKeyword(std::istream& in) {
           fileName = KtExpandEnvVars(KtStr(textOf(itemValue)));
         } else if (tagIs(itemTag, "SYSTEM_VARIABLE_ID_OFFSET")) {
           if (!KtParseInt(itemValue, offset)) {
-            KtPushError("Invalid value for %s.", textOf(itemTag));
+            KtPushError("Invalid value for %s.", textOf(KtQuoteForMessage(itemTag)));
             ok = false;
           }
         } else {
@@ -403,26 +397,36 @@ bool KhSysVarLimits::readColumns(std::istream& in) {
 }
 
 bool KhSysVarLimits::read(std::istream& in, bool mergeIncludesToo) {
+  KtIncludeGuard guard;
+  return readGuarded(in, mergeIncludesToo, guard);
+}
+
+bool KhSysVarLimits::readGuarded(std::istream& in, bool mergeIncludesToo, KtIncludeGuard& guard) {
   if (in.peek() != 'K') return readColumns(in);  // no INCLUDE blocks in columns
   // A keyword file replaces the set only once its includes are merged too.
   KhSysVarLimits read;
   if (!read.readKeyword(in)) return false;
-  if (mergeIncludesToo && !read.mergeIncludes()) return false;
+  if (mergeIncludesToo && !read.mergeIncludesGuarded(guard)) return false;
   *this = read;
   return true;
 }
 
 bool KhSysVarLimits::load(const char* fileName, bool mergeIncludesToo) {
+  KtIncludeGuard guard;
+  return loadGuarded(fileName, mergeIncludesToo, guard);
+}
+
+bool KhSysVarLimits::loadGuarded(const char* fileName, bool mergeIncludesToo, KtIncludeGuard& guard) {
   const char* name = fileName ? fileName : "";
   if (!KtCheckReadable(name)) return false;
-  KtIncludeGuard::Scope scope(includeGuard(), name);
+  KtIncludeGuard::Scope scope(guard, name);
   if (!scope.entered()) return false;
-  std::ifstream in(name);
+  KtIFStream in(name);
   if (!in.is_open()) {
     KtPushError("Unable to open limit data file \"%s\".", name);
     return false;
   }
-  if (!read(in, mergeIncludesToo)) {
+  if (!readGuarded(in, mergeIncludesToo, guard)) {
     KtPushError("Unable to read limit data file \"%s\".", name);
     return false;
   }
@@ -430,11 +434,16 @@ bool KhSysVarLimits::load(const char* fileName, bool mergeIncludesToo) {
 }
 
 bool KhSysVarLimits::mergeIncludes() {
+  KtIncludeGuard guard;
+  return mergeIncludesGuarded(guard);
+}
+
+bool KhSysVarLimits::mergeIncludesGuarded(KtIncludeGuard& guard) {
   if (includes_.isEmpty()) return true;
   std::vector<std::unique_ptr<KhSysVarLimits>> loaded;
   for (KtListReadCursor<KhSysVarLimitsInclude> c(&includes_); !c.atEnd(); c.next()) {
     auto sub = std::make_unique<KhSysVarLimits>();
-    if (!sub->load(textOf(c.item().fileName), true)) {
+    if (!sub->loadGuarded(textOf(c.item().fileName), true, guard)) {
       KtPushError("Unable to include sub-limits.");
       return false;
     }
@@ -507,8 +516,9 @@ bool KhSysVarLimits::save(const char* fileName) const {
     KtPushError("Couldn't create file \"%s\".", name);
     return false;
   }
-  bool written = write(out);
-  if (!out.closeChecked() || !written) {
+  // A limit found unwritable after the header keeps the old file.
+  if (!write(out)) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) {
     KtPushError("Couldn't write file \"%s\".", name);
     return false;
   }

@@ -31,20 +31,8 @@ bool KhCheckTakeMetaDataHeader(std::istream& in, float* versionOut) {
     KtPushError("Invalid datafile type.");
     return false;
   }
-  char v = 0;
-  if (!(in >> v)) {
-    KtPushError("Unable to read version identifier.");
-    return false;
-  }
-  if (v != 'v') {
-    KtPushError("Version identifier not found.");
-    return false;
-  }
   double version = 0;
-  if (!(in >> version)) {
-    KtPushError("Unable to read datafile version number.");
-    return false;
-  }
+  if (!KtReadVersionTag(in, version)) return false;
   in.ignore(80, '\n');
   if (version > double(kVersion) || std::floor(version) != std::floor(double(kVersion))) {
     KtPushError("Unsupported datafile version %.2f. Application supports version %.2f.", version, double(kVersion));
@@ -74,7 +62,7 @@ void KhWriteTakeMetaData(const KtMetaDataTag& root, std::ostream& out) {
 void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
   const char* name = text(fileName);
   if (!KtCheckReadable(name)) return;
-  std::ifstream in(name);
+  KtIFStream in(name);
   if (!in.is_open()) {
     KtPushError("Unable to open '%s'.", name);
     return;

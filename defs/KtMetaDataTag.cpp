@@ -193,7 +193,8 @@ KtMetaDataTag* KtMetaDataTag::findOrCreateTag(const KtStr& path) {
     splitInstance(part, base, index);
     if (existing) existing = existing->instance(base, index);
     if (!existing && index >= kMaxInstances) {
-      KtPushError("Instance number of tag '%s' exceeds the limit of %u.", part.chars(), kMaxInstances);
+      KtPushError("Instance number of tag '%s' exceeds the limit of %u.", KtQuoteForMessage(part).chars(),
+                  kMaxInstances);
       return nullptr;
     }
   }
@@ -320,7 +321,7 @@ bool KtMetaDataTag::readItems(std::istream& in, int depth) {
       continue;
     }
     if (depth >= kMaxDepth) {
-      KtPushError("Tag '%s' is nested more than %d blocks deep.", tag.chars(), kMaxDepth);
+      KtPushError("Tag '%s' is nested more than %d blocks deep.", KtQuoteForMessage(tag).chars(), kMaxDepth);
       return false;
     }
     KtMetaDataTag* block = new KtMetaDataTag(tag);

@@ -1,7 +1,5 @@
 #include "graphics/KgTextureImage.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -31,11 +29,6 @@ void startImageLibrary() {
 // value × 255 cut to an integer, value = sample / range: exact in integers.
 inline uint8_t toByte(Quantum sample) {
   return uint8_t(uint64_t(sample) * 255u / uint64_t(QuantumRange));
-}
-
-bool isRegularFile(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Packs the image's pixels; null when they are not available or too many.
@@ -113,12 +106,8 @@ uint8_t* KgReadTextureImage(const char* path, int& width, int& height, int& chan
     KtPushError("Unable to open \"%s\".", path ? path : "");
     return nullptr;
   }
+  // Only a regular file passes: a FIFO or device would block the library or never end.
   if (!KtCheckReadable(path)) return nullptr;
-  // A FIFO or device would block the library or never end.
-  if (!isRegularFile(path)) {
-    KtPushError("Unable to open \"%s\".", path);
-    return nullptr;
-  }
   startImageLibrary();
   ImageInfo* info = AcquireImageInfo();
   std::strcpy(info->filename, path);

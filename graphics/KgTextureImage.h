@@ -25,7 +25,7 @@ size_t KgImageRowBytes(int width, int channels);
 // Reads the file at `path` into a new packed image; null with the reason on
 // the message stack: KtCheckReadable's messages, or "Unable to open
 // \"<path>\"." when no image can be read (also for a path of more than 4095
-// characters, which is never cut, and for anything but a regular file), or
+// characters, which is never cut), or
 // "Unable to read values from image file." when its pixels are not available.
 // The out values change only on success.
 uint8_t* KgReadTextureImage(const char* path, int& width, int& height, int& channels, bool topRowFirst);

@@ -5,6 +5,7 @@
 
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "model/KaRecordIO.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void KaMaterial::write(std::ostream& out) const {
   // The reader drops every blank of the name, so a line end inside it is
   // written as a blank: the record stays whole and reads back the same.
   out << "  ";
-  for (const char* c = name.chars(); *c; ++c) out << (*c == '\n' || *c == '\r' ? ' ' : *c);
+  KaWriteOneLine(out, name);
   out << std::endl;
   if (!out) {
     KtPushError("Unable to write material name.");

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
+#include "model/KaRecordIO.h"
 
 KaMuscle::KaMuscle(const KaMuscle& other) : name(other.name), materialId(other.materialId) {
   bodyIds.appendAll(other.bodyIds);
@@ -64,8 +65,7 @@ void KaMuscle::read(std::istream& in) {
 void KaMuscle::write(std::ostream& out) const {
   out << "m " << materialId << " ";
   // The name ends at the line end, so one inside it is written as a blank.
-  if (!name.isNull())
-    for (const char* c = name.chars(); *c; ++c) out << (*c == '\n' || *c == '\r' ? ' ' : *c);
+  if (!name.isNull()) KaWriteOneLine(out, name);
   out << std::endl;
   out.setf(std::ios::fixed, std::ios::floatfield);
   for (KtListReadCursor<int> c(&bodyIds); !c.atEnd(); c.next()) out << "  " << c.item();

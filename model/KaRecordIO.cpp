@@ -1,6 +1,7 @@
 #include "model/KaRecordIO.h"
 
 #include <istream>
+#include <ostream>
 
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
@@ -28,4 +29,12 @@ bool KaReadCount(std::istream& in, int& count, const char* message) {
   if (in >> count && count >= 0) return true;
   KtPushError("%s", message);
   return false;
+}
+
+void KaWriteOneLine(std::ostream& out, const KtStr& text) {
+  if (text.isNull()) {
+    out.setstate(std::ios::badbit);
+    return;
+  }
+  for (const char* c = text.chars(); *c; ++c) out << (*c == '\n' || *c == '\r' ? ' ' : *c);
 }

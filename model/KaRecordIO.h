@@ -1,10 +1,12 @@
 #pragma once
-// Reading helpers shared by the version-1 element records: a point of three
-// numbers, the body and material ids that open an element, and a vertex count.
-// Each pushes its record's message on the global message stack when it fails.
+// Helpers shared by the version-1 element records: reading a point of three
+// numbers, the body and material ids that open an element and a vertex count,
+// and writing a name that must stay on its line. Each reader pushes its
+// record's message on the global message stack when it fails.
 
 #include <iosfwd>
 
+#include "base/KtStr.h"
 #include "math/KtPoint.h"
 
 // Three numbers read as doubles into floats; p changes only when all three were read.
@@ -14,3 +16,7 @@ bool KaReadPoint(std::istream& in, KtPoint& p);
 bool KaReadElementIds(std::istream& in, int& bodyId, int& materialId);
 // A count that is not negative; `message` is pushed otherwise.
 bool KaReadCount(std::istream& in, int& count, const char* message);
+// Writes the text with every line end (LF or CR) as a blank, so that a name
+// read back as a whole line stays one line. A null text writes nothing and
+// sets the stream's bad state, as writing a null KtStr does.
+void KaWriteOneLine(std::ostream& out, const KtStr& text);

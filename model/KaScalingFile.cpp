@@ -150,20 +150,8 @@ bool KaScaling::checkHeader(std::istream& in, float* version) {
     KtPushError("Invalid datafile header id.");
     return false;
   }
-  char v = 0;
-  if (!(in >> v)) {
-    KtPushError("Unable to read version identifier.");
-    return false;
-  }
-  if (v != 'v') {
-    KtPushError("Version identifier not found.");
-    return false;
-  }
   double fileVersion = 0;
-  if (!(in >> fileVersion)) {
-    KtPushError("Unable to read datafile version number.");
-    return false;
-  }
+  if (!KtReadVersionTag(in, fileVersion)) return false;
   if (!(fileVersion <= double(kFileVersion) && std::floor(fileVersion) == std::floor(double(kFileVersion)))) {
     KtPushError("Unsupported datafile version %.2f. Application uses version %.2f.", fileVersion,
                 double(kFileVersion));
@@ -176,7 +164,7 @@ bool KaScaling::checkHeader(std::istream& in, float* version) {
 
 bool KaScaling::fileVersion(const char* fileName, float* version) {
   const char* name = fileName ? fileName : "";
-  std::ifstream in(name);
+  KtIFStream in(name);
   if (!in.is_open()) {
     KtPushError("Unable to open file \"%s\".", name);
     return false;
@@ -336,7 +324,7 @@ bool KaScaling::readIncludes(std::istream& in) {
     if (!KtReadTaggedBlock(in, tag, value)) return false;
     if (in.eof()) return true;
     if (!tagIs(tag, "INCLUDE")) {
-      KtPushError("Unexpected key word %s.", textOf(tag));
+      KtPushError("Unexpected key word %s.", textOf(KtQuoteForMessage(tag)));
       return false;
     }
     KtMessageMark mark;
@@ -354,16 +342,16 @@ bool KaScaling::readIncludes(std::istream& in) {
         fileName = KtExpandEnvVars(KtStr(textOf(item)));
       } else if (tagIs(key, "BODY_ID_OFFSET")) {
         if (!KtParseInt(item, offset)) {
-          KtPushError("Invalid value for %s.", textOf(key));
+          KtPushError("Invalid value for %s.", textOf(KtQuoteForMessage(key)));
           break;
         }
       } else {
-        KtPushError("Unexpected key word \"%s\".", textOf(key));
+        KtPushError("Unexpected key word \"%s\".", textOf(KtQuoteForMessage(key)));
         break;
       }
     }
     if (mark.newError()) {
-      KtPushError("Unable to read %s section.", textOf(tag));
+      KtPushError("Unable to read %s section.", textOf(KtQuoteForMessage(tag)));
       return false;
     }
     addInclude(fileName, offset);
@@ -413,7 +401,7 @@ bool KaScaling::loadGuarded(const char* fileName, bool merge, KtIncludeGuard& gu
   KtIncludeGuard::Scope scope(guard, name);
   if (!scope.entered()) return false;
   if (!KtCheckReadable(name)) return false;
-  std::ifstream in(name);
+  KtIFStream in(name);
   if (!in.is_open()) {
     KtPushError("Unable to open \"%s\".", name);
     return false;
@@ -517,8 +505,9 @@ bool KaScaling::save(const char* fileName) const {
     KtPushError("Unable to open \"%s\".", name);
     return false;
   }
-  bool written = write(out);
-  if (!out.closeChecked() || !written) {
+  // Data found unwritable after the header keeps the old file.
+  if (!write(out)) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) {
     KtPushError("Unable to save \"%s\".", name);
     return false;
   }

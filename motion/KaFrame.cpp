@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "base/KtTimecode.h"
 
@@ -545,7 +546,7 @@ bool KaFrame::readText(std::istream& in, int numValues) {
   if (rest.length() > 0) {
     uint32_t packed;
     if (!KtTimecodeParsePacked(rest, packed, false)) {
-      KtPushError("Unable to convert \"%s\" to timecode.", rest.chars());
+      KtPushError("Unable to convert \"%s\" to timecode.", KtQuoteForMessage(rest).chars());
       clear();
       return false;
     }
@@ -582,7 +583,7 @@ bool KaFrame::readText(std::istream& in, int numValues) {
           } else if (line[0] == '"' ? KtParseDoubleQuoted(line, value) : KtParseToken(line, kTokenDelimiters, value)) {
             hasValue = true;
           } else {
-            KtPushError("Unable to read value for tag \"%s\".", name.chars());
+            KtPushError("Unable to read value for tag \"%s\".", KtQuoteForMessage(name).chars());
             failed = true;
           }
         }

@@ -13,6 +13,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtRBTree.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
 #include "motion/KaMotion.h"
 
@@ -409,11 +410,12 @@ bool KaMotion::checkWritable(int format) const {
           const KaUserTag& tag = c.item();
           if (!KaIsSingleToken(tag.name)) {
             KtPushError("Frame %d has the user tag name \"%s\", which is not a single word.", id,
-                        tag.name.isNull() ? "" : tag.name.chars());
+                        tag.name.isNull() ? "" : KtQuoteForMessage(tag.name).chars());
             return false;
           }
           if (!tag.value.isNull() && tag.value.find('\n')) {
-            KtPushError("The value of the user tag \"%s\" of frame %d holds a line end.", tag.name.chars(), id);
+            KtPushError("The value of the user tag \"%s\" of frame %d holds a line end.",
+                        KtQuoteForMessage(tag.name).chars(), id);
             return false;
           }
         }
@@ -464,9 +466,9 @@ bool KaMotion::save(const char* fileName) const {
     KtPushError("Unable to save file \"%s\".", fileName);
     return false;
   }
-  bool ok = writeMotionFileHeader(out, format_) && writeBody(out, format_);
-  bool closed = out.closeChecked();
-  if (!ok || !closed) {
+  // A frame found unwritable mid-way keeps the old file.
+  if (!writeMotionFileHeader(out, format_) || !writeBody(out, format_)) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) {
     KtPushError("Unable to save file \"%s\".", fileName);
     return false;
   }

@@ -7,6 +7,7 @@
 namespace {
 
 XtAppContext gAppContext = nullptr;
+XEventSourceRecord* gRecord = nullptr;
 
 }  // namespace
 
@@ -38,6 +39,7 @@ int DispatchXEvent(Tcl_Event*, int flags) {
 }
 
 XEventSourceRecord* InstallXEventSource(Widget shell) {
+  if (gRecord) return gRecord;
   XEventSourceRecord* record = reinterpret_cast<XEventSourceRecord*>(XtMalloc(sizeof(XEventSourceRecord)));
   const char* name = XtName(shell);
   record->name = nullptr;
@@ -51,6 +53,7 @@ XEventSourceRecord* InstallXEventSource(Widget shell) {
   Tcl_CreateEventSource(XEventSourceSetup, XEventSourceCheck, record);
   Tcl_CreateFileHandler(ConnectionNumber(record->display), TCL_READABLE | TCL_EXCEPTION, XEventSourceCheck, record);
   Tcl_SetServiceMode(TCL_SERVICE_ALL);
+  gRecord = record;
   return record;
 }
 

@@ -22,6 +22,7 @@ struct XEventSourceRecord {
 
 // Installs the X event source and the file handler for the shell's display and
 // puts the notifier in the mode that services all events. Returns the record.
+// Installs once per process: later calls answer the first record.
 XEventSourceRecord* InstallXEventSource(Widget shell);
 // InstallXEventSource, then Tcl_DoOneEvent for ever. Never returns.
 [[noreturn]] void RunTclDrivenXtLoop(Widget shell);

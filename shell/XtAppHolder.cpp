@@ -1,6 +1,12 @@
 #include "shell/XtAppHolder.h"
 
 #include <X11/Shell.h>
+#include <X11/StringDefs.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/KtMessageStack.h"
 
 namespace {
 
@@ -132,9 +138,45 @@ const KtDArray<const char*>& XtAppHolder::fallbackResources() {
   return fallbackList();
 }
 
-void XtAppHolder::initialize() {
+const char* XtAppHolder::displayName() const {
+  for (int i = 1; i + 1 < argc_; ++i)
+    if (strcmp(argv_[i], "-display") == 0) return argv_[i + 1];
+  const char* name = getenv("DISPLAY");
+  return name ? name : "";
+}
+
+void XtAppHolder::shellDestroyed(Widget, XtPointer data, XtPointer) { static_cast<XtAppHolder*>(data)->shell_ = nullptr; }
+
+bool XtAppHolder::initialize() {
   buildFallbackList(extraFallbacks_);
-  shell_ = XtVaAppInitialize(&appContext_, applicationClass_.chars(), nullptr, 0, &argc_, argv_,
-                             const_cast<String*>(fallbackList().data()), XtNallowShellResize, False,
-                             static_cast<void*>(nullptr));
+  // The steps of XtVaAppInitialize, which ends the process when the display
+  // does not open.
+  if (!appContext_) {
+    XtToolkitInitialize();
+    appContext_ = XtCreateApplicationContext();
+    XtAppSetFallbackResources(appContext_, const_cast<String*>(fallbackList().data()));
+  }
+  // Xt keeps a little memory for good when its own open fails: try first.
+  // The trial connection stays until Xt has its own, or a server whose last
+  // client leaves would reset and refuse Xt meanwhile.
+  Display* probe = XOpenDisplay(displayName());
+  Display* display = nullptr;
+  if (probe) {
+    display = XtOpenDisplay(appContext_, nullptr, nullptr, applicationClass_.chars(), nullptr, 0, &argc_, argv_);
+    XCloseDisplay(probe);
+  }
+  if (!display) {
+    KtPushError("Can't open display: %s", displayName());
+    return false;
+  }
+  Arg args[4];
+  Cardinal n = 0;
+  XtSetArg(args[n], XtNscreen, DefaultScreenOfDisplay(display)), ++n;
+  XtSetArg(args[n], XtNargc, argc_), ++n;
+  XtSetArg(args[n], XtNargv, argv_), ++n;
+  XtSetArg(args[n], XtNallowShellResize, False), ++n;
+  shell_ = XtAppCreateShell(nullptr, applicationClass_.chars(), applicationShellWidgetClass, display, args, n);
+  XtAddCallback(shell_, XtNdestroyCallback, shellDestroyed, this);
+  opened_ = true;
+  return true;
 }

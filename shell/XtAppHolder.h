@@ -5,6 +5,9 @@
 // and no display is needed. It also carries the built-in fallback resources
 // that give the Motif windows their look and the application resources their
 // defaults. It never closes the X Toolkit: the display stays open until exit.
+// A display that cannot be opened is an error for the caller, never the end of
+// the process; a later try may succeed. Once opened the toolkit stays opened,
+// also after the top-level shell was destroyed (shell() is then null).
 
 #include <X11/Intrinsic.h>
 
@@ -19,15 +22,17 @@ public:
   XtAppHolder(const XtAppHolder&) = delete;
   XtAppHolder& operator=(const XtAppHolder&) = delete;
 
-  // True once the top-level shell exists.
-  bool isInitialized() const { return shell_ != nullptr; }
+  // True once the display was opened and the top-level shell made.
+  bool isInitialized() const { return opened_; }
   // Opens the display and makes the top-level shell (no shell resizing), with
   // the fallback resources; the X Toolkit removes the X options it knows from
-  // argc and argv. A display that cannot be opened ends the process there.
+  // argc and argv. False, with "Can't open display: <name>" on the message
+  // stack, when the display cannot be opened; argc and argv are then unchanged.
   // Requires: !isInitialized().
-  void initialize();
+  bool initialize();
 
   XtAppContext appContext() const { return appContext_; }
+  // The top-level shell; null before initialize and after its destruction.
   Widget shell() const { return shell_; }
   const KtStr& applicationClass() const { return applicationClass_; }
   int argc() const { return argc_; }
@@ -37,8 +42,13 @@ public:
   static const KtDArray<const char*>& fallbackResources();
 
 private:
+  static void shellDestroyed(Widget, XtPointer data, XtPointer);
+  // The display named by a "-display" option, else by DISPLAY.
+  const char* displayName() const;
+
   XtAppContext appContext_ = nullptr;
   Widget shell_ = nullptr;
+  bool opened_ = false;
   KtDArray<char*> extraFallbacks_;  // passed after the built-in lines
   int argc_;
   char** argv_;

@@ -4,10 +4,25 @@
 #include "bindings/TclTakeMetaDataObject.h"
 #include "shell/TclHandler.h"
 #include "shell/TclXtEventLoop.h"
+#include "widgets/KwUtil.h"
+
+#include <X11/StringDefs.h>
 
 namespace {
 
 const char* const kRootMethods[] = {"main_loop", "scripts_dir", nullptr};
+
+// The size of a top-level shell that has neither a size nor a child to take one from.
+const Dimension kDefaultShellSize = 100;
+
+bool hasManagedChild(Widget shell) {
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(shell, XtNchildren, &children, XtNnumChildren, &count, static_cast<void*>(nullptr));
+  for (Cardinal i = 0; i < count; ++i)
+    if (XtIsManaged(children[i])) return true;
+  return false;
+}
 
 KtDArray<KtStr>& rootClassList() {
   static KtDArray<KtStr> list;
@@ -66,12 +81,21 @@ TclObjectRef ZTclAppObject::object(const KtStr& path) {
   TclSplitPath(path, &head, &rest);
   TclObject* c = child(head);
   if (!c) return TclObjectRef{};
-  if (c == &widget_ && !holder_->isInitialized()) {
-    holder_->initialize();
-    widget_.setWidget(holder_->shell());
-    widget_.setName("widget");
-  }
+  if (c == &widget_ && !holder_->isInitialized() && !openToolkit()) return TclObjectRef{};
   return c->object(rest);
+}
+
+bool ZTclAppObject::openToolkit() {
+  if (!holder_->initialize()) return false;
+  Widget shell = holder_->shell();
+  widget_.setWidget(shell);
+  widget_.setName("widget");
+  // Modal waits run the Tcl notifier, so timers, work procedures and X
+  // events go on inside them; X protocol errors become messages.
+  InstallXEventSource(shell);
+  KwSetEventProc(ProcessOneTclEvent);
+  XSetErrorHandler(KwXErrorHandler);
+  return true;
 }
 
 void ZTclAppObject::registerCommands(TclHandler* handler) {
@@ -101,6 +125,12 @@ int ZTclAppObject::runMethod(TclHandler* handler, const KtStr& method) {
       interp->setResult("No widgets");
       return TclInterp::kError;
     }
+    // Xt ends the process when it realizes a shell without a size.
+    Dimension width = 0, height = 0;
+    XtVaGetValues(shell, XtNwidth, &width, XtNheight, &height, static_cast<void*>(nullptr));
+    if ((width == 0 || height == 0) && !hasManagedChild(shell))
+      XtVaSetValues(shell, XtNwidth, width ? width : kDefaultShellSize, XtNheight, height ? height : kDefaultShellSize,
+                    static_cast<void*>(nullptr));
     XtRealizeWidget(shell);
     RunTclDrivenXtLoop(shell);
   }

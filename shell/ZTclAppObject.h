@@ -8,8 +8,12 @@
 // registers every class's method table and has two methods of its own,
 // ".main_loop" and ".scripts_dir".
 // The X Toolkit opens the first time a path under .widget is resolved to an
-// object; asking for the class list of such a path never opens it. The root
-// does not own the X application holder.
+// object; asking for the class list of such a path never opens it. Opening
+// installs the X event source on Tcl's notifier and makes it the toolkit's
+// event procedure, so modal waits keep the shell running; X protocol errors
+// are reported, not fatal. When the display cannot be opened the path names no
+// object and "Can't open display: <name>" is on the message stack; the next
+// resolution tries again. The root does not own the X application holder.
 // TclAppObject is its script-visible base, the class "App".
 
 #include "base/KtArray.h"
@@ -45,8 +49,10 @@ public:
   // Registers the method tables of every class, the root's "ZTclApp" last.
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
-  // "main_loop": realises the top-level shell and runs the event loop, never
-  // returning; without widgets the result is "No widgets" and the code 1.
+  // "main_loop": realises the top-level shell (one with neither a size nor a
+  // managed child gets a small default size) and runs the event loop, never
+  // returning; without widgets (no toolkit, or its shell destroyed) the result
+  // is "No widgets" and the code 1.
   // "scripts_dir": the scripts directory without its trailing "/".
   // Arguments are ignored.
   int runMethod(TclHandler* handler, const KtStr& method);
@@ -55,6 +61,9 @@ public:
 
 private:
   static void initClassList();
+  // Opens the X Toolkit and hands its shell to the widget root; false with the
+  // message stacked when the display does not open.
+  bool openToolkit();
   // The child at a first path component; null when none.
   TclObject* child(const KtStr& component);
 

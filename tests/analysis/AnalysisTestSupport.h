@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the analysis tests: rotations written out from their
 // definition (independent of the code under test), conversions from Eigen's
-// column-vector matrices, random rotations, and comparisons that name the
-// failing element.
+// column-vector matrices, random rotations, comparisons that name the
+// failing element, and the chains of marker records and dependent bones as vectors.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <vector>
 
+#include "analysis/KtActiveSet.h"
+#include "analysis/KtMarkerRecord.h"
 #include "analysis/KtMatrix3d.h"
 #include "analysis/KtVector3d.h"
 
@@ -86,3 +89,17 @@ private:
   std::mt19937 rng_{20240611};
   std::normal_distribution<double> normal_{0, 1};
 };
+
+// The records from head along the creation chain, or along the taking-part chain.
+inline std::vector<KtMarkerRecord*> markerChain(KtMarkerRecord* head, bool takingPart) {
+  std::vector<KtMarkerRecord*> records;
+  for (KtMarkerRecord* r = head; r; r = takingPart ? r->nextTakingPart : r->nextInBone) records.push_back(r);
+  return records;
+}
+
+// The bones on the dependents list of variable v, head first.
+inline std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
+  std::vector<KpBone*> bones;
+  for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
+  return bones;
+}

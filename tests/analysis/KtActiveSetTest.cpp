@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "AnalysisTestSupport.h"
 #include "analysis/KtActiveSet.h"
 #include "analysis/KtDofAxis.h"
 #include "base/KtDoubleLinkedList.h"
@@ -33,12 +34,6 @@ std::vector<int> positionsOf(const KtActiveSet& s) { return std::vector<int>(s.p
   }
   if (count != s.activeCount) return ::testing::AssertionFailure() << "count " << s.activeCount << " vs " << count;
   return ::testing::AssertionSuccess();
-}
-
-std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
-  std::vector<KpBone*> bones;
-  for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
-  return bones;
 }
 
 std::string printedVariable(const KtActiveSet& s, int v, int* result = nullptr) {
@@ -144,7 +139,7 @@ TEST(KtActiveSet, WholeSetOperations) {
 }
 
 TEST(KtActiveSet, CopiesCarryBoundsNamesAndReversedDependents) {
-  KpBone a("a", "ReferenceSystemZero", 1), b("b", "a", 2);
+  KpBone a("a", "ReferenceSystemZero", KtPose(), nullptr, 1), b("b", "a", KtPose(), nullptr, 2);
   KtActiveSet s(4);
   s.boundKind[0] = KtActiveSet::kUpperOnly;
   s.upperBound[0] = 3;
@@ -206,7 +201,8 @@ TEST(KtActiveSet, CopiesCarryBoundsNamesAndReversedDependents) {
 }
 
 TEST(KtActiveSet, RemoveDependent) {
-  KpBone a("a", "r", 1), b("b", "r", 2), c("c", "r", 3), stranger("d", "r", 4);
+  KpBone a("a", "r", KtPose(), nullptr, 1), b("b", "r", KtPose(), nullptr, 2), c("c", "r", KtPose(), nullptr, 3),
+      stranger("d", "r", KtPose(), nullptr, 4);
   KtActiveSet s(2);
   s.addDependent(2, &a);
   s.addDependent(2, &b);
@@ -241,9 +237,9 @@ TEST(KtActiveSet, ActiveListHoldsNewNumbersAscending) {
 TEST(KtActiveSet, BonesActivateTheVariablesThatMoveThem) {
   // root <- upper <- lower; upper turns with 1, lower with 2, twists with 5
   // and is stretched by 6 and moved by the expression 3·x4 + x7.
-  KpBone root("ReferenceSystemZero", "ReferenceSystemZero", 0);
-  KpBone upper("upper", "ReferenceSystemZero", 1);
-  KpBone lower("lower", "upper", 2);
+  KpBone root("ReferenceSystemZero", "ReferenceSystemZero", KtPose(), nullptr, 0);
+  KpBone upper("upper", "ReferenceSystemZero", KtPose(), nullptr, 1);
+  KpBone lower("lower", "upper", KtPose(), nullptr, 2);
   upper.parent = &root;
   lower.parent = &upper;
   lower.bodyType = 3;

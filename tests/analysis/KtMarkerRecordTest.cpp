@@ -23,18 +23,6 @@ namespace {
 
 const KtVector3d kZero(0, 0, 0);
 
-std::vector<KtMarkerRecord*> chain(KtMarkerRecord* head, bool takingPart) {
-  std::vector<KtMarkerRecord*> records;
-  for (KtMarkerRecord* r = head; r; r = takingPart ? r->nextTakingPart : r->nextInBone) records.push_back(r);
-  return records;
-}
-
-std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
-  std::vector<KpBone*> bones;
-  for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
-  return bones;
-}
-
 KtPose somePose() {
   return KtPose(product(rowRotation(0, 0.4), product(rowRotation(2, -1.3), rowRotation(1, 0.9))),
                 KtVector3d(1, -2, 0.5));
@@ -60,18 +48,18 @@ struct Skeleton {
     // No users yet, as the preparation of the chain leaves bones without markers.
     root.active = thigh.active = shank.active = 0;
   }
-  KpBone root{"ReferenceSystemZero", "ReferenceSystemZero", 0};
-  KpBone thigh{"thigh", "ReferenceSystemZero", 1};
-  KpBone shank{"shank", "thigh", 2};
+  KpBone root{"ReferenceSystemZero", "ReferenceSystemZero", KtPose(), nullptr, 0};
+  KpBone thigh{"thigh", "ReferenceSystemZero", KtPose(), nullptr, 1};
+  KpBone shank{"shank", "thigh", KtPose(), nullptr, 2};
 };
 
 }  // namespace
 
 TEST(KtMarkerRecord, ConstructionHangsTheRecordOnItsBone) {
-  KpBone bone("hand", "arm", 7);
+  KpBone bone("hand", "arm", KtPose(), nullptr, 7);
   KtMarkerRecord* first = new KtMarkerRecord(3, kMarkerFixed, KtVector3d(1, 2, 3), &bone);
   KtMarkerRecord* second = new KtMarkerRecord(4, kMarkerReal, kZero, &bone);
-  EXPECT_EQ(chain(bone.markers, false), std::vector<KtMarkerRecord*>({first, second}));
+  EXPECT_EQ(markerChain(bone.markers, false), std::vector<KtMarkerRecord*>({first, second}));
   EXPECT_EQ(bone.markerStore.count(), 2u);
   EXPECT_EQ(bone.fitMarkers, nullptr);
 
@@ -113,8 +101,8 @@ TEST(KtMarkerRecord, PairsPointBothWaysAndDestructionClearsTheOther) {
   EXPECT_EQ(tag, 0u);
 
   // Records on two bones: destroying one bone clears the pair on the other.
-  KpBone* left = new KpBone("left", "root", 1);
-  KpBone right("right", "root", 2);
+  KpBone* left = new KpBone("left", "root", KtPose(), nullptr, 1);
+  KpBone right("right", "root", KtPose(), nullptr, 2);
   KtMarkerRecord* a = new KtMarkerRecord(4, kMarkerDouble, kZero, left);
   KtMarkerRecord* b = new KtMarkerRecord(5, kMarkerDouble, kZero, &right, a);
   delete left;
@@ -128,7 +116,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   KtPose identity;
   KtVector3d out;
 
-  KpBone twisting("forearm", "arm", 1);
+  KpBone twisting("forearm", "arm", KtPose(), nullptr, 1);
   twisting.bodyType = 1;
   twisting.twistVariable = 2;
   twisting.foreArmLength = 4;
@@ -137,7 +125,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   KtMarkerRecord::toWorld(out, identity, twisting, x, KtVector3d(2, 1, 0));
   EXPECT_TRUE(vectorNear(out, KtVector3d(2, std::cos(M_PI / 4), std::sin(M_PI / 4)), 1e-15));
 
-  KpBone stretching("spine", "pelvis", 2);
+  KpBone stretching("spine", "pelvis", KtPose(), nullptr, 2);
   stretching.bodyType = 2;
   stretching.stretchVariable = 4;
   stretching.stretchLength = 4;
@@ -145,7 +133,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   KtMarkerRecord::toWorld(out, identity, stretching, x, KtVector3d(1, 0, 2));
   EXPECT_TRUE(vectorNear(out, KtVector3d(1, 0, 3), 1e-15));
 
-  KpBone rigid("head", "neck", 3);
+  KpBone rigid("head", "neck", KtPose(), nullptr, 3);
   KtPose pose = somePose();
   KtVector3d p(0.3, -0.2, 1.1), expected;
   KtMatrix3d::transformRow(expected, pose.rotation, p);
@@ -153,7 +141,7 @@ TEST(KtMarkerRecord, TransformsThroughTwistAndStretch) {
   EXPECT_TRUE(vectorNear(out, expected + pose.translation, 1e-15));
 
   // toLocal undoes toWorld, also with both deformations on one bone.
-  KpBone both("both", "root", 4);
+  KpBone both("both", "root", KtPose(), nullptr, 4);
   both.bodyType = 3;
   both.twistVariable = 2;
   both.stretchVariable = 4;
@@ -251,7 +239,7 @@ TEST(KtMarkerRecord, ArtificialPairSharesOneMidpoint) {
   KtMarkerRecord::computePosition(b, pose, x);
   EXPECT_TRUE(vectorNear(a.localShift, b.localShift, 1e-15));
   KtVector3d world;
-  KpBone rigid("rigid", "root", 1);
+  KpBone rigid("rigid", "root", KtPose(), nullptr, 1);
   KtMarkerRecord::toWorld(world, pose, rigid, x, a.localShift);
   EXPECT_TRUE(vectorNear(world, KtVector3d(-1, 1, 4), 1e-14));
 }
@@ -285,7 +273,7 @@ TEST(KtMarkerRecord, AttachAndDetachKeepChainsCountersAndVariables) {
   knee->takingPart = ankle->takingPart = 0;
 
   KtMarkerRecord::attach(*knee, set);
-  EXPECT_EQ(chain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({knee}));
+  EXPECT_EQ(markerChain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({knee}));
   EXPECT_EQ(knee->takingPart, 1);
   EXPECT_EQ(s.shank.active, 1u);
   EXPECT_EQ(s.thigh.active, 1u);
@@ -299,11 +287,11 @@ TEST(KtMarkerRecord, AttachAndDetachKeepChainsCountersAndVariables) {
   // A second record on the same bone only joins the chain; a repeated attach changes nothing.
   KtMarkerRecord::attach(*ankle, set);
   KtMarkerRecord::attach(*ankle, set);
-  EXPECT_EQ(chain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle, knee}));
+  EXPECT_EQ(markerChain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle, knee}));
   EXPECT_EQ(s.shank.active, 1u);
 
   KtMarkerRecord::detach(*knee, set);
-  EXPECT_EQ(chain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle}));
+  EXPECT_EQ(markerChain(s.shank.fitMarkers, true), std::vector<KtMarkerRecord*>({ankle}));
   EXPECT_EQ(knee->takingPart, 0);
   EXPECT_EQ(set.activeCount, 3);
   KtMarkerRecord::detach(*knee, set);
@@ -324,7 +312,7 @@ TEST(KtMarkerRecord, AttachTakesThePairAlong) {
   KtMarkerRecord* onThigh = new KtMarkerRecord(2, kMarkerDouble, kZero, &s.thigh, onShank);
   onShank->takingPart = onThigh->takingPart = 0;
   KtMarkerRecord::attach(*onShank, set);
-  EXPECT_EQ(chain(s.thigh.fitMarkers, true), std::vector<KtMarkerRecord*>({onThigh}));
+  EXPECT_EQ(markerChain(s.thigh.fitMarkers, true), std::vector<KtMarkerRecord*>({onThigh}));
   EXPECT_EQ(onThigh->takingPart, 1);
   EXPECT_EQ(s.thigh.active, 2u);  // once for the shank's chain, once for its own
   EXPECT_EQ(dependentsOf(set, 1), std::vector<KpBone*>({&s.thigh, &s.shank}));
@@ -361,7 +349,8 @@ TEST(KtMarkerRecord, FlagWalksFollowDependentsAndPairs) {
 }
 
 TEST(KtMarkerRecord, Dump) {
-  KpBone thigh("LeftThigh", "Pelvis", 1), shank("LeftShank", "LeftThigh", 2);
+  KpBone thigh("LeftThigh", "Pelvis", KtPose(), nullptr, 1);
+  KpBone shank("LeftShank", "LeftThigh", KtPose(), nullptr, 2);
   KtMarkerRecord* knee = new KtMarkerRecord(5, kMarkerReal, KtVector3d(0.1, -2.5, 1.0 / 3), &thigh);
   KtMarkerRecord* other = new KtMarkerRecord(6, kMarkerDouble, kZero, &shank, knee);
   knee->weight = 0.75;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -77,6 +78,13 @@ class PathOverride {
 
 bool haveCommand(const char* name) { return KtCommandOnPath(name); }
 
+// Saves the text through a compressing stream; true when closeChecked was.
+bool saveText(const std::string& path, const std::string& text) {
+  KtCompOFStream out(path.c_str());
+  out << text;
+  return out.closeChecked();
+}
+
 }  // namespace
 
 TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
@@ -91,23 +99,20 @@ TEST(KtCompStream, GzipWrittenFileIsCompleteWhenClosed) {
   EXPECT_EQ(readFile(f).substr(0, 2), "\x1f\x8b");
   EXPECT_EQ(takeMessages(), "");
 
-  // The destructor waits as well.
+  // The destructor waits as well, but only closeChecked puts the file in place.
   std::string g = t / "g.gz";
   {
     KtCompOFStream out2(g.c_str());
     out2 << "bye\n";
   }
-  EXPECT_EQ(run({"gunzip", "-c", g}), "bye\n");
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(t.names(), std::vector<std::string>{"f.gz"});
   EXPECT_EQ(takeMessages(), "");
 }
 
 TEST(KtCompStream, ReadFindsCompressedForm) {
   TempDir t;
-  {
-    KtCompOFStream out((t / "m.gz").c_str());
-    out << "line one\nline two\n";
-    ASSERT_TRUE(out.closeChecked());
-  }
+  ASSERT_TRUE(saveText(t / "m.gz", "line one\nline two\n"));
   KtCompIFStream in((t / "m").c_str());
   ASSERT_TRUE(in.good()) << takeMessages();
   EXPECT_TRUE(in.compressed());
@@ -147,11 +152,7 @@ TEST(KtCompStream, PlainFilesAndMissingNames) {
 TEST(KtCompStream, MissingCommandsAreNamed) {
   TempDir t;
   std::string f = t / "m.gz";
-  {
-    KtCompOFStream out(f.c_str());
-    out << "x\n";
-    ASSERT_TRUE(out.closeChecked());
-  }
+  ASSERT_TRUE(saveText(f, "x\n"));
   PathOverride path(t.path() + "/empty");
   KtCompIFStream in(f.c_str());
   EXPECT_TRUE(in.fail());
@@ -223,8 +224,9 @@ TEST(KtCompStream, FailingDecompressorIsReported) {
   ASSERT_TRUE(in.good());
   slurp(in);
   EXPECT_FALSE(in.closeChecked());
-  EXPECT_EQ(takeMessages(),
-            "Unable to decompress file. | Command 'gunzip' failed on \"" + f + "\" with exit status 1.");
+  // What gunzip said is part of the error, not on the terminal.
+  EXPECT_EQ(takeMessages(), "Unable to decompress file. | Command 'gunzip' failed on \"" + f +
+                                "\" with exit status 1. | gzip: stdin: not in gzip format");
 }
 
 TEST(KtCompStream, ReaderMayStopEarly) {
@@ -289,4 +291,84 @@ TEST(KtCompStream, RejectedJpegOptionIsReported) {
   EXPECT_FALSE(out.closeChecked());
   std::string messages = takeMessages();
   EXPECT_EQ(messages.substr(0, 26), "Unable to compress file. |") << messages;
+}
+
+TEST(KtCompStream, FailedSaveKeepsTheOldFileInEveryForm) {
+  TempDir t;
+  std::vector<std::string> names = {"f.txt", "f.gz"};
+  if (haveCommand("compress")) names.push_back("f.Z");
+  const std::string longer(5000, 'y');
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string f = t / name;
+    ASSERT_TRUE(saveText(f, "good data\n")) << takeMessages();
+    std::string before = readFile(f);
+    {
+      // A disk with room for 8 bytes more: the new data does not fit.
+      testsupport::FileSizeLimit full(8);
+      KtCompOFStream out(f.c_str());
+      ASSERT_TRUE(out.good()) << takeMessages();
+      out << longer;
+      EXPECT_FALSE(out.closeChecked());
+    }
+    // The compressors say why they failed; the plain stream leaves that to its caller.
+    std::string messages = takeMessages();
+    if (name != "f.txt") {
+      EXPECT_EQ(messages.rfind("Unable to compress file. | ", 0), 0u) << messages;
+    }
+    if (name == "f.gz") {
+      EXPECT_NE(messages.find("gzip: stdout: File too large"), std::string::npos) << messages;
+    }
+    EXPECT_EQ(readFile(f), before);
+  }
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(t.names(), expected);
+}
+
+TEST(KtCompStream, KilledCompressorLeavesTheOldFile) {
+  TempDir t;
+  std::string f = t / "f.gz";
+  ASSERT_TRUE(saveText(f, "good data\n"));
+  std::string before = readFile(f);
+  mkdir((t / "bin").c_str(), 0755);
+  // A gzip that writes some output, says why it stops, and is killed.
+  writeExecutable(t / "bin/gzip", "#!/bin/sh\nhead -c 10\necho 'gzip: out of luck' >&2\nkill -KILL $$\n");
+  PathOverride path((t / "bin") + ":/usr/bin:/bin");
+  KtCompOFStream out(f.c_str());
+  ASSERT_TRUE(out.good()) << takeMessages();
+  out << std::string(100000, 'x');
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(out.closeChecked());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(takeMessages(), "Unable to compress file. | Command 'gzip' on \"" + f +
+                                "\" was ended by signal 9. | gzip: out of luck");
+  EXPECT_EQ(readFile(f), before);
+  EXPECT_EQ(t.names(), (std::vector<std::string>{"bin", "f.gz"}));
+}
+
+TEST(KtCompStream, ReadersRefuseWhatIsNotARegularFile) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((t / "fifo.gz").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((t / "dir.gz").c_str(), 0755), 0);
+  // No reader may wait for a writer or read without end: a hang ends the test.
+  alarm(30);
+  for (std::string name : {t / "fifo", t / "fifo.gz", t.path(), t / "dir.gz", std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    KtCompIFStream in(name.c_str());
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(takeMessages(), "\"" + name + "\" is not a regular file.");
+    KtIFStream plain(name.c_str());
+    EXPECT_FALSE(plain.is_open());
+    EXPECT_EQ(takeMessages(), "\"" + name + "\" is not a regular file.");
+  }
+  alarm(0);
+  std::string f = t / "plain";
+  testsupport::writeFile(f, "text\n");
+  KtIFStream plain(f.c_str());
+  EXPECT_EQ(slurp(plain), "text\n");
+  KtIFStream missing((t / "none").c_str());
+  EXPECT_FALSE(missing.is_open());
+  EXPECT_EQ(takeMessages(), "");
 }

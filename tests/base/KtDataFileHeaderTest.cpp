@@ -72,3 +72,71 @@ TEST(KtDataFileHeader, NullIdSetsBadStateButWritesVersion) {
   KtWriteDataFileHeader(out, nullptr, 1.0f);
   EXPECT_TRUE(out.bad());
 }
+
+namespace {
+
+// Input that never ends: the prefix, then the fill character for ever.
+class EndlessBuf : public std::streambuf {
+public:
+  EndlessBuf(std::string prefix, char fill) : prefix_(std::move(prefix)), block_(4096, fill) {
+    setg(prefix_.data(), prefix_.data(), prefix_.data() + prefix_.size());
+  }
+
+protected:
+  int_type underflow() override {
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+private:
+  std::string prefix_;
+  std::string block_;
+};
+
+}  // namespace
+
+TEST(KtDataFileHeader, EndlessInputIsRefusedAfterTheLineLimit) {
+  const std::string kNoHeader = "File is not a Kem Problem Definition File | Unable to read data file header.";
+  struct Row {
+    std::string prefix;
+    char fill;
+    std::string messages;
+  } rows[] = {
+      {"", 'x', kNoHeader},
+      {std::string(kId) + " and more", 'x', kNoHeader},
+      {std::string(kId) + "\nv1.00", '0', "Unable to read data file version."},
+      {std::string(kId) + "\n", '\0', "Unable to read data file version."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.prefix);
+    EndlessBuf buf(row.prefix, row.fill);
+    std::istream in(&buf);
+    KtReadDataFileHeader(in, kId, 1.0f);
+    EXPECT_EQ(takeMessages(), row.messages);
+  }
+  // A first line longer than the limit is no header line either.
+  std::istringstream in(std::string(kId) + std::string(5000, ' ') + "\nv1.00\n");
+  KtReadDataFileHeader(in, kId, 1.0f);
+  EXPECT_EQ(takeMessages(), kNoHeader);
+}
+
+TEST(KtDataFileHeader, VersionTag) {
+  struct Row {
+    const char* input;
+    const char* messages;
+    double version;
+  } rows[] = {
+      {"v1.30 rest", "", 1.3},
+      {"\n  v 2", "", 2.0},
+      {"", "Unable to read version identifier.", -1},
+      {"V1.30", "Version identifier not found.", -1},
+      {"v x", "Unable to read datafile version number.", -1},
+  };
+  for (const Row& r : rows) {
+    std::istringstream in(r.input);
+    double version = -1;
+    EXPECT_EQ(KtReadVersionTag(in, version), r.version >= 0) << r.input;
+    EXPECT_EQ(takeMessages(), r.messages) << r.input;
+    EXPECT_EQ(version, r.version) << r.input;
+  }
+}

@@ -207,3 +207,31 @@ TEST_F(KtDirConfigTest, CallerErrorsDoNotEmptyTheFile) {
   EXPECT_THAT(load(back, t.path()), HasSubstr("earlier again"));
   EXPECT_EQ(names(back), (Strings{"b.dat"}));
 }
+
+TEST_F(KtDirConfigTest, FailedSaveKeepsTheOldFile) {
+  TempDir t;
+  KtList<KtStr> list;
+  KtSetHiddenFile(list, "b.dat", true);
+  EXPECT_EQ(save(list, t.path()), "");
+  std::string file = t / ".torva_dir_config";
+  std::string before = readFile(file);
+  KtSetHiddenFile(list, std::string(2000, 'c').c_str(), true);
+  {
+    // Room for the warning on the captured standard error, not for the list.
+    testsupport::FileSizeLimit full(1000);
+    EXPECT_THAT(save(list, t.path()), HasSubstr("Unable to save file \"" + file + "\"."));
+  }
+  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(t.names(), Strings{".torva_dir_config"});
+}
+
+TEST_F(KtDirConfigTest, APipeInPlaceOfTheFileIsPassedOver) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / ".torva_dir_config").c_str(), 0600), 0);
+  KtList<KtStr> list;
+  KtSetHiddenFile(list, "x", true);
+  alarm(30);
+  EXPECT_EQ(load(list, t.path()), "");
+  alarm(0);
+  EXPECT_TRUE(list.isEmpty());
+}

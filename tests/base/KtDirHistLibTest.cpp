@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/KtEnv.h"
 #include "base/KtFileUtil.h"
@@ -320,4 +321,34 @@ TEST_F(KtDirHistLibTest, InstanceIsOneAndStartsEmpty) {
   EXPECT_EQ(lib, KtDirHistLib::instance());
   EXPECT_TRUE(lib->historyFilePath().isNull());
   EXPECT_TRUE(lib->pathVarName().isNull());
+}
+
+TEST_F(KtDirHistLibTest, FailedSaveKeepsTheOldFile) {
+  TempDir t;
+  std::string path = t / "dir_history";
+  KtDirHistLib lib;
+  lib.setHistoryFilePath(path.c_str());
+  lib.addEntry("c", "/a");
+  std::string before = readFile(path);
+  {
+    // Room for the warning on the captured standard error, not for the history.
+    testsupport::FileSizeLimit full(1000);
+    testing::internal::CaptureStderr();
+    lib.addEntry("c", ("/" + std::string(2000, 'b')).c_str());
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("WARNING: Unable to save file \"" + path + "\"."));
+  }
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(t.names(), Strings{"dir_history"});
+}
+
+TEST_F(KtDirHistLibTest, LoadRefusesAPipeAtOnce) {
+  TempDir t;
+  std::string path = t / "dir_history";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  KtDirHistLib lib;
+  lib.setHistoryFilePath(path.c_str());
+  alarm(30);
+  lib.load();
+  alarm(0);
+  EXPECT_EQ(takeMessages(), "Unable to open \"" + path + "\". | \"" + path + "\" is not a regular file.");
 }

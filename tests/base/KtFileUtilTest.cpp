@@ -13,6 +13,7 @@
 
 namespace {
 
+using testsupport::readFile;
 using testsupport::takeMessages;
 using testsupport::TempDir;
 
@@ -24,19 +25,14 @@ TEST(KtFileUtil, CheckReadable) {
   TempDir t;
   EXPECT_FALSE(KtCheckReadable((t / "missing").c_str()));
   EXPECT_EQ(takeMessages(), "Unable to open \"" + (t / "missing") + "\". | File does not exist.");
-  EXPECT_FALSE(KtCheckReadable(t.path().c_str()));
-  EXPECT_EQ(takeMessages(), t.path() + " is a directory.");
+  // Nothing but a regular file is read, and nothing waits for a writer.
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  for (std::string special : {t.path(), t / "fifo", std::string("/dev/zero")}) {
+    EXPECT_FALSE(KtCheckReadable(special.c_str()));
+    EXPECT_EQ(takeMessages(), "\"" + special + "\" is not a regular file.");
+  }
   touch(t / "f");
   EXPECT_TRUE(KtCheckReadable((t / "f").c_str()));
-  EXPECT_EQ(takeMessages(), "");
-}
-
-TEST(KtFileUtil, AFifoWithoutWriterAnswersAtOnce) {
-  TempDir t;
-  std::string fifo = t / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_TRUE(KtCheckReadable(fifo.c_str()));
-  EXPECT_NE(KtFileModTime(fifo.c_str(), false), 0);
   EXPECT_EQ(takeMessages(), "");
 }
 
@@ -170,6 +166,17 @@ TEST(KtFileUtil, CopyFileAndTimeStamp) {
   EXPECT_FALSE(KtCopyFile((t / "none").c_str(), (t / "x").c_str()));
   EXPECT_EQ(takeMessages(), "Couldn't open " + (t / "none"));
   EXPECT_FALSE(KtCopyFile((t / "src").c_str(), "/dev/full"));
+  EXPECT_EQ(takeMessages(),
+            "Couldn't create /dev/full | File \"/dev/full\" is unwritable. | \"/dev/full\" is not a regular file.");
+  EXPECT_FALSE(KtCopyFile("/dev/zero", (t / "x").c_str()));
+  EXPECT_EQ(takeMessages(), "Couldn't open /dev/zero | \"/dev/zero\" is not a regular file.");
+  // A copy that cannot be finished leaves the old target.
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_FALSE(KtCopyFile((t / "src").c_str(), (t / "dst").c_str()));
+  }
+  EXPECT_EQ(readFile(t / "dst"), big);
+  EXPECT_FALSE(KtFileExists((t / "x").c_str()));
 
   KtFileTimeStamp stamp(KtStr((t / "src").c_str()));
   EXPECT_TRUE(stamp.changed(false));

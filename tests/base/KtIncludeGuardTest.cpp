@@ -63,3 +63,18 @@ TEST_F(IncludeDir, DepthLimitAndScope) {
   KtIncludeGuard::Scope again(guard, path("a.pd"));
   EXPECT_TRUE(again.entered());
 }
+
+TEST_F(IncludeDir, FilesReadInAllAreCounted) {
+  // Files included over and over (a diamond) count each time they are entered.
+  KtIncludeGuard guard(KtIncludeGuard::kDefaultMaxDepth, 3);
+  ASSERT_TRUE(guard.enter(path("a.pd")));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(guard.enter(path("b.pd")));
+    guard.leave();
+  }
+  EXPECT_EQ(guard.filesEntered(), 3);
+  EXPECT_FALSE(guard.enter(path("c.pd")));
+  EXPECT_EQ(takeMessages(), "Too many INCLUDE files (more than 3).");
+  EXPECT_EQ(guard.depth(), 1);
+  EXPECT_EQ(KtIncludeGuard::kDefaultMaxFiles, 1000);
+}

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TestSupport.h"
+
 TEST(KtOSStream, GrowsAndTerminates) {
   KtOSStream s;
   std::string text(3000, 'x');
@@ -48,14 +50,20 @@ TEST(KtWriteFixed, RestoresStreamState) {
 }
 
 TEST(KtOFStream, CloseCheckedReportsFailure) {
-  KtOFStream ok("/dev/null");
+  testsupport::TempDir t;
+  KtOFStream ok((t / "ok").c_str());
   ok << "x";
   EXPECT_TRUE(ok.closeChecked());
-  KtOFStream full("/dev/full");
-  full << std::string(100000, 'x');
-  EXPECT_FALSE(full.closeChecked());
+  {
+    testsupport::FileSizeLimit noSpace(4096);
+    KtOFStream full((t / "ok").c_str());
+    full << std::string(100000, 'x');
+    EXPECT_FALSE(full.closeChecked());
+  }
+  EXPECT_EQ(testsupport::readFile(t / "ok"), "x");
   KtOFStream missing("/no/such/dir/file");
   EXPECT_FALSE(missing.closeChecked());
+  testsupport::takeMessages();
 }
 
 TEST(KtExactFloat, FloatsAreWrittenSoThatTheyReadBack) {

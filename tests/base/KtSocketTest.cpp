@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -190,6 +191,15 @@ TEST(Socket, WaitReadableSkipsNegativeAndTakesHighDescriptors) {
   int none[] = {-1};
   EXPECT_EQ(SocketWaitReadable(none, 1, -1, 0), 0);  // nothing to watch: no wait for ever
 
+  // The ready flags name the descriptors that have input.
+  Pair q;
+  int both[] = {-1, q.fd[1], p.fd[1]};
+  bool ready[3] = {true, true, true};
+  EXPECT_EQ(SocketWaitReadable(both, 3, 1, 0, ready), 1);
+  EXPECT_FALSE(ready[0]);
+  EXPECT_FALSE(ready[1]);
+  EXPECT_TRUE(ready[2]);
+
   // select() refuses descriptors from 1024 on; the wait does not.
   int high = fcntl(p.fd[1], F_DUPFD_CLOEXEC, 1500);
   if (high < 0) GTEST_SKIP() << "no descriptor from 1500 on";
@@ -248,4 +258,36 @@ TEST(KtSocketObject, ReceiveWaitsForReadinessWithinItsLimit) {
   EXPECT_EQ(buf[0], 'g');
   EXPECT_EQ(buf[1], 0);
   EXPECT_FALSE(KtGlobalMessages().hasMessages());
+}
+
+TEST(KtSocketObject, BindsEveryAddressOrTheOneGiven) {
+  KtGlobalMessages().clear();
+  struct Row {
+    const char* address;  // null: every address
+    const char* bound;
+  } rows[] = {{nullptr, "0.0.0.0"}, {"127.0.0.1", "127.0.0.1"}};
+  for (const Row& row : rows) {
+    KtSocket s;
+    ASSERT_TRUE(s.create());
+    in_addr a;
+    if (row.address) {
+      ASSERT_EQ(inet_pton(AF_INET, row.address, &a), 1);
+      ASSERT_TRUE(s.bind(0, a));
+    } else {
+      ASSERT_TRUE(s.bind(0));
+    }
+    sockaddr_in got;
+    socklen_t len = sizeof got;
+    ASSERT_EQ(getsockname(s.descriptor(), reinterpret_cast<sockaddr*>(&got), &len), 0);
+    char text[INET_ADDRSTRLEN];
+    EXPECT_STREQ(inet_ntop(AF_INET, &got.sin_addr, text, sizeof text), row.bound);
+  }
+  // An address this host does not have.
+  KtSocket s;
+  ASSERT_TRUE(s.create());
+  in_addr foreign;
+  inet_pton(AF_INET, "192.0.2.1", &foreign);
+  EXPECT_FALSE(s.bind(0, foreign));
+  EXPECT_STREQ(KtGlobalMessages().top()->text().chars(), "Error binding socket: Cannot assign requested address");
+  KtGlobalMessages().clear();
 }

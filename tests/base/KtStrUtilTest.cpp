@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -356,4 +357,91 @@ TEST(KtFindSortedStr, BinarySearch) {
   for (const char* s : {"a", "c", "e", "g"}) many.append(s);
   EXPECT_EQ(KtFindSortedStr(many, "g"), 3);
   EXPECT_EQ(KtFindSortedStr(many, "d"), -1);
+}
+
+TEST(KtStrUtil, QuoteForMessageCutsLongText) {
+  const std::string a200(200, 'a');
+  // 199 a's and then a two-byte character across the cut.
+  const std::string split = std::string(199, 'a') + "\xc3\xa9" + "tail";
+  struct Case {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"", ""},
+      {"short", "short"},
+      {a200, a200},
+      {a200 + "b", a200 + "..."},
+      {std::string(50000, 'z'), std::string(200, 'z') + "..."},
+      {split, std::string(199, 'a') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    EXPECT_EQ(str(KtQuoteForMessage(c.text.c_str())), c.quoted);
+  }
+  EXPECT_TRUE(KtQuoteForMessage(KtStr()).isNull());
+}
+
+namespace {
+
+// names[i] joined by blanks, then "|" and the index entries.
+std::string sortedText(const KtArray<KtStr>& names, const KtArray<int>& index) {
+  std::string s;
+  for (const KtStr& n : names) s += (s.empty() ? "" : " ") + str(n);
+  s += " |";
+  for (int i : index) s += " " + std::to_string(i);
+  return s;
+}
+
+}  // namespace
+
+TEST(KtQuickSortStrings, SortsNamesAndCarriesTheIndex) {
+  struct Row {
+    std::vector<const char*> names;
+    int mode, first, last;
+    const char* expected;
+  } rows[] = {
+      {{"b", "c", "a"}, 0, 0, 2, "a b c | 2 0 1"},
+      {{"b", "c", "a"}, 1, 0, 2, "c b a | 1 0 2"},
+      // Upper case sorts before lower case; only the given range moves.
+      {{"z", "d", "a", "Z", "b"}, 0, 1, 3, "z Z a d b | 0 3 2 1 4"},
+      // A range of one, first above last, a negative last, first past the names.
+      {{"b", "a"}, 0, 1, 1, "b a | 0 1"},
+      {{"b", "a"}, 0, 1, 0, "b a | 0 1"},
+      {{"b", "a"}, 0, 0, -1, "b a | 0 1"},
+      {{"b", "a"}, 0, 2, 5, "b a | 0 1"},
+      // A last past the names stops at the last one.
+      {{"c", "b", "a"}, 0, 0, 9, "a b c | 2 1 0"},
+  };
+  for (const Row& r : rows) {
+    KtArray<KtStr> names;
+    KtArray<int> index;
+    for (const char* n : r.names) {
+      index.append(names.count());
+      names.append(n);
+    }
+    KtQuickSortStrings(names, index, r.mode, r.first, r.last);
+    EXPECT_EQ(sortedText(names, index), r.expected) << r.names[0] << " mode " << r.mode;
+  }
+}
+
+TEST(KtQuickSortStrings, ManyEqualNamesStayAPermutation) {
+  // Equal names split badly at every step; the sort still ends soon and keeps
+  // every index once.
+  const int n = 20000;
+  KtArray<KtStr> names;
+  KtArray<int> index;
+  for (int i = 0; i < n; ++i) {
+    names.append(i % 1000 == 0 ? "b" : "a");
+    index.append(i);
+  }
+  KtQuickSortStrings(names, index, 0, 0, n - 1);
+  std::vector<bool> seen(n, false);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_FALSE(seen[size_t(index[i])]);
+    seen[size_t(index[i])] = true;
+    EXPECT_EQ(str(names[i]), index[i] % 1000 == 0 ? "b" : "a");
+    if (i > 0) {
+      EXPECT_LE(KtStrCompare(names[i - 1], names[i]), 0);
+    }
+  }
 }

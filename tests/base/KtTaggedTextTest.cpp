@@ -100,6 +100,13 @@ TEST(KtTaggedText, ItemTable) {
       {"unclosed block", "B {\n  x: 1\n", {}, "Hit end of file without reading '}' for tag B"},
       {"unclosed nested block", "B {\n IN {\n  x: 1\n }\n", {}, "Hit end of file without reading '}' for tag B"},
       {"brace line at end of input", "B {", {}, "Hit end of file without reading '}' for tag B"},
+      // Messages quote at most 200 characters of the file.
+      {"long line without colon or brace", std::string(50000, 'x') + "\n", {},
+       "No ':' or '{' following tag '" + std::string(200, 'x') + "...'."},
+      {"long unclosed tag", std::string(300, 'B') + " {\n", {},
+       "Hit end of file without reading '}' for tag " + std::string(200, 'B') + "..."},
+      {"long tag with trailing text", std::string(201, 'B') + " { x\n", {},
+       "Invalid characters trailing '{' for '" + std::string(200, 'B') + "...'."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

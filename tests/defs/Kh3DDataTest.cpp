@@ -254,8 +254,11 @@ TEST(Kh3DData, LoadAndSaveFiles) {
   EXPECT_FALSE(KtFileExists(lost.c_str()));
 
   // A write that fails on the way is an error.
-  if (KtFileExists("/dev/full")) {
-    d.save("/dev/full");
-    EXPECT_EQ(takeMessages(), "Unable to write \"/dev/full\". | Error writing header information.");
+  std::string full = dir / "full.txt";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    d.save(full.c_str());
   }
+  EXPECT_EQ(takeMessages(), "Unable to write \"" + full + "\". | Error writing header information.");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }

@@ -6,20 +6,12 @@
 #include <string>
 
 #include "DefsTestSupport.h"
+#include "base/KtFileUtil.h"
 #include "base/KtSStream.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
 
 namespace {
-
-// Bodies of the four types, as bodydef_four.bd needs them.
-KhProbDef fourProbDef() {
-  KhProbDef p;
-  const char* names[] = {"Hips", "Chest", "Neck", "Head"};
-  const int types[] = {0, 2, 1, 3};
-  for (int i = 0; i < 4; ++i) p.addBodyMap(names[i], i ? names[i - 1] : kKhReferenceSystemZero, i + 1)->type = types[i];
-  return p;
-}
 
 KhBDBody body(const char* name, float originZ) {
   KhBDBody b;
@@ -365,9 +357,14 @@ TEST(KhBodyDefFile, SaveReportsFailures) {
   std::string noDir = dir / "none/x.bd";
   EXPECT_FALSE(d.save(noDir.c_str(), &p));
   EXPECT_NE(takeMessages().find("is unwritable."), std::string::npos);
-  // Every write to /dev/full fails once the data is flushed.
-  EXPECT_FALSE(d.save("/dev/full", &p));
-  EXPECT_EQ(takeMessages(), "Unable to write file \"/dev/full\".");
+  // On a disk that takes no data every write fails once the data is flushed.
+  std::string full = dir / "full.bd";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(d.save(full.c_str(), &p));
+  }
+  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\".");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }
 
 TEST(KhBodyDefFile, ReadsIncludeBlocks) {

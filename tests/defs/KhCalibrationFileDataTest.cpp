@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DefsTestSupport.h"
+#include "base/KtFileUtil.h"
 #include "base/KtSStream.h"
 #include "defs/KhCalibrationData.h"
 #include "defs/KhCalibrationFileData.h"
@@ -288,11 +289,12 @@ TEST(KhCalibrationFile, LoadAndSaveFiles) {
   EXPECT_FALSE(calibration.save(nowhere.c_str()));
   EXPECT_NE(takeMessages().find("unwritable"), std::string::npos);
 
-  // A device that refuses the data: the failed write is reported.
-  if (std::ifstream("/dev/full").good()) {
-    EXPECT_FALSE(KhSaveCalibrationFile(data, "/dev/full"));
-    EXPECT_EQ(takeMessages(), "Unable to write calibration file '/dev/full'.");
-    EXPECT_FALSE(calibration.save("/dev/full"));
-    EXPECT_EQ(takeMessages(), "Unable to write calibration file '/dev/full'.");
-  }
+  // A disk that takes no data: the failed write is reported.
+  std::string full = dir / "full.cal";
+  testsupport::FileSizeLimit noSpace(0);
+  EXPECT_FALSE(KhSaveCalibrationFile(data, full.c_str()));
+  EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'.");
+  EXPECT_FALSE(calibration.save(full.c_str()));
+  EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'.");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }

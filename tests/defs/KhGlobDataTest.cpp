@@ -345,8 +345,11 @@ TEST(KhGlobDataFile, FilesPlainAndCompressed) {
 
   EXPECT_FALSE(data.save((dir / "no/dir/take.gid").c_str()));
   EXPECT_NE(takeMessages().find("unwritable"), std::string::npos);
-  if (std::ifstream("/dev/full").good()) {
-    EXPECT_FALSE(data.save("/dev/full"));
-    EXPECT_EQ(takeMessages(), "Unable to save \"/dev/full\".");
+  std::string full = dir / "full.gid";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(data.save(full.c_str()));
   }
+  EXPECT_EQ(takeMessages(), "Unable to save \"" + full + "\".");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }

@@ -425,8 +425,13 @@ TEST(KhProbDefFile, IncludeFileNamesUseEnvironmentReferences) {
 TEST(KhProbDefFile, SaveReportsFailures) {
   TempDir dir;
   KhProbDef d = smallDef();
-  EXPECT_FALSE(d.save("/dev/full"));
-  EXPECT_EQ(takeMessages(), "Unable to write file \"/dev/full\".");
+  std::string full = dir / "full.pd";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(d.save(full.c_str()));
+  }
+  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\".");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 
   std::string nowhere = dir / "no/such/dir/x.pd";
   EXPECT_FALSE(d.save(nowhere.c_str()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DefsTestSupport.h"
+#include "base/KtFileUtil.h"
 #include "base/KtSStream.h"
 #include "defs/KhSysVarLimits.h"
 
@@ -445,12 +446,18 @@ TEST(KhSysVarLimitsFile, LoadAndSaveFailures) {
 
   EXPECT_FALSE(set.save((dir / "no/such/dir.lim").c_str()));
   EXPECT_THAT(takeMessages(), HasSubstr("is unwritable."));
-  const char* const fullDevice =
-      "Couldn't write file \"/dev/full\". | Unable to write header info. | Unable to write data file id.";
-  EXPECT_FALSE(set.save("/dev/full"));
-  EXPECT_EQ(takeMessages(), fullDevice);
-  EXPECT_FALSE(set.saveWithoutWriteCheck("/dev/full"));
-  EXPECT_EQ(takeMessages(), fullDevice);
+  {
+    // A disk that takes no data.
+    std::string full = dir / "full.lim";
+    const std::string fullDisk =
+        "Couldn't write file \"" + full + "\". | Unable to write header info. | Unable to write data file id.";
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(set.save(full.c_str()));
+    EXPECT_EQ(takeMessages(), fullDisk);
+    EXPECT_FALSE(set.saveWithoutWriteCheck(full.c_str()));
+    EXPECT_EQ(takeMessages(), fullDisk);
+    EXPECT_FALSE(KtFileExists(full.c_str()));
+  }
 
   // Numbers the reader would refuse are not written.
   KhSysVarLimits odd = example();

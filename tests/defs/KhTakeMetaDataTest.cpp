@@ -172,8 +172,12 @@ TEST(KhTakeMetaData, FileFailures) {
   EXPECT_EQ(messages.rfind("File \"" + lost + "\" is unwritable.", 0), 0u) << messages;
   EXPECT_FALSE(KtFileExists(lost.c_str()));
 
-  if (KtFileExists("/dev/full")) {
-    KhSaveTakeMetaData(root, "/dev/full");
-    EXPECT_EQ(takeMessages(), "Unable to save file \"/dev/full\". | Error writing take meta data.");
+  // A disk that takes no data: the failed write is reported.
+  std::string full = dir / "full.tmf";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    KhSaveTakeMetaData(root, full.c_str());
   }
+  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\". | Error writing take meta data.");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }

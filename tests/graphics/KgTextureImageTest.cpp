@@ -82,7 +82,7 @@ TEST_F(KgTextureImageTest, FilesThatCannotBeReadGiveTheirMessages) {
   std::string fifo = dir_ / "fifo.ppm";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(KgReadTextureImage(fifo.c_str(), width, height, channels, false), nullptr);
-  EXPECT_EQ(takeMessages(), "Unable to open \"" + fifo + "\".");
+  EXPECT_EQ(takeMessages(), "\"" + fifo + "\" is not a regular file.");
 
   // A path too long for the library is refused whole, never cut to a shorter one.
   std::string longPath(4096, 'a');

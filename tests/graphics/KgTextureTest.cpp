@@ -121,8 +121,7 @@ TEST_F(KgTextureTest, FailuresLeaveTheRegistryEmpty) {
        "Unable to open \"" + path("none.ppm") + "\". | File does not exist."},
       {path("junk.ppm"), KgTexture::kSphere,
        "Unable to read texture '" + path("junk.ppm") + "'. | Unable to open \"" + path("junk.ppm") + "\"."},
-      {path("fifo.ppm"), KgTexture::k2d,
-       "Unable to read texture '" + path("fifo.ppm") + "'. | Unable to open \"" + path("fifo.ppm") + "\"."},
+      {path("fifo.ppm"), KgTexture::k2d, "\"" + path("fifo.ppm") + "\" is not a regular file."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(createTexture(c.file.c_str(), c.type), nullptr) << c.file;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -470,4 +472,50 @@ TEST_F(KaScalingFileTest, SaveRefusesWhatWouldNotReadBack) {
     EXPECT_EQ(out.str(), "") << c.name;
     EXPECT_EQ(messages(), c.message) << c.name;
   }
+}
+
+TEST_F(KaScalingFileTest, ReadersRefuseWhatIsNotARegularFile) {
+  TempDir dir;
+  std::string fifo = dir / "fifo.scl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that waits for a writer or reads without end never returns: the alarm ends the test.
+  alarm(60);
+  for (const std::string& special : {fifo, std::string("/dev/zero"), dir.path()}) {
+    SCOPED_TRACE(special);
+    KaScaling set;
+    EXPECT_FALSE(set.load(special.c_str(), true));
+    EXPECT_EQ(testsupport::takeOldestMessage(), "\"" + special + "\" is not a regular file.");
+    EXPECT_FALSE(KaScaling::fileVersion(special.c_str(), nullptr));
+    EXPECT_EQ(testsupport::takeOldestMessage(), "\"" + special + "\" is not a regular file.");
+    writeFile(dir / "main.scl", kHeader + includeBlock(special, 0));
+    EXPECT_FALSE(set.load((dir / "main.scl").c_str(), true));
+    EXPECT_EQ(testsupport::takeOldestMessage(), "\"" + special + "\" is not a regular file.");
+  }
+  alarm(0);
+}
+
+TEST_F(KaScalingFileTest, FailedSaveKeepsTheOldFile) {
+  TempDir dir;
+  KaScaling set;
+  set.addBodyScaling(body5());
+  std::string file = dir / "body5.scl";
+  EXPECT_EQ(testsupport::saveTwiceOnAFullDisk(file, [&](const char* f) { return set.save(f); }),
+            "Unable to save \"" + file + "\".");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"body5.scl"});
+}
+
+TEST_F(KaScalingFileTest, IncludeDiamondStopsAtTheFileLimit) {
+  // 31 files, each including the next one twice: read in full, 2^31 - 1 loads.
+  TempDir dir;
+  const int files = 31;
+  auto name = [&](int k) { return dir / ("d" + std::to_string(k) + ".scl"); };
+  for (int k = 0; k < files; ++k) {
+    std::string next = k + 1 < files ? includeBlock(name(k + 1), 0) + includeBlock(name(k + 1), 0) : "";
+    writeFile(name(k), kHeader + next);
+  }
+  KaScaling set;
+  alarm(120);
+  EXPECT_FALSE(set.load(name(0).c_str(), true));
+  alarm(0);
+  EXPECT_EQ(testsupport::takeOldestMessage(), "Too many INCLUDE files (more than 1000).");
 }

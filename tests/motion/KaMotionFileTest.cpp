@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -406,11 +410,14 @@ TEST(KaMotionFile, OpenAndWriteFailuresAreReported) {
   EXPECT_FALSE(m.save((dir / "no/such/dir/x.mot").c_str()));
   EXPECT_NE(takeMessages().find("does not exist"), std::string::npos);
 
-  // The device takes the open but no data: the failure shows at the close.
-  if (KtIsWritable("/dev/full")) {
-    EXPECT_FALSE(KaMotion(3, 10).save("/dev/full"));
-    EXPECT_EQ(takeMessages(), "Unable to save file \"/dev/full\".");
+  // A disk that takes no data: the failure shows at the close.
+  std::string full = dir / "full.mot";
+  {
+    testsupport::FileSizeLimit noSpace(0);
+    EXPECT_FALSE(KaMotion(3, 10).save(full.c_str()));
   }
+  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\".");
+  EXPECT_FALSE(KtFileExists(full.c_str()));
 }
 
 TEST(KaMotionFile, ReadingCanBeCanceled) {
@@ -525,4 +532,102 @@ TEST(KaMotionFile, PredictionFiles) {
   EXPECT_FALSE(m.readPrediction(bad));
   EXPECT_EQ(takeMessages(), "Unable to read frame. | Invalid frame id 0.");
   expectBystander(m, "bad prediction frame");
+}
+
+TEST(KaMotionFile, ReadersRefuseWhatIsNotARegularFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.mot").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.mot.gz").c_str(), 0600), 0);
+  struct Reader {
+    const char* name;
+    std::function<void(const char*)> read;
+  } readers[] = {
+      {"load", [](const char* f) { KaMotion().load(f); }},
+      {"prediction", [](const char* f) { KaMotion().loadPrediction(f); }},
+      {"prediction check", [](const char* f) { KaIsPredictionFile(f); }},
+      {"header", [](const char* f) { KaReadMotionFileHeader(f, nullptr, nullptr); }},
+      {"counts", [](const char* f) {
+         int frames, vars;
+         KaReadMotionFileCounts(f, frames, vars);
+       }},
+      {"frame ids", [](const char* f) {
+         KtArray<int> frameIds;
+         KaReadMotionFileFrameIds(f, frameIds);
+       }},
+      {"has frame", [](const char* f) { KaMotionFileHasFrame(f, 1); }},
+  };
+  // A reader that waits for a writer or reads without end never returns: the alarm ends the test.
+  alarm(60);
+  for (const Reader& reader : readers) {
+    for (std::string special : {dir / "fifo.mot", dir / "fifo.mot.gz", dir.path(), std::string("/dev/zero")}) {
+      SCOPED_TRACE(std::string(reader.name) + " of " + special);
+      reader.read(special.c_str());
+      EXPECT_EQ(testsupport::takeOldestMessage(), "\"" + special + "\" is not a regular file.");
+    }
+  }
+  alarm(0);
+}
+
+TEST(KaMotionFile, FailedSaveKeepsTheOldFileInEveryForm) {
+  TempDir dir;
+  KaMotion text = sampleMotion();
+  KaMotion binary = sampleMotion();
+  binary.setFormat(kKaMotionFormatBinary);
+  struct Form {
+    std::string file;
+    const KaMotion* motion;
+  };
+  std::vector<Form> forms = {{"t.mot", &text}, {"t.mot.gz", &text}, {"b.mot", &binary}, {"b.mot.gz", &binary}};
+  if (KtCommandOnPath("compress")) {
+    forms.push_back({"t.mot.Z", &text});
+    forms.push_back({"b.mot.Z", &binary});
+  }
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.file);
+    std::string path = dir / form.file;
+    std::string messages =
+        testsupport::saveTwiceOnAFullDisk(path, [&](const char* f) { return form.motion->save(f); });
+    EXPECT_EQ(messages.rfind("Unable to save file \"" + path + "\".", 0), 0u) << messages;
+  }
+  std::vector<std::string> expected;
+  for (const Form& form : forms) expected.push_back(form.file);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.names(), expected);
+}
+
+TEST(KaMotionFile, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
+  TempDir dir;
+  // Two motions of about a megabyte each, so that the saves overlap.
+  KaMotion motions[2];
+  std::string contents[2];
+  for (int k = 0; k < 2; ++k) {
+    for (int id = 1; id <= 2000; ++id) {
+      KaFrame f(id, 20);
+      for (int v = 0; v < 20; ++v) f.values()[v] = float(k * 1000 + v) + 0.5f;
+      motions[k].appendFrame(f);
+    }
+    std::string own = dir / ("own" + std::to_string(k) + ".mot");
+    ASSERT_TRUE(motions[k].save(own.c_str())) << takeMessages();
+    contents[k] = readFile(own);
+  }
+  ASSERT_NE(contents[0], contents[1]);
+  std::string shared = dir / "shared.mot";
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      bool ok = true;
+      for (int i = 0; i < 10; ++i) ok = motions[k].save(shared.c_str()) && ok;
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string result = readFile(shared);
+  EXPECT_TRUE(result == contents[0] || result == contents[1]) << result.size() << " bytes";
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"own0.mot", "own1.mot", "shared.mot"}));
 }

@@ -1,5 +1,6 @@
-# Resolving a path under .widget opens the X Toolkit, which needs a display.
+# Without a display the first widget command fails with an error that catch
+# traps, and the script goes on.
 puts "before"
-flush stdout
-.widget.setsensitive 1
-puts "not reached"
+try {.widget.setsensitive 1} on error {message} { puts "error: $message" }
+try {.widget.createform} on error {message} { puts "error: $message" }
+puts "still running"

@@ -61,6 +61,7 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
   XEventSourceRecord* record = InstallXEventSource(holder.shell());
   EXPECT_STREQ(record->name, XtName(holder.shell()));
   EXPECT_EQ(record->display, XtDisplay(holder.shell()));
+  EXPECT_EQ(InstallXEventSource(holder.shell()), record);  // one source per process
 
   // A time-out and a work procedure added through libXt's own entry points.
   int timeOuts = 0, works = 0;

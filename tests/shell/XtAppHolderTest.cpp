@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/TestDisplay.h"
+#include "tests/support/TestSupport.h"
+
 TEST(XtAppHolder, BuildingItTouchesNoDisplay) {
   unsetenv("DISPLAY");
   char program[] = "ztcl", script[] = "s.tcl", option[] = "-display", display[] = ":99";
@@ -40,4 +43,36 @@ TEST(XtAppHolder, FallbackResources) {
   EXPECT_EQ(bulletinLabels, 78);
   EXPECT_EQ(iconGadgets, 79);
   EXPECT_STREQ(list[78], "*XmBulletinBoard*labelFontList: -*-helvetica-bold-r-normal-*-14-*-*-*-*-*-iso8859-1");
+}
+
+TEST(XtAppHolder, AMissingDisplayIsAnErrorAndALaterTrySucceeds) {
+  ZTCL_REQUIRE_DISPLAY();
+  std::string display = getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  char program[] = "ztcl", script[] = "s.tcl", option[] = "-geometry", size[] = "40x30";
+  char* argv[] = {program, script, option, size, nullptr};
+  XtAppHolder holder(4, argv, "s.tcl");
+  EXPECT_FALSE(holder.initialize());
+  EXPECT_EQ(testsupport::takeMessages(), "Can't open display: ");
+  EXPECT_FALSE(holder.isInitialized());
+  EXPECT_EQ(holder.argc(), 4);  // nothing taken from the command line yet
+  EXPECT_STREQ(argv[2], "-geometry");
+
+  setenv("DISPLAY", display.c_str(), 1);
+  ASSERT_TRUE(holder.initialize());
+  EXPECT_TRUE(holder.isInitialized());
+  EXPECT_EQ(holder.argc(), 2);
+  ASSERT_NE(holder.shell(), nullptr);
+  // A destroyed shell leaves the toolkit open.
+  XtDestroyWidget(holder.shell());
+  EXPECT_EQ(holder.shell(), nullptr);
+  EXPECT_TRUE(holder.isInitialized());
+}
+
+TEST(XtAppHolder, TheDisplayOptionNamesTheDisplayInTheMessage) {
+  char program[] = "ztcl", option[] = "-display", display[] = ":9876";
+  char* argv[] = {program, option, display, nullptr};
+  XtAppHolder holder(3, argv, "s.tcl");
+  EXPECT_FALSE(holder.initialize());
+  EXPECT_EQ(testsupport::takeMessages(), "Can't open display: :9876");
 }

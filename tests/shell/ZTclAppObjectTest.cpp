@@ -9,6 +9,7 @@
 
 #include "shell/TclHandler.h"
 #include "tests/support/TestDisplay.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -96,4 +97,17 @@ TEST(ZTclAppObject, TheWidgetRootOpensTheXToolkitOnce) {
   TclObjectRef again = p.root.object("widget");
   EXPECT_EQ(again.object, first.object);
   EXPECT_EQ(p.holder.shell(), shell);
+}
+
+TEST(ZTclAppObject, WithoutADisplayTheWidgetRootIsAnError) {
+  unsetenv("DISPLAY");
+  Program p;
+  EXPECT_EQ(p.root.object("widget").object, nullptr);
+  EXPECT_EQ(testsupport::takeMessages(), "Can't open display: ");
+  TclInterp* interp = p.handler->interp();
+  EXPECT_EQ(interp->eval(".widget.setsensitive 1"), TclInterp::kError);
+  EXPECT_STREQ(interp->resultChars(), "Can't open display: ");
+  EXPECT_FALSE(p.holder.isInitialized());
+  EXPECT_EQ(interp->eval(".main_loop"), TclInterp::kError);
+  EXPECT_STREQ(interp->resultChars(), "No widgets");
 }

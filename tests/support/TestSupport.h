@@ -1,24 +1,29 @@
 #pragma once
 // Small helpers shared by the unit tests: the global message stack as one
-// line, whole-file reads and writes, fixture paths, a scratch directory and a
-// scoped environment variable. A TempDir owns its directory and everything in
-// it, and removes them when it goes; nothing here starts a program or touches
-// a path outside the ones it is given.
+// line, whole-file reads and writes, fixture paths, a scratch directory, a
+// scoped environment variable, and a file size limit that makes writes fail.
+// A TempDir owns its directory and everything in it, and removes them when it
+// goes; nothing here starts a program or touches a path outside the ones it
+// is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include "base/KtMessageStack.h"
 
@@ -33,6 +38,15 @@ inline std::string takeMessages(bool markWarnings = false) {
     if (markWarnings && m->isWarning()) s += "Warning: ";
     s += m->text().chars();
   }
+  KtGlobalMessages().clear();
+  return s;
+}
+
+// The oldest entry of the global stack, the first reason pushed ("" for an
+// empty stack); clears the stack.
+inline std::string takeOldestMessage() {
+  std::string s;
+  for (KtMessage* m = KtGlobalMessages().top(); m; m = m->next()) s = m->text().chars();
   KtGlobalMessages().clear();
   return s;
 }
@@ -147,9 +161,58 @@ public:
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The names in the directory itself, sorted; hidden ones included.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
 private:
   std::string path_;
 };
+
+// While it lives, a write that would take any regular file past `bytes` fails
+// (with EFBIG; SIGXFSZ is ignored), in this process and in the programs it
+// starts: a full disk for the code under test, without a file system of its own.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ADD_FAILURE() << "setrlimit: " << std::strerror(errno);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  struct rlimit old_;
+  sighandler_t oldHandler_;
+};
+
+// Saves to path once, then again on a disk with room for 8 bytes more, where
+// the second save must fail and leave the first file byte for byte. Returns
+// the messages of the failed save, newest first, joined by " | ".
+inline std::string saveTwiceOnAFullDisk(const std::string& path, const std::function<bool(const char*)>& save) {
+  if (!save(path.c_str())) {
+    ADD_FAILURE() << "first save of " << path << ": " << takeMessages();
+    return "";
+  }
+  std::string before = readFile(path);
+  EXPECT_FALSE(before.empty()) << path;
+  {
+    FileSizeLimit full(8);
+    EXPECT_FALSE(save(path.c_str())) << path;
+  }
+  EXPECT_EQ(readFile(path), before) << path;
+  return takeMessages();
+}
 
 }  // namespace testsupport

@@ -1,0 +1,138 @@
+#include "base/KtAtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSystem.h"
+
+namespace {
+
+// Links followed before the chain counts as a loop, as the kernel does.
+const int kMaxLinks = 40;
+// The part of the target's name kept in the temporary name, so that the
+// temporary name stays within the file system's name length.
+const int kMaxNamePart = 200;
+
+// The file a name stands for once the symbolic links of its last component
+// are followed; a dangling link gives the path it points at. False with errno
+// set when a link cannot be read or the chain is too long.
+bool followLinks(const char* name, KtStr& out) {
+  KtStr path(name);
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat st;
+    if (lstat(path.chars(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      out = path;
+      return true;
+    }
+    char target[PATH_MAX];
+    ssize_t n = readlink(path.chars(), target, sizeof target - 1);
+    if (n < 0) return false;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      path = target;
+    } else {
+      KtStr dir = KtDirName(path.chars());
+      path = dir.isNull() ? KtStr(target) : KtJoinPath(dir, target);
+    }
+  }
+  errno = ELOOP;
+  return false;
+}
+
+mode_t currentUmask() {
+  // The program runs no threads of its own, so reading the mask by setting it back is safe.
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+void pushUnwritable(const char* target) { KtPushError("File \"%s\" is unwritable.", target); }
+
+}  // namespace
+
+int KtAtomicFile::create(const char* target, mode_t newMode) {
+  if (!target) target = "";
+  discard();
+  target_ = target;
+  if (!followLinks(target, resolved_)) {
+    KtPushErrorStr(KtErrorText(errno));
+    pushUnwritable(target);
+    return -1;
+  }
+  struct stat st;
+  if (stat(resolved_.chars(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      KtPushError("\"%s\" is not a regular file.", target);
+      pushUnwritable(target);
+      return -1;
+    }
+    if (access(resolved_.chars(), W_OK) != 0) {
+      KtPushError("Insufficient access to write to existing file.  Check permissions.");
+      pushUnwritable(target);
+      return -1;
+    }
+    mode_ = st.st_mode & 0777;
+  } else {
+    mode_ = newMode & 0777 & ~currentUmask();
+  }
+
+  KtStr dir = KtDirName(resolved_.chars());
+  KtStr base = KtBaseName(resolved_.chars());
+  if (base.isNull()) base = "";
+  if (base.length() > kMaxNamePart) base = base.left(kMaxNamePart);
+  KtStr pattern = (dir.isNull() ? KtStr("") : KtJoinPath(dir, "")) + "." + base + ".XXXXXX";
+  char* name = strdup(pattern.chars());
+  int fd = name ? mkostemp(name, O_CLOEXEC) : -1;
+  int error = name ? errno : ENOMEM;
+  if (fd < 0) {
+    free(name);
+    KtPushErrorStr(KtErrorText(error));
+    pushUnwritable(target);
+    return -1;
+  }
+  tempPath_ = name;
+  free(name);
+  // The replacement keeps the old file's owner where the system allows it;
+  // elsewhere it belongs to the one who saved it.
+  if (stat(resolved_.chars(), &st) == 0 && (st.st_uid != geteuid() || st.st_gid != getegid()))
+    (void)!fchown(fd, st.st_uid, st.st_gid);
+  fd_ = fd;
+  return fd_;
+}
+
+bool KtAtomicFile::commit() {
+  if (fd_ < 0) return false;
+  // A file system without permission bits keeps the private mode.
+  fchmod(fd_, mode_);
+  int fd = fd_;
+  fd_ = -1;
+  bool ok = close(fd) == 0;
+  int error = errno;
+  if (ok && rename(tempPath_.chars(), resolved_.chars()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(tempPath_.chars());
+    KtPushErrorStr(KtErrorText(error));
+    KtPushError("Unable to replace \"%s\".", target_.chars());
+  }
+  tempPath_ = KtStr();
+  return ok;
+}
+
+void KtAtomicFile::discard() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  unlink(tempPath_.chars());
+  tempPath_ = KtStr();
+}

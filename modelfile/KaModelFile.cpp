@@ -1,0 +1,241 @@
+// The graphic model file: header check, version dispatch, load and save.
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <istream>
+#include <ostream>
+
+#include "base/KtCompStream.h"
+#include "base/KtDataFileHeader.h"
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "modelfile/KaModel.h"
+
+namespace {
+
+const double kOldestVersion = 1.0;
+const double kNewestVersion = 2.0;
+
+const char* nameOrEmpty(const char* name) { return name ? name : ""; }
+
+// Writes a model file: opens it through the compressing stream chosen by the
+// name, runs the writer, checks the stream and closes it checked. Every model
+// file is written through here. False after "Unable to open '%s'." or
+// "Unable to write '%s'." over the stream's own messages.
+bool writeModelFile(const char* name, const std::function<void(std::ostream&)>& write) {
+  KtMessageMark mark;
+  KtCompOFStream out(name);
+  if (!out || mark.newError()) {
+    KtPushError("Unable to open '%s'.", name);
+    return false;
+  }
+  write(out);
+  bool ok = out.good() && !mark.newError();
+  if (!out.closeChecked()) ok = false;
+  if (!ok) KtPushError("Unable to write '%s'.", name);
+  return ok;
+}
+
+bool finite(float v) { return std::isfinite(v); }
+bool finite(const KtPoint& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
+
+// The values a vertex entry writes: the point and the fields of its effects
+// that have a version-1 form.
+bool finite(const KaVertex& v) {
+  if (!finite(static_cast<const KtPoint&>(v))) return false;
+  for (const Ka_VertexEffect* e : v.effects) {
+    if (!e) continue;
+    switch (e->kind) {
+      case Ka_VertexEffect::kMorph: {
+        const KaVertexMorphL1V2Effect* m = static_cast<const KaVertexMorphL1V2Effect*>(e);
+        if (!finite(m->op) || !finite(m->lv) || !finite(m->uv)) return false;
+        break;
+      }
+      case Ka_VertexEffect::kBulge: {
+        const KaVertexBulgeEffect* b = static_cast<const KaVertexBulgeEffect*>(e);
+        if (!finite(b->bo) || !finite(b->bc) || !finite(b->br) || !finite(b->fv)) return false;
+        break;
+      }
+      case Ka_VertexEffect::kFlex:
+        if (!finite(static_cast<const KaVertexFlexEffect*>(e)->weight)) return false;
+        break;
+      case Ka_VertexEffect::kFlex2:
+        if (!finite(static_cast<const KaVertexFlex2Effect*>(e)->weight)) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+template <class V>
+bool finiteVertices(const KtDArray<V>& vertices) {
+  for (const KaVertex& v : vertices)
+    if (!finite(v)) return false;
+  return true;
+}
+
+bool finiteCoords(const KtArray<KaTextureCoords>* coords) {
+  if (coords)
+    for (const KaTextureCoords& c : *coords)
+      if (!finite(c.s) || !finite(c.t)) return false;
+  return true;
+}
+
+bool finiteElement(const KaPolygon& p) { return finiteVertices(p.vertices); }
+bool finiteElement(const KaTexturedPolygon& p) { return finiteVertices(p.vertices) && finiteCoords(&p.textureCoords); }
+bool finiteElement(const KaFlexiblePolygon& p) { return finiteVertices(p.vertices); }
+bool finiteElement(const KaTMesh& m) { return finiteVertices(m.vertices); }
+bool finiteElement(const KaTexturedTMesh& m) { return finiteVertices(m.vertices) && finiteCoords(m.textureCoords()); }
+bool finiteElement(const KaBone& b) { return finite(b.start) && finite(b.end); }
+
+// The packed values of every attribute of the list.
+template <class A>
+bool finiteAttributes(const KtList<A*>& attributes) {
+  for (KtListReadCursor<A*> c(&attributes); !c.atEnd(); c.next()) {
+    if (!c.item()) continue;
+    float values[16];
+    float* end = c.item()->pack(values);
+    for (float* v = values; v < end; ++v)
+      if (!finite(*v)) return false;
+  }
+  return true;
+}
+
+template <class T>
+bool finiteElements(const KtDArray<T*>& elements, const char* kind) {
+  for (const T* e : elements) {
+    if (e && !finiteElement(*e)) {
+      KtPushError("A %s of body %d has a value that is not a finite number.", kind, e->bodyId);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- header ----
+
+bool KaModel::checkHeader(std::istream& in, float* version) {
+  char line[80];
+  in.getline(line, sizeof line);
+  if (in.fail() || in.bad()) {
+    KtPushError("Unable to read from file.");
+    return false;
+  }
+  if (std::strncmp(line, kFileKind, std::strlen(line)) != 0) {
+    KtPushError("Invalid datafile type.");
+    return false;
+  }
+  double number = 0;
+  if (!KtReadVersionTag(in, number)) return false;
+  if (number > kNewestVersion || number < kOldestVersion) {
+    KtPushError("Unsupported datafile version %.2f. Application supports versions %.2f through %.2f.", number,
+                kOldestVersion, kNewestVersion);
+    return false;
+  }
+  if (version) *version = float(number);
+  return true;
+}
+
+bool KaModel::checkFileHeader(const char* fileName, float* version) {
+  const char* name = nameOrEmpty(fileName);
+  KtCompIFStream in(name);
+  if (!in) {
+    KtPushError("Unable to open '%s'.", name);
+    return false;
+  }
+  // The rest of a compressed file is not needed: closing early is no error.
+  bool ok = checkHeader(in, version);
+  return in.closeChecked() && ok;
+}
+
+// ---- reading ----
+
+void KaModel::readFile(std::istream& in, const KtStr& directory) {
+  (void)directory;
+  clear();
+  float fileVersion = 0;
+  if (!checkHeader(in, &fileVersion)) {
+    KtPushError("File is not a valid %s.", kFileKind);
+    return;
+  }
+  version = fileVersion;
+  if (fileVersion < 2.0f) {
+    KtMessageMark mark;
+    readV1(in);
+    if (mark.newError()) clear();
+    return;
+  }
+  KtPushError("Reading version %.2f graphic model files is not supported.", double(fileVersion));
+}
+
+void KaModel::load(const char* fileName) {
+  const char* name = nameOrEmpty(fileName);
+  KtMessageMark mark;
+  KtCompIFStream in(name);
+  if (mark.newError()) return;
+  if (!in) {
+    KtPushError("Unable to open '%s'.", name);
+    return;
+  }
+  KtStr directory = KtDirName(name);
+  if (directory.isNull()) directory = ".";
+  readFile(in, directory);
+  // A decompressor that failed fails the load, so a truncated file never
+  // loads as a part of a model.
+  bool closed = in.closeChecked();
+  if (!closed || mark.newError()) {
+    clear();
+    KtPushError("Unable to read '%s'.", name);
+  }
+}
+
+// ---- writing ----
+
+bool KaModel::checkFinite() const {
+  for (const KaBody* b : bodies) {
+    if (!b) continue;
+    for (float v : b->matrix().m) {
+      if (!finite(v)) {
+        KtPushError("Body %d (%s) has a matrix value that is not a finite number.", b->id(),
+                    b->name().isNull() ? "" : b->name().chars());
+        return false;
+      }
+    }
+  }
+  for (KtListReadCursor<KaMaterial*> c(&materials); !c.atEnd(); c.next()) {
+    if (c.item() && !finiteAttributes(c.item()->attributes)) {
+      KtPushError("Material %d has an attribute value that is not a finite number.", c.item()->id);
+      return false;
+    }
+  }
+  for (KtListReadCursor<KaLightingModel*> c(&lightingModels); !c.atEnd(); c.next()) {
+    if (c.item() && !finiteAttributes(c.item()->attributes)) {
+      KtPushError("Lighting model %d has an attribute value that is not a finite number.", c.item()->id);
+      return false;
+    }
+  }
+  for (KtListReadCursor<KaLight*> c(&lights); !c.atEnd(); c.next()) {
+    if (c.item() && !finiteAttributes(c.item()->attributes)) {
+      KtPushError("Light %d has an attribute value that is not a finite number.", c.item()->id);
+      return false;
+    }
+  }
+  return finiteElements(bones, "bone") && finiteElements(tMeshes, "triangle mesh") &&
+         finiteElements(texturedTMeshes, "textured triangle mesh") && finiteElements(polygons, "polygon") &&
+         finiteElements(texturedPolygons, "textured polygon") && finiteElements(flexiblePolygons, "flexible polygon");
+}
+
+void KaModel::save(const char* fileName) const {
+  const char* name = nameOrEmpty(fileName);
+  // Checked before the file is opened, so that an existing file is left alone.
+  if (!checkFinite()) {
+    KtPushError("Unable to write '%s'.", name);
+    return;
+  }
+  writeModelFile(name, [this](std::ostream& out) { writeV1(out); });
+}

@@ -1,0 +1,485 @@
+#include "streaming/ZRVPServer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <arpa/inet.h>
+
+#include "base/KtMessageStack.h"
+
+// ---- visitors ----
+
+class ZRVPServer::SetIsOnLineVisitor : public ZRVPServer::ClientVisitor {
+public:
+  explicit SetIsOnLineVisitor(bool online) : online_(online) {}
+  // A connection that failed is not sent to again: the failure is reported once.
+  bool visit(ClientData& client) override {
+    ZRVPConnection& c = client.connection;
+    if (online_) {
+      if (c.isOpen()) c.sendOnline();
+      if (client.streamingRequested && c.isOpen() && c.sendBegin()) client.streaming = true;
+    } else {
+      if (client.streamingRequested && c.isOpen() && c.sendEnd()) client.streaming = false;
+      if (c.isOpen()) c.sendOffline();
+    }
+    return true;
+  }
+
+private:
+  bool online_;
+};
+
+class ZRVPServer::SendJointPropertiesVisitor : public ZRVPServer::ClientVisitor {
+public:
+  SendJointPropertiesVisitor(ZRVPServer* server, const ZRVPPropertyMap& properties)
+      : server_(server), properties_(properties) {}
+  bool visit(ClientData& client) override {
+    return client.connection.isOpen() && server_->sendJointProperties(properties_, &client);
+  }
+
+private:
+  ZRVPServer* server_;
+  const ZRVPPropertyMap& properties_;
+};
+
+class ZRVPServer::SendJointAttachmentsVisitor : public ZRVPServer::ClientVisitor {
+public:
+  SendJointAttachmentsVisitor(ZRVPServer* server, const ZRVPAttachmentMap& attachments)
+      : server_(server), attachments_(attachments) {}
+  bool visit(ClientData& client) override {
+    return client.connection.isOpen() && server_->sendJointAttachments(attachments_, &client);
+  }
+
+private:
+  ZRVPServer* server_;
+  const ZRVPAttachmentMap& attachments_;
+};
+
+class ZRVPServer::IsStreamingVisitor : public ZRVPServer::ConstClientVisitor {
+public:
+  bool visit(const ClientData& client) override {
+    if (client.streaming) found = true;
+    return true;
+  }
+  bool found = false;
+};
+
+// ---- clients ----
+
+ZRVPServer::ClientData::~ClientData() {
+  if (connection.isOpen()) connection.close();
+}
+
+void ZRVPServer::ClientData::handleError(const KtStr&) { failed = true; }
+
+// ---- server ----
+
+ZRVPServer::ZRVPServer() = default;
+
+ZRVPServer::~ZRVPServer() {
+  closeAllClients();
+  if (listener_.isValid()) listener_.close();
+}
+
+bool ZRVPServer::setListening(bool on) {
+  if (on == isListening()) return true;
+  if (on) return openListener(ZRVPConnection::kPort);
+  closeListener();
+  return true;
+}
+
+bool ZRVPServer::openListener(unsigned port) {
+  if (listener_.isValid()) listener_.close();
+  in_addr address;
+  address.s_addr = htonl(INADDR_ANY);
+  const char* value = getenv(kListenVariable);
+  if (value && *value && inet_pton(AF_INET, value, &address) != 1) {
+    KtStr why;
+    why.sprintf("Invalid listen address '%s' in %s", value, kListenVariable);
+    onError(why);
+    return false;
+  }
+  if (listener_.create() && listener_.bind(int(port), address) && listener_.listen()) return true;
+  KtStr why = KtGlobalMessages().hasError() ? KtGlobalMessages().top()->text() : KtStr("");
+  if (listener_.isValid()) listener_.close();
+  KtGlobalMessages().clear();
+  onError(why);
+  return false;
+}
+
+void ZRVPServer::closeListener() {
+  if (listener_.isValid()) listener_.close();
+}
+
+void ZRVPServer::buildDescriptorList(KtDArray<int>& descriptors) const {
+  descriptors.append(listener_.descriptor());
+  for (const ClientData* client : clients_) descriptors.append(client->connection.descriptor());
+}
+
+bool ZRVPServer::poll(bool wait) {
+  KtDArray<int> descriptors;
+  buildDescriptorList(descriptors);
+  KtArray<bool> ready(descriptors.count());
+  bool waited = false;
+  if (wait) {
+    int n = SocketWaitReadable(descriptors.data(), descriptors.count(), -1, 0, ready.data());
+    if (n == 0) return false;  // nothing to watch
+    waited = n > 0;            // a failed wait falls back to testing each one
+  }
+
+  if (waited ? ready[0] : listener_.hasInput()) {
+    acceptClient();
+    return true;
+  }
+
+  // No hook has run yet, so the list is still the one the descriptors came from.
+  KtByteBuffer body;
+  for (size_t i = 0; i < clients_.size(); ++i) {
+    if (waited && !ready[int(i) + 1]) continue;
+    ClientData* client = clients_[i];
+    body.clear();
+    switch (client->connection.readPacket(body, false)) {
+      case ZRVPConnection::kZeroLength:
+        fputs("Invalid packet received\n", stderr);
+        closeClient(client);
+        return true;
+      case ZRVPConnection::kReadFailed:
+        closeClient(client);
+        return true;
+      case ZRVPConnection::kComplete:
+        handleClientPacket(body, client);
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void ZRVPServer::acceptClient() {
+  size_t before = clients_.size();
+  if (before >= size_t(kMaxClients)) {
+    int fd = -1;
+    if (listener_.accept(&fd)) {
+      SocketClose(fd);
+      fputs("ZRVP: too many clients\n", stderr);
+    } else {
+      KtFlushMessages();
+    }
+    return;
+  }
+
+  ClientData* client = new ClientData(this);
+  client->connection.setReadLimit(readLimitMs_);
+  if (!client->connection.accept(listener_)) {
+    KtFlushMessages();
+    delete client;
+    return;
+  }
+  // Not yet listed: a failure here reaches no hook.
+  if (!client->connection.sendGreeting() || !sendInitialState(client) ||
+      (online_ && !client->connection.sendOnline())) {
+    client->connection.close();
+    KtGlobalMessages().clear();
+    delete client;
+    return;
+  }
+  clients_.push_back(client);
+  client->connection.setErrorHandler(client);
+  if (before == 0) onClientConnected();
+}
+
+bool ZRVPServer::sendInitialState(ClientData* client) {
+  ZRVPAnimation animation;
+  ZRVPAttachmentMap attachments;
+  ZRVPPropertyMap properties;
+  getInitialState(animation, attachments, properties);
+  return sendAnimationToClient(animation, client) && sendJointAttachments(attachments, client) &&
+         sendJointProperties(properties, client);
+}
+
+bool ZRVPServer::sendAnimationToClient(const ZRVPAnimation& animation, ClientData* client) {
+  if (animation.channelCount <= 0) return true;
+  if (!client->connection.sendAnimation(animation)) return false;
+  client->animation = animation;
+  client->attachments.clear();
+  return true;
+}
+
+bool ZRVPServer::sendJointAttachments(const ZRVPAttachmentMap& attachments, ClientData* client) {
+  for (const auto& entry : attachments) {
+    if (!client->connection.sendJointAttachment(entry.first, entry.second)) {
+      fputs("ZRVP: Failed to send joint attachments\n", stderr);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ZRVPServer::sendJointProperties(const ZRVPPropertyMap& properties, ClientData* client) {
+  for (const auto& joint : properties) {
+    for (const auto& property : joint.second) {
+      if (!client->connection.sendJointProperty(joint.first, property.first, property.second)) {
+        fputs("ZRVP: Failed to send joint properties\n", stderr);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void ZRVPServer::handleClientPacket(const KtByteBuffer& body, ClientData* client) {
+  if (body.size() == 0) return;
+  switch (body.begin()[0]) {
+    case 'b':
+      handleBegin(client);
+      break;
+    case 'e':
+      handleEnd(client);
+      break;
+    case 'r':
+      handleRetrieve(client);
+      break;
+    case 'F':
+      if (body.size() >= 5) {
+        const uint8_t* b = body.begin() + 1;
+        requestedFrame_ = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+      }
+      break;
+    case 'm': {
+      ZRVPMark mark;
+      ZRVPCursor cursor(body);
+      if (ZRVPReadMark(cursor, mark)) onMark(mark);
+      break;
+    }
+    case 'j':
+      handleAttachment(body, client);
+      break;
+    case '1':
+      onClientOnline(true);
+      break;
+    case '0':
+      onClientOnline(false);
+      break;
+    case 's': {
+      KtStr text;
+      ZRVPCursor cursor(body);
+      if (ZRVPReadString(cursor, text)) onString(text);
+      break;
+    }
+    case 'R':
+      onPacketR();
+      break;
+    default:
+      break;
+  }
+}
+
+void ZRVPServer::handleBegin(ClientData* client) {
+  if (client == retrievingClient_) {
+    fputs("Streaming requested during retrieving.\n", stderr);
+    onEndRetrieving();
+    if (!isListed(client)) return;
+  }
+  client->streamingRequested = true;
+  if (!online_) {
+    if (!client->connection.sendOffline()) dropFailedClient(client);
+    return;
+  }
+  bool before = isAnyClientStreaming();
+  if (client->connection.sendBegin())
+    client->streaming = true;
+  else
+    dropFailedClient(client);
+  if (!before && isAnyClientStreaming()) onBeginStreaming();
+}
+
+void ZRVPServer::handleEnd(ClientData* client) {
+  client->streamingRequested = false;
+  if (!isAnyClientStreaming() && !retrieving_) {
+    fputs("Client requested end streaming when not streaming or ", stderr);
+    fputs("retrieving.\n", stderr);
+    if (!client->connection.sendEnd()) dropFailedClient(client);
+    return;
+  }
+  if (retrievingClient_) {
+    onEndRetrieving();
+    return;
+  }
+  bool before = isAnyClientStreaming();
+  if (!client->connection.sendEnd()) {
+    dropFailedClient(client);
+    return;
+  }
+  client->streaming = false;
+  if (before && !isAnyClientStreaming()) onEndStreaming();
+}
+
+void ZRVPServer::handleRetrieve(ClientData* client) {
+  if (isAnyClientStreaming()) {
+    fputs("Retrieve requested during streaming.\n", stderr);
+    onEndStreaming();
+    if (!isListed(client)) return;
+  }
+  retrievingClient_ = client;
+  onBeginRetrieving();
+}
+
+void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) {
+  KtStr joint, object;
+  ZRVPCursor cursor(body);
+  if (!ZRVPReadTwoStrings(cursor, joint, object)) return;
+  ZRVPAttachmentMap& map = client->attachments;
+  if (object.length() == 0) {
+    map.erase(joint);
+  } else {
+    auto at = map.find(joint);
+    if (at != map.end()) {
+      at->second = object;
+    } else if (map.size() >= kMaxAttachments) {
+      fputs("ZRVP: too many joint attachments\n", stderr);
+      return;
+    } else {
+      map.emplace(joint, object);
+    }
+  }
+  onJointAttachmentsChanged();
+}
+
+bool ZRVPServer::isListed(const ClientData* client) const {
+  return std::find(clients_.begin(), clients_.end(), client) != clients_.end();
+}
+
+void ZRVPServer::dropFailedClient(ClientData* client) {
+  if (!isListed(client)) return;
+  if (client->failed) {
+    client->failed = false;
+    const KtStr& text = client->connection.sendError();
+    onError(text.isNull() ? KtStr("") : text);
+  }
+  if (isListed(client)) closeClient(client);
+}
+
+void ZRVPServer::dropFailedClients() {
+  std::vector<ClientData*> copy = clients_;
+  for (ClientData* client : copy)
+    if (isListed(client) && (client->failed || !client->connection.isOpen())) dropFailedClient(client);
+}
+
+void ZRVPServer::closeClient(ClientData* client) {
+  if (client == retrievingClient_) retrievingClient_ = nullptr;
+  if (client->connection.isOpen()) client->connection.close();
+  clients_.erase(std::find(clients_.begin(), clients_.end(), client));
+  if (clients_.empty()) onClientDisconnected();
+  delete client;
+}
+
+void ZRVPServer::closeAllClients() {
+  retrievingClient_ = nullptr;
+  while (!clients_.empty()) {
+    ClientData* client = clients_.back();
+    clients_.pop_back();
+    delete client;
+  }
+}
+
+void ZRVPServer::setOnline(bool on) {
+  if (on == online_) return;
+  online_ = on;
+  SetIsOnLineVisitor visitor(on);
+  visitClients(visitor);
+  dropFailedClients();
+}
+
+bool ZRVPServer::isAnyClientStreaming() const {
+  IsStreamingVisitor visitor;
+  visitClientsConst(visitor);
+  return visitor.found;
+}
+
+bool ZRVPServer::sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode) {
+  std::vector<ClientData*> copy = clients_;
+  for (ClientData* client : copy) {
+    if (!isListed(client) || !client->streaming) continue;
+    ZRVPConnection& c = client->connection;
+    if (!c.isOpen()) {
+      dropFailedClient(client);
+      continue;
+    }
+    // A failing flush is left to sendFrame, which reports it.
+    if (!c.outputDrained() && c.flush() >= 0 && !c.outputDrained()) {
+      fprintf(stderr, "ZRVP: client busy -- not sending frame %u\n", unsigned(frame));
+      continue;
+    }
+    if (!c.sendFrame(frame, values, timecode)) dropFailedClient(client);
+  }
+  return true;
+}
+
+bool ZRVPServer::sendMarkToAll(int type, uint32_t frame, const KtStr& description) {
+  std::vector<ClientData*> copy = clients_;
+  for (ClientData* client : copy)
+    if (isListed(client) && (!client->connection.isOpen() || !client->connection.sendMark(type, frame, description)))
+      dropFailedClient(client);
+  return true;
+}
+
+void ZRVPServer::setRetrieving(bool on) {
+  if (on == retrieving_ || !retrievingClient_) return;
+  ClientData* client = retrievingClient_;
+  bool sent = on ? client->connection.sendRetrieve() : client->connection.sendEnd();
+  if (sent) {
+    retrieving_ = on;
+    return;
+  }
+  retrievingClient_ = nullptr;
+  retrieving_ = false;
+  dropFailedClient(client);
+}
+
+void ZRVPServer::sendStateToAll() {
+  ZRVPAnimation animation;
+  ZRVPAttachmentMap attachments;
+  ZRVPPropertyMap properties;
+  getInitialState(animation, attachments, properties);
+  std::vector<ClientData*> copy = clients_;
+  for (ClientData* client : copy) {
+    if (!isListed(client)) continue;
+    if (!client->connection.isOpen() || !sendAnimationToClient(animation, client) ||
+        !sendJointAttachments(attachments, client) || !sendJointProperties(properties, client))
+      dropFailedClient(client);
+  }
+}
+
+void ZRVPServer::sendJointPropertiesToAll(const ZRVPPropertyMap& properties) {
+  SendJointPropertiesVisitor visitor(this, properties);
+  visitClients(visitor);
+  dropFailedClients();
+}
+
+void ZRVPServer::sendJointAttachmentsToAll(const ZRVPAttachmentMap& attachments) {
+  SendJointAttachmentsVisitor visitor(this, attachments);
+  visitClients(visitor);
+  dropFailedClients();
+}
+
+ZRVPServer::ClientData* ZRVPServer::attachingClient() {
+  for (ClientData* client : clients_)
+    if (!client->attachments.empty()) return client;
+  return clients_.empty() ? nullptr : clients_.front();
+}
+
+void ZRVPServer::reportError(const ZRVPClass*, const KtStr& text) { onError(text); }
+
+void ZRVPServer::visitClients(ClientVisitor& visitor) {
+  std::vector<ClientData*> copy = clients_;
+  for (ClientData* client : copy)
+    if (isListed(client)) visitor.visit(*client);
+}
+
+void ZRVPServer::visitClientsConst(ConstClientVisitor& visitor) const {
+  std::vector<ClientData*> copy = clients_;
+  for (const ClientData* client : copy)
+    if (isListed(client)) visitor.visit(*client);
+}

@@ -1,0 +1,194 @@
+#pragma once
+// ZRVPServer serves live joint data to the streaming clients that connect to
+// its listener: TCP port 4161 on every address, or on the one IPv4 address that
+// ZTCL_ZRVP_LISTEN names when the listener opens. It greets each client, sends
+// it the current state (animation, joint attachments, joint properties) and,
+// while online, '1'; then it reads the clients' requests, one packet per
+// polling pass, keeps track of which clients stream and which one retrieves,
+// and sends frames and marks. Nothing happens between calls: the owner polls.
+//
+// Every event reaches a pure virtual hook. Hooks may call back into the server
+// (all but poll); after each hook the server checks that the client it was
+// serving is still listed before it goes on.
+//
+// A send that fails closes that client's connection (ZRVPConnection::sendFailed).
+// Once the operation that sent is done, the server reports the failure through
+// onError with the connection's sendError text and removes the client with
+// closeClient, so the last client to go fires onClientDisconnected; no client
+// stays listed with a dead connection, and none is sent to again. Hooks never
+// run from inside a connection.
+//
+// The server owns its clients and their connections; at most kMaxClients are
+// served at once and each keeps at most kMaxAttachments joint attachments.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/KtArray.h"
+#include "base/KtByteBuffer.h"
+#include "base/KtSocket.h"
+#include "base/KtStr.h"
+#include "streaming/ZRVPClass.h"
+#include "streaming/ZRVPConnection.h"
+#include "streaming/ZRVPMessages.h"
+
+class ZRVPServer : public ZRVPClass {
+public:
+  static constexpr int kMaxClients = 64;
+  static constexpr size_t kMaxAttachments = 4096;
+  static constexpr const char* kListenVariable = "ZTCL_ZRVP_LISTEN";
+
+  // One connected client.
+  class ClientData : public ZRVPConnection::ErrorHandler {
+  public:
+    explicit ClientData(ZRVPServer* owner) : server(owner) {}
+    // Closes the socket when open; the queued output goes with it.
+    ~ClientData() override;
+    // Notes the failure; the server reports it once the send has returned.
+    void handleError(const KtStr& text) override;
+
+    ZRVPConnection connection;
+    bool streamingRequested = false;  // set by the client's 'b', cleared by its 'e'
+    bool streaming = false;           // the server sent it 'b' (and no 'e' since)
+    ZRVPAnimation animation;          // the animation last sent to it
+    ZRVPAttachmentMap attachments;    // the joints it attached with 'j'
+    ZRVPServer* server;
+    bool failed = false;  // a send failed; the server reports it and closes the client
+  };
+
+  // Visit every listed client; the result is ignored by the visiting loop.
+  class ClientVisitor : public ZRVPClass {
+  public:
+    virtual bool visit(ClientData& client) = 0;
+  };
+  class ConstClientVisitor : public ZRVPClass {
+  public:
+    virtual bool visit(const ClientData& client) = 0;
+  };
+
+  // Not listening, offline, no client.
+  ZRVPServer();
+  // Closes every client and the listener; no hook runs.
+  ~ZRVPServer() override;
+  ZRVPServer(const ZRVPServer&) = delete;
+  ZRVPServer& operator=(const ZRVPServer&) = delete;
+
+  // Opens the listener on port 4161 or closes it; a listener already in the
+  // asked state is left alone. Closing it keeps the connected clients.
+  // False when opening failed (onError has been told why).
+  bool setListening(bool on);
+  bool isListening() const { return listener_.isValid(); }
+  // Binds the port on the address of ZTCL_ZRVP_LISTEN (every address when it is
+  // unset or empty) and listens. On failure the listener is closed, onError gets
+  // the reason ("Error binding socket: ...", or "Invalid listen address '...' in
+  // ZTCL_ZRVP_LISTEN" for a value that is no dotted IPv4 address), the message
+  // stack is cleared and the result is false.
+  bool openListener(unsigned port);
+  void closeListener();
+  const KtSocket& listener() const { return listener_; }
+
+  // One polling pass: accepts one pending connection, or else reads one packet
+  // (or one failure) of the first client in list order that has input. With
+  // wait, it first sleeps until the listener or a client has input (not at all
+  // when there is nothing to watch) and then reads only what the wait found
+  // ready. True when something was handled.
+  bool poll(bool wait);
+  // How long the rest of a begun packet may take before the client is closed
+  // (5 s); applies to clients accepted from now on.
+  void setReadLimit(long milliseconds) { readLimitMs_ = milliseconds; }
+
+  // Stores the flag and, when it changed, tells every client: '1' and, when it
+  // asked to stream, 'b'; or, going offline, 'e' to those streaming and '0'.
+  void setOnline(bool on);
+  bool isOnline() const { return online_; }
+  bool isAnyClientStreaming() const;
+
+  // One 'f' to every streaming client. A client whose earlier output is still
+  // pending loses this frame ("ZRVP: client busy -- not sending frame N" on
+  // standard error) rather than queueing it. Always true.
+  bool sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode);
+  // One 'm' to every client. Always true.
+  bool sendMarkToAll(int type, uint32_t frame, const KtStr& description);
+  // Tells the recorded retrieving client that retrieving starts ('r') or ends
+  // ('e'); nothing when the flag would not change or no client is recorded.
+  void setRetrieving(bool on);
+  bool isRetrieving() const { return retrieving_; }
+  // The frame of the last 'F' from any client (0 before the first).
+  uint32_t requestedFrame() const { return requestedFrame_; }
+  // The state of getInitialState to every client.
+  void sendStateToAll();
+  void sendJointPropertiesToAll(const ZRVPPropertyMap& properties);
+  void sendJointAttachmentsToAll(const ZRVPAttachmentMap& attachments);
+  // The first client with a joint attachment, else the first client; null
+  // without clients.
+  ClientData* attachingClient();
+  // Hands the text to onError; the source plays no part.
+  void reportError(const ZRVPClass* source, const KtStr& text);
+
+  // Visit a copy of the client list in order, skipping clients that an earlier
+  // visit removed.
+  void visitClients(ClientVisitor& visitor);
+  void visitClientsConst(ConstClientVisitor& visitor) const;
+
+  int clientCount() const { return int(clients_.size()); }
+  const ClientData* clientAt(int index) const { return clients_[size_t(index)]; }
+
+protected:
+  // A connection was accepted while the server had no client.
+  virtual void onClientConnected() = 0;
+  // A client was closed and none is left.
+  virtual void onClientDisconnected() = 0;
+  // The listener failed to open, or a send to a listed client failed.
+  virtual void onError(const KtStr& text) = 0;
+  // Fills the state for a new client and for sendStateToAll; given empty.
+  virtual void getInitialState(ZRVPAnimation& animation, ZRVPAttachmentMap& attachments,
+                               ZRVPPropertyMap& properties) = 0;
+  // A client's 'b' made the first client stream.
+  virtual void onBeginStreaming() = 0;
+  // A client's 'e' left no client streaming; also 'r' while a client streams.
+  virtual void onEndStreaming() = 0;
+  // A client sent 'r'.
+  virtual void onBeginRetrieving() = 0;
+  // The retrieving client sent 'b', or a client sent 'e' while one is recorded.
+  virtual void onEndRetrieving() = 0;
+  virtual void onMark(const ZRVPMark& mark) = 0;
+  // A client sent a 'j' that was taken (also when nothing changed).
+  virtual void onJointAttachmentsChanged() = 0;
+  // A client sent '1' (true) or '0' (false).
+  virtual void onClientOnline(bool online) = 0;
+  virtual void onString(const KtStr& text) = 0;
+  virtual void onPacketR() = 0;
+
+private:
+  class SetIsOnLineVisitor;
+  class SendJointPropertiesVisitor;
+  class SendJointAttachmentsVisitor;
+  class IsStreamingVisitor;
+
+  void buildDescriptorList(KtDArray<int>& descriptors) const;
+  void acceptClient();
+  void handleClientPacket(const KtByteBuffer& body, ClientData* client);
+  void handleBegin(ClientData* client);
+  void handleEnd(ClientData* client);
+  void handleRetrieve(ClientData* client);
+  void handleAttachment(const KtByteBuffer& body, ClientData* client);
+  bool sendInitialState(ClientData* client);
+  bool sendAnimationToClient(const ZRVPAnimation& animation, ClientData* client);
+  bool sendJointAttachments(const ZRVPAttachmentMap& attachments, ClientData* client);
+  bool sendJointProperties(const ZRVPPropertyMap& properties, ClientData* client);
+  bool isListed(const ClientData* client) const;
+  // Reports a failed send of a listed client through onError, then closes it.
+  void dropFailedClient(ClientData* client);
+  // dropFailedClient for every listed client whose connection failed.
+  void dropFailedClients();
+  void closeClient(ClientData* client);
+  void closeAllClients();
+
+  std::vector<ClientData*> clients_;  // owned, in the order of acceptance
+  bool online_ = false;
+  ClientData* retrievingClient_ = nullptr;  // the client that last sent 'r'; cleared when it goes
+  bool retrieving_ = false;
+  uint32_t requestedFrame_ = 0;
+  KtSocket listener_;
+  long readLimitMs_ = 5000;
+};

@@ -1,0 +1,183 @@
+#include "base/KtAtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/KtFileUtil.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::takeMessages;
+using testsupport::TempDir;
+using testsupport::writeFile;
+using Names = std::vector<std::string>;
+
+bool writeText(int fd, const std::string& text) { return write(fd, text.data(), text.size()) == ssize_t(text.size()); }
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the umask for one test and restores it.
+class UmaskOverride {
+public:
+  explicit UmaskOverride(mode_t mask) : old_(umask(mask)) {}
+  ~UmaskOverride() { umask(old_); }
+
+private:
+  mode_t old_;
+};
+
+}  // namespace
+
+TEST(KtAtomicFile, TargetChangesOnlyAtCommit) {
+  TempDir t;
+  std::string f = t / "data.txt";
+  writeFile(f, "old\n");
+  KtAtomicFile file;
+  int fd = file.create(f.c_str());
+  ASSERT_GE(fd, 0) << takeMessages();
+  EXPECT_TRUE(file.active());
+  ASSERT_TRUE(writeText(fd, "new contents\n"));
+  // The temporary file sits beside the target, hidden and private while it is written.
+  std::string temp = file.tempPath().chars();
+  EXPECT_EQ(temp.rfind(t / ".data.txt.", 0), 0u) << temp;
+  EXPECT_EQ(modeOf(temp), mode_t(0600));
+  EXPECT_EQ(readFile(f), "old\n");
+  ASSERT_TRUE(file.commit()) << takeMessages();
+  EXPECT_FALSE(file.active());
+  EXPECT_EQ(readFile(f), "new contents\n");
+  EXPECT_EQ(t.names(), Names{"data.txt"});
+  EXPECT_EQ(takeMessages(), "");
+}
+
+TEST(KtAtomicFile, DiscardAndDestructionKeepTheOldFile) {
+  TempDir t;
+  std::string f = t / "data.txt";
+  writeFile(f, "old\n");
+  {
+    KtAtomicFile file;
+    ASSERT_TRUE(writeText(file.create(f.c_str()), "half"));
+    file.discard();
+    EXPECT_FALSE(file.active());
+    ASSERT_TRUE(writeText(file.create(f.c_str()), "half again"));
+  }
+  EXPECT_EQ(readFile(f), "old\n");
+  EXPECT_EQ(t.names(), Names{"data.txt"});
+  // Two files under way for one target do not meet; the last commit wins.
+  KtAtomicFile a, b;
+  ASSERT_TRUE(writeText(a.create(f.c_str()), "a"));
+  ASSERT_TRUE(writeText(b.create(f.c_str()), "b"));
+  EXPECT_NE(a.tempPath(), b.tempPath());
+  EXPECT_TRUE(a.commit());
+  EXPECT_TRUE(b.commit());
+  EXPECT_EQ(readFile(f), "b");
+  EXPECT_EQ(t.names(), Names{"data.txt"});
+}
+
+TEST(KtAtomicFile, ModeComesFromTheOldFileOrTheUmask) {
+  TempDir t;
+  UmaskOverride mask(022);
+  std::string kept = t / "kept", fresh = t / "fresh", copy = t / "copy";
+  writeFile(kept, "x");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  struct Case {
+    std::string path;
+    mode_t newMode;
+    mode_t expected;
+  } cases[] = {{kept, 0666, 0640}, {fresh, 0666, 0644}, {copy, 0644, 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    KtAtomicFile file;
+    ASSERT_GE(file.create(c.path.c_str(), c.newMode), 0) << takeMessages();
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(modeOf(c.path), c.expected);
+  }
+  UmaskOverride strict(077);
+  KtAtomicFile file;
+  std::string secret = t / "secret";
+  ASSERT_GE(file.create(secret.c_str()), 0);
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(modeOf(secret), mode_t(0600));
+
+  // Where the system lets it, the replacement keeps the owner too.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(kept.c_str(), 4321, 4322), 0);
+    KtAtomicFile other;
+    ASSERT_GE(other.create(kept.c_str()), 0);
+    ASSERT_TRUE(other.commit());
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(4321));
+    EXPECT_EQ(st.st_gid, gid_t(4322));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+  }
+}
+
+TEST(KtAtomicFile, LinksAreReplacedAtTheirDestination) {
+  TempDir t;
+  ASSERT_EQ(mkdir((t / "real").c_str(), 0755), 0);
+  std::string target = t / "real/data";
+  writeFile(target, "old");
+  ASSERT_EQ(symlink("real/data", (t / "link").c_str()), 0);
+  ASSERT_EQ(symlink((t / "link").c_str(), (t / "link2").c_str()), 0);
+  ASSERT_EQ(symlink("real/new", (t / "dangling").c_str()), 0);
+  for (const char* name : {"link", "link2", "dangling"}) {
+    SCOPED_TRACE(name);
+    KtAtomicFile file;
+    int fd = file.create((t / name).c_str());
+    ASSERT_GE(fd, 0) << takeMessages();
+    ASSERT_TRUE(writeText(fd, name));
+    // The temporary file is made where the data will live.
+    EXPECT_EQ(std::string(file.tempPath().chars()).rfind(t / "real/.", 0), 0u);
+    ASSERT_TRUE(file.commit()) << takeMessages();
+    struct stat st;
+    ASSERT_EQ(lstat((t / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(t / name), name);
+  }
+  EXPECT_EQ(readFile(target), "link2");
+  EXPECT_EQ(readFile(t / "real/new"), "dangling");
+
+  ASSERT_EQ(symlink("loop", (t / "loop").c_str()), 0);
+  KtAtomicFile loop;
+  EXPECT_LT(loop.create((t / "loop").c_str()), 0);
+  EXPECT_EQ(takeMessages(), "File \"" + (t / "loop") + "\" is unwritable. | Too many levels of symbolic links");
+}
+
+TEST(KtAtomicFile, RefusesWhatItCannotReplace) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((t / "dir").c_str(), 0755), 0);
+  for (std::string special : {t / "fifo", t / "dir", std::string("/dev/null")}) {
+    SCOPED_TRACE(special);
+    KtAtomicFile file;
+    EXPECT_LT(file.create(special.c_str()), 0);
+    EXPECT_EQ(takeMessages(), "File \"" + special + "\" is unwritable. | \"" + special + "\" is not a regular file.");
+  }
+  struct stat st;
+  EXPECT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  KtAtomicFile nowhere;
+  EXPECT_LT(nowhere.create((t / "no/such/f").c_str()), 0);
+  EXPECT_EQ(takeMessages(), "File \"" + (t / "no/such/f") + "\" is unwritable. | No such file or directory");
+
+  if (geteuid() != 0) {
+    std::string locked = t / "locked";
+    writeFile(locked, "x");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    KtAtomicFile file;
+    EXPECT_LT(file.create(locked.c_str()), 0);
+    EXPECT_EQ(takeMessages(), "File \"" + locked + "\" is unwritable. | "
+                              "Insufficient access to write to existing file.  Check permissions.");
+  }
+  for (const std::string& name : t.names()) EXPECT_NE(name[0], '.') << "left behind: " << name;
+}

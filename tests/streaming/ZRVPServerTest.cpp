@@ -1,0 +1,684 @@
+#include "streaming/ZRVPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "../support/TestSupport.h"
+#include "base/KtMessageStack.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+sockaddr_in addressOf(int fd) {
+  sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  socklen_t len = sizeof a;
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  return a;
+}
+
+std::string framed(const std::string& body) {
+  return std::string(1, char(body.size() >> 8)) + char(body.size() & 255) + body;
+}
+
+// A server whose hooks write one line each into `events`.
+class TestServer : public ZRVPServer {
+public:
+  std::vector<std::string> events;
+  ZRVPAnimation animation;
+  ZRVPAttachmentMap attachments;
+  ZRVPPropertyMap properties;
+  std::function<void()> whenError;
+
+  std::vector<std::string> takeEvents() {
+    std::vector<std::string> e;
+    e.swap(events);
+    return e;
+  }
+
+protected:
+  void onClientConnected() override { events.push_back("connected"); }
+  void onClientDisconnected() override { events.push_back("disconnected"); }
+  void onError(const KtStr& text) override {
+    events.push_back(std::string("error ") + text.chars());
+    if (whenError) whenError();
+  }
+  void getInitialState(ZRVPAnimation& a, ZRVPAttachmentMap& at, ZRVPPropertyMap& p) override {
+    a = animation;
+    at = attachments;
+    p = properties;
+  }
+  void onBeginStreaming() override { events.push_back("begin streaming"); }
+  void onEndStreaming() override { events.push_back("end streaming"); }
+  void onBeginRetrieving() override { events.push_back("begin retrieving"); }
+  void onEndRetrieving() override { events.push_back("end retrieving"); }
+  void onMark(const ZRVPMark& m) override {
+    events.push_back("mark " + std::to_string(m.type) + " " + std::to_string(m.frame) + " " + m.description.chars());
+  }
+  void onJointAttachmentsChanged() override { events.push_back("attachments"); }
+  void onClientOnline(bool on) override { events.push_back(on ? "online" : "offline"); }
+  void onString(const KtStr& text) override { events.push_back(std::string("string ") + text.chars()); }
+  void onPacketR() override { events.push_back("R"); }
+};
+
+// The far end of one client connection: a plain blocking socket.
+struct Peer {
+  explicit Peer(unsigned port, int receiveBuffer = 0) {
+    fd = SocketCreate();
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", int(port)));
+  }
+  ~Peer() {
+    if (fd >= 0) close(fd);
+  }
+  void send(const std::string& bytes) { EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+  void request(const std::string& body) { send(framed(body)); }
+  // Up to n bytes, waiting at most ms for each piece; fewer at the end of the stream.
+  std::string take(size_t n, int ms = 2000) {
+    std::string s;
+    char buf[65536];
+    while (s.size() < n) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) break;
+      ssize_t r = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
+      if (r <= 0) break;
+      s.append(buf, size_t(r));
+    }
+    return s;
+  }
+  // One packet body.
+  std::string packet() {
+    std::string length = take(2);
+    if (length.size() < 2) return "<end>";
+    return take(size_t(uint8_t(length[0])) << 8 | uint8_t(length[1]));
+  }
+  // True when nothing arrives within ms.
+  bool quiet(int ms = 30) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+  }
+  // True when the stream ends (nothing else before it) within 2 s.
+  bool ended() {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
+  }
+  // Closes with a reset, so that the server's next send fails.
+  void reset() {
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(fd);
+    fd = -1;
+    usleep(20000);
+  }
+  void hangUp() {
+    close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+};
+
+ZRVPAnimation animationOf(int joints, int channels) {
+  ZRVPAnimation a;
+  a.channelCount = channels;
+  for (int i = 0; i < joints; ++i) {
+    ZRVPJointInfo j;
+    j.name = "root";
+    j.first[0] = uint32_t(i);
+    a.joints.append(j);
+  }
+  return a;
+}
+
+class ZRVPServerTest : public testsupport::MessageStackTest {
+protected:
+  void SetUp() override {
+    MessageStackTest::SetUp();
+    ASSERT_TRUE(server.openListener(0));
+    port = ntohs(addressOf(server.listener().descriptor()).sin_port);
+  }
+  // A client the server accepted and greeted.
+  std::unique_ptr<Peer> connect(int receiveBuffer = 0) {
+    auto peer = std::make_unique<Peer>(port, receiveBuffer);
+    EXPECT_TRUE(server.poll(true));
+    EXPECT_EQ(peer->take(4), "zrvp");
+    return peer;
+  }
+  // The peer sends the body and the server handles it in one pass.
+  void request(Peer& peer, const std::string& body) {
+    peer.request(body);
+    EXPECT_TRUE(server.poll(true));
+  }
+  void streamingClient(Peer& peer) {
+    request(peer, "b");
+    EXPECT_EQ(peer.packet(), "b");
+  }
+
+  TestServer server;
+  unsigned port = 0;
+};
+
+using Events = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ZRVPServerTest, NewClientsGetTheGreetingTheStateAndTheOnlineFlag) {
+  // Offline and without state: the greeting alone.
+  auto quiet = connect();
+  EXPECT_TRUE(quiet->quiet());
+
+  // A state of 2000 joints needs an 'a' and an 'A' packet; then the
+  // attachments and properties in map order, then '1'.
+  server.animation = animationOf(2000, 120);
+  server.attachments = {{"hand", "cup"}, {"foot", "ball"}};
+  server.properties = {{"hip", {{"colour", "red"}, {"size", "2"}}}};
+  server.setOnline(true);
+  EXPECT_EQ(quiet->packet(), "1");
+  auto full = connect();
+  std::string a = full->packet();
+  ASSERT_EQ(a[0], 'a');
+  ZRVPAnimation back;
+  uint64_t total = 0;
+  KtByteBuffer body;
+  body.append(reinterpret_cast<const unsigned char*>(a.data()), a.size());
+  ZRVPCursor cursor(body);
+  ASSERT_TRUE(ZRVPReadAnimation(cursor, back, &total));
+  EXPECT_EQ(back.joints.count(), 1771);
+  EXPECT_EQ(total, 2000u);
+  std::string more = full->packet();
+  ASSERT_EQ(more[0], 'A');
+  EXPECT_EQ(uint8_t(more[1]) << 8 | uint8_t(more[2]), 229);
+  EXPECT_EQ(full->packet(), std::string("jfoot\0ball\0", 11));
+  EXPECT_EQ(full->packet(), std::string("jhand\0cup\0", 10));
+  EXPECT_EQ(full->packet(), std::string("phip\0colour\0red\0", 16));
+  EXPECT_EQ(full->packet(), std::string("phip\0size\0" "2\0", 12));
+  EXPECT_EQ(full->packet(), "1");
+  EXPECT_TRUE(full->quiet());
+  EXPECT_EQ(server.clientAt(1)->animation.joints.count(), 2000);
+  EXPECT_EQ(server.takeEvents(), Events{"connected"});
+}
+
+TEST_F(ZRVPServerTest, ConnectedAndDisconnectedBracketThePeriodsWithClients) {
+  auto first = connect();
+  auto second = connect();
+  EXPECT_EQ(server.takeEvents(), Events{"connected"});
+  first->hangUp();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(server.clientCount(), 1);
+  EXPECT_TRUE(server.takeEvents().empty());
+  second->hangUp();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(server.takeEvents(), Events{"disconnected"});
+  auto third = connect();
+  EXPECT_EQ(server.takeEvents(), Events{"connected"});
+}
+
+TEST_F(ZRVPServerTest, StreamingRequestsAndTheOnlineFlag) {
+  auto a = connect();
+  auto b = connect();
+  server.takeEvents();
+  testing::internal::CaptureStderr();
+
+  // Offline: 'b' is answered '0'; going online sends '1' and 'b' and runs no hook.
+  request(*a, "b");
+  EXPECT_EQ(a->packet(), "0");
+  server.setOnline(true);
+  server.setOnline(true);
+  EXPECT_EQ(a->packet(), "1");
+  EXPECT_EQ(a->packet(), "b");
+  EXPECT_EQ(b->packet(), "1");
+  EXPECT_TRUE(a->quiet() && b->quiet());
+  EXPECT_TRUE(server.clientAt(0)->streaming);
+  EXPECT_TRUE(server.isAnyClientStreaming());
+  EXPECT_TRUE(server.takeEvents().empty());
+
+  // One 'e' of two streaming clients ends nothing; the last one does.
+  request(*b, "b");
+  EXPECT_EQ(b->packet(), "b");
+  EXPECT_TRUE(server.takeEvents().empty());
+  request(*a, "e");
+  EXPECT_EQ(a->packet(), "e");
+  EXPECT_TRUE(server.takeEvents().empty());
+  request(*b, "e");
+  EXPECT_EQ(b->packet(), "e");
+  EXPECT_EQ(server.takeEvents(), Events{"end streaming"});
+  EXPECT_FALSE(server.isAnyClientStreaming());
+
+  // 'e' with nothing streaming is answered 'e' and told on standard error.
+  request(*a, "e");
+  EXPECT_EQ(a->packet(), "e");
+  request(*a, "b");
+  EXPECT_EQ(a->packet(), "b");
+  EXPECT_EQ(server.takeEvents(), Events{"begin streaming"});
+
+  // Going offline ends streaming with 'e' before '0'.
+  server.setOnline(false);
+  EXPECT_EQ(a->packet(), "e");
+  EXPECT_EQ(a->packet(), "0");
+  EXPECT_EQ(b->packet(), "0");
+  EXPECT_FALSE(server.isAnyClientStreaming());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Client requested end streaming when not streaming or retrieving.\n");
+}
+
+TEST_F(ZRVPServerTest, RetrievingRequestsAndNotices) {
+  auto a = connect();
+  auto b = connect();
+  server.setOnline(true);
+  a->packet();
+  b->packet();
+  streamingClient(*a);
+  server.takeEvents();
+  testing::internal::CaptureStderr();
+
+  // 'r' while a client streams ends streaming for the hooks only.
+  request(*b, "r");
+  EXPECT_EQ(server.takeEvents(), (Events{"end streaming", "begin retrieving"}));
+  EXPECT_TRUE(server.clientAt(0)->streaming);
+
+  // setRetrieving talks to the recorded client only, and only on a change.
+  server.setRetrieving(true);
+  server.setRetrieving(true);
+  EXPECT_TRUE(server.isRetrieving());
+  EXPECT_EQ(b->packet(), "r");
+  EXPECT_TRUE(b->quiet() && a->quiet());
+
+  // While a retrieving client is recorded, 'e' is not answered.
+  request(*a, "e");
+  EXPECT_EQ(server.takeEvents(), Events{"end retrieving"});
+  EXPECT_TRUE(a->quiet());
+  // The retrieving client's 'b' ends retrieving for the hooks; the record stays.
+  request(*b, "b");
+  EXPECT_EQ(b->packet(), "b");
+  EXPECT_EQ(server.takeEvents(), Events{"end retrieving"});
+  server.setRetrieving(false);
+  EXPECT_EQ(b->packet(), "e");
+  EXPECT_FALSE(server.isRetrieving());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Retrieve requested during streaming.\nStreaming requested during retrieving.\n");
+}
+
+TEST_F(ZRVPServerTest, OtherRequests) {
+  auto peer = connect();
+  server.takeEvents();
+  struct Row {
+    std::string body;
+    Events events;
+  } rows[] = {
+      {std::string("ms\0\0\0\x2ahello\0", 12), {"mark 1 42 hello"}},
+      {std::string("me\xff\xff\xff\xff\0", 7), {"mark 2 4294967295 "}},
+      {std::string("mx\0\0\0\1a\0", 8), {}},        // no such mark letter
+      {std::string("ms\0\0\0\1a", 7), {}},          // description cut short
+      {std::string("jhand\0cup\0", 10), {"attachments"}},
+      {std::string("jhand\0glass\0", 12), {"attachments"}},
+      {std::string("jfoot\0\0", 7), {"attachments"}},  // never attached: still told
+      {std::string("jhand", 5), {}},
+      {"1", {"online"}},
+      {"0", {"offline"}},
+      {std::string("shi there\0", 10), {"string hi there"}},
+      {"sno end", {}},
+      {"R", {}},
+      {"x", {}},
+      {std::string("F\1\2\3", 4), {}},
+  };
+  rows[12].events = {"R"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    request(*peer, row.body);
+    EXPECT_EQ(server.takeEvents(), row.events);
+  }
+  EXPECT_EQ(server.requestedFrame(), 0u);  // 3 bytes are no frame
+  request(*peer, std::string("F\1\2\3\4", 5));
+  EXPECT_EQ(server.requestedFrame(), 0x01020304u);
+  ASSERT_EQ(server.clientAt(0)->attachments.size(), 1u);
+  EXPECT_EQ(server.clientAt(0)->attachments.at("hand"), "glass");
+  EXPECT_EQ(server.attachingClient(), server.clientAt(0));
+  EXPECT_TRUE(peer->quiet());
+}
+
+TEST_F(ZRVPServerTest, ZeroLengthPacketsAndStalledPacketsCloseTheClient) {
+  server.setReadLimit(100);
+  auto zero = connect();
+  auto stalled = connect();
+  server.takeEvents();
+  testing::internal::CaptureStderr();
+  zero->send(std::string("\0\0", 2));
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid packet received\n");
+  EXPECT_TRUE(zero->ended());
+
+  stalled->send(std::string("\0\5ab", 4));
+  Clock::time_point t0 = Clock::now();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_GE(secondsSince(t0), 0.09);
+  EXPECT_LT(secondsSince(t0), 2.0);
+  EXPECT_TRUE(stalled->ended());
+  EXPECT_EQ(server.clientCount(), 0);
+  EXPECT_EQ(server.takeEvents(), Events{"disconnected"});
+}
+
+TEST_F(ZRVPServerTest, AWaitingPassNeverHangs) {
+  // Nothing to watch: the pass returns at once.
+  server.closeListener();
+  Clock::time_point t0 = Clock::now();
+  EXPECT_FALSE(server.poll(true));
+  EXPECT_FALSE(server.poll(false));
+  EXPECT_LT(secondsSince(t0), 0.5);
+
+  // Only the client that has input is read, not the first one in the list.
+  ASSERT_TRUE(server.openListener(port));
+  auto silent = connect();
+  auto talking = connect();
+  server.takeEvents();
+  talking->request("R");
+  std::thread unblock([&] {
+    usleep(1500000);
+    silent->request("1");
+  });
+  t0 = Clock::now();
+  EXPECT_TRUE(server.poll(true));
+  double took = secondsSince(t0);
+  unblock.join();
+  EXPECT_LT(took, 1.0);
+  EXPECT_EQ(server.takeEvents(), Events{"R"});
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(server.takeEvents(), Events{"online"});
+  EXPECT_FALSE(server.poll(false));
+}
+
+TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < ZRVPServer::kMaxClients; ++i) peers.push_back(connect());
+  testing::internal::CaptureStderr();
+  Peer extra(port);
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients\n");
+  EXPECT_TRUE(extra.ended());  // closed before any greeting
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  peers.clear();
+  while (server.clientCount() > 0) ASSERT_TRUE(server.poll(true));
+
+  auto peer = connect();
+  server.takeEvents();
+  std::string batch;
+  for (size_t i = 0; i < ZRVPServer::kMaxAttachments; ++i)
+    batch += framed("jjoint" + std::to_string(i) + std::string("\0cup\0", 5));
+  peer->send(batch);
+  for (size_t i = 0; i < ZRVPServer::kMaxAttachments; ++i) ASSERT_TRUE(server.poll(true));
+  EXPECT_EQ(server.takeEvents().size(), ZRVPServer::kMaxAttachments);
+  testing::internal::CaptureStderr();
+  request(*peer, std::string("jone more\0cup\0", 14));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many joint attachments\n");
+  EXPECT_TRUE(server.takeEvents().empty());
+  // Changing or removing an attached joint still goes through.
+  request(*peer, std::string("jjoint7\0plate\0", 14));
+  request(*peer, std::string("jjoint8\0\0", 9));
+  EXPECT_EQ(server.takeEvents(), (Events{"attachments", "attachments"}));
+  EXPECT_EQ(server.clientAt(0)->attachments.size(), ZRVPServer::kMaxAttachments - 1);
+}
+
+TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {
+  auto streaming = connect();
+  auto idle = connect();
+  auto slow = connect(4096);
+  server.setOnline(true);
+  for (Peer* p : {streaming.get(), idle.get(), slow.get()}) EXPECT_EQ(p->packet(), "1");
+  streamingClient(*streaming);
+  streamingClient(*slow);
+  int small = 4096;
+  int slowFd = server.clientAt(2)->connection.descriptor();
+  setsockopt(slowFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+  KtArray<float> values;
+  values.append(0.5f);
+  ZRVPTimecode none;
+  server.sendFrame(7, values, none);
+  EXPECT_EQ(streaming->packet(), std::string("f\0\0\0\x07\x3f\0\0\0\0", 10));
+  EXPECT_TRUE(idle->quiet());
+  EXPECT_EQ(slow->packet(), std::string("f\0\0\0\x07\x3f\0\0\0\0", 10));
+
+  // A frame too large for the slow client's buffers leaves output pending.
+  KtArray<float> big;
+  big.resize(16000);
+  server.sendFrame(8, big, none);
+  ASSERT_GT(server.clientAt(2)->connection.pendingOutput(), 0u);
+  testing::internal::CaptureStderr();
+  server.sendFrame(9, values, none);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: client busy -- not sending frame 9\n");
+  EXPECT_EQ(streaming->packet().size(), 64006u);
+  EXPECT_EQ(streaming->packet().substr(0, 5), std::string("f\0\0\0\x09", 5));
+  // Once the slow client has read everything (the server's passes flush its
+  // queue), it gets frames again.
+  std::string rest;
+  for (int i = 0; i < 200 && rest.size() < 64008; ++i) {
+    server.poll(false);
+    rest += slow->take(64008 - rest.size(), 10);
+  }
+  EXPECT_EQ(rest.size(), 64008u);
+  EXPECT_TRUE(slow->quiet());
+  server.sendFrame(10, values, none);
+  EXPECT_EQ(slow->packet().substr(0, 5), std::string("f\0\0\0\x0a", 5));
+  EXPECT_EQ(server.clientCount(), 3);
+  EXPECT_EQ(server.takeEvents(), (Events{"connected", "begin streaming"}));
+}
+
+TEST_F(ZRVPServerTest, MarksAndStateGoToEveryClient) {
+  auto streaming = connect();
+  auto idle = connect();
+  server.setOnline(true);
+  streaming->packet();
+  idle->packet();
+  streamingClient(*streaming);
+  server.sendMarkToAll(1, 42, "hello");
+  server.sendMarkToAll(2, 43, "");
+  for (Peer* p : {streaming.get(), idle.get()}) {
+    EXPECT_EQ(p->packet(), std::string("ms\0\0\0\x2ahello\0", 12));
+    EXPECT_EQ(p->packet(), std::string("me\0\0\0\x2b\0", 7));
+  }
+
+  // A state without channels sends no animation and keeps what clients attached.
+  request(*idle, std::string("jhand\0cup\0", 10));
+  EXPECT_EQ(server.attachingClient(), server.clientAt(1));
+  server.properties = {{"hip", {{"colour", "red"}}}};
+  server.sendStateToAll();
+  for (Peer* p : {streaming.get(), idle.get()}) EXPECT_EQ(p->packet(), std::string("phip\0colour\0red\0", 16));
+  EXPECT_EQ(server.clientAt(1)->attachments.size(), 1u);
+  // A new animation clears them.
+  server.animation = animationOf(1, 6);
+  server.sendStateToAll();
+  for (Peer* p : {streaming.get(), idle.get()}) EXPECT_EQ(p->packet()[0], 'a');
+  EXPECT_TRUE(server.clientAt(1)->attachments.empty());
+  EXPECT_EQ(server.attachingClient(), server.clientAt(0));
+
+  server.sendJointAttachmentsToAll({{"foot", "ball"}});
+  server.sendJointPropertiesToAll({{"foot", {{"size", "9"}}}});
+  for (Peer* p : {streaming.get(), idle.get()}) {
+    p->packet();  // the properties of the state
+    EXPECT_EQ(p->packet(), std::string("jfoot\0ball\0", 11));
+    EXPECT_EQ(p->packet(), std::string("pfoot\0size\0" "9\0", 13));
+  }
+}
+
+TEST_F(ZRVPServerTest, EveryClientWhoseSendFailsIsClosed) {
+  KtArray<float> values;
+  struct Row {
+    const char* what;
+    bool streams;
+    std::function<void(TestServer&)> send;
+  } rows[] = {
+      {"going online", false, [](TestServer& s) { s.setOnline(true); }},
+      {"properties", false, [](TestServer& s) { s.sendJointPropertiesToAll({{"hip", {{"colour", "red"}}}}); }},
+      {"attachments", false, [](TestServer& s) { s.sendJointAttachmentsToAll({{"hand", "cup"}}); }},
+      {"mark", false, [](TestServer& s) { s.sendMarkToAll(1, 1, "x"); }},
+      {"state", false,
+       [](TestServer& s) {
+         s.properties = {{"hip", {{"colour", "red"}}}};
+         s.sendStateToAll();
+         s.properties.clear();
+       }},
+      {"frame", true, [&](TestServer& s) { s.sendFrame(1, values, ZRVPTimecode()); }},
+      {"going offline", true, [](TestServer& s) { s.setOnline(false); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestServer& s = server;
+    s.setOnline(row.streams);
+    auto kept = connect();
+    auto gone = connect();
+    if (row.streams) {
+      kept->packet();
+      gone->packet();
+      streamingClient(*kept);
+      streamingClient(*gone);
+    }
+    gone->reset();
+    s.takeEvents();
+    testing::internal::CaptureStderr();
+    row.send(s);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, 18), "packet send error\n");
+    Events events = s.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].substr(0, 36), "error Error sending data on socket: ");
+    ASSERT_EQ(s.clientCount(), 1);
+    // The last one to go is told.
+    s.setOnline(row.streams);
+    kept->reset();
+    testing::internal::CaptureStderr();
+    row.send(s);
+    testing::internal::GetCapturedStderr();
+    events = s.takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], "disconnected");
+    EXPECT_EQ(s.clientCount(), 0);
+  }
+}
+
+TEST_F(ZRVPServerTest, NoRecordOfAClosedRetrievingClient) {
+  EXPECT_EQ(server.attachingClient(), nullptr);
+  server.setRetrieving(true);  // no client recorded: nothing
+  EXPECT_FALSE(server.isRetrieving());
+
+  auto retriever = connect();
+  request(*retriever, "r");
+  retriever->hangUp();
+  EXPECT_TRUE(server.poll(true));
+  server.setRetrieving(true);
+  EXPECT_FALSE(server.isRetrieving());
+
+  // A new client is not taken for the old one, and its 'e' is answered.
+  server.setOnline(true);
+  auto next = connect();
+  EXPECT_EQ(next->packet(), "1");
+  testing::internal::CaptureStderr();
+  streamingClient(*next);
+  request(*next, "e");
+  EXPECT_EQ(next->packet(), "e");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(server.takeEvents(), (Events{"connected", "begin retrieving", "disconnected", "connected",
+                                         "begin streaming", "end streaming"}));
+
+  // A retrieving client whose notice fails is closed and forgotten.
+  request(*next, "r");
+  next->reset();
+  testing::internal::CaptureStderr();
+  server.setRetrieving(true);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(server.isRetrieving());
+  EXPECT_EQ(server.clientCount(), 0);
+}
+
+TEST_F(ZRVPServerTest, HooksMayCloseClientsWhileTheServerWalksThem) {
+  // The error hook of the first failing client walks the clients again and
+  // closes them all; the outer walk then skips whoever went meanwhile.
+  auto a = connect();
+  auto b = connect();
+  a->reset();
+  b->reset();
+  server.takeEvents();
+  int calls = 0;
+  server.whenError = [&] {
+    if (++calls == 1) server.sendMarkToAll(1, 1, "again");
+  };
+  testing::internal::CaptureStderr();
+  server.sendMarkToAll(1, 1, "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "packet send error\npacket send error\n");
+  EXPECT_EQ(server.clientCount(), 0);
+  Events events = server.takeEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2], "disconnected");
+}
+
+TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
+  struct Row {
+    const char* value;  // null: unset
+    const char* address;
+    const char* error;
+  } rows[] = {
+      {nullptr, "0.0.0.0", nullptr},
+      {"", "0.0.0.0", nullptr},
+      {"127.0.0.1", "127.0.0.1", nullptr},
+      {"localhost", nullptr, "Invalid listen address 'localhost' in ZTCL_ZRVP_LISTEN"},
+      {"127.1", nullptr, "Invalid listen address '127.1' in ZTCL_ZRVP_LISTEN"},
+      {"::1", nullptr, "Invalid listen address '::1' in ZTCL_ZRVP_LISTEN"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "unset");
+    testsupport::ScopedEnv env(ZRVPServer::kListenVariable, row.value ? row.value : "");
+    if (!row.value) unsetenv(ZRVPServer::kListenVariable);
+    TestServer s;
+    EXPECT_EQ(s.openListener(0), row.error == nullptr);
+    if (row.address) {
+      char text[INET_ADDRSTRLEN];
+      sockaddr_in a = addressOf(s.listener().descriptor());
+      EXPECT_STREQ(inet_ntop(AF_INET, &a.sin_addr, text, sizeof text), row.address);
+      EXPECT_TRUE(s.events.empty());
+    } else {
+      EXPECT_FALSE(s.isListening());
+      EXPECT_EQ(s.events, Events{std::string("error ") + row.error});
+    }
+  }
+
+  // A port that another socket listens on: the bind error, and a clean stack.
+  TestServer taken;
+  EXPECT_FALSE(taken.openListener(port));
+  EXPECT_FALSE(taken.isListening());
+  EXPECT_EQ(taken.events, Events{"error Error binding socket: Address already in use"});
+  EXPECT_FALSE(KtGlobalMessages().hasMessages());
+}
+
+// On the protocol's own port; these hold the port's CTest lock.
+TEST(ZRVPServerPort, SetListeningOpensPort4161OnceAndKeepsClients) {
+  TestServer s;
+  ASSERT_TRUE(s.setListening(true));
+  int fd = s.listener().descriptor();
+  EXPECT_EQ(ntohs(addressOf(fd).sin_port), 4161);
+  EXPECT_TRUE(s.setListening(true));
+  EXPECT_EQ(s.listener().descriptor(), fd);
+  Peer peer(4161);
+  EXPECT_TRUE(s.poll(true));
+  EXPECT_EQ(peer.take(4), "zrvp");
+  EXPECT_TRUE(s.setListening(false));
+  EXPECT_TRUE(s.setListening(false));
+  EXPECT_FALSE(s.isListening());
+  EXPECT_EQ(s.clientCount(), 1);
+  peer.request("R");
+  EXPECT_TRUE(s.poll(true));
+  EXPECT_EQ(s.events, (Events{"connected", "R"}));
+}

@@ -1,0 +1,107 @@
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <Xm/ToggleB.h>
+
+#include <memory>
+
+#include "base/KtMessageStack.h"
+#include "widgets/KwMessageBox.h"
+
+using widgettest::BoxDriver;
+using widgettest::messageOf;
+using widgettest::press;
+
+namespace {
+
+// Clears the box's toggle and presses a button; answers whether the toggle was set.
+bool clearToggleAndPress(Widget box, const char* toggleName, unsigned char button) {
+  Widget toggle = XtNameToWidget(box, toggleName);
+  bool wasSet = XmToggleButtonGetState(toggle);
+  XmToggleButtonSetState(toggle, False, False);
+  press(box, button);
+  return wasSet;
+}
+
+}  // namespace
+
+TEST(KwQuestionBox, WrapsAtFiftyColumnsAndAnswersByButton) {
+  ZTCL_WIDGET_SHELL(shell);
+  const char* message =
+      "This question is long enough to be broken into several lines\tof at most fifty columns each.";
+  KtStr expected;
+  KtWrapText(expected, message, 50, 8);
+  std::string shown;
+  BoxDriver driver(shell.shell(), "questionMessageBox", [&](Widget box) {
+    shown = messageOf(box);
+    press(box, XmDIALOG_OK_BUTTON);
+  });
+  EXPECT_EQ(KwQuestionBox::askYesNo(shell.shell(), message), 1);
+  EXPECT_EQ(shown, expected.chars());
+  size_t start = 0, lines = 0;
+  for (size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+    EXPECT_LE(end - start, 50u);
+  EXPECT_GE(lines, 1u);
+
+  struct Case {
+    unsigned char button;
+    const char* third;
+    int answer;
+  } cases[] = {{XmDIALOG_CANCEL_BUTTON, nullptr, 0}, {XmDIALOG_CANCEL_BUTTON, "Later", 0},
+               {XmDIALOG_HELP_BUTTON, "Later", 2}, {XmDIALOG_OK_BUTTON, "Later", 1}};
+  for (const Case& c : cases) {
+    BoxDriver answer(shell.shell(), "questionMessageBox", [&](Widget box) { press(box, c.button); });
+    EXPECT_EQ(KwQuestionBox::ask(shell.shell(), "Go?", "Go", "Stop", c.third), c.answer) << int(c.button);
+  }
+  // The box goes with its call.
+  EXPECT_EQ(XtNameToWidget(shell.shell(), "*questionMessageBox"), nullptr);
+}
+
+TEST(KwQuestionBox, ToggleStartsAsGivenAndReportsItsState) {
+  ZTCL_WIDGET_SHELL(shell);
+  int state = 1;
+  bool startedSet = false;
+  BoxDriver driver(shell.shell(), "questionMessageBox", [&](Widget box) {
+    startedSet = clearToggleAndPress(box, "*toggleBtn", XmDIALOG_CANCEL_BUTTON);
+  });
+  EXPECT_EQ(KwQuestionBox::askWithToggle(shell.shell(), "Keep?", "Remember", &state, "Yes", "No"), 0);
+  EXPECT_TRUE(startedSet);
+  EXPECT_EQ(state, 0);
+}
+
+TEST(KwMessageBox, WarningShowAgainFlag) {
+  ZTCL_WIDGET_SHELL(shell);
+  // A flag that is false shows nothing and returns at once.
+  bool showAgain = false;
+  KwMessageBox::showWarning(shell.shell(), "Not shown", &showAgain);
+  EXPECT_FALSE(showAgain);
+  EXPECT_EQ(XtNameToWidget(shell.shell(), "*warningMessageBox"), nullptr);
+
+  showAgain = true;
+  bool toggleWasSet = false;
+  BoxDriver driver(shell.shell(), "warningMessageBox", [&](Widget box) {
+    toggleWasSet = clearToggleAndPress(box, "*showAgainToggle", XmDIALOG_OK_BUTTON);
+  });
+  KwMessageBox::showWarning(shell.shell(), "Careful", &showAgain);
+  EXPECT_TRUE(toggleWasSet);
+  EXPECT_FALSE(showAgain);
+}
+
+TEST(KwMessageBox, BoxOpenedInsideAnotherWaitKeepsItsOwnAnswer) {
+  ZTCL_WIDGET_SHELL(shell);
+  bool innerShown = false;
+  std::unique_ptr<BoxDriver> answerOuter;
+  // Inside the question's wait an error box comes and goes; only then is the
+  // question answered, so its wait must outlast the inner box's answer.
+  BoxDriver outer(shell.shell(), "questionMessageBox", [&](Widget) {
+    BoxDriver inner(shell.shell(), "errorMessageBox", [&](Widget box) {
+      innerShown = true;
+      press(box, XmDIALOG_OK_BUTTON);
+    });
+    KwMessageBox::showError(shell.shell(), "Inner");
+    answerOuter = std::make_unique<BoxDriver>(shell.shell(), "questionMessageBox",
+                                              [](Widget question) { press(question, XmDIALOG_OK_BUTTON); });
+  });
+  EXPECT_EQ(KwQuestionBox::askYesNo(shell.shell(), "Outer?"), 1);
+  EXPECT_TRUE(innerShown);
+  EXPECT_TRUE(answerOuter && answerOuter->done());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The toolkit's blocking message and question boxes. Each call builds a stock
+// Motif message dialog under the parent (a gadget's nearest widget ancestor),
+// waits in a nested event loop (KwWaitForFlag) until a button is pressed,
+// destroys the box and returns the answer. Texts are word-wrapped at 50
+// columns with tab stops every 8.
+// Every box keeps its own answer and show-again toggle, so a box opened by a
+// callback inside another box's wait neither ends nor changes the outer one.
+// Closing a box through the window manager answers like its third button when
+// it has one, else like Cancel (message boxes: like OK). A wait that ends
+// without an answer (a non-shell ancestor of the box was unmanaged, or the box
+// was destroyed) answers -1 for every question.
+
+#include <X11/Intrinsic.h>
+
+class KwQuestionBox {
+public:
+  // 1 for OK, 0 for Cancel, 2 for the third button, -1 when the wait was abandoned.
+  static int ask(Widget parent, const char* message, const char* okLabel, const char* cancelLabel,
+                 const char* thirdLabel);
+  // "Yes", "No", "Cancel".
+  static int askYesNoCancel(Widget parent, const char* message);
+  // Two buttons: 1 or 0 (-1 when abandoned).
+  static int askYesNo(Widget parent, const char* message, const char* okLabel, const char* cancelLabel);
+  static int askYesNo(Widget parent, const char* message);
+  // As ask, plus an extra button "noToAllBtn" that answers 3.
+  static int askWithNoToAll(Widget parent, const char* message, const char* okLabel, const char* extraLabel,
+                            const char* cancelLabel, const char* thirdLabel);
+  // Yes 1, No 0, Cancel 2, No To All 3.
+  static int askYesNoToAll(Widget parent, const char* message);
+  // As ask or askYesNo (thirdLabel null), with a toggle that starts in *state;
+  // *state receives its final state (0 or 1) unless the box was destroyed.
+  static int askWithToggle(Widget parent, const char* message, const char* toggleLabel, int* state,
+                           const char* okLabel, const char* cancelLabel, const char* thirdLabel = nullptr);
+};
+
+class KwMessageBox {
+public:
+  // "infoMessageBox", title "Information".
+  static void showInfo(Widget parent, const char* message);
+  // "warningMessageBox", title "Warning". With a flag that is false nothing is
+  // shown; with one that is true the box carries the toggle "Show This Message
+  // Again", initially set, and the flag receives its final state.
+  static void showWarning(Widget parent, const char* message, bool* showAgain = nullptr);
+  // "errorMessageBox", title "Error".
+  static void showError(Widget parent, const char* message);
+};
