@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
-#include <string>
 
+#include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
 
@@ -13,14 +13,6 @@ namespace {
 [[noreturn]] void fatal(const char* what, int value) {
   std::fprintf(stderr, "%s %d\n", what, value);
   std::abort();
-}
-
-// One line of any length without its line end; false at the end of the input.
-bool readLine(FILE* in, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') line += char(c);
-  return c != EOF || !line.empty();
 }
 
 bool failLight() {
@@ -115,14 +107,14 @@ bool KagLight::write(FILE* out) const {
 }
 
 bool KagLight::read(FILE* in) {
-  std::string line;
+  KtStr line;
   int lightId = 0, lightOn = 0;
-  if (!readLine(in, line) || std::sscanf(line.c_str(), "%d%d", &lightId, &lightOn) != 2) return failLight();
+  if (!KtReadLine(in, line) || std::sscanf(line.chars(), "%d%d", &lightId, &lightOn) != 2) return failLight();
   id = lightId;
   on = lightOn != 0;
   for (;;) {
     int code = 0;
-    if (!readLine(in, line) || std::sscanf(line.c_str(), "%d", &code) != 1) return failLight();
+    if (!KtReadLine(in, line) || std::sscanf(line.chars(), "%d", &code) != 1) return failLight();
     float v[4] = {0, 0, 0, 0};
     switch (code) {
       case 0:
@@ -130,7 +122,7 @@ bool KagLight::read(FILE* in) {
       case KaLightAmbientAttr::kTypeId:
       case KaLightDiffuseAttr::kTypeId:
       case KaLightSpotDirectionAttr::kTypeId:
-        if (std::sscanf(line.c_str(), "%*d%f%f%f", &v[0], &v[1], &v[2]) != 3) return failLight();
+        if (std::sscanf(line.chars(), "%*d%f%f%f", &v[0], &v[1], &v[2]) != 3) return failLight();
         if (code == KaLightAmbientAttr::kTypeId)
           addAttribute(KaLightAmbientAttr(v[0], v[1], v[2]));
         else if (code == KaLightDiffuseAttr::kTypeId)
@@ -139,11 +131,11 @@ bool KagLight::read(FILE* in) {
           addAttribute(KaLightSpotDirectionAttr(v[0], v[1], v[2]));
         break;
       case KaLightPosAttr::kTypeId:
-        if (std::sscanf(line.c_str(), "%*d%f%f%f%f", &v[0], &v[1], &v[2], &v[3]) != 4) return failLight();
+        if (std::sscanf(line.chars(), "%*d%f%f%f%f", &v[0], &v[1], &v[2], &v[3]) != 4) return failLight();
         addAttribute(KaLightPosAttr(v[0], v[1], v[2], v[3]));
         break;
       case KaLightSpotLightAttr::kTypeId:
-        if (std::sscanf(line.c_str(), "%*d%f%f", &v[0], &v[1]) != 2) return failLight();
+        if (std::sscanf(line.chars(), "%*d%f%f", &v[0], &v[1]) != 2) return failLight();
         addAttribute(KaLightSpotLightAttr(v[0], v[1]));
         break;
       default:

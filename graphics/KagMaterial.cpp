@@ -7,6 +7,7 @@
 #include <ios>
 #include <string>
 
+#include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
 #include "graphics/KagPicker.h"
@@ -26,10 +27,9 @@ A* appendNew(KtList<Ka_MatAttr*>& list, A* a) {
 }
 
 // The rest of the current line, of any length, without its line end.
-std::string restOfLine(FILE* in) {
-  std::string line;
-  int c;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') line += char(c);
+KtStr restOfLine(FILE* in) {
+  KtStr line;
+  KtReadLine(in, line);
   return line;
 }
 
@@ -320,7 +320,7 @@ bool KagMaterial::writeV1(FILE* out) const {
 
 bool KagMaterial::readV1(FILE* in) {
   int materialId = 0;
-  if (std::sscanf(restOfLine(in).c_str(), "%d", &materialId) != 1) {
+  if (std::sscanf(restOfLine(in).chars(), "%d", &materialId) != 1) {
     KtPushError("Unable to read id.");
     return false;
   }
@@ -333,7 +333,7 @@ bool KagMaterial::readV1(FILE* in) {
       case KaMatAmbientAttr::kTypeId:
       case KaMatDiffuseAttr::kTypeId:
       case KaMatSpecularAttr::kTypeId: {
-        std::sscanf(restOfLine(in).c_str(), "%f%f%f", &v[0], &v[1], &v[2]);
+        std::sscanf(restOfLine(in).chars(), "%f%f%f", &v[0], &v[1], &v[2]);
         Ka_MatRGBAttr* a = code == KaMatEmissionAttr::kTypeId  ? static_cast<Ka_MatRGBAttr*>(addEmissionAttr())
                            : code == KaMatAmbientAttr::kTypeId ? static_cast<Ka_MatRGBAttr*>(addAmbientAttr())
                            : code == KaMatDiffuseAttr::kTypeId ? static_cast<Ka_MatRGBAttr*>(addDiffuseAttr())
@@ -345,7 +345,7 @@ bool KagMaterial::readV1(FILE* in) {
       }
       case KaMatShininessAttr::kTypeId:
       case KaMatAlphaAttr::kTypeId:
-        std::sscanf(restOfLine(in).c_str(), "%f", &v[0]);
+        std::sscanf(restOfLine(in).chars(), "%f", &v[0]);
         if (code == KaMatShininessAttr::kTypeId)
           addShininessAttr()->value = v[0];
         else

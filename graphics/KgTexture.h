@@ -15,8 +15,9 @@
 // current frame. Frames never enter the registry and go with their sequence.
 //
 // Up to five textures are bound at once, one per texture unit, recorded in a
-// process-wide table. Reading needs no GL context; uploading and binding need
-// the current one. Failures go to the message stack; nothing here aborts.
+// process-wide table. Reading needs no GL context, except that a cube map is
+// only made when the current one supports cube maps; uploading and binding
+// need the current context. Failures go to the message stack; nothing here aborts.
 
 #include <cstdint>
 
