@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +67,45 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << path.string();
+}
+
+// Writes a binary Netpbm image of 8-bit channels, rows top first, pixels
+// without padding: 1 channel as PGM, 3 as PPM, 2 and 4 as PAM with alpha.
+inline void writeNetpbm(const std::filesystem::path& path, int width, int height, int channels,
+                        const std::string& pixels) {
+  std::ostringstream header;
+  if (channels == 1 || channels == 3) {
+    header << (channels == 1 ? "P5\n" : "P6\n") << width << " " << height << "\n255\n";
+  } else {
+    header << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << channels
+           << "\nMAXVAL 255\nTUPLTYPE " << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
+  }
+  if (pixels.size() != size_t(width) * size_t(height) * size_t(channels)) ADD_FAILURE() << "pixel count for " << path;
+  writeFile(path, header.str() + pixels);
+}
+
+// What a writer to a FILE stream writes: write(FILE*) runs on an in-memory
+// stream and its result goes to `ok`.
+template <class Write>
+std::string writtenToFile(Write write, bool* ok = nullptr) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  bool result = write(out);
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  if (ok) *ok = result;
+  return s;
+}
+
+// Runs read(FILE*) on a stream over the text and returns its result.
+template <class Read>
+bool readFromFile(const std::string& text, Read read) {
+  FILE* in = text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  bool result = read(in);
+  std::fclose(in);
+  return result;
 }
 
 // A test fixture that starts and ends each test with an empty global message stack.
