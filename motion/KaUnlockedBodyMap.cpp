@@ -315,8 +315,8 @@ void KaUnlockedBodyMap::unlockedRotationAxes(KtArray<int>& out) const {
   int axes[3];
   int n = rotationAxes(axes);
   for (int i = 0; i < n; ++i) {
-    bool unlocked = (axes[i] == 1 && KaHasUnlockedRotationX(*this)) || (axes[i] == 2 && KaHasUnlockedRotationY(*this)) ||
-                    (axes[i] == 3 && KaHasUnlockedRotationZ(*this));
+    bool unlocked = (axes[i] == 1 && KaHasUnlockedRotationX(*this)) ||
+                    (axes[i] == 2 && KaHasUnlockedRotationY(*this)) || (axes[i] == 3 && KaHasUnlockedRotationZ(*this));
     if (unlocked) out.append(axes[i]);
   }
 }

@@ -137,9 +137,8 @@ void KaUnlockedMapping::removeBodyMap(int bodyId) {
 }
 
 void KaUnlockedMapping::removeLockedBodyMaps() {
-  deleteBodyMapsWhere([](const KaUnlockedBodyMap& map) {
-    return !KaHasUnlockedTranslation(map) && !KaHasUnlockedRotation(map);
-  });
+  deleteBodyMapsWhere(
+      [](const KaUnlockedBodyMap& map) { return !KaHasUnlockedTranslation(map) && !KaHasUnlockedRotation(map); });
 }
 
 void KaUnlockedMapping::changeBodyId(int oldId, int newId) {
@@ -223,7 +222,8 @@ void KaUnlockedMapping::bodiesUsingSysVar(KtArray<int>& out, int id) const {
 }
 
 void KaUnlockedMapping::transformsUsingSysVar(KtList<KaUnlockedTransform*>& out, int id) const {
-  for (KtListReadCursor<KaUnlockedBodyMap*> c(&bodyMaps_); !c.atEnd(); c.next()) c.item()->transformsUsingSysVar(id, out);
+  for (KtListReadCursor<KaUnlockedBodyMap*> c(&bodyMaps_); !c.atEnd(); c.next())
+    c.item()->transformsUsingSysVar(id, out);
 }
 
 void KaUnlockedMapping::bodiesSharingSysVars(KtArray<int>& out, const KaUnlockedTransform& t) const {

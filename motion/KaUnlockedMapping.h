@@ -44,9 +44,7 @@ template <class Body>
 class KaBodyArrayTable : public KaBodyTable {
 public:
   explicit KaBodyArrayTable(const KtArray<Body*>& bodies) : bodies_(bodies) {}
-  const KaGenericBody* body(int id) const override {
-    return id >= 0 && id < bodies_.count() ? bodies_[id] : nullptr;
-  }
+  const KaGenericBody* body(int id) const override { return id >= 0 && id < bodies_.count() ? bodies_[id] : nullptr; }
 
 private:
   const KtArray<Body*>& bodies_;

@@ -45,9 +45,7 @@ bool checkVersion(double version) {
 
 // A name as a mapping file holds it: one word that a tagged line reads back
 // whole and no block line takes for a comment.
-bool writableName(const KtStr& name) {
-  return KaIsSingleToken(name) && KtTaggedValueWritable(name) && name[0] != '#';
-}
+bool writableName(const KtStr& name) { return KaIsSingleToken(name) && KtTaggedValueWritable(name) && name[0] != '#'; }
 
 // The include file name as written: the data directory as "$<variable>/".
 KtStr writtenFileName(const KtStr& name) { return KtSubstituteEnvVar(name, KtDataDirVarName().chars()); }
@@ -616,9 +614,10 @@ bool KaUnlockedMapping::checkWritable() const {
       return false;
     }
     if (!KtTaggedValueWritable(writtenFileName(c.item()->fileName))) {
-      KtPushError("The INCLUDE of \"%s\" holds a line end, a brace, a final backslash or white space at an end, "
-                  "which cannot be written.",
-                  textOf(KtQuoteForMessage(c.item()->fileName)));
+      KtPushError(
+          "The INCLUDE of \"%s\" holds a line end, a brace, a final backslash or white space at an end, "
+          "which cannot be written.",
+          textOf(KtQuoteForMessage(c.item()->fileName)));
       return false;
     }
   }
@@ -632,7 +631,8 @@ bool writeMapping(const KaUnlockedMapping& mapping, std::ostream& out) {
   }
   out << kHeaderId << '\n' << "v1.0" << '\n';
   out << mapping.numSysVars() << '\n' << mapping.bodyMapCount() << '\n';
-  for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping.bodyMaps()); !c.atEnd(); c.next()) KaWriteBodyMap(out, *c.item());
+  for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping.bodyMaps()); !c.atEnd(); c.next())
+    KaWriteBodyMap(out, *c.item());
   if (mapping.materialTextureIndexMaps().count() > 0) {
     out << "MATERIAL_TEXTURE_INDEX_MAPS {\n";
     for (KtListReadCursor<KaUnlockedMapping::MaterialTextureIndexMap*> c(&mapping.materialTextureIndexMaps());
@@ -644,7 +644,8 @@ bool writeMapping(const KaUnlockedMapping& mapping, std::ostream& out) {
     out << "BLEND_EFFECT_MAP {\n";
     out << "  SLIDER_GROUP: " << c.item()->sliderGroup << '\n';
     out << "  SLIDERS {\n";
-    for (const KaUnlockedMapping::SliderVar& s : c.item()->sliders) out << "    " << s.name << ' ' << s.sysVarId << '\n';
+    for (const KaUnlockedMapping::SliderVar& s : c.item()->sliders)
+      out << "    " << s.name << ' ' << s.sysVarId << '\n';
     out << "  }\n";
     out << "}\n";
   }

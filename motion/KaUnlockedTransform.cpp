@@ -316,9 +316,9 @@ bool lockedSimple(const KaUnlockedTransform& t, const KaLockedSysVarSet* locked)
 
 int KaTransformView::effectiveType() const {
   int type = transform_->type();
-  if (lockedSimple(*transform_, locked_)) return type == KaUnlockedTransform::kTranslation
-                                                    ? KaUnlockedTransform::kCombTranslation
-                                                    : KaUnlockedTransform::kCombRotation;
+  if (lockedSimple(*transform_, locked_))
+    return type == KaUnlockedTransform::kTranslation ? KaUnlockedTransform::kCombTranslation
+                                                     : KaUnlockedTransform::kCombRotation;
   return type;
 }
 

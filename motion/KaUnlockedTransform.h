@@ -194,7 +194,8 @@ public:
   KaSysVarComb* combination() override { return this; }
 
 protected:
-  Ka_CombTransform(int type, int axis, const KaSysVarComb& comb) : KaUnlockedTransform(type, axis), KaSysVarComb(comb) {}
+  Ka_CombTransform(int type, int axis, const KaSysVarComb& comb)
+      : KaUnlockedTransform(type, axis), KaSysVarComb(comb) {}
   Ka_CombTransform(const Ka_CombTransform&) = default;
 };
 

@@ -233,7 +233,7 @@ TEST(KaUnlockedBodyMapTest, AttributeValuesInFrameValues) {
     double in;
     float stored;
   } cases[] = {
-      {4, 0.4, 0.0f}, {4, 2.7, 1.0f}, {4, -3.0, 0.0f}, {3, 2.5, 3.0f},
+      {4, 0.4, 0.0f},   {4, 2.7, 1.0f},   {4, -3.0, 0.0f},  {3, 2.5, 3.0f},
       {3, -2.5, -2.0f}, {1, 2.25, 2.25f}, {7, -1.5, -1.5f}, {3, 1e30, 1e30f},
   };
   for (const Case& c : cases) {

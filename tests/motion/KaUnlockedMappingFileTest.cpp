@@ -84,8 +84,7 @@ TEST_F(KaUnlockedMappingFileTest, RecordReadsAndWritesBackIdentically) {
 
 TEST_F(KaUnlockedMappingFileTest, ValueLinesFollowTheCodesNotTheOrderLine) {
   KaUnlockedMapping m;
-  ASSERT_TRUE(read(kHead + "9\n2\n1\n1 2 3 6 5 4\n0 0 0 7 8 9\n2\n4 5 6 1 2 3 -1 0.25\n0\n0\n-3 0 4 1 5 -1\n0\n0\n",
-                   m))
+  ASSERT_TRUE(read(kHead + "9\n2\n1\n1 2 3 6 5 4\n0 0 0 7 8 9\n2\n4 5 6 1 2 3 -1 0.25\n0\n0\n-3 0 4 1 5 -1\n0\n0\n", m))
       << messages;
   EXPECT_EQ(m.bodyMap(1)->rotationZSysVar(), 9);
   EXPECT_EQ(m.bodyMap(1)->rotationXSysVar(), 7);
@@ -112,8 +111,8 @@ TEST_F(KaUnlockedMappingFileTest, DeclaredCountBelowTheUsedIdsWarns) {
 TEST_F(KaUnlockedMappingFileTest, NumbersKeepTheirValueThroughAFile) {
   KaUnlockedMapping m;
   KaUnlockedBodyMap map = bodyMap(2, {0, 0, 0, 0, 0, 0});
-  map.replaceTransform(0, KaCombTranslation(0, arrayOf<float>({0.1f, 1e-7f, 123456.789f}), arrayOf<int>({1, 2, 3}),
-                                            3.14159274f));
+  map.replaceTransform(
+      0, KaCombTranslation(0, arrayOf<float>({0.1f, 1e-7f, 123456.789f}), arrayOf<int>({1, 2, 3}), 3.14159274f));
   m.addBodyMapCopy(map);
   std::string text = written(m);
   EXPECT_NE(text.find("-4 3.14159274 1 0.1 2 1e-07 3 123456.789 \n"), std::string::npos) << text;
@@ -292,13 +291,15 @@ TEST_F(KaUnlockedMappingFileTest, EndStatementEndsTheMapping) {
 }
 
 TEST_F(KaUnlockedMappingFileTest, LoadResolvesIncludesUnderOffsets) {
-  file("sub.map", kHead + "9\n1\n" + kRecord + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  SLIDERS {\n    jaw 2\n  }\n}\n");
+  file("sub.map",
+       kHead + "9\n1\n" + kRecord + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  SLIDERS {\n    jaw 2\n  }\n}\n");
   file("inner.map", kHead + "1\n1\n1\n1 2 3 4 5 6\n1 0 0 0 0 0\n");
   file("middle.map", kHead + "2\n1\n2\n1 2 3 4 5 6\n0 2 0 0 0 0\nINCLUDE {\n  FILE_NAME: " + dir / "inner.map" +
                          "\n  BODY_ID_OFFSET: 5\n}\n");
-  std::string top = file("top.map", kHead + "4\n1\n1\n1 2 3 4 5 6\n0 0 0 0 0 4\nINCLUDE {\n  FILE_NAME: " +
-                                        dir / "sub.map" + "\n  BODY_ID_OFFSET: 10\n}\nINCLUDE {\n  FILE_NAME: " +
-                                        dir / "middle.map" + "\n  BODY_ID_OFFSET: 20\n  SYSTEM_VARIABLE_ID_OFFSET: 50\n}\n");
+  std::string top =
+      file("top.map", kHead + "4\n1\n1\n1 2 3 4 5 6\n0 0 0 0 0 4\nINCLUDE {\n  FILE_NAME: " + dir / "sub.map" +
+                          "\n  BODY_ID_OFFSET: 10\n}\nINCLUDE {\n  FILE_NAME: " + dir / "middle.map" +
+                          "\n  BODY_ID_OFFSET: 20\n  SYSTEM_VARIABLE_ID_OFFSET: 50\n}\n");
   KaUnlockedMapping m;
   ASSERT_TRUE(m.load(KtStr(top.c_str()), true)) << takeMessages();
   EXPECT_EQ(takeMessages(), "");
@@ -326,8 +327,9 @@ TEST_F(KaUnlockedMappingFileTest, IncludeFailuresLeaveTheMappingAsRead) {
   file("self.map", kHead + "9\n1\n" + kRecord + "INCLUDE {\n  FILE_NAME: " + self + "\n}\n");
   KaUnlockedMapping m;
   EXPECT_FALSE(m.load(KtStr(self.c_str()), true));
-  EXPECT_EQ(takeMessages(), "Unable to read file '" + self + "'. | Unable to include sub-mapping. | Circular INCLUDE: \"" +
-                                self + "\" is already being read.");
+  EXPECT_EQ(takeMessages(), "Unable to read file '" + self +
+                                "'. | Unable to include sub-mapping. | Circular INCLUDE: \"" + self +
+                                "\" is already being read.");
   EXPECT_EQ(m.bodyMapCount(), 1);
   EXPECT_EQ(m.includes().count(), 1u);
 
@@ -391,8 +393,9 @@ TEST_F(KaUnlockedMappingFileTest, SaveAndLoad) {
     ASSERT_TRUE(back.load(KtStr(path.c_str()), true)) << takeMessages();
     EXPECT_TRUE(back == m) << name;
   }
-  EXPECT_EQ(readFile(dir / "arm.map"), kHead + "9\n1\n" + kRecord + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  "
-                                                                    "SLIDERS {\n  }\n}\n");
+  EXPECT_EQ(readFile(dir / "arm.map"), kHead + "9\n1\n" + kRecord +
+                                           "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  "
+                                           "SLIDERS {\n  }\n}\n");
   EXPECT_TRUE(KaUnlockedMapping::isMappingFile((dir / "arm.map").c_str()));
 
   std::string path = dir / "full.map";
@@ -425,15 +428,17 @@ TEST_F(KaUnlockedMappingFileTest, NothingUnreadableIsWritten) {
        "The mapping for body 4 is specified multiple times."},
       {"negative id", [](KaUnlockedMapping& m) { m.bodyMap(4)->rotationX()->setSysVarId(-2); },
        "Invalid system variable id -2 for transform #4, body id 4."},
-      {"term id 0",
-       [](KaUnlockedMapping& m) { m.bodyMap(4)->findByCode(3)->combination()->setId(0, 0); },
+      {"term id 0", [](KaUnlockedMapping& m) { m.bodyMap(4)->findByCode(3)->combination()->setId(0, 0); },
        "Invalid system variable id in linear combination for transform #3, body id 4."},
       {"infinite constant",
-       [](KaUnlockedMapping& m) { m.bodyMap(4)->findByCode(3)->combination()->setConstant(std::numeric_limits<float>::infinity()); },
+       [](KaUnlockedMapping& m) {
+         m.bodyMap(4)->findByCode(3)->combination()->setConstant(std::numeric_limits<float>::infinity());
+       },
        "The linear combination for transform #3, body id 4 holds a number that is not finite."},
       {"material id", [](KaUnlockedMapping& m) { m.addMaterialTextureIndexMap(0, 1); },
        "Invalid material id '0' specified."},
-      {"slider group", [](KaUnlockedMapping& m) { m.addBlendEffectMap("big face", KtArray<KaUnlockedMapping::SliderVar>()); },
+      {"slider group",
+       [](KaUnlockedMapping& m) { m.addBlendEffectMap("big face", KtArray<KaUnlockedMapping::SliderVar>()); },
        "The slider group name 'big face' cannot be written: it must be one word without braces."},
       {"slider name",
        [](KaUnlockedMapping& m) {

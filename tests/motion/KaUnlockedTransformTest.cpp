@@ -145,8 +145,7 @@ TEST(KaUnlockedTransformTest, Equality) {
 
 TEST(KaUnlockedTransformTest, TextForms) {
   KaCombTranslation comb(1, arrayOf<float>({0.5f, 2.0f}), arrayOf<int>({7, 9}), 3.0f);
-  EXPECT_EQ(printed(comb),
-            "CombTranslation  YAxis  \n  System Variables:\n  7\n  9\n  Coefficients:\n  0.5\n  2");
+  EXPECT_EQ(printed(comb), "CombTranslation  YAxis  \n  System Variables:\n  7\n  9\n  Coefficients:\n  0.5\n  2");
   EXPECT_EQ(printed(KaCombRotation(5, KtArray<float>(), KtArray<int>(), 0.0f)),
             "CombRotation  ZAxis  \n  System Variables:\n  Coefficients:\n");
   EXPECT_EQ(printed(KaRotation(2, 7)), "Rotation  ZAxis  7");
@@ -206,7 +205,8 @@ TEST(KaUnlockedTransformTest, CodesDofIndicesAndNames) {
 }
 
 TEST(KaUnlockedTransformTest, FactoryMakesTheClassOfTheTypeOrCode) {
-  std::unique_ptr<KaUnlockedTransform> comb(KaMakeCombTransform(6, arrayOf<int>({2, 3}), arrayOf<float>({0.5f, -1.0f}), 4.0f));
+  std::unique_ptr<KaUnlockedTransform> comb(
+      KaMakeCombTransform(6, arrayOf<int>({2, 3}), arrayOf<float>({0.5f, -1.0f}), 4.0f));
   ASSERT_TRUE(comb);
   EXPECT_EQ(comb->type(), KaUnlockedTransform::kCombRotation);
   EXPECT_EQ(comb->axis(), 2);
