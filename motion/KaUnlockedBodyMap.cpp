@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <vector>
@@ -150,12 +149,12 @@ void KaUnlockedBodyMap::setTransforms(const KtList<int>& order, const KtList<int
 
 KaUnlockedTransform* KaUnlockedBodyMap::insertAt(int position, KaUnlockedTransform* t) {
   if (!t) return nullptr;
-  std::vector<KaUnlockedTransform*> items = itemsOf(transforms_);
-  if (position < 0) position = 0;
-  if (position >= int(items.size())) {
+  if (position >= int(transforms_.count())) {
     transforms_.append(t);
     return t;
   }
+  if (position < 0) position = 0;
+  std::vector<KaUnlockedTransform*> items = itemsOf(transforms_);
   items.insert(items.begin() + position, t);
   setItems(transforms_, items);
   return t;

@@ -30,6 +30,18 @@ std::unordered_map<int, std::vector<const KaUnlockedBodyMap*>> byBodyId(const Kt
   return out;
 }
 
+// The different ids the transforms of the body maps use.
+std::set<int> distinctSysVarIds(const KtList<KaUnlockedBodyMap*>& bodyMaps) {
+  std::set<int> ids;
+  KtDArray<int> own;
+  for (KtListReadCursor<KaUnlockedBodyMap*> c(&bodyMaps); !c.atEnd(); c.next()) {
+    own.resize(0);
+    c.item()->sysVarIds(own);
+    ids.insert(own.begin(), own.end());
+  }
+  return ids;
+}
+
 // The body's name in the model, or null when the model has no (named) body of the id.
 KtStr bodyName(const KaBodyTable* model, int id) {
   const KaGenericBody* body = model ? model->body(id) : nullptr;
@@ -70,14 +82,7 @@ KaUnlockedMapping::~KaUnlockedMapping() {
 }
 
 int KaUnlockedMapping::countSysVars(const KtList<KaUnlockedBodyMap*>& bodyMaps) {
-  std::set<int> ids;
-  KtDArray<int> own;
-  for (KtListReadCursor<KaUnlockedBodyMap*> c(&bodyMaps); !c.atEnd(); c.next()) {
-    own.resize(0);
-    c.item()->sysVarIds(own);
-    ids.insert(own.begin(), own.end());
-  }
-  return int(ids.size());
+  return int(distinctSysVarIds(bodyMaps).size());
 }
 
 void KaUnlockedMapping::clear() {
@@ -176,13 +181,7 @@ void KaUnlockedMapping::updateNumSysVars() {
 }
 
 void KaUnlockedMapping::usedSysVarIds(KtArray<int>& out) const {
-  std::set<int> ids;
-  KtDArray<int> own;
-  for (KtListReadCursor<KaUnlockedBodyMap*> c(&bodyMaps_); !c.atEnd(); c.next()) {
-    own.resize(0);
-    c.item()->sysVarIds(own);
-    ids.insert(own.begin(), own.end());
-  }
+  std::set<int> ids = distinctSysVarIds(bodyMaps_);
   out.resize(int(ids.size()));
   int i = 0;
   for (int id : ids) out[i++] = id;

@@ -43,6 +43,13 @@ bool checkVersion(double version) {
   return false;
 }
 
+// The line begins with the header id; anything after it is ignored.
+bool checkHeaderId(const char* line) {
+  if (std::strncmp(line, kHeaderId, std::strlen(kHeaderId)) == 0) return true;
+  KtPushError("Invalid datafile header id.");
+  return false;
+}
+
 // A name as a mapping file holds it: one word that a tagged line reads back
 // whole and no block line takes for a comment.
 bool writableName(const KtStr& name) { return KaIsSingleToken(name) && KtTaggedValueWritable(name) && name[0] != '#'; }
@@ -161,10 +168,7 @@ bool KaUnlockedMapping::readHeader(std::istream& in) {
     KtPushError("Error reading file.");
     return false;
   }
-  if (std::strncmp(line, kHeaderId, std::strlen(kHeaderId)) != 0) {
-    KtPushError("Invalid datafile header id.");
-    return false;
-  }
+  if (!checkHeaderId(line)) return false;
   double version = 0.0;
   in.get();
   if (!(in >> version)) {
@@ -180,10 +184,7 @@ bool KaUnlockedMapping::readHeaderFile(FILE* file) {
     KtPushError("Unable to read file.");
     return false;
   }
-  if (std::strncmp(line, kHeaderId, std::strlen(kHeaderId)) != 0) {
-    KtPushError("Invalid datafile header id.");
-    return false;
-  }
+  if (!checkHeaderId(line)) return false;
   float version = 0.0f;
   if (std::fscanf(file, "%*c%f", &version) != 1 || std::ferror(file)) {
     KtPushError("Unable to read datafile version number.");
