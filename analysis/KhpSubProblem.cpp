@@ -96,8 +96,10 @@ int KhpRootOfBody(const KhProbDef& p, const KtDArray<int>& roots, const KtStr& n
   const KtDArray<KhPDDBodyMap*>& bodies = p.bodies();
   KtStr current = name;
   for (int step = 0; step <= bodies.count(); ++step) {
-    for (int k = 0; k < roots.count(); ++k)
-      if (bodies[roots[k]]->name == current) return k;
+    for (int k = 0; k < roots.count(); ++k) {
+      int r = roots[k];
+      if (r >= 0 && r < bodies.count() && bodies[r] && bodies[r]->name == current) return k;
+    }
     int body = firstBodyIndex(p, current);
     if (body < 0) return -1;
     current = bodies[body]->parent;
