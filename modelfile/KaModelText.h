@@ -282,6 +282,8 @@ public:
   // Checks the vertex group the geometry names and every index into it and
   // into the texture coordinates; false after the message.
   bool checkVertices(const KtList<KaMDVertexGroup*>& vertexGroups) const;
+  // The same against the group the geometry names, null when none has its name.
+  bool checkVertices(const KaMDVertexGroup* group) const;
   bool hasFaces() const;
   void addMaterialGroup(const KaMDMaterialGroup& group);
   // Every material group deleted, names null, no texture coordinates.

@@ -7,6 +7,7 @@
 // again through a KtISStream over their value.
 
 #include <cctype>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <streambuf>
+#include <string>
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
@@ -107,10 +110,120 @@ bool parseScalar(const Item& item, KtOptional<float>& out, const char* keyword) 
   return true;
 }
 
-// The number lists of a block: extraction as the standard streams do it,
-// narrowed to float; a number outside the float range fails like any
-// unreadable one.
-bool readNumber(std::istream& in, float& out) { return KtReadFloat(in, out); }
+// Extraction as the standard streams' operator>> does it, for the number
+// lists: white space skipped, the longest text the number's grammar allows
+// taken and converted as a whole (locale-independent), the fail state set
+// when that is no number and the end state when the text ran out. It works
+// on the stream buffer's characters directly: the streams' sentries and
+// locale facets cost more than the numbers.
+
+const int kEnd = std::char_traits<char>::eof();
+
+bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isSign(int c) { return c == '+' || c == '-'; }
+
+// The buffer after the white space; null, with the end and fail states,
+// when the text is at its end (or the stream has failed before).
+std::streambuf* startExtraction(std::istream& in) {
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return nullptr;
+  }
+  std::streambuf* sb = in.rdbuf();
+  int c = sb->sgetc();
+  while (c != kEnd && isSpace(c)) c = sb->snextc();
+  if (c == kEnd) {
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return nullptr;
+  }
+  return sb;
+}
+
+// Moves the character at the front into text when accept says so.
+template <class Accept>
+bool take(std::streambuf* sb, std::string& text, Accept accept) {
+  int c = sb->sgetc();
+  if (c == kEnd || !accept(c)) return false;
+  text.push_back(char(c));
+  sb->sbumpc();
+  return true;
+}
+
+int takeDigits(std::streambuf* sb, std::string& text) {
+  int n = 0;
+  while (take(sb, text, isDigit)) ++n;
+  return n;
+}
+
+bool finishExtraction(std::istream& in, std::streambuf* sb, bool ok) {
+  std::ios::iostate state = std::ios::goodbit;
+  if (sb->sgetc() == kEnd) state |= std::ios::eofbit;
+  if (!ok) state |= std::ios::failbit;
+  if (state) in.setstate(state);
+  return ok;
+}
+
+// The text without a leading plus, converted whole.
+template <class T>
+bool convert(const std::string& text, T& out) {
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  if (begin < end && *begin == '+') ++begin;
+  std::from_chars_result r = std::from_chars(begin, end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+// An optional sign, digits with an optional fraction, and after a digit an
+// exponent.
+bool extractDouble(std::istream& in, double& out) {
+  std::streambuf* sb = startExtraction(in);
+  if (!sb) return false;
+  std::string text;
+  take(sb, text, isSign);
+  int digits = takeDigits(sb, text);
+  if (take(sb, text, [](int c) { return c == '.'; })) digits += takeDigits(sb, text);
+  if (digits > 0 && take(sb, text, [](int c) { return c == 'e' || c == 'E'; })) {
+    take(sb, text, isSign);
+    takeDigits(sb, text);
+  }
+  double v = 0;
+  bool ok = digits > 0 && convert(text, v);
+  if (ok) out = v;
+  return finishExtraction(in, sb, ok);
+}
+
+bool extractInt(std::istream& in, int& out) {
+  std::streambuf* sb = startExtraction(in);
+  if (!sb) return false;
+  std::string text;
+  take(sb, text, isSign);
+  long long v = 0;
+  bool ok = takeDigits(sb, text) > 0 && convert(text, v) && v >= INT_MIN && v <= INT_MAX;
+  if (ok) out = int(v);
+  return finishExtraction(in, sb, ok);
+}
+
+// One character after the white space.
+bool extractChar(std::istream& in, char& out) {
+  std::streambuf* sb = startExtraction(in);
+  if (!sb) return false;
+  out = char(sb->sbumpc());
+  return true;
+}
+
+// A number narrowed to float; one outside the float range fails like any
+// unreadable number.
+bool readNumber(std::istream& in, float& out) {
+  double d = 0;
+  if (!extractDouble(in, d)) return false;
+  if (!(std::fabs(d) <= double(FLT_MAX))) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  out = float(d);
+  return true;
+}
 
 // The list of a block ends cleanly only at the end of its text.
 bool listEnded(std::istream& in) { return in.eof(); }
@@ -148,21 +261,24 @@ bool KaMDReadPoint(std::istream& in, KtPoint& out) {
 
 namespace {
 
+// A stream buffer over one line of text, set anew for each line.
+class KaMDLineBuffer : public std::streambuf {
+public:
+  void reset(std::string& line) { setg(&line[0], &line[0], &line[0] + line.size()); }
+};
+
 // The lines of an index list, each handed to readLine with a stream over it.
 // A line of fewer than 3 entries gives the warning "Degenerate polygon
 // removed." and no element.
 template <class T, class ReadLine>
 bool readIndexLines(std::istream& in, KtList<KtDArray<T>>& out, ReadLine readLine) {
-  for (;;) {
-    KtStr line;
-    line.readLine(in);
-    if (line.isNull()) {
-      if (!in.bad()) return true;
-      KtPushError("Unable to read line.");
-      return false;
-    }
+  std::string line;
+  KaMDLineBuffer buffer;
+  std::istream lineIn(&buffer);
+  while (std::getline(in, line)) {
+    buffer.reset(line);
+    lineIn.clear();
     KtDArray<T> entries;
-    KtISStream lineIn(line.chars());
     if (!readLine(lineIn, entries)) return false;
     if (entries.count() < 3) {
       KtPushWarning("Degenerate polygon removed.");
@@ -171,6 +287,9 @@ bool readIndexLines(std::istream& in, KtList<KtDArray<T>>& out, ReadLine readLin
     // Stored without copying the entries.
     out.KtDoubleLinkedList::append(new KtDArray<T>(std::move(entries)));
   }
+  if (!in.bad()) return true;
+  KtPushError("Unable to read line.");
+  return false;
 }
 
 }  // namespace
@@ -178,7 +297,7 @@ bool readIndexLines(std::istream& in, KtList<KtDArray<T>>& out, ReadLine readLin
 bool KaMDReadIndexLines(std::istream& in, KtList<KtDArray<int>>& out, bool closed) {
   return readIndexLines(in, out, [closed](std::istream& line, KtDArray<int>& indices) {
     int index = 0;
-    while (line >> index) {
+    while (extractInt(line, index)) {
       if (index < 1) {
         KtPushError("Indices must be greater than zero.");
         return false;
@@ -205,17 +324,17 @@ bool KaMDReadTexturedIndexLines(std::istream& in, KtList<KtDArray<KaMDTVertexInd
   return readIndexLines(in, out, [closed](std::istream& line, KtDArray<KaMDTVertexIndex>& pairs) {
     for (;;) {
       KaMDTVertexIndex pair;
-      if (!(line >> pair.vertexIndex)) {
+      if (!extractInt(line, pair.vertexIndex)) {
         if (line.eof()) break;
         KtPushError("Unable to read vertex index.");
         return false;
       }
       char delimiter = 0;
-      if (!(line >> delimiter)) {
+      if (!extractChar(line, delimiter)) {
         KtPushError("Unable to read delimiter.");
         return false;
       }
-      if (!(line >> pair.textureIndex)) {
+      if (!extractInt(line, pair.textureIndex)) {
         KtPushError("Unable to read texture coordinate index.");
         return false;
       }
@@ -474,7 +593,8 @@ bool KaMDTexture::read(std::istream& in, const KtStr* directory) {
 bool KaMDMaterial::read(std::istream& in, const KtStr* directory) {
   bool ok = readItems(in, [&](const Item& item) {
     if (tagIs(item.tag, "NAME"))
-      return readName(item, name, "Material names cannot contain spaces.", "Invalid value for NAME in MATERIAL section.");
+      return readName(item, name, "Material names cannot contain spaces.",
+                      "Invalid value for NAME in MATERIAL section.");
     if (tagIs(item.tag, "EMISSION")) return parseColor(item, emission, "EMISSION");
     if (tagIs(item.tag, "AMBIENT")) return parseColor(item, ambient, "AMBIENT");
     if (tagIs(item.tag, "DIFFUSE")) return parseColor(item, diffuse, "DIFFUSE");
@@ -527,7 +647,7 @@ bool KaMDFlexVEffects::read(std::istream& in) {
             KtPushError("Unable to read weighting in WEIGHTS section.");
             return false;
           }
-          if (!(list >> w.vertexIndex)) {
+          if (!extractInt(list, w.vertexIndex)) {
             KtPushError("Unable to read vertex index in WEIGHTS section.");
             return false;
           }
@@ -568,7 +688,7 @@ bool KaMDBlendVEffects::read(std::istream& in) {
             KtPushError("Unable to read vector in VECTORS section.");
             return false;
           }
-          if (!(list >> v.vertexIndex)) {
+          if (!extractInt(list, v.vertexIndex)) {
             KtPushError("Unable to read vertex index in VECTORS section.");
             return false;
           }
@@ -1015,14 +1135,46 @@ bool KaMDMaterialGroup::checkIndices(int numVertices, int numTextureCoords) cons
     return true;
   };
   return checkPlain(polygons, "POLYGON") && checkTextured(texturedPolygons, "TEXTURED_POLYGON") &&
-         checkPlain(triangleStrips, "TRIANGLE_STRIP") && checkTextured(texturedTriangleStrips, "TEXTURED_TRIANGLE_STRIP");
+         checkPlain(triangleStrips, "TRIANGLE_STRIP") &&
+         checkTextured(texturedTriangleStrips, "TEXTURED_TRIANGLE_STRIP");
 }
 
+namespace {
+
+// The first record of each name, for the end-of-input checks; records
+// without a name are left out.
+template <class T>
+class KaMDFirstByName {
+public:
+  explicit KaMDFirstByName(const KtList<T*>& records) {
+    for (KtListReadCursor<T*> c(&records); !c.atEnd(); c.next())
+      if (c.item() && !c.item()->name.isNull()) byName_.emplace(c.item()->name, c.item());
+  }
+  const T* find(const KtStr& name) const {
+    if (name.isNull()) return nullptr;
+    auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : found->second;
+  }
+
+private:
+  std::map<KtStr, const T*> byName_;
+};
+
+// The first vertex group whose name equals the name, null counting as equal.
+const KaMDVertexGroup* findVertexGroup(const KtList<KaMDVertexGroup*>& groups, const KtStr& name) {
+  for (KtListReadCursor<KaMDVertexGroup*> c(&groups); !c.atEnd(); c.next())
+    if (c.item() && c.item()->name == name) return c.item();
+  return nullptr;
+}
+
+}  // namespace
+
 bool KaMDGeometry::checkVertices(const KtList<KaMDVertexGroup*>& vertexGroups) const {
+  return checkVertices(materialGroups.count() == 0 ? nullptr : findVertexGroup(vertexGroups, vertices));
+}
+
+bool KaMDGeometry::checkVertices(const KaMDVertexGroup* group) const {
   if (materialGroups.count() == 0) return true;
-  const KaMDVertexGroup* group = nullptr;
-  for (KtListReadCursor<KaMDVertexGroup*> c(&vertexGroups); !c.atEnd() && !group; c.next())
-    if (c.item() && c.item()->name == vertices) group = c.item();
   if (!group) {
     if (!vertices.isNull()) {
       KtPushError("GEOMETRY for body \"%s\" specifies a VERTICES set (%s) that does not exist.", quote(body).chars(),
@@ -1046,9 +1198,9 @@ bool KaMDGeometry::checkVertices(const KtList<KaMDVertexGroup*>& vertexGroups) c
 }
 
 bool KaModelText::checkGeometry() const {
-  std::set<KtStr> bodyNames;
-  for (KtListReadCursor<KaMDBody*> c(&bodies); !c.atEnd(); c.next())
-    if (c.item() && !c.item()->name.isNull()) bodyNames.insert(c.item()->name);
+  KaMDFirstByName<KaMDBody> bodyNames(bodies);
+  KaMDFirstByName<KaMDVertexGroup> groups(vertexGroups);
+  const KaMDVertexGroup* unnamedGroup = findVertexGroup(vertexGroups, KtStr());
   for (KtListReadCursor<KaMDGeometry*> c(&geometry); !c.atEnd(); c.next()) {
     const KaMDGeometry* g = c.item();
     if (!g) continue;
@@ -1057,11 +1209,11 @@ bool KaModelText::checkGeometry() const {
       KtPushError("A GEOMETRY section specifies no BODY.");
       return false;
     }
-    if (!bodiesExternal && !bodyNames.count(g->body)) {
+    if (!bodiesExternal && !bodyNames.find(g->body)) {
       KtPushError("A GEOMETRY section specifies an undefined body name (%s).", quote(g->body).chars());
       return false;
     }
-    if (!g->checkVertices(vertexGroups)) return false;
+    if (!g->checkVertices(g->vertices.isNull() ? unnamedGroup : groups.find(g->vertices))) return false;
   }
   return true;
 }
@@ -1096,6 +1248,7 @@ bool KaModelText::checkEffectIndices() const {
 }
 
 bool KaModelText::checkBlendSliders() const {
+  KaMDFirstByName<KaMDSliderGroup> groups(sliderGroups);
   for (KtListReadCursor<KaMDVertexGroup*> v(&vertexGroups); !v.atEnd(); v.next()) {
     if (!v.item()) continue;
     for (KtListReadCursor<KaMDVEffects*> e(&v.item()->effects); !e.atEnd(); e.next()) {
@@ -1103,9 +1256,7 @@ bool KaModelText::checkBlendSliders() const {
       for (KtListReadCursor<KaMDBlendVEffects*> b(&e.item()->blendEffects); !b.atEnd(); b.next()) {
         const KaMDBlendVEffects* blend = b.item();
         if (!blend) continue;
-        const KaMDSliderGroup* group = nullptr;
-        for (KtListReadCursor<KaMDSliderGroup*> g(&sliderGroups); !g.atEnd() && !group; g.next())
-          if (g.item() && g.item()->name == blend->sliderGroup) group = g.item();
+        const KaMDSliderGroup* group = groups.find(blend->sliderGroup);
         if (!group) {
           KtPushError("Invalid slider group '%s' used in the blend effects.", quote(blend->sliderGroup).chars());
           return false;

@@ -4,8 +4,10 @@
 // read back as the same float wherever those are too few.
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <ostream>
+#include <string>
 
 #include "base/KtDataFileHeader.h"
 #include "base/KtEnv.h"
@@ -21,6 +23,57 @@ namespace {
 // ---- output ----
 
 std::ostream& number(std::ostream& out, float v) { return KtWriteFloatExact(out, v); }
+
+// The lines of a list, each built in memory with the numbers in the stream's
+// notation and precision (as KtWriteFloatExact writes them) and written at
+// once: a million points should not cost ten million stream insertions.
+class ListLines {
+public:
+  ListLines(std::ostream& out, const char* indent)
+      : out_(out), indent_(indent), field_(out.flags() & std::ios::floatfield), precision_(int(out.precision())) {}
+
+  ListLines& number(float v) {
+    separate();
+    line_ += KtExactFloatText(v, field_, precision_);
+    return *this;
+  }
+  ListLines& point(const KtPoint& p) { return number(p.x).number(p.y).number(p.z); }
+  ListLines& integer(int v) {
+    separate();
+    char text[16];
+    line_.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+    return *this;
+  }
+  ListLines& pair(int vertex, int texture) {
+    integer(vertex);
+    line_ += '/';
+    started_ = false;
+    return integer(texture);
+  }
+  // Writes the line; false, after "Unable to write file.", when the stream failed.
+  bool end() {
+    line_ += '\n';
+    out_.write(line_.data(), std::streamsize(line_.size()));
+    line_.clear();
+    started_ = false;
+    if (!out_.fail()) return true;
+    KtPushError("Unable to write file.");
+    return false;
+  }
+
+private:
+  void separate() {
+    line_ += started_ ? " " : indent_;
+    started_ = true;
+  }
+
+  std::ostream& out_;
+  const char* indent_;
+  std::ios::fmtflags field_;
+  int precision_;
+  std::string line_;
+  bool started_ = false;
+};
 
 std::ostream& point(std::ostream& out, const KtPoint& p) {
   number(out, p.x) << ' ';
@@ -38,18 +91,14 @@ bool failed(std::ostream& out, const char* message = "Unable to write file.") {
   return true;
 }
 
-void writeIndexList(std::ostream& out, const KtDArray<int>& indices) {
-  for (int i = 0; i < indices.count(); ++i) {
-    if (i > 0) out << ' ';
-    out << indices[i];
-  }
+// The indices of one element, separated by one blank.
+void writeIndexList(ListLines& line, const KtDArray<int>& indices) {
+  for (int index : indices) line.integer(index);
 }
 
-void writeTexturedIndexList(std::ostream& out, const KtDArray<KaMDTVertexIndex>& pairs) {
-  for (int i = 0; i < pairs.count(); ++i) {
-    if (i > 0) out << ' ';
-    out << pairs[i].vertexIndex << '/' << pairs[i].textureIndex;
-  }
+// The vertex/texture pairs of one element, separated by one blank.
+void writeTexturedIndexList(ListLines& line, const KtDArray<KaMDTVertexIndex>& pairs) {
+  for (const KaMDTVertexIndex& p : pairs) line.pair(p.vertexIndex, p.textureIndex);
 }
 
 // One element block of a material group: a line per element.
@@ -57,11 +106,10 @@ template <class T, class WriteLine>
 bool writeElements(std::ostream& out, const char* keyword, const KtList<KtDArray<T>>& elements, WriteLine writeLine) {
   if (elements.count() == 0) return true;
   out << "    " << keyword << " {\n";
+  ListLines line(out, "      ");
   for (KtListReadCursor<KtDArray<T>> c(&elements); !c.atEnd(); c.next()) {
-    out << "      ";
-    writeLine(out, c.item());
-    out << '\n';
-    if (failed(out)) return false;
+    writeLine(line, c.item());
+    if (!line.end()) return false;
   }
   out << "    }\n";
   return true;
@@ -299,20 +347,18 @@ bool KaMDSliderGroup::write(std::ostream& out) const {
 bool KaMDBlendVEffects::write(std::ostream& out) const {
   out << "    BLEND {\n      SLIDER_GROUP: " << sliderGroup << "\n      SLIDER_NAME: " << sliderName
       << "\n      VECTORS {\n";
-  for (const Vector& v : vectors) {
-    point(out << "        ", KtPoint(v.x, v.y, v.z)) << ' ' << v.vertexIndex << '\n';
-    if (failed(out)) return false;
-  }
+  ListLines line(out, "        ");
+  for (const Vector& v : vectors)
+    if (!line.point(KtPoint(v.x, v.y, v.z)).integer(v.vertexIndex).end()) return false;
   out << "      }\n    }\n";
   return !failed(out);
 }
 
 bool KaMDFlexVEffects::write(std::ostream& out) const {
   out << "    FLEX {\n      BODY: " << body << "\n      WEIGHTS {\n";
-  for (const Weight& w : weights) {
-    number(out << "        ", w.weight) << ' ' << w.vertexIndex << '\n';
-    if (failed(out)) return false;
-  }
+  ListLines line(out, "        ");
+  for (const Weight& w : weights)
+    if (!line.number(w.weight).integer(w.vertexIndex).end()) return false;
   out << "      }\n    }\n";
   return !failed(out);
 }
@@ -338,10 +384,9 @@ bool KaMDVertexGroup::write(std::ostream& out) const {
   if (!name.isNull()) out << "  NAME: " << name << '\n';
   if (coordinates.count() > 0) {
     out << "  COORDINATES {\n";
-    for (const KtPoint& p : coordinates) {
-      point(out << "    ", p) << '\n';
-      if (failed(out)) return false;
-    }
+    ListLines line(out, "    ");
+    for (const KtPoint& p : coordinates)
+      if (!line.point(p).end()) return false;
     out << "  }\n";
   }
   if (effects.count() > 0) {
@@ -363,10 +408,9 @@ bool KaMDMaterialGroup::write(std::ostream& out, bool withBones) const {
   out << "  MATERIAL_GROUP {\n    MATERIAL: " << material << '\n';
   if (withBones && bones.count() > 0) {
     out << "    BONES {\n";
-    for (KtListReadCursor<KaMDBone> c(&bones); !c.atEnd(); c.next()) {
-      point(out << "      ", c.item().start) << ' ';
-      point(out, c.item().end) << '\n';
-    }
+    ListLines line(out, "      ");
+    for (KtListReadCursor<KaMDBone> c(&bones); !c.atEnd(); c.next())
+      if (!line.point(c.item().start).point(c.item().end).end()) return false;
     out << "    }\n";
   }
   if (failed(out)) return false;
@@ -385,11 +429,9 @@ bool KaMDGeometry::write(std::ostream& out, bool withBones) const {
   if (failed(out)) return false;
   if (textureCoords.count() > 0) {
     out << "  TEXTURE_COORDINATES {\n";
-    for (const KaTextureCoords& t : textureCoords) {
-      number(out << "    ", t.s) << ' ';
-      number(out, t.t) << '\n';
-      if (failed(out)) return false;
-    }
+    ListLines line(out, "    ");
+    for (const KaTextureCoords& t : textureCoords)
+      if (!line.number(t.s).number(t.t).end()) return false;
     out << "  }\n";
   }
   for (KtListReadCursor<KaMDMaterialGroup*> c(&materialGroups); !c.atEnd(); c.next()) {

@@ -127,7 +127,8 @@ TEST_F(KaModelTextReadTest, Header) {
       {"Kem Graphic Model File\nv1.30\n",
        "File is not a valid Kem Graphic Model File. | Unsupported datafile version 1.30. Application supports version "
        "2.00."},
-      {"Kem Graphic Model File\nV2.00\n", "File is not a valid Kem Graphic Model File. | Version identifier not found."},
+      {"Kem Graphic Model File\nV2.00\n",
+       "File is not a valid Kem Graphic Model File. | Version identifier not found."},
       {"Kem Graphic Model File\r\nv2.00\n", "File is not a valid Kem Graphic Model File. | Invalid datafile type."},
       {"Kem Graphic Model File x\nv2.00\n", "File is not a valid Kem Graphic Model File. | Invalid datafile type."},
       {"", "File is not a valid Kem Graphic Model File. | Unable to read from file."},
@@ -161,7 +162,8 @@ TEST_F(KaModelTextReadTest, FailuresNameEverySectionFromTheInnermostOut) {
       {"UNITS {\n  LENGTH: 2 FEET\n}\n", "Unable to read UNITS section. | Unsupported LENGTH units \"FEET\"."},
       {"UNITS {\n  ANGLE: x DEGREES\n}\n",
        "Unable to read UNITS section. | Unable to read ANGLE scale factor. | Invalid floating point value."},
-      {"UNITS {\n  ANGLE: 1 9\n}\n", "Unable to read UNITS section. | Unable to read ANGLE units. | Invalid identifier."},
+      {"UNITS {\n  ANGLE: 1 9\n}\n",
+       "Unable to read UNITS section. | Unable to read ANGLE units. | Invalid identifier."},
       {"INCLUDE {\n  BODY_ID_OFFSET: 3\n}\n", "Unable to read INCLUDE section. | No FILE_NAME specified."},
       {"include {\n  FILE_NAME: a\n  BODY_ID_OFFSET: x\n}\n",
        "Unable to read include section. | Invalid value for BODY_ID_OFFSET. | Invalid integer value."},
@@ -422,6 +424,12 @@ TEST_F(KaModelTextReadTest, NumberLists) {
       {"1 2 3 4\n", 1, "Error reading Y coordinate."},
       {"1 1e300 3", 0, "Error reading Y coordinate."},
       {"1 nan 3", 0, "Error reading Y coordinate."},
+      // The number grammar of stream extraction.
+      {"+1 -.5 1. 1e2 2E-1 3", 2, ""},
+      {"1e 2 3", 0, "Error reading X coordinate."},
+      {"1 2 0x10", 1, "Error reading X coordinate."},
+      {"1 2 3e", 0, "Error reading Z coordinate."},
+      {"1 2 .", 0, "Error reading Z coordinate."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -430,6 +438,12 @@ TEST_F(KaModelTextReadTest, NumberLists) {
     EXPECT_EQ(v.readCoordinates(in), std::string(r.messages).empty());
     EXPECT_EQ(v.coordinates.count(), r.points);
     EXPECT_EQ(testsupport::takeMessages(), r.messages);
+    if (std::string(r.text).rfind("+1", 0) == 0) {
+      EXPECT_EQ(v.coordinates[0].x, 1.0f);
+      EXPECT_EQ(v.coordinates[0].y, -0.5f);
+      EXPECT_EQ(v.coordinates[1].x, 100.0f);
+      EXPECT_EQ(v.coordinates[1].y, 0.2f);
+    }
   }
 
   // Incomplete last entries of weights and vectors: a weight alone fails, a
@@ -453,7 +467,7 @@ TEST_F(KaModelTextReadTest, RecordsAsTheSectionsGiveThem) {
   KaModelText data;
   std::string items =
       body("hips", "  ID: 4\n") + body("chest", "", "hips") +
-      "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    b\n    a\n\n    b\n  }\n}\n"
+      "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    a\n    b\n    a\n\n  }\n}\n"
       "SLIDER_GROUP {\n  SLIDERS: one\n}\n" + kMaterial +
       "VERTICES {\n  NAME: v\n  COORDINATES: 0 0 0 1 0 0 0 1 0\n  EFFECTS {\n  }\n  EFFECTS {\n"
       "    FLEX {\n      BODY: hips\n    }\n    FLEX {\n      BODY: chest\n    }\n  }\n}\n"
@@ -470,8 +484,8 @@ TEST_F(KaModelTextReadTest, RecordsAsTheSectionsGiveThem) {
   EXPECT_FALSE(data.bodies.at(1)->id.isSet());
   const KaMDSliderGroup& face = *data.sliderGroups.at(0);
   ASSERT_EQ(face.sliders.count(), 2);
-  EXPECT_STREQ(face.sliders[0].chars(), "b");
-  EXPECT_STREQ(face.sliders[1].chars(), "a");
+  EXPECT_STREQ(face.sliders[0].chars(), "a");
+  EXPECT_STREQ(face.sliders[1].chars(), "b");
   // A one-line SLIDERS item gives its slider.
   EXPECT_EQ(data.sliderGroups.at(1)->sliderIndex("one"), 0);
   EXPECT_TRUE(data.sliderGroups.at(1)->name.isNull());
@@ -570,7 +584,8 @@ TEST_F(KaModelTextReadTest, LoadAndFileVersion) {
   testsupport::writeFile(dir / "bad.mdl", v2("FOO: 1\n"));
   KaModelText bad;
   EXPECT_FALSE(bad.load((dir / "bad.mdl").c_str(), false));
-  EXPECT_EQ(testsupport::takeMessages(), "Unable to read '" + (dir / "bad.mdl") + "'. | Unrecognized key word \"FOO\".");
+  EXPECT_EQ(testsupport::takeMessages(),
+            "Unable to read '" + (dir / "bad.mdl") + "'. | Unrecognized key word \"FOO\".");
   testsupport::writeFile(dir / "old.mdl", "Kem Graphic Model File\nv1.30\n");
   EXPECT_FALSE(KaModelText::fileVersion((dir / "old.mdl").c_str(), version));
   EXPECT_EQ(testsupport::takeMessages(),

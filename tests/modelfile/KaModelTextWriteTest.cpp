@@ -264,7 +264,9 @@ TEST_F(KaModelTextWriteTest, RecordsThatCannotBeReadBackWriteNothing) {
        "BODY \"hips\": a ROTATION value is not a finite number."},
       {[](KaModelText& d) { d.materials.at(0)->alpha.set(-std::numeric_limits<float>::infinity()); },
        "MATERIAL \"skin\": a ALPHA value is not a finite number."},
-      {[](KaModelText& d) { d.geometry.at(0)->materialGroups.at(0)->bones.at(0).start.x = std::numeric_limits<float>::infinity(); },
+      {[](KaModelText& d) {
+         d.geometry.at(0)->materialGroups.at(0)->bones.at(0).start.x = std::numeric_limits<float>::infinity();
+       },
        "GEOMETRY for body \"hips\": a BONES value is not a finite number."},
       {[](KaModelText& d) { d.lengthScale = std::numeric_limits<float>::infinity(); },
        "UNITS: a LENGTH value is not a finite number."},
@@ -272,7 +274,8 @@ TEST_F(KaModelTextWriteTest, RecordsThatCannotBeReadBackWriteNothing) {
       {[](KaModelText& d) { d.bodies.at(0)->name = "h\xc3\xa9"; },
        "BODY \"h\xc3\xa9\": NAME \"h\xc3\xa9\" cannot be read back."},
       {[](KaModelText& d) { d.bodies.at(0)->parentName = KtStr(); }, "BODY \"hips\": PARENT_NAME is missing."},
-      {[](KaModelText& d) { d.materials.at(0)->name = "a\nb"; }, "MATERIAL \"a\nb\": NAME \"a\nb\" cannot be read back."},
+      {[](KaModelText& d) { d.materials.at(0)->name = "a\nb"; },
+       "MATERIAL \"a\nb\": NAME \"a\nb\" cannot be read back."},
       {[](KaModelText& d) { d.vertexGroups.at(0)->name = "v{"; }, "VERTICES \"v{\": NAME \"v{\" cannot be read back."},
       {[](KaModelText& d) {
          KaMDSliderGroup g;
