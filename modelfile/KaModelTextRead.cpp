@@ -57,6 +57,12 @@ bool readItems(std::istream& in, Act act) {
   }
 }
 
+// An end check of a section: false after the message when the keyword was missing.
+bool require(bool given, const char* message) {
+  if (!given) KtPushError("%s", message);
+  return given;
+}
+
 bool unrecognized(const KtStr& tag) {
   KtPushError("Unrecognized key word \"%s\".", quote(tag).chars());
   return false;
@@ -233,6 +239,66 @@ template <class Read>
 bool readNested(const KtStr& value, Read read) {
   KtISStream in(textOf(value));
   return read(in);
+}
+
+// A new record, filled from the block's value by read(stream, record).
+template <class T, class Read>
+bool readRecord(const Item& item, std::unique_ptr<T>& record, Read read) {
+  record.reset(new T);
+  return readNested(item.value, [&](std::istream& block) { return read(block, *record); });
+}
+
+// A new record read from the block's value and appended to the list; false
+// after `failure` on top of the record's own messages (the record is deleted).
+template <class T>
+bool appendRead(const Item& item, KtList<T*>& list, const char* failure) {
+  std::unique_ptr<T> record;
+  if (!readRecord(item, record, [](std::istream& block, T& r) { return r.read(block); })) {
+    KtPushError("%s", failure);
+    return false;
+  }
+  list.append(record.release());
+  return true;
+}
+
+enum class Entry { kRead, kEnd, kFailed };
+
+// The list ends cleanly when its first number meets the end of the text;
+// anything else that is no number fails with the message.
+Entry endOr(std::istream& list, const char* message) {
+  if (listEnded(list)) return Entry::kEnd;
+  KtPushError("%s", message);
+  return Entry::kFailed;
+}
+
+// The entries of a list block, each read by readEntry; they replace out
+// only when the whole list was read.
+template <class T, class ReadEntry>
+bool readList(const KtStr& value, KtDArray<T>& out, ReadEntry readEntry) {
+  KtDArray<T> entries;
+  bool ok = readNested(value, [&](std::istream& list) {
+    for (;;) {
+      T entry{};
+      Entry e = readEntry(list, entry);
+      if (e != Entry::kRead) return e == Entry::kEnd;
+      entries.append(entry);
+    }
+  });
+  if (ok) out = std::move(entries);
+  return ok;
+}
+
+// The vertex index that ends a WEIGHTS or VECTORS entry: an integer from 1.
+Entry readVertexIndex(std::istream& list, int& index, const char* section) {
+  if (!extractInt(list, index)) {
+    KtPushError("Unable to read vertex index in %s section.", section);
+    return Entry::kFailed;
+  }
+  if (index < 1) {
+    KtPushError("Invalid vertex index (%d) in %s section.", index, section);
+    return Entry::kFailed;
+  }
+  return Entry::kRead;
 }
 
 }  // namespace
@@ -415,16 +481,8 @@ bool KaMDCoordSystem::read(std::istream& in) {
     KtPushError("Unrecognized key word \"%s\" in COORDINATE_SYSTEM section.", quote(item.tag).chars());
     return false;
   });
-  if (!ok) return false;
-  if (!haveTranslation) {
-    KtPushError("No TRANSLATION specified in COORDINATE_SYSTEM section.");
-    return false;
-  }
-  if (!haveRotation) {
-    KtPushError("No ROTATION specified in COORDINATE_SYSTEM section.");
-    return false;
-  }
-  return true;
+  return ok && require(haveTranslation, "No TRANSLATION specified in COORDINATE_SYSTEM section.") &&
+         require(haveRotation, "No ROTATION specified in COORDINATE_SYSTEM section.");
 }
 
 bool KaMDBody::read(std::istream& in) {
@@ -479,16 +537,8 @@ bool KaMDBody::read(std::istream& in) {
     pushError(message.chars());
     return false;
   });
-  if (!ok || failed) return false;
-  if (name.isNull()) {
-    KtPushError("No NAME specified in BODY section.");
-    return false;
-  }
-  if (!haveCoordinateSystem) {
-    KtPushError("No COORDINATE_SYSTEM specified in BODY section.");
-    return false;
-  }
-  return true;
+  return ok && !failed && require(!name.isNull(), "No NAME specified in BODY section.") &&
+         require(haveCoordinateSystem, "No COORDINATE_SYSTEM specified in BODY section.");
 }
 
 // ---- SLIDER_GROUP ----
@@ -582,12 +632,7 @@ bool KaMDTexture::read(std::istream& in, const KtStr* directory) {
     if (tagIs(item.tag, "S_ATTRIBUTES") || tagIs(item.tag, "T_ATTRIBUTES")) return true;
     return unrecognized(item.tag);
   });
-  if (!ok || failed) return false;
-  if (name.isNull()) {
-    KtPushError("No NAME specified in TEXTURE section.");
-    return false;
-  }
-  return true;
+  return ok && !failed && require(!name.isNull(), "No NAME specified in TEXTURE section.");
 }
 
 bool KaMDMaterial::read(std::istream& in, const KtStr* directory) {
@@ -614,12 +659,7 @@ bool KaMDMaterial::read(std::istream& in, const KtStr* directory) {
     if (tagIs(item.tag, "VERTEX_SHADER") || tagIs(item.tag, "FRAGMENT_SHADER")) return true;
     return unrecognized(item.tag);
   });
-  if (!ok) return false;
-  if (name.isNull()) {
-    KtPushError("No NAME specified in MATERIAL section.");
-    return false;
-  }
-  return true;
+  return ok && require(!name.isNull(), "No NAME specified in MATERIAL section.");
 }
 
 // ---- VERTICES and effects ----
@@ -638,29 +678,10 @@ bool KaMDFlexVEffects::read(std::istream& in) {
     if (tagIs(item.tag, "BODY"))
       return readName(item, body, "Body names cannot contain spaces.", "Invalid value for BODY in FLEX section.");
     if (tagIs(item.tag, "WEIGHTS")) {
-      KtDArray<Weight> read;
-      bool ok = readNested(item.value, [&](std::istream& list) {
-        for (;;) {
-          Weight w{0, 0};
-          if (!readNumber(list, w.weight)) {
-            if (listEnded(list)) return true;
-            KtPushError("Unable to read weighting in WEIGHTS section.");
-            return false;
-          }
-          if (!extractInt(list, w.vertexIndex)) {
-            KtPushError("Unable to read vertex index in WEIGHTS section.");
-            return false;
-          }
-          if (w.vertexIndex < 1) {
-            KtPushError("Invalid vertex index (%d) in WEIGHTS section.", w.vertexIndex);
-            return false;
-          }
-          read.append(w);
-        }
+      return readList(item.value, weights, [](std::istream& list, Weight& w) {
+        if (!readNumber(list, w.weight)) return endOr(list, "Unable to read weighting in WEIGHTS section.");
+        return readVertexIndex(list, w.vertexIndex, "WEIGHTS");
       });
-      if (!ok) return false;
-      weights = std::move(read);
-      return true;
     }
     return unrecognized(item.tag);
   });
@@ -675,68 +696,26 @@ bool KaMDBlendVEffects::read(std::istream& in) {
       return readName(item, sliderName, "Slider names cannot contain spaces.",
                       "Invalid value for SLIDER_NAME in BLEND section.");
     if (tagIs(item.tag, "VECTORS")) {
-      KtDArray<Vector> read;
-      bool listOk = readNested(item.value, [&](std::istream& list) {
-        for (;;) {
-          Vector v{0, 0, 0, 0};
-          readNumber(list, v.x);
-          readNumber(list, v.y);
-          readNumber(list, v.z);
-          if (list.fail()) {
-            // An incomplete last vector is dropped.
-            if (listEnded(list)) return true;
-            KtPushError("Unable to read vector in VECTORS section.");
-            return false;
-          }
-          if (!extractInt(list, v.vertexIndex)) {
-            KtPushError("Unable to read vertex index in VECTORS section.");
-            return false;
-          }
-          if (v.vertexIndex < 1) {
-            KtPushError("Invalid vertex index (%d) in VECTORS section.", v.vertexIndex);
-            return false;
-          }
-          read.append(v);
-        }
+      return readList(item.value, vectors, [](std::istream& list, Vector& v) {
+        // The stream is tested after the third number: an incomplete last
+        // vector is dropped.
+        readNumber(list, v.x);
+        readNumber(list, v.y);
+        readNumber(list, v.z);
+        if (list.fail()) return endOr(list, "Unable to read vector in VECTORS section.");
+        return readVertexIndex(list, v.vertexIndex, "VECTORS");
       });
-      if (!listOk) return false;
-      vectors = std::move(read);
-      return true;
     }
     return unrecognized(item.tag);
   });
-  if (!ok) return false;
-  if (sliderGroup.isNull()) {
-    KtPushError("No SLIDER_GROUP specified in BLEND section.");
-    return false;
-  }
-  if (sliderName.isNull()) {
-    KtPushError("No SLIDER_NAME specified in BLEND section.");
-    return false;
-  }
-  return true;
+  return ok && require(!sliderGroup.isNull(), "No SLIDER_GROUP specified in BLEND section.") &&
+         require(!sliderName.isNull(), "No SLIDER_NAME specified in BLEND section.");
 }
 
 bool KaMDVEffects::read(std::istream& in) {
   return readItems(in, [&](const Item& item) {
-    if (tagIs(item.tag, "FLEX")) {
-      std::unique_ptr<KaMDFlexVEffects> flex(new KaMDFlexVEffects);
-      if (!readNested(item.value, [&](std::istream& block) { return flex->read(block); })) {
-        KtPushError("Unable to read FLEX effect.");
-        return false;
-      }
-      flexEffects.append(flex.release());
-      return true;
-    }
-    if (tagIs(item.tag, "BLEND")) {
-      std::unique_ptr<KaMDBlendVEffects> blend(new KaMDBlendVEffects);
-      if (!readNested(item.value, [&](std::istream& block) { return blend->read(block); })) {
-        KtPushError("Unable to read BLEND effect.");
-        return false;
-      }
-      blendEffects.append(blend.release());
-      return true;
-    }
+    if (tagIs(item.tag, "FLEX")) return appendRead(item, flexEffects, "Unable to read FLEX effect.");
+    if (tagIs(item.tag, "BLEND")) return appendRead(item, blendEffects, "Unable to read BLEND effect.");
     return unrecognized(item.tag);
   });
 }
@@ -753,15 +732,7 @@ bool KaMDVertexGroup::read(std::istream& in) {
       }
       return true;
     }
-    if (tagIs(item.tag, "EFFECTS")) {
-      std::unique_ptr<KaMDVEffects> block(new KaMDVEffects);
-      if (!readNested(item.value, [&](std::istream& text) { return block->read(text); })) {
-        KtPushError("Unable to read EFFECTS section.");
-        return false;
-      }
-      effects.append(block.release());
-      return true;
-    }
+    if (tagIs(item.tag, "EFFECTS")) return appendRead(item, effects, "Unable to read EFFECTS section.");
     return unrecognized(item.tag);
   });
 }
@@ -833,25 +804,13 @@ bool KaMDGeometry::read(std::istream& in, const KtList<KaMDMaterial*>* materials
     if (tagIs(item.tag, "VERTICES"))
       return readName(item, vertices, "Vertex group names cannot contain spaces.", "Invalid value for VERTICES.");
     if (tagIs(item.tag, "TEXTURE_COORDINATES")) {
-      KtDArray<KaTextureCoords> read;
-      bool ok = readNested(item.value, [&](std::istream& list) {
-        for (;;) {
-          float s = 0, t = 0;
-          if (!readNumber(list, s)) {
-            if (listEnded(list)) return true;
-            KtPushError("Error reading texture coordinate.");
-            return false;
-          }
-          if (!readNumber(list, t)) {
-            KtPushError("Error reading texture coordinate.");
-            return false;
-          }
-          read.append(KaTextureCoords(s, t));
-        }
+      return readList(item.value, textureCoords, [](std::istream& list, KaTextureCoords& c) {
+        const char* failure = "Error reading texture coordinate.";
+        if (!readNumber(list, c.s)) return endOr(list, failure);
+        if (readNumber(list, c.t)) return Entry::kRead;
+        KtPushError("%s", failure);
+        return Entry::kFailed;
       });
-      if (!ok) return false;
-      textureCoords = std::move(read);
-      return true;
     }
     if (tagIs(item.tag, "MATERIAL_GROUP")) {
       std::unique_ptr<KaMDMaterialGroup> group(new KaMDMaterialGroup);
@@ -891,12 +850,7 @@ bool KaMDInclude::read(std::istream& in) {
     }
     return unrecognized(item.tag);
   });
-  if (!ok) return false;
-  if (fileName.isNull()) {
-    KtPushError("No FILE_NAME specified.");
-    return false;
-  }
-  return true;
+  return ok && require(!fileName.isNull(), "No FILE_NAME specified.");
 }
 
 // ---- the top level ----
@@ -952,12 +906,6 @@ private:
   long long next_ = 1;
 };
 
-// A new record, filled from the block's value by read(stream, record).
-template <class T, class Read>
-bool readRecord(const Item& item, std::unique_ptr<T>& record, Read read) {
-  record.reset(new T);
-  return readNested(item.value, [&](std::istream& block) { return read(block, *record); });
-}
 
 }  // namespace
 
@@ -1033,12 +981,7 @@ bool KaModelText::read(std::istream& in, const KtStr* directory, bool mergeInclu
       bodyRegister.add(*body, bodyRegister.idOf(*body));
       bodies.append(body.release());
     } else if (tagIs(tag, "SLIDER_GROUP")) {
-      std::unique_ptr<KaMDSliderGroup> group;
-      if (!readRecord<KaMDSliderGroup>(item, group, [](std::istream& s, KaMDSliderGroup& g) { return g.read(s); })) {
-        KtPushError("Unable to read SLIDER_GROUP section.");
-        return false;
-      }
-      sliderGroups.append(group.release());
+      if (!appendRead(item, sliderGroups, "Unable to read SLIDER_GROUP section.")) return false;
     } else if (tagIs(tag, "MATERIAL")) {
       std::unique_ptr<KaMDMaterial> material;
       bool ok = readRecord<KaMDMaterial>(item, material,

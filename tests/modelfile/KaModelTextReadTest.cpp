@@ -349,62 +349,42 @@ TEST_F(KaModelTextReadTest, AcceptedForms) {
 TEST_F(KaModelTextReadTest, IndexLines) {
   struct Row {
     const char* text;
+    bool textured;
     bool closed;
     const char* elements;
     const char* messages;
   } rows[] = {
-      {"1 2 2 3\n", true, "1 2 3;", "Warning: Duplicate vertex in polygon removed."},
-      {"1 2 3 1\n", true, "1 2 3;", "Warning: Duplicate vertex in polygon removed."},
-      {"1 2 3 1\n", false, "1 2 3 1;", ""},
-      {"1 2\n\n4 5 6\n", true, "4 5 6;", "Warning: Degenerate polygon removed. | Warning: Degenerate polygon removed."},
-      {"1 2 3", true, "1 2 3;", ""},
-      {"1 2 3\r\n4 5 6\r\n", true, "1 2 3;4 5 6;", ""},
-      {"1 -2 3\n", true, "", "Indices must be greater than zero."},
-      {"1 2 3.5\n", true, "", "Unable to read vertex index."},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.text);
-    std::istringstream in(r.text);
-    KtList<KtDArray<int>> out;
-    KaMDReadIndexLines(in, out, r.closed);
-    std::string elements;
-    for (KtListReadCursor<KtDArray<int>> c(&out); !c.atEnd(); c.next()) {
-      for (int i = 0; i < c.item().count(); ++i) elements += (i ? " " : "") + std::to_string(c.item()[i]);
-      elements += ";";
-    }
-    EXPECT_EQ(elements, r.elements);
-    EXPECT_EQ(testsupport::takeMessages(true), r.messages);
-  }
-}
-
-TEST_F(KaModelTextReadTest, TexturedIndexLines) {
-  struct Row {
-    const char* text;
-    bool closed;
-    const char* elements;
-    const char* messages;
-  } rows[] = {
-      {"4/1 5/2 6/3\n", true, "4/1 5/2 6/3;", ""},
+      {"1 2 2 3\n", false, true, "1 2 3;", "Warning: Duplicate vertex in polygon removed."},
+      {"1 2 3 1\n", false, true, "1 2 3;", "Warning: Duplicate vertex in polygon removed."},
+      {"1 2 3 1\n", false, false, "1 2 3 1;", ""},
+      {"1 2\n\n4 5 6\n", false, true, "4 5 6;",
+       "Warning: Degenerate polygon removed. | Warning: Degenerate polygon removed."},
+      {"1 2 3", false, true, "1 2 3;", ""},
+      {"1 2 3\r\n4 5 6\r\n", false, true, "1 2 3;4 5 6;", ""},
+      {"1 -2 3\n", false, true, "", "Indices must be greater than zero."},
+      {"1 2 3.5\n", false, true, "", "Unable to read vertex index."},
+      {"4/1 5/2 6/3\n", true, true, "4/1 5/2 6/3;", ""},
       // Blanks only: the digits 1 and 6 are taken as delimiters, two entries remain.
-      {"4 1 5 2 6 3\n", true, "", "Warning: Degenerate polygon removed."},
-      {"4/1 4/2 5/3 6/4 4/5\n", true, "4/1 5/3 6/4;",
+      {"4 1 5 2 6 3\n", true, true, "", "Warning: Degenerate polygon removed."},
+      {"4/1 4/2 5/3 6/4 4/5\n", true, true, "4/1 5/3 6/4;",
        "Warning: Duplicate vertex in textured polygon removed. | Warning: Duplicate vertex in textured polygon "
        "removed."},
-      {"4/1 5/2 6/3 4/4\n", false, "4/1 5/2 6/3 4/4;", ""},
-      {"4/1 5/2 6/x\n", true, "", "Unable to read texture coordinate index."},
-      {"4/1 5/2 x\n", true, "", "Unable to read vertex index."},
+      {"4/1 5/2 6/3 4/4\n", true, false, "4/1 5/2 6/3 4/4;", ""},
+      {"4/1 5/2 6/x\n", true, true, "", "Unable to read texture coordinate index."},
+      {"4/1 5/2 x\n", true, true, "", "Unable to read vertex index."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     std::istringstream in(r.text);
-    KtList<KtDArray<KaMDTVertexIndex>> out;
-    KaMDReadTexturedIndexLines(in, out, r.closed);
     std::string elements;
-    for (KtListReadCursor<KtDArray<KaMDTVertexIndex>> c(&out); !c.atEnd(); c.next()) {
-      for (int i = 0; i < c.item().count(); ++i)
-        elements += (i ? " " : "") + std::to_string(c.item()[i].vertexIndex) + "/" +
-                    std::to_string(c.item()[i].textureIndex);
-      elements += ";";
+    if (r.textured) {
+      KtList<KtDArray<KaMDTVertexIndex>> out;
+      KaMDReadTexturedIndexLines(in, out, r.closed);
+      elements = modeltest::listed(out);
+    } else {
+      KtList<KtDArray<int>> out;
+      KaMDReadIndexLines(in, out, r.closed);
+      elements = modeltest::listed(out);
     }
     EXPECT_EQ(elements, r.elements);
     EXPECT_EQ(testsupport::takeMessages(true), r.messages);

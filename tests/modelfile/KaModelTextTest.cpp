@@ -9,6 +9,8 @@
 
 namespace {
 
+using modeltest::listed;
+
 KaMDBody bodyNamed(const char* name, const char* parent = "GLOBAL") {
   KaMDBody b;
   b.name = name;
@@ -26,15 +28,6 @@ KtDArray<int> indices(std::initializer_list<int> values) {
   KtDArray<int> a;
   for (int v : values) a.append(v);
   return a;
-}
-
-std::string listed(const KtList<KtDArray<int>>& elements) {
-  std::string s;
-  for (KtListReadCursor<KtDArray<int>> c(&elements); !c.atEnd(); c.next()) {
-    for (int i = 0; i < c.item().count(); ++i) s += (i ? " " : "") + std::to_string(c.item()[i]);
-    s += ";";
-  }
-  return s;
 }
 
 template <class T>

@@ -61,4 +61,20 @@ inline std::string writtenV2(const KaModelText& data) {
   return out.str();
 }
 
+inline std::string entryText(int index) { return std::to_string(index); }
+inline std::string entryText(const KaMDTVertexIndex& p) {
+  return std::to_string(p.vertexIndex) + "/" + std::to_string(p.textureIndex);
+}
+
+// The elements of an index list as "1 2 3;4 5 6;".
+template <class T>
+std::string listed(const KtList<KtDArray<T>>& elements) {
+  std::string s;
+  for (KtListReadCursor<KtDArray<T>> c(&elements); !c.atEnd(); c.next()) {
+    for (int i = 0; i < c.item().count(); ++i) s += (i ? " " : "") + entryText(c.item()[i]);
+    s += ";";
+  }
+  return s;
+}
+
 }  // namespace modeltest
