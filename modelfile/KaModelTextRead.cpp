@@ -906,7 +906,6 @@ private:
   long long next_ = 1;
 };
 
-
 }  // namespace
 
 bool KaModelText::readUnits(std::istream& in) {
@@ -953,6 +952,7 @@ bool KaModelText::read(std::istream& in, const KtStr* directory, bool mergeInclu
     bool isInclude = tagIs(tag, "INCLUDE");
 
     if (isComment) {
+      // Nothing to keep.
     } else if (tagIs(tag, "BODIES") || tagIs(tag, "MATERIALS")) {
       bool forBodies = tagIs(tag, "BODIES");
       if (!item.oneLine || item.value != "EXTERNAL") {
