@@ -33,9 +33,8 @@ sockaddr_in addressOf(int fd) {
   return a;
 }
 
-std::string framed(const std::string& body) {
-  return std::string(1, char(body.size() >> 8)) + char(body.size() & 255) + body;
-}
+using testsupport::framed;
+using Peer = testsupport::TcpPeer;
 
 // A server whose hooks write one line each into `events`.
 class TestServer : public ZRVPServer {
@@ -77,63 +76,6 @@ protected:
   void onPacketR() override { events.push_back("R"); }
 };
 
-// The far end of one client connection: a plain blocking socket.
-struct Peer {
-  explicit Peer(unsigned port, int receiveBuffer = 0) {
-    fd = SocketCreate();
-    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", int(port)));
-  }
-  ~Peer() {
-    if (fd >= 0) close(fd);
-  }
-  void send(const std::string& bytes) { EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
-  void request(const std::string& body) { send(framed(body)); }
-  // Up to n bytes, waiting at most ms for each piece; fewer at the end of the stream.
-  std::string take(size_t n, int ms = 2000) {
-    std::string s;
-    char buf[65536];
-    while (s.size() < n) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) break;
-      ssize_t r = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
-      if (r <= 0) break;
-      s.append(buf, size_t(r));
-    }
-    return s;
-  }
-  // One packet body.
-  std::string packet() {
-    std::string length = take(2);
-    if (length.size() < 2) return "<end>";
-    return take(size_t(uint8_t(length[0])) << 8 | uint8_t(length[1]));
-  }
-  // True when nothing arrives within ms.
-  bool quiet(int ms = 30) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, ms) == 0;
-  }
-  // True when the stream ends (nothing else before it) within 2 s.
-  bool ended() {
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    return poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
-  }
-  // Closes with a reset, so that the server's next send fails.
-  void reset() {
-    linger l{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    close(fd);
-    fd = -1;
-    usleep(20000);
-  }
-  void hangUp() {
-    close(fd);
-    fd = -1;
-  }
-  int fd = -1;
-};
-
 ZRVPAnimation animationOf(int joints, int channels) {
   ZRVPAnimation a;
   a.channelCount = channels;
@@ -151,7 +93,7 @@ protected:
   void SetUp() override {
     MessageStackTest::SetUp();
     ASSERT_TRUE(server.openListener(0));
-    port = ntohs(addressOf(server.listener().descriptor()).sin_port);
+    port = testsupport::localPort(server.listener().descriptor());
   }
   // A client the server accepted and greeted.
   std::unique_ptr<Peer> connect(int receiveBuffer = 0) {
