@@ -3,7 +3,11 @@
 
 proc server {what} { puts "server script: $what" }
 proc client {what} { puts "client script: $what" }
-.zrvp_server.setclientconnectedproc {server "client connected"}
+# Scripts that replace themselves run to their end.
+.zrvp_server.setclientconnectedproc {
+  .zrvp_server.setclientconnectedproc {server "another client connected"}
+  server "client connected"
+}
 .zrvp_server.setclientdisconnectedproc {server "client disconnected"}
 .zrvp_server.setbeginstreamingproc {server "begin streaming"}
 .zrvp_server.setendstreamingproc {server "end streaming"}
@@ -12,7 +16,10 @@ proc client {what} { puts "client script: $what" }
   server "mark [.zrvp_server.lastmarktype] [.zrvp_server.lastmarkframe] '[.zrvp_server.lastmarkdesc]'"
 }
 .zrvp_client.seterrorproc {client "error '[.zrvp_client.lasterror]'"}
-.zrvp_client.setconnectionestablishedproc {client "connection established"}
+.zrvp_client.setconnectionestablishedproc {
+  .zrvp_client.setconnectionestablishedproc {client "connection established again"}
+  client "connection established"
+}
 .zrvp_client.setonlinechangedproc {client "online [.zrvp_client.isonline]"}
 
 proc state {} {
