@@ -91,10 +91,12 @@ void ZRVPClient::handlePacket(const KtByteBuffer& body) {
       onOnlineChanged();
       break;
     case 'b':
-      handleBegin();
+      beginState(streaming_, &ZRVPClient::onStreamingChanged, retrieving_, &ZRVPClient::onRetrievingChanged,
+                 "Begin streaming received while retrieving.\n");
       break;
     case 'r':
-      handleRetrieve();
+      beginState(retrieving_, &ZRVPClient::onRetrievingChanged, streaming_, &ZRVPClient::onStreamingChanged,
+                 "Begin retrieving received while streaming.\n");
       break;
     case 'e':
       handleEnd();
@@ -132,28 +134,17 @@ void ZRVPClient::handlePacket(const KtByteBuffer& body) {
   }
 }
 
-void ZRVPClient::handleBegin() {
-  if (retrieving_) {
-    fputs("Begin streaming received while retrieving.\n", stderr);
-    retrieving_ = false;
+void ZRVPClient::beginState(bool& state, void (ZRVPClient::*changed)(), bool& other,
+                            void (ZRVPClient::*otherChanged)(), const char* conflict) {
+  if (other) {
+    fputs(conflict, stderr);
+    other = false;
     uint64_t link = link_;
-    onRetrievingChanged();
+    (this->*otherChanged)();
     if (link != link_) return;
   }
-  streaming_ = true;
-  onStreamingChanged();
-}
-
-void ZRVPClient::handleRetrieve() {
-  if (streaming_) {
-    fputs("Begin retrieving received while streaming.\n", stderr);
-    streaming_ = false;
-    uint64_t link = link_;
-    onStreamingChanged();
-    if (link != link_) return;
-  }
-  retrieving_ = true;
-  onRetrievingChanged();
+  state = true;
+  (this->*changed)();
 }
 
 void ZRVPClient::handleEnd() {

@@ -129,8 +129,10 @@ private:
   // True when the greeting was accepted (also when the hook then disconnected).
   bool checkGreeting(bool wait);
   void handlePacket(const KtByteBuffer& body);
-  void handleBegin();
-  void handleRetrieve();
+  // 'b' or 'r': the other state, when set, ends first (the conflict told on
+  // standard error), then this one is set and told, also when it was set.
+  void beginState(bool& state, void (ZRVPClient::*changed)(), bool& other, void (ZRVPClient::*otherChanged)(),
+                  const char* conflict);
   void handleEnd();
   void checkAnimationComplete();
   void dropPendingAnimation();

@@ -18,7 +18,7 @@
 
 #include "../support/TestSupport.h"
 #include "base/KtMessageStack.h"
-#include "streaming/ZRVPServer.h"
+#include "tests/streaming/RecordingServer.h"
 
 namespace {
 
@@ -449,42 +449,6 @@ TEST_F(ZRVPClientTest, HooksMayDisconnectOrConnectAnew) {
 
 namespace {
 
-// A server whose hooks write one line each into `events`, serving a fixed state.
-class LinkServer : public ZRVPServer {
-public:
-  Events events;
-  ZRVPAnimation animation;
-  ZRVPAttachmentMap attachments;
-  ZRVPPropertyMap properties;
-
-  Events takeEvents() {
-    Events e;
-    e.swap(events);
-    return e;
-  }
-
-protected:
-  void onClientConnected() override { events.push_back("connected"); }
-  void onClientDisconnected() override { events.push_back("disconnected"); }
-  void onError(const KtStr& text) override { events.push_back(std::string("error ") + text.chars()); }
-  void getInitialState(ZRVPAnimation& a, ZRVPAttachmentMap& at, ZRVPPropertyMap& p) override {
-    a = animation;
-    at = attachments;
-    p = properties;
-  }
-  void onBeginStreaming() override { events.push_back("begin streaming"); }
-  void onEndStreaming() override { events.push_back("end streaming"); }
-  void onBeginRetrieving() override { events.push_back("begin retrieving"); }
-  void onEndRetrieving() override { events.push_back("end retrieving"); }
-  void onMark(const ZRVPMark& m) override {
-    events.push_back("mark " + std::to_string(m.type) + " " + std::to_string(m.frame) + " " + m.description.chars());
-  }
-  void onJointAttachmentsChanged() override { events.push_back("attachments"); }
-  void onClientOnline(bool on) override { events.push_back(on ? "online" : "offline"); }
-  void onString(const KtStr& text) override { events.push_back(std::string("string ") + text.chars()); }
-  void onPacketR() override { events.push_back("R"); }
-};
-
 // The animation hook of the client keeps the animation for a closer look.
 class KeepingClient : public TestClient {
 public:
@@ -501,7 +465,7 @@ protected:
 
 TEST(ZRVPLink, ServerAndClientOverLoopback) {
   KtGlobalMessages().clear();
-  LinkServer server;
+  RecordingServer server;
   ASSERT_TRUE(server.openListener(0));
   unsigned port = testsupport::localPort(server.listener().descriptor());
   for (int i = 0; i < 2000; ++i) {
