@@ -16,18 +16,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/KtArray.h"
 #include "base/KtMessageStack.h"
+#include "base/KtSocket.h"
 
 namespace testsupport {
 
@@ -215,6 +221,111 @@ inline std::string saveTwiceOnAFullDisk(const std::string& path, const std::func
   }
   EXPECT_EQ(readFile(path), before) << path;
   return takeMessages();
+}
+
+// The local port a socket is bound to.
+inline unsigned localPort(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  return ntohs(a.sin_port);
+}
+
+// A body behind its 16-bit big-endian length, as the ZRVP protocol frames it.
+inline std::string framed(const std::string& body) {
+  return std::string(1, char(body.size() >> 8)) + char(body.size() & 255) + body;
+}
+
+// The far end of a loopback TCP connection, for tests that play a protocol's
+// other side: a plain blocking socket, made by connecting or by adopting an
+// accepted descriptor, closed with the object.
+struct TcpPeer {
+  TcpPeer() = default;
+  // Connects to 127.0.0.1:port, with that receive buffer size when given.
+  explicit TcpPeer(unsigned port, int receiveBuffer = 0) {
+    fd = SocketCreate();
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", int(port)));
+  }
+  ~TcpPeer() {
+    if (fd >= 0) close(fd);
+  }
+  TcpPeer(const TcpPeer&) = delete;
+  TcpPeer& operator=(const TcpPeer&) = delete;
+
+  // Takes the next connection made to the listener (5 s at most).
+  void accept(int listener) {
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    fd = ::accept(listener, nullptr, nullptr);
+    EXPECT_GE(fd, 0);
+  }
+  void send(const std::string& bytes) { EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+  void request(const std::string& body) { send(framed(body)); }
+  // Up to n bytes, waiting at most ms for each piece; fewer at the end of the stream.
+  std::string take(size_t n, int ms = 2000) {
+    std::string s;
+    char buf[65536];
+    while (s.size() < n) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) break;
+      ssize_t r = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
+      if (r <= 0) break;
+      s.append(buf, size_t(r));
+    }
+    return s;
+  }
+  // One packet body.
+  std::string packet() {
+    std::string length = take(2);
+    if (length.size() < 2) return "<end>";
+    return take(size_t(uint8_t(length[0])) << 8 | uint8_t(length[1]));
+  }
+  // True when nothing arrives within ms.
+  bool quiet(int ms = 30) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+  }
+  // True when the stream ends (nothing else before it) within 2 s.
+  bool ended() {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
+  }
+  // Closes with a reset, so that the other side's next send fails.
+  void reset() {
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(fd);
+    fd = -1;
+    usleep(20000);
+  }
+  void hangUp() {
+    close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+};
+
+// Connects to 127.0.0.1:port until the listener's queue is full, so that the
+// next connect is not answered; the connections stay open with the result.
+// Requires: a listener with a small backlog that accepts nothing meanwhile.
+inline std::vector<std::unique_ptr<TcpPeer>> fillListenQueue(unsigned port) {
+  std::vector<std::unique_ptr<TcpPeer>> queued;
+  for (int i = 0; i < 8; ++i) {
+    auto peer = std::make_unique<TcpPeer>();
+    peer->fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(peer->fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    pollfd p{peer->fd, POLLOUT, 0};
+    bool answered = poll(&p, 1, 300) == 1;
+    queued.push_back(std::move(peer));
+    if (!answered) break;
+  }
+  return queued;
 }
 
 struct Vec3 {
