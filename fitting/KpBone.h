@@ -161,6 +161,33 @@ public:
   // prepareChain without folding.
   static void prepareChainNoFold(KpBone* root);
 
+  // --- Marker calibration and report (KpBoneCalibration.cpp) --------------
+  // The calibration walks the markers taking part on every bone after root
+  // with a non-zero active count; the bones must be posed for the frame.
+  // For each marker: its delta (computePosition through a copy of the bone's
+  // world pose), then its delta sums += weight · delta, weight sum += weight.
+  static void accumulateMarkerPositions(KpBone* root, const KtVectorN& x);
+  // The same walk; each delta goes onto the local coordinates at once.
+  // Artificial markers only with includeArtificial non-zero.
+  static void accumulateMarkerOffsets(KpBone* root, const KtVectorN& x, int includeArtificial);
+  // Local coordinates −= delta: undoes the last applied deltas.
+  static void unshiftMarkers(KpBone* root);
+  // Moves every position and direction marker by its mean delta, sums /
+  // (weight sum + prior) (the sums alone when that is 0), keeps direction
+  // markers of unit length, stores the applied delta and clears the sums.
+  // With report: "Marker deltas" first, then delta and number per marker, on
+  // standard output.
+  static void averageMarkerPositions(KpBone* root, int report, double prior);
+  // As averageMarkerPositions, except that a Real, Fixed or component marker
+  // with a pair, on a saved bone that follows its orientation, moves with its
+  // pair through the two bones' orientation matrices; Artificial and
+  // DirectionPair markers are only cleared, Double ones untouched. With
+  // report, one line per marker on standard output.
+  static void reportMarkerPairs(KpBone* root, int report, double prior);
+  // Name, parent, id, local pose, body type and its deformation, mass,
+  // records, markers and the children array, each labelled, to out.
+  static void printReport(const KpBone* bone, std::ostream& out);
+
   uint64_t tag = kTag;
   int32_t id;
   // Bit 0: axial twist driven by twistVariable over foreArmLength; bit 1: axial
