@@ -323,4 +323,9 @@ TEST(KhpMinimizerSearch, Backtracking) {
   EXPECT_LT(step, 0.02);
   EXPECT_LE(l.f(x[0]), l.f(0));
   EXPECT_GT(m.valueCount, 1u);
+
+  // A start value that compares with nothing: the factor shrinks to 0 and the search ends.
+  x = values({0});
+  m.backtrackSearchB(x, kForward, step, nullptr, std::nan(""), -0.02, 1, 0);
+  EXPECT_EQ(step, 0.0);
 }
