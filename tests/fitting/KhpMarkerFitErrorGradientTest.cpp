@@ -464,3 +464,51 @@ TEST(KhpMarkerFitErrorHessian, ChainAgainstItsDefiningSum) {
     EXPECT_NEAR(penalised.at(i, i), h.at(i, i) + extra, 1e-14) << i;
   }
 }
+
+TEST(KhpMarkerFitErrorGradient, RayFootsMoveWithBothMembersOfAPair) {
+  // A Real marker o seen by one ray along X, its Double d and a component
+  // marker measured against o, on three bones. Where the two feet on the ray
+  // coincide, the terms of the pair do not depend on their shared
+  // measurement to first order, so the gradient is exact there; the
+  // component term passes its share on to both members of the pair.
+  Skeleton s;
+  KpBone* a = s.add("a", kRoot, KtPose(KtVector3d(0.5, 1, 0)));
+  KpBone* b = s.add("b", kRoot, KtPose(KtVector3d(0.5, 0, 1)));
+  KpBone* c = s.add("c", kRoot, KtPose(KtVector3d(2, 1, 1)));
+  addDof(a, kTranslate, 0, 1);
+  addDof(a, kRotate, 2, 2);
+  addDof(b, kTranslate, 0, 3);
+  addDof(b, kRotate, 1, 4);
+  addDof(c, kTranslate, 2, 5);
+  addDof(c, kTranslate, 0, 6);
+  KtMarkerRecord* o = mark(a, kMarkerReal, KtVector3d(0, 0, 0), 1.5);
+  setRay(o, 0, 2, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 0.75);
+  mark(b, kMarkerDouble, KtVector3d(0, 0, 0), 0.5, o);
+  KtMarkerRecord* l = mark(c, kMarkerOneGlobalComponent, KtVector3d(0, 0, 0), 2);
+  l->reference = o;
+  l->direction = KtVector3d(M_SQRT1_2, M_SQRT1_2, 0);
+  o->addDependent(l);
+  s.root->buildEvaluationOrder();
+  KpBone::prepareChainNoFold(s.root);
+  KtActiveSet set(6);
+  for (int32_t v = 1; v <= 6; ++v) set.activate(v);
+  const KtVectorN x(6);
+  const double h = 1e-6;
+  for (const Family& family : kFamilies) {
+    SCOPED_TRACE(family.name);
+    KtVectorN g(6);
+    double value = family.gradient(s.root, x, set, g, nullptr, 0, 0);
+    EXPECT_EQ(value, family.value(s.root, x, set, nullptr, 0, 0));
+    for (uint32_t i = 0; i < 6; ++i) {
+      KtVectorN y = x;
+      y[i] = h;
+      double up = family.value(s.root, y, set, nullptr, 0, 0);
+      y[i] = -h;
+      double down = family.value(s.root, y, set, nullptr, 0, 0);
+      EXPECT_NEAR(2 * g[i], (up - down) / (2 * h), 1e-6) << i;
+    }
+    // The feet move along the ray with both members' shifts along X.
+    EXPECT_NE(g[0], 0.0);
+    EXPECT_NE(g[2], 0.0);
+  }
+}
