@@ -1,14 +1,16 @@
 #pragma once
 // Small helpers shared by the unit tests: the global message stack as one
 // line, whole-file reads and writes, fixture paths, a scratch directory, a
-// scoped environment variable, and a file size limit that makes writes fail.
-// A TempDir owns its directory and everything in it, and removes them when it
-// goes; nothing here starts a program or touches a path outside the ones it
-// is given.
+// scoped environment variable, a file size limit that makes writes fail, and
+// a pinhole camera as DLT coefficients. A TempDir owns its directory and
+// everything in it, and removes them when it goes; nothing here starts a
+// program or touches a path outside the ones it is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include "base/KtArray.h"
 #include "base/KtMessageStack.h"
 
 namespace testsupport {
@@ -64,6 +67,45 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << path.string();
+}
+
+// Writes a binary Netpbm image of 8-bit channels, rows top first, pixels
+// without padding: 1 channel as PGM, 3 as PPM, 2 and 4 as PAM with alpha.
+inline void writeNetpbm(const std::filesystem::path& path, int width, int height, int channels,
+                        const std::string& pixels) {
+  std::ostringstream header;
+  if (channels == 1 || channels == 3) {
+    header << (channels == 1 ? "P5\n" : "P6\n") << width << " " << height << "\n255\n";
+  } else {
+    header << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << channels
+           << "\nMAXVAL 255\nTUPLTYPE " << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
+  }
+  if (pixels.size() != size_t(width) * size_t(height) * size_t(channels)) ADD_FAILURE() << "pixel count for " << path;
+  writeFile(path, header.str() + pixels);
+}
+
+// What a writer to a FILE stream writes: write(FILE*) runs on an in-memory
+// stream and its result goes to `ok`.
+template <class Write>
+std::string writtenToFile(Write write, bool* ok = nullptr) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  bool result = write(out);
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  if (ok) *ok = result;
+  return s;
+}
+
+// Runs read(FILE*) on a stream over the text and returns its result.
+template <class Read>
+bool readFromFile(const std::string& text, Read read) {
+  FILE* in = text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  bool result = read(in);
+  std::fclose(in);
+  return result;
 }
 
 // A test fixture that starts and ends each test with an empty global message stack.
@@ -173,6 +215,45 @@ inline std::string saveTwiceOnAFullDisk(const std::string& path, const std::func
   }
   EXPECT_EQ(readFile(path), before) << path;
   return takeMessages();
+}
+
+struct Vec3 {
+  double x, y, z;
+};
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec3 unit(Vec3 a) {
+  double n = std::sqrt(dot(a, a));
+  return {a.x / n, a.y / n, a.z / n};
+}
+
+// The eleven DLT coefficients of a pinhole camera at `eye` looking at `target`
+// with focal length f in image units, scaled so that W = 1 at the world origin.
+// Requires: the origin lies in front of the camera.
+inline KtDArray<float> pinholeDLT(Vec3 eye, Vec3 target, double f) {
+  Vec3 z = unit(target - eye);
+  Vec3 x = unit(cross(z, Vec3{0, 0, 1}));
+  Vec3 y = cross(x, z);
+  double d = -dot(z, eye);
+  KtDArray<float> L(11);
+  const Vec3 axes[2] = {x, y};
+  for (int r = 0; r < 2; ++r) {
+    L[4 * r + 0] = float(f * axes[r].x / d);
+    L[4 * r + 1] = float(f * axes[r].y / d);
+    L[4 * r + 2] = float(f * axes[r].z / d);
+    L[4 * r + 3] = float(-f * dot(axes[r], eye) / d / 10);
+  }
+  L[8] = float(z.x / d);
+  L[9] = float(z.y / d);
+  L[10] = float(z.z / d);
+  return L;
+}
+
+// Cameras on a circle of radius 3000 around the origin, at alternating heights.
+inline Vec3 ringEye(int k, int n) {
+  double a = 2 * M_PI * k / n;
+  return {3000 * std::cos(a), 3000 * std::sin(a), (k % 2) ? 1800.0 : 900.0};
 }
 
 }  // namespace testsupport
