@@ -10,7 +10,8 @@
 // the per-ray points) of ray-observed markers, and weight signs that a pass
 // flips on the first member of a pair and back on the second.
 // Bounds are penalties, never projections. A bone whose parent is missing is
-// posed from the root. Nothing is allocated, printed or reported; zero lengths
+// posed from the root. Nothing is printed; only the second-order functions
+// allocate (their column records, freed before they return). Zero lengths
 // give non-finite values that the caller must avoid, and a zero weight sum
 // leaves the sum undivided.
 // The gradient functions return the same value as the value function of their

@@ -5,6 +5,10 @@
 // Hessian approximation sized to the set's variable count, and the search
 // counters that printStatistics writes to standard error and resets.
 // The minimiser owns its vectors and matrix; it is not copied.
+// On this state run the line searches, the quasi-Newton core with its
+// level-by-level driver and two simpler minimisers, and the restart driver,
+// each in objective family A and B. They report nothing and end every loop;
+// bounds act as penalties of the objective, never as projections.
 // KhpCandidate records the start points that a restart driver tried, newest
 // first; the list belongs to whoever builds it (KhpFreeCandidates).
 // The bound operations move a vector of variable values (variable i at x[i],

@@ -16,7 +16,9 @@
 // Folding (KpBoneChain.cpp) takes constant bones out of the evaluation list
 // into their parents for a fit; unfoldAll undoes it before a tree is destroyed.
 // Poses use row vectors: a point p of a bone maps to p · R + t.
-// Nothing here reports errors or prints anything but the two print functions.
+// Marker calibration (KpBoneCalibration.cpp) moves markers by their mean
+// deltas over posed frames. Nothing here reports errors; only the print and
+// report functions and the calibration's reports print.
 
 #include <cstdint>
 #include <iosfwd>

@@ -183,8 +183,8 @@ void KpBone::printReport(const KpBone* bone, std::ostream& out) {
   out << bone->parentName << "     Parent Name" << std::endl;
   out << bone->id << "    Graphics ID Number" << std::endl;
   KtPrintPose(bone->local, out) << "    Base 4 x 4 rel to Parent" << std::endl;
-  const char* type = bone->bodyType == 0 ? "Rigid   " : bone->bodyType == 1 ? "ForeArm " : bone->bodyType == 2 ? "Stretch " : "";
-  out << type << " : Body Type" << std::endl;
+  static const char* const kTypes[3] = {"Rigid   ", "ForeArm ", "Stretch "};
+  out << (bone->bodyType < 3 ? kTypes[bone->bodyType] : "") << " : Body Type" << std::endl;
   if (bone->bodyType & 1) {
     out << bone->twistVariable << "   Axial Rotation Driving Variable" << std::endl;
     out << bone->foreArmLength << "   Fore Arm Length" << std::endl;
