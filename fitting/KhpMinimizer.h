@@ -205,6 +205,8 @@ public:
                                    int32_t restartMode, double fraction);
 
 private:
+  // dst := src, without a new array when the counts agree.
+  static void copyValues(KtVectorN& dst, const KtVectorN& src);
   template <bool kFamilyA>
   double trial(KtVectorN& x, const KtVectorN& d, double u, const KtVectorN* reference, double referenceWeight);
   template <bool kFamilyA>

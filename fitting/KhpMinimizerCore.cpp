@@ -17,20 +17,6 @@ namespace {
 // The core gives up after this many restarts.
 constexpr int kMostRestarts = 100;
 
-void copyValues(KtVectorN& dst, const KtVectorN& src) {
-  if (dst.count != src.count) {
-    dst = src;
-    return;
-  }
-  for (uint32_t i = 0; i < src.count; ++i) dst[i] = src[i];
-}
-
-// dst := −src.
-void negate(KtVectorN& dst, const KtVectorN& src) {
-  copyValues(dst, src);
-  dst.scale(-1);
-}
-
 }  // namespace
 
 template <bool kFamilyA>
@@ -64,7 +50,8 @@ double KhpMinimizer::minimize(KtVectorN& x, const KtVectorN* reference, double r
     for (int32_t i = 0; i < m; ++i)
       for (int32_t j = i; j < m; ++j) H[i][j] = i == j ? 0.65 : 0;
     copyValues(previousGradient, gradient);
-    negate(direction, gradient);
+    copyValues(direction, gradient);
+    direction.scale(-1);
     double len = direction.normalize();
     lineSearch(family, x, direction, f, step, reference, -2 * len, len, referenceWeight);
     f = evaluateGradient<kFamilyA>(x, reference, referenceWeight);
@@ -191,7 +178,8 @@ double KhpMinimizer::conjugateGradient(KtVectorN& x, const KtVectorN* reference,
   double f = evaluateGradient<kFamilyA>(x, reference, referenceWeight);
   double previousNorm = gradient.norm();
   copyValues(previousGradient, gradient);
-  negate(direction, gradient);
+  copyValues(direction, gradient);
+  direction.scale(-1);
   direction.normalize();
   kFamilyA ? brentSearchA(x, direction, step, reference, f, referenceWeight)
            : brentSearchB(x, direction, step, reference, f, referenceWeight);

@@ -14,15 +14,6 @@ constexpr double kGolden = 0.381966;
 constexpr double kGoldenRest = 0.618034;
 constexpr double kGoldenGap = 0.23606799999999994;
 
-// dst := src without a new array when the sizes agree.
-void copyValues(KtVectorN& dst, const KtVectorN& src) {
-  if (dst.count != src.count) {
-    dst = src;
-    return;
-  }
-  for (uint32_t i = 0; i < src.count; ++i) dst[i] = src[i];
-}
-
 // x := base + u·d over the values all three hold.
 void moveTo(KtVectorN& x, const KtVectorN& base, const KtVectorN& d, double u) {
   uint32_t n = x.count < base.count ? x.count : base.count;

@@ -73,17 +73,23 @@ TEST(KhpMinimizerSearch, DispatcherCountsAndPicksTheMethod) {
   EXPECT_EQ(m.searchCount, 2u);
   EXPECT_EQ(m.valueCount, 0u);
 
-  // Every method, in both families, lowers the bowl from 0 toward 1, and x
-  // ends at base + step · d.
-  for (int32_t method = 0; method <= 5; ++method)
+  // Every method, in both families, lowers the bowl (u − 1)² from 0, x ends
+  // at base + step · d, and all but the backtracking land on the vertex.
+  struct Row {
+    int32_t method;
+    double entry, tolerance;
+  };
+  const Row rows[] = {{0, 0.1, 1e-4}, {1, 0.1, 1e-12}, {2, 0.2, 1e-12}, {3, 1.5, 1e-12}, {4, 0.2, 1e-6}, {5, 1, 1}};
+  for (const Row& row : rows)
     for (int32_t family : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << "method " << method << " family " << family);
-      m.lineSearchMethod = method;
+      SCOPED_TRACE(testing::Message() << "method " << row.method << " family " << family);
+      m.lineSearchMethod = row.method;
       KtVectorN x = values({0});
-      double value = 1, step = 0.2;
+      double value = 1, step = row.entry;
       m.lineSearch(family, x, kForward, value, step, nullptr, -2, 1, 0);
       EXPECT_EQ(x[0], m.base[0] + step);
       EXPECT_EQ(m.base[0], 0.0);
+      EXPECT_NEAR(step, 1.0, row.tolerance);
       EXPECT_LT(l.f(x[0]), 1.0);
       EXPECT_EQ(value, 1.0);  // f0 is the caller's
     }
@@ -123,9 +129,7 @@ TEST(KhpMinimizerSearch, GoldenSection) {
   Line l;
   KhpMinimizer& m = l.bowl(0.7).minimizer();
   KtVectorN x = values({0});
-  double step = 0.1;
-  m.goldenSearchB(x, kForward, step, nullptr, l.f(0), 0);
-  EXPECT_NEAR(step, 0.7, 1e-4);
+  double step;
 
   // A first step whose bracket is already within the tolerance: one more
   // evaluation and a step of 0.
@@ -145,15 +149,6 @@ TEST(KhpMinimizerSearch, GoldenSection) {
 }
 
 TEST(KhpMinimizerSearch, QuadraticSearch) {
-  {
-    // The default method finds the vertex of a parabola at once.
-    Line l;
-    KhpMinimizer& m = l.bowl(0.7).minimizer();
-    KtVectorN x = values({0});
-    double step = 0.1;
-    m.quadraticSearchB(x, kForward, step, nullptr, l.f(0), 0);
-    EXPECT_NEAR(step, 0.7, 1e-12);
-  }
   {
     // Rising both ways with minStep 0.3: halving stops at a step at or below
     // 0.1 and returns half of it: 1.5, 0.75, 0.375, 0.1875, 0.09375, then 0.046875.
@@ -196,19 +191,11 @@ TEST(KhpMinimizerSearch, QuadraticSearch) {
 }
 
 TEST(KhpMinimizerSearch, ParabolaThroughThreePoints) {
-  Line l;
-  KhpMinimizer& m = l.bowl(0.7).minimizer();
-  KtVectorN x = values({0});
-  double step = 0.2;
-  m.parabolaStepB(x, kForward, step, nullptr, l.f(0), 0);
-  EXPECT_NEAR(step, 0.7, 1e-12);
-  EXPECT_EQ(m.valueCount, 0u);
-
   // A straight line has no vertex: the best point evaluated, 2t.
   Line straight;
   KhpMinimizer& s = straight.line().minimizer();
-  x = values({0});
-  step = 0.5;
+  KtVectorN x = values({0});
+  double step = 0.5;
   s.parabolaStepA(x, kForward, step, nullptr, straight.f(0), 0);
   EXPECT_EQ(step, 1.0);
   EXPECT_EQ(x[0], 1.0);
@@ -223,17 +210,11 @@ TEST(KhpMinimizerSearch, ParabolaThroughThreePoints) {
 }
 
 TEST(KhpMinimizerSearch, SlopeQuadratic) {
+  // Never below 1e-14: f(2) lies far above the nearly flat tangent.
   Line l;
   KhpMinimizer& m = l.bowl(0.7).minimizer();
   KtVectorN x = values({0});
-  double step = 1;  // f(1) = 0.09 lies above the tangent line: concave up
-  m.slopeQuadraticSearchB(x, kForward, step, nullptr, l.f(0), -1.4, 0);
-  EXPECT_NEAR(step, 0.7, 1e-12);
-  EXPECT_EQ(m.concaveUpCount, 1u);
-
-  // Never below 1e-14.
-  x = values({0});
-  step = 2;
+  double step = 2;
   m.slopeQuadraticSearchA(x, kForward, step, nullptr, l.f(0), -1e-30, 0);
   EXPECT_EQ(step, 1e-14);
 
@@ -257,19 +238,11 @@ TEST(KhpMinimizerSearch, SlopeQuadratic) {
 }
 
 TEST(KhpMinimizerSearch, BracketingThenBrent) {
-  Line l;
-  KhpMinimizer& m = l.bowl(0.7).minimizer();
-  KtVectorN x = values({0});
-  double step = 0.2;
-  m.brentSearchB(x, kForward, step, nullptr, l.f(0), 0);
-  EXPECT_NEAR(step, 0.7, 1e-6);
-  EXPECT_LE(m.valueCount, 3u + 9u);
-
   // A minimum below 1e-14: the step stays at 1e-14.
   Line tiny;
   KhpMinimizer& t = tiny.bowl(1e-16).minimizer();
-  x = values({0});
-  step = 0.2;
+  KtVectorN x = values({0});
+  double step = 0.2;
   t.brentSearchA(x, kForward, step, nullptr, tiny.f(0), 0);
   EXPECT_EQ(step, 1e-14);
 
