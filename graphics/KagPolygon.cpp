@@ -147,12 +147,7 @@ KagTexturedPolygon& KagTexturedPolygon::operator=(const KagTexturedPolygon& othe
 }
 
 void KagTexturedPolygon::setTextureCoords(const KtArray<KaTextureCoords>& source) {
-  texCoords.clear();
-  texCoords.resize(count);
-  for (int i = 0; i < count && i < source.count(); ++i) {
-    texCoords[i].s = source[i].s;
-    texCoords[i].t = source[i].t;
-  }
+  copyPairs(texCoords, count, source);
 }
 
 void KagTexturedPolygon::fromModelData(const KaTexturedPolygon& polygon, KtRBTree& vertexSet,
@@ -240,6 +235,5 @@ void KagTexturedPolygon::drawFlat() {
 
 void KagTexturedPolygon::flip() {
   KagPolygon::flip();
-  int n = texCoords.count() < count ? texCoords.count() : count;
-  for (int i = 0; i < n / 2; ++i) std::swap(texCoords[i], texCoords[n - 1 - i]);
+  reversePairs(texCoords, count);
 }

@@ -37,13 +37,6 @@ public:
   KagPolygon(const KagPolygon& other) : KagPolygon(other, other.kind) {}
   KagPolygon& operator=(const KagPolygon& other);
 
-  float minX() const override { return vertexMin(vertices.data(), count, 0); }
-  float maxX() const override { return vertexMax(vertices.data(), count, 0); }
-  float minY() const override { return vertexMin(vertices.data(), count, 1); }
-  float maxY() const override { return vertexMax(vertices.data(), count, 1); }
-  float minZ() const override { return vertexMin(vertices.data(), count, 2); }
-  float maxZ() const override { return vertexMax(vertices.data(), count, 2); }
-  bool isDeformable() const override { return anyHasEffects(vertices.data(), count); }
   void drawSmooth() override;
   void drawFlat() override;
   // A white unlit line loop through the positions.

@@ -112,12 +112,7 @@ void KagTMesh::flip() {
 }
 
 void KagTexturedTMesh::setTextureCoords(const KtArray<KaTextureCoords>& source) {
-  texCoords.clear();
-  texCoords.resize(count);
-  for (int i = 0; i < count && i < source.count(); ++i) {
-    texCoords[i].s = source[i].s;
-    texCoords[i].t = source[i].t;
-  }
+  copyPairs(texCoords, count, source);
 }
 
 void KagTexturedTMesh::fromModelData(const KaTexturedTMesh& mesh, KtRBTree& vertexSet,
@@ -161,6 +156,5 @@ void KagTexturedTMesh::drawUntextured() {
 
 void KagTexturedTMesh::flip() {
   KagTMesh::flip();
-  int n = texCoords.count() < count ? texCoords.count() : count;
-  for (int i = 0; i < n / 2; ++i) std::swap(texCoords[i], texCoords[n - 1 - i]);
+  reversePairs(texCoords, count);
 }

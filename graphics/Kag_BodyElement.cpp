@@ -1,5 +1,7 @@
 #include "graphics/Kag_BodyElement.h"
 
+#include <utility>
+
 #include "graphics/KagMaterial.h"
 #include "graphics/KagPolygon.h"
 #include "graphics/KagTMesh.h"
@@ -28,22 +30,42 @@ float coord(const KagVertex* v, int axis) { return axis == 0 ? v->x : (axis == 1
 
 }  // namespace
 
-float Kag_BodyElement::vertexMin(KagVertex* const* v, int n, int axis) {
+float Kag_BodyElement::vertexMin(int axis) const {
+  int n = 0;
+  KagVertex* const* v = vertices(n);
   float m = KtLargestFloat;
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n && v; ++i)
     if (coord(v[i], axis) < m) m = coord(v[i], axis);
   return m;
 }
 
-float Kag_BodyElement::vertexMax(KagVertex* const* v, int n, int axis) {
+float Kag_BodyElement::vertexMax(int axis) const {
+  int n = 0;
+  KagVertex* const* v = vertices(n);
   float m = -KtLargestFloat;
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n && v; ++i)
     if (coord(v[i], axis) > m) m = coord(v[i], axis);
   return m;
 }
 
-bool Kag_BodyElement::anyHasEffects(KagVertex* const* v, int n) {
-  for (int i = 0; i < n; ++i)
+bool Kag_BodyElement::isDeformable() const {
+  int n = 0;
+  KagVertex* const* v = vertices(n);
+  for (int i = 0; i < n && v; ++i)
     if (v[i]->hasEffects()) return true;
   return false;
+}
+
+void Kag_BodyElement::copyPairs(KtDArray<KaTextureCoords>& pairs, int count, const KtArray<KaTextureCoords>& source) {
+  pairs.clear();
+  pairs.resize(count);
+  for (int i = 0; i < count && i < source.count(); ++i) {
+    pairs[i].s = source[i].s;
+    pairs[i].t = source[i].t;
+  }
+}
+
+void Kag_BodyElement::reversePairs(KtDArray<KaTextureCoords>& pairs, int count) {
+  int n = pairs.count() < count ? pairs.count() : count;
+  for (int i = 0; i < n / 2; ++i) std::swap(pairs[i], pairs[n - 1 - i]);
 }

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "base/KtArray.h"
+#include "model/KaTextureCoords.h"
+
 class KagMaterial;
 class KagVertex;
 
@@ -27,15 +30,16 @@ public:
   }
   virtual ~Kag_BodyElement() { stamp = 0; }
 
-  // Without vertices the mins are +3.4028235e38 and the maxes -3.4028235e38.
-  virtual float minX() const = 0;
-  virtual float maxX() const = 0;
-  virtual float minY() const = 0;
-  virtual float maxY() const = 0;
-  virtual float minZ() const = 0;
-  virtual float maxZ() const = 0;
-  // Some vertex has effects.
-  virtual bool isDeformable() const = 0;
+  // Here: over the vertices of polygons and strips; without vertices the
+  // mins are +3.4028235e38 and the maxes -3.4028235e38.
+  virtual float minX() const { return vertexMin(0); }
+  virtual float maxX() const { return vertexMax(0); }
+  virtual float minY() const { return vertexMin(1); }
+  virtual float maxY() const { return vertexMax(1); }
+  virtual float minZ() const { return vertexMin(2); }
+  virtual float maxZ() const { return vertexMax(2); }
+  // Here: some vertex has effects.
+  virtual bool isDeformable() const;
   virtual void drawSmooth() = 0;
   virtual void drawFlat() = 0;
   virtual void drawOutline() = 0;
@@ -55,7 +59,11 @@ public:
 protected:
   // The smallest (or largest) coordinate `axis` (0 x, 1 y, 2 z) of the
   // vertices; the empty-box seed when there are none.
-  static float vertexMin(KagVertex* const* v, int n, int axis);
-  static float vertexMax(KagVertex* const* v, int n, int axis);
-  static bool anyHasEffects(KagVertex* const* v, int n);
+  float vertexMin(int axis) const;
+  float vertexMax(int axis) const;
+  // One texture pair per vertex from the source into `pairs`; (0, 0) where the
+  // source has none.
+  static void copyPairs(KtDArray<KaTextureCoords>& pairs, int count, const KtArray<KaTextureCoords>& source);
+  // Reverses the first `count` pairs (fewer when there are fewer).
+  static void reversePairs(KtDArray<KaTextureCoords>& pairs, int count);
 };
