@@ -12,6 +12,8 @@ namespace {
 
 // Entries of the rank-one vectors and multipliers below this are taken as 0.
 const double kTiny = 1e-13;
+// A rank-one modification smaller than this share of a pivot has faded out.
+const double kFaded = 1e-18;
 
 // The tridiagonal parts of K, one row per knot: value-value (diagonal, to the
 // next value), value-slope (to the previous, own and next slope), slope-value
@@ -170,12 +172,15 @@ double energy(int n, const double* f, const double* y, const double* r, double l
 }
 
 // L D Lᵀ += α z zᵀ on the rows from k down, z[0] = 1 at row k and z[1..3] on
-// the rows that follow.
+// the rows that follow. The modification fades as it moves down the band;
+// once what is left, α z zᵀ, lies below the rounding of the pivot it would
+// change no stored value, and the walk to the last row stops there.
 void rankOne(int rows, int k, double* const* F, double* z, double alpha) {
   while (k < rows) {
     double* row = F[k];
     int last = std::min(3, rows - 1 - k);
     double d = row[0], dn = d + alpha;
+    if (std::fabs(alpha) * (1 + z[1] * z[1] + z[2] * z[2] + z[3] * z[3]) <= kFaded * std::fabs(d)) return;
     if (dn == 0) {
       // The modification made the matrix singular here: a zero pivot row.
       std::fill(row, row + 4, 0.0);
