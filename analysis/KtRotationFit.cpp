@@ -20,6 +20,27 @@ KtVector3d rowTimes(const KtVector3d& v, const KtMatrix3d& p) {
   return out;
 }
 
+// The residual rotation vector of one sample: P := Mᵀ, then for k = 0 .. n
+// P := Rot(d_k c[3k] t^k) · P, with d_k = axes[stride · k]. visit(k, t^k, P)
+// runs before factor k is applied.
+template <typename Visit>
+KtVector3d sampleResidual(int n, double time, const KtMatrix3d& m, const double* c, const KtVector3d* axes,
+                          int stride, Visit visit) {
+  KtMatrix3d p;
+  KtMatrix3d::transposed(p, m);
+  double power = 1;
+  for (int k = 0; k <= n; ++k) {
+    visit(k, power, p);
+    KtMatrix3d factor;
+    KtRotationMatrixFromVector(factor, axes[stride * k] * (c[3 * k] * power));
+    p.preMultiply(factor);
+    power *= time;
+  }
+  KtVector3d e;
+  KtRotationVectorFromMatrix(e, p);
+  return e;
+}
+
 }  // namespace
 
 double KtRotationFitError(int n, int m, const double* times, const KtMatrix3d* matrices, const double* c,
@@ -27,18 +48,8 @@ double KtRotationFitError(int n, int m, const double* times, const KtMatrix3d* m
   for (int k = 0; k <= n; ++k) workspace[k] = axisOf(c, k);
   double sum = 0;
   for (int i = 0; i < m; ++i) {
-    KtMatrix3d p;
-    KtMatrix3d::transposed(p, matrices[i]);
-    double power = 1;
-    for (int k = 0; k <= n; ++k) {
-      KtMatrix3d factor;
-      KtRotationMatrixFromVector(factor, workspace[k] * (c[3 * k] * power));
-      p.preMultiply(factor);
-      power *= times[i];
-    }
-    KtVector3d residual;
-    KtRotationVectorFromMatrix(residual, p);
-    sum += KtVector3d::dot(residual, residual);
+    KtVector3d e = sampleResidual(n, times[i], matrices[i], c, workspace, 1, [](int, double, const KtMatrix3d&) {});
+    sum += KtVector3d::dot(e, e);
   }
   return sum / m;
 }
@@ -54,22 +65,12 @@ double KtRotationFitGradient(int n, int m, const double* times, const KtMatrix3d
   }
   double sum = 0;
   for (int i = 0; i < m; ++i) {
-    KtMatrix3d p;
-    KtMatrix3d::transposed(p, matrices[i]);
-    double power = 1;
-    for (int k = 0; k <= n; ++k) {
+    KtVector3d e = sampleResidual(n, times[i], matrices[i], c, w, 6, [&](int k, double power, const KtMatrix3d& p) {
       double theta = power * c[3 * k], sn = std::sin(theta), cs = 1 - std::cos(theta);
-      const KtVector3d& d = w[6 * k];
-      w[6 * k + 3] = rowTimes(d * power, p);
+      w[6 * k + 3] = rowTimes(w[6 * k] * power, p);
       w[6 * k + 4] = rowTimes(w[6 * k + 1] * sn + w[6 * k + 2] * cs, p);
       w[6 * k + 5] = rowTimes((w[6 * k + 2] * sn - w[6 * k + 1] * cs) * std::sin(c[3 * k + 1]), p);
-      KtMatrix3d factor;
-      KtRotationMatrixFromVector(factor, d * theta);
-      p.preMultiply(factor);
-      power *= times[i];
-    }
-    KtVector3d e;
-    KtRotationVectorFromMatrix(e, p);
+    });
     sum += KtVector3d::dot(e, e);
     for (int k = 0; k <= n; ++k) {
       g[3 * k] += KtVector3d::dot(e, w[6 * k + 3]);
