@@ -3,7 +3,8 @@
 // definition (independent of the code under test), conversions from Eigen's
 // column-vector matrices, random rotations, comparisons that name the
 // failing element, the chains of marker records and dependent bones as
-// vectors, pinhole cameras, and problem and body definitions built in code.
+// vectors, pinhole cameras, problem and body definitions built in code, and
+// the two-group problem of the analysis manager's tests.
 
 #include <gtest/gtest.h>
 
@@ -190,12 +191,14 @@ struct TestProblem {
   }
 };
 
+// p · r.
 inline KtVector3d rowTimes(const KtVector3d& p, const KtMatrix3d& r) {
   KtVector3d out;
   KtMatrix3d::transformRow(out, r, p);
   return out;
 }
 
+// A value vector of the listed values.
 inline KtVectorN values(std::initializer_list<double> list) {
   KtVectorN x(uint32_t(list.size()));
   uint32_t i = 0;

@@ -58,7 +58,8 @@ struct Fixture {
 
 ::testing::AssertionResult valuesNear(const KtVectorN& a, const KtVectorN& b, double tol) {
   for (uint32_t i = 0; i < a.count && i < b.count; ++i)
-    if (!(std::fabs(a[i] - b[i]) <= tol)) return ::testing::AssertionFailure() << "x" << i + 1 << ": " << a[i] << " vs " << b[i];
+    if (!(std::fabs(a[i] - b[i]) <= tol))
+      return ::testing::AssertionFailure() << "x" << i + 1 << ": " << a[i] << " vs " << b[i];
   return ::testing::AssertionSuccess();
 }
 
@@ -259,10 +260,7 @@ struct RawScene {
     const testsupport::Vec3 eyes[2] = {testsupport::ringEye(0, 3), testsupport::ringEye(1, 3)};
     raw.frames.resize(2);
     for (int c = 0; c < 2; ++c) {
-      KtDArray<float> dlt = testsupport::pinholeDLT(eyes[c], {0, 0, 0}, 500);
-      double L[KpCamera::kNumDLT];
-      for (int k = 0; k < KpCamera::kNumDLT; ++k) L[k] = dlt[k];
-      cameras[c] = new KpCamera(L, KhLensDistortion());
+      cameras[c] = new KpCamera(pinholeCamera(eyes[c], {0, 0, 0}, 500));
       raw.cameraOwners.append(cameras[c]);
     }
     // Frame 1 labels nothing; frame 2 holds the images.
