@@ -214,7 +214,7 @@ TEST_F(KhpAnalyzeManagerFitTest, DumpMarkersWritesEveryGlobalIdInOrder) {
   EXPECT_NE(out.str().find("Marker Id = 1"), out.str().rfind("Marker Id = 1"));
 }
 
-TEST_F(KhpAnalyzeManagerFitTest, MarkerAveragingRunsOverEveryGroup) {
+TEST_F(KhpAnalyzeManagerFitTest, MarkerAveragingAndThePairReportRunOverEveryGroup) {
   // The measured positions lie 0.1 off along Z: the mean delta moves each
   // marker there, in both groups.
   Fixture f;
@@ -232,6 +232,13 @@ TEST_F(KhpAnalyzeManagerFitTest, MarkerAveragingRunsOverEveryGroup) {
   EXPECT_FALSE(vectorNear(*f.m.localCoordinates(3), local3, 1e-3));
   f.m.calcPredicted(x);
   for (int n : {1, 3}) EXPECT_TRUE(vectorNear(*f.m.predictedPosition(n), *f.m.measuredPosition(n), 1e-9)) << n;
+
+  // The pair report: one line per marker of both groups.
+  f.m.accumulateMarkers(x);
+  testing::internal::CaptureStdout();
+  f.m.reportMarkerPairs(1, 0.0);
+  std::string report = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 4) << report;
 }
 
 TEST_F(KhpAnalyzeManagerFitTest, PrintStatisticsReportsEveryGroupOnStandardError) {
