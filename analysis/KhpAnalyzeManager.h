@@ -6,6 +6,9 @@
 // (KhpBuildBoneTree.h) under local ids renumbered from 1, and prepares the
 // group's active-variable set and minimiser; an evaluation poses every group
 // through the marker-fit objective, which writes each record's world position.
+// The same groups are fitted to measured data: marker rays loaded from blobs or
+// raw capture data (KhpRawCaptureData.h), each group's values fitted by its
+// own minimiser.
 // Global marker and system-variable ids (those of the caller's problem
 // definition) map to {group, local id} pairs; ids that no group holds keep the
 // pair {-1, 0}.
