@@ -56,6 +56,17 @@ bool allRotationsFree(const KaUnlockedBodyMap& map) {
   return KaHasUnlockedRotationX(map) && KaHasUnlockedRotationY(map) && KaHasUnlockedRotationZ(map);
 }
 
+// The rotation amounts become x's plus sign times y's, axis by axis.
+void setCombinedRotations(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KaFrameValues& x,
+                          const KaFrameValues& y, float sign) {
+  KaReadOnlyBodyMapWrapper reader(wrapper.bodyMap());
+  float rx[3], ry[3];
+  KaBodyRotationValues(rx, x, reader);
+  KaBodyRotationValues(ry, y, reader);
+  const float amounts[3] = {rx[0] + sign * ry[0], rx[1] + sign * ry[1], rx[2] + sign * ry[2]};
+  setAmounts(values, wrapper, amounts, true);
+}
+
 void rotationOf(KtRotMatrix& out, const KtCoordSystem& cs) { cs.getRotation(out); }
 
 void transposedProduct(KtRotMatrix& out, const KtRotMatrix& a, const KtRotMatrix& bT) {
@@ -277,13 +288,7 @@ void KaSetBodyRelativeMotion(KaFrameValues& values, const KaWritableBodyMapWrapp
   bool allFree = allRotationsFree(*map);
   if (!allFree) r = KtRotMatrix::identity;
   KaFitBodyTransforms(r, t, values, wrapper, nullptr, kKaInnerFitOptions);
-  if (!allFree) {
-    float ra[3], rb[3];
-    KaBodyRotationValues(ra, a, reader);
-    KaBodyRotationValues(rb, b, reader);
-    float d[3] = {ra[0] - rb[0], ra[1] - rb[1], ra[2] - rb[2]};
-    KaSetBodyRotationValues(values, wrapper, d);
-  }
+  if (!allFree) setCombinedRotations(values, wrapper, a, b, -1.0f);
 }
 
 void KaApplyBodyTransform(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KtRotMatrix& r,
@@ -312,13 +317,7 @@ void KaAddBodyMotion(KaFrameValues& values, const KaWritableBodyMapWrapper& wrap
   bool allFree = allRotationsFree(*map);
   if (!allFree) r = KtRotMatrix::identity;
   KaApplyBodyTransform(values, wrapper, r, t, q, mode);
-  if (!allFree) {
-    float rp[3], rq[3];
-    KaBodyRotationValues(rp, p, reader);
-    KaBodyRotationValues(rq, q, reader);
-    float s[3] = {rq[0] + rp[0], rq[1] + rp[1], rq[2] + rp[2]};
-    KaSetBodyRotationValues(values, wrapper, s);
-  }
+  if (!allFree) setCombinedRotations(values, wrapper, q, p, 1.0f);
 }
 
 void KaAddBodyMotionTree(KaFrameValues& values, const KaGenericBody& body, const KaLockedMapping& mapping,

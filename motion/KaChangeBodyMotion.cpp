@@ -1,6 +1,7 @@
 #include "motion/KaChangeBodyMotion.h"
 
 #include <set>
+#include <vector>
 
 #include "base/KtMessageStack.h"
 #include "model/KaGenericBody.h"
@@ -110,21 +111,22 @@ bool matchByUses(KaSysVarPairs& pairs, const KaSysVarUseTable& source, const KaS
 
 const char* axisSuffix(int axis) { return axis == 0 ? "n x" : axis == 1 ? " y" : " z"; }
 
+bool orderMismatch(bool rotation, const char* sname, const char* dname) {
+  if (rotation)
+    KtPushError("The transformation order for the source body '%s' and the destination body '%s' do not match.", sname,
+                dname);
+  else
+    KtPushError("The transformation order for source body '%s' and destination body '%s' do not match.", sname, dname);
+  return false;
+}
+
 bool pairTransforms(KaSysVarPairs& pairs, const KaUnlockedBodyMap& dmap, const KaLockedSysVarSet* locked,
                     const KaUnlockedBodyMap& smap, const char* dname, const char* sname,
                     const KtArray<int>* channels) {
   KtListReadCursor<KaUnlockedTransform*> s(&smap.transforms());
   for (KtListReadCursor<KaUnlockedTransform*> d(&dmap.transforms()); !d.atEnd(); d.next()) {
     // A source list that ends first does not match the destination's.
-    if (s.atEnd()) {
-      if (d.item()->isRotationKind())
-        KtPushError("The transformation order for the source body '%s' and the destination body '%s' do not match.",
-                    sname, dname);
-      else
-        KtPushError("The transformation order for source body '%s' and destination body '%s' do not match.", sname,
-                    dname);
-      return false;
-    }
+    if (s.atEnd()) return orderMismatch(d.item()->isRotationKind(), sname, dname);
     const KaUnlockedTransform& st = *s.item();
     const KaUnlockedTransform& dt = *d.item();
     s.next();
@@ -133,15 +135,7 @@ bool pairTransforms(KaSysVarPairs& pairs, const KaUnlockedBodyMap& dmap, const K
     int axis = st.axis();
     bool rotation = st.type() == KaUnlockedTransform::kRotation;
     int wanted = rotation ? KaUnlockedTransform::kRotation : KaUnlockedTransform::kTranslation;
-    if (dtype != wanted || dt.axis() != axis) {
-      if (rotation)
-        KtPushError("The transformation order for the source body '%s' and the destination body '%s' do not match.",
-                    sname, dname);
-      else
-        KtPushError("The transformation order for source body '%s' and destination body '%s' do not match.", sname,
-                    dname);
-      return false;
-    }
+    if (dtype != wanted || dt.axis() != axis) return orderMismatch(rotation, sname, dname);
     if (!listed(channels, rotation ? axis + 3 : axis)) continue;
     if (dt.sysVarId() == 0) {
       KtPushError(rotation ? "The destination body '%s' does not have a%s rotation."
@@ -158,10 +152,8 @@ bool pairTransforms(KaSysVarPairs& pairs, const KaUnlockedBodyMap& dmap, const K
 
 void KaCollectSysVarUses(KaSysVarUseTable& table, const KaGenericBody& body, const KaLockedMapping& mapping,
                          bool recursive, const KtArray<int>* channels) {
-  KaFrameValues zeros;
-  zeros.resize(mapping.numSysVars() > 0 ? mapping.numSysVars() : 0);
-  for (int i = 0; i < zeros.count(); ++i) zeros[i] = 0.0f;
-  collectUses(table, body, mapping, &mapping.lockedSet(), zeros, recursive, channels);
+  collectUses(table, body, mapping, &mapping.lockedSet(), KaFrame(1, mapping.numSysVars()).values(), recursive,
+              channels);
 }
 
 bool KaPairBodies(KaBodyPairing& pairing, const KaGenericBody& destBody, const KaGenericBody& sourceBody,
@@ -248,12 +240,10 @@ void KaChangeBodyMotion(const KaGenericBody& destBody, const KaLockedMapping& de
   KaSysVarPairs pairs;
   if (channels) {
     KaSysVarUseTable sourceUses, destUses;
-    KaFrameValues zeros;
-    zeros.resize(sourceMapping.numSysVars() > 0 ? sourceMapping.numSysVars() : 0);
-    for (int i = 0; i < zeros.count(); ++i) zeros[i] = 0.0f;
     KaLockedSysVarSet nothingLocked;
     nothingLocked.present = true;
-    collectUses(sourceUses, sourceBody, sourceMapping, &nothingLocked, zeros, recursive, channels);
+    collectUses(sourceUses, sourceBody, sourceMapping, &nothingLocked, KaFrame(1, sourceMapping.numSysVars()).values(),
+                recursive, channels);
     KaCollectSysVarUses(destUses, destBody, destMapping, recursive, channels);
     KaBodyPairing bodies;
     bool matched = KaPairBodies(bodies, destBody, sourceBody, recursive) &&
