@@ -27,9 +27,9 @@ void buildMapping(KaUnlockedMapping& mapping) {
 }
 
 KaFrameValues frameValues(float base) {
-  KaFrameValues v;
-  for (int i = 0; i < 12; ++i) v.append(KaVar(base + 0.01f * float(i)));
-  return v;
+  KaFrame frame(1, 12);
+  for (int i = 0; i < 12; ++i) frame.values()[i] = base + 0.01f * float(i);
+  return frame.values();
 }
 
 KaMotion motionOver(int first, int last, float scale, int skip = -1) {
