@@ -24,13 +24,17 @@ void report(const char* what, long long items, const char* unit, double seconds)
               unit);
 }
 
-void gridModel(KaModel& m, int bodies) {
-  const int columns = 50, rows = 100;
-  m.reset();
+void addSkin(KaModel& m) {
   KaMaterial skin;
   skin.id = 1;
   skin.name = "skin";
   m.addMaterial(skin);
+}
+
+void gridModel(KaModel& m, int bodies) {
+  const int columns = 50, rows = 100;
+  m.reset();
+  addSkin(m);
   for (int id = 1; id <= bodies; ++id) {
     m.createBody(id, id == 1 ? 0 : id - 1, ("body " + std::to_string(id)).c_str(), KtCoordSystem::identity);
     KaPolygon quad;
@@ -78,10 +82,7 @@ void stripText(KaModelText& data, int triangles) {
 
 void flatModel(KaModel& m, int bodies) {
   m.reset();
-  KaMaterial skin;
-  skin.id = 1;
-  skin.name = "skin";
-  m.addMaterial(skin);
+  addSkin(m);
   for (int id = 1; id <= bodies; ++id) {
     m.createBody(id, (id - 1) / 10, ("b" + std::to_string(id)).c_str(), KtCoordSystem::identity);
     for (int t = 0; t < 10; ++t) {

@@ -85,19 +85,10 @@ void Merger::mergeMaterials(const KaModel& source) {
 }
 
 bool Merger::mergeTree(const KaBody& top) {
-  // Pre-order without recursion: a deep chain of bodies needs no deep stack.
-  std::vector<const KaBody*> pending{&top};
-  std::set<const KaBody*> seen;
-  while (!pending.empty()) {
-    const KaBody* b = pending.back();
-    pending.pop_back();
-    if (!seen.insert(b).second) continue;
-    if (b->id() != 0 && !mergeBody(*b)) return false;
-    if (KaModel::hasError()) return false;
-    for (int i = b->childCount() - 1; i >= 0; --i)
-      if (const KaBody* child = dynamic_cast<const KaBody*>(b->child(i))) pending.push_back(child);
-  }
-  return true;
+  return KaVisitBodyTree(top, [this](const KaBody& b) {
+    if (b.id() != 0 && !mergeBody(b)) return false;
+    return !KaModel::hasError();
+  });
 }
 
 template <class T, class Add>

@@ -349,17 +349,10 @@ void KaModelText::bodiesFromModel(const KaModel& model) {
 }
 
 void KaModelText::addBodyTree(const KaBody& top) {
-  // Pre-order without recursion: a deep chain needs no deep stack.
-  std::vector<const KaBody*> pending{&top};
-  std::set<const KaBody*> seen;
-  while (!pending.empty()) {
-    const KaBody* b = pending.back();
-    pending.pop_back();
-    if (!seen.insert(b).second) continue;
-    bodyFromModel(*b);
-    for (int i = b->childCount() - 1; i >= 0; --i)
-      if (const KaBody* child = dynamic_cast<const KaBody*>(b->child(i))) pending.push_back(child);
-  }
+  KaVisitBodyTree(top, [this](const KaBody& b) {
+    bodyFromModel(b);
+    return true;
+  });
 }
 
 void KaModelText::bodyFromModel(const KaBody& body) {

@@ -61,13 +61,6 @@ std::string materials(const KaModel& m) {
   return s;
 }
 
-std::string bodies(const KaModel& m) {
-  std::string s;
-  for (const KaBody* b : m.bodies)
-    if (b) s += (s.empty() ? "" : " ") + std::to_string(b->id()) + ":" + b->name().chars() + "<" +
-                std::to_string(b->parentId());
-  return s;
-}
 
 }  // namespace
 
@@ -78,7 +71,7 @@ TEST_F(KaModelMergeTest, MergesBodiesElementsAndMaterials) {
   dest.merge(src, 10, nullptr);
   ASSERT_EQ(takeMessages(), "");
   EXPECT_EQ(materials(dest), "skin:1 skin_2:2 skin_3:3");
-  EXPECT_EQ(bodies(dest), "0:ReferenceSystemZero<-1 1:torso<0 11:arm<0 12:hand<11");
+  EXPECT_EQ(modeltest::bodiesText(dest), "0:ReferenceSystemZero<-1 1:torso<0 11:arm<0 12:hand<11");
   ASSERT_TRUE(dest.body(12)->parent() == dest.body(11));
   EXPECT_EQ(dest.body(12)->matrix().origin().y, 5);
 
@@ -107,7 +100,7 @@ TEST_F(KaModelMergeTest, MergesBodiesElementsAndMaterials) {
   EXPECT_EQ(takeMessages(), "Using the specified body suffix ()  would result in a duplicate body name (arm).");
   // Slider groups follow only a merge that succeeded.
   EXPECT_EQ(dest.sliderGroups.count(), 1u);
-  EXPECT_EQ(bodies(dest), "0:ReferenceSystemZero<-1 1:torso<0 11:arm<0 12:hand<11");
+  EXPECT_EQ(modeltest::bodiesText(dest), "0:ReferenceSystemZero<-1 1:torso<0 11:arm<0 12:hand<11");
 
   // With a suffix, a material name taken twice gets a number.
   KaModel other;
@@ -116,7 +109,7 @@ TEST_F(KaModelMergeTest, MergesBodiesElementsAndMaterials) {
   other.merge(src, 100, "_b");
   EXPECT_EQ(takeMessages(), "");
   EXPECT_EQ(materials(other), "skin:1 skin_2:2 skin_b:3 skin_b_2:4");
-  EXPECT_EQ(bodies(other), "0:ReferenceSystemZero<-1 1:torso<0 101:arm_b<0 102:hand_b<101");
+  EXPECT_EQ(modeltest::bodiesText(other), "0:ReferenceSystemZero<-1 1:torso<0 101:arm_b<0 102:hand_b<101");
 }
 
 TEST_F(KaModelMergeTest, OffsetsThatLeaveTheIdRangeAreRefused) {
@@ -150,7 +143,7 @@ TEST_F(KaModelMergeTest, OffsetsThatLeaveTheIdRangeAreRefused) {
   dest.merge(src, 999990, nullptr);
   EXPECT_EQ(takeMessages(),
             "Using the specified body id offset (999990) would result in an invalid body id for body 1000003 (hand).");
-  EXPECT_EQ(bodies(dest), "0:ReferenceSystemZero<-1 999991:arm<0");
+  EXPECT_EQ(modeltest::bodiesText(dest), "0:ReferenceSystemZero<-1 999991:arm<0");
   EXPECT_EQ(dest.body(999991)->polygons.count(), 2);
 }
 
@@ -160,7 +153,7 @@ TEST_F(KaModelMergeTest, IntoAnEmptyModelEverythingKeepsItsIdAndName) {
   dest.reset();
   dest.merge(src, 0, nullptr);
   EXPECT_EQ(takeMessages(), "");
-  EXPECT_EQ(bodies(dest), bodies(src));
+  EXPECT_EQ(modeltest::bodiesText(dest), modeltest::bodiesText(src));
   EXPECT_EQ(materials(dest), "skin:1 paint:2");
   // Into a copy of itself: the first body clashes.
   dest.merge(src, 0, nullptr);

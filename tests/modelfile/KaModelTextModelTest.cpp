@@ -23,13 +23,6 @@ std::string takeMessages(bool warnings = false) { return testsupport::takeMessag
 
 std::string fixture(const std::string& name) { return testsupport::fixturePath("modelfile", name); }
 
-std::string bodies(const KaModel& m) {
-  std::string s;
-  for (const KaBody* b : m.bodies)
-    if (b) s += (s.empty() ? "" : " ") + std::to_string(b->id()) + ":" + b->name().chars() + "<" +
-                std::to_string(b->parentId());
-  return s;
-}
 
 // The effects of a vertex as "flex 0.5" / "flex2 0.5>3" / "blend g.s".
 std::string effects(const KaVertex& v) {
@@ -79,7 +72,7 @@ TEST_F(KaModelTextModelTest, BodiesTakeIdsAndParents) {
   EXPECT_EQ(built(m, body("a", "GLOBAL") + body("b", "a") + body("c", "GLOBAL") + body("d", "GLOBAL", "10") +
                          body("e", "d")),
             "");
-  EXPECT_EQ(bodies(m), "0:ReferenceSystemZero<-1 1:a<0 2:b<1 3:c<0 10:d<0 11:e<10");
+  EXPECT_EQ(modeltest::bodiesText(m), "0:ReferenceSystemZero<-1 1:a<0 2:b<1 3:c<0 10:d<0 11:e<10");
   EXPECT_TRUE(m.body(2)->parent() == m.body(1));
 
   // Records made in memory: the root is found by its name too, and a parent
@@ -98,7 +91,7 @@ TEST_F(KaModelTextModelTest, BodiesTakeIdsAndParents) {
   KaModel late;
   data.toModel(late);
   EXPECT_EQ(takeMessages(), "Body \"x\" specifies a parent body, \"y\", that does not exist.");
-  EXPECT_EQ(bodies(late), "0:ReferenceSystemZero<-1 1:c<0");
+  EXPECT_EQ(modeltest::bodiesText(late), "0:ReferenceSystemZero<-1 1:c<0");
 
   // The root is named exactly "GLOBAL"; a parent must come first.
   KaModel lower;
@@ -395,7 +388,7 @@ TEST_F(KaModelTextModelTest, SaveV2WritesTheVersionOneExample) {
   KaModel back;
   back.load((dir / "pelvis.mdl").c_str());
   ASSERT_EQ(takeMessages(), "");
-  EXPECT_EQ(bodies(back), bodies(m));
+  EXPECT_EQ(modeltest::bodiesText(back), modeltest::bodiesText(m));
   ASSERT_EQ(back.polygons.count(), 1);
   EXPECT_EQ(back.polygons[0]->vertices.count(), 3);
   EXPECT_EQ(back.polygons[0]->vertices[1].x, 1);
@@ -432,7 +425,7 @@ TEST_F(KaModelTextModelTest, IncludesAreMergedDepthFirst) {
   KaModel m;
   m.load((dir / "hips.mdl").c_str());
   EXPECT_EQ(takeMessages(), "");
-  EXPECT_EQ(bodies(m), "0:ReferenceSystemZero<-1 1:hips<0 101:head_h<0 111:eye_e_h<0");
+  EXPECT_EQ(modeltest::bodiesText(m), "0:ReferenceSystemZero<-1 1:hips<0 101:head_h<0 111:eye_e_h<0");
   EXPECT_EQ(m.lengthUnit, "METERS");
 
   // The same file twice side by side is no cycle; relative names are taken
@@ -448,7 +441,7 @@ TEST_F(KaModelTextModelTest, IncludesAreMergedDepthFirst) {
   EXPECT_EQ(takeMessages(), "");
   KaModel t;
   twice.toModel(t);
-  EXPECT_EQ(bodies(t), "0:ReferenceSystemZero<-1 1:hips<0 11:eye_a<0 21:eye_b<0");
+  EXPECT_EQ(modeltest::bodiesText(t), "0:ReferenceSystemZero<-1 1:hips<0 11:eye_a<0 21:eye_b<0");
   EXPECT_EQ(twice.includes.count(), 0u);
   // Without merging the includes stay as read.
   KaModelText unmerged;
