@@ -62,6 +62,7 @@ public:
   // The index recorded for exactly this position, or -1.
   int indexOf(const KtPoint& position) const;
 
+  // The face appended; the reference holds until the next face is added.
   Face& addPolygon(const KaPolygon& polygon);
   Face& addTexturedPolygon(const KaTexturedPolygon& polygon);
   // The strip's triangles whose three indices differ; a textured strip's

@@ -3,8 +3,9 @@
 // parsed form, the reader that fills them and the writer that writes them.
 // Records are plain data holders: names, optional values, points and 1-based
 // index lists exactly as the file states them; names are resolved and indices
-// followed only when a model is built from them, which relies on the reader's
-// end-of-input checks. KaMDSliderGroup, one SLIDER_GROUP section, is also the
+// followed only when a model is built from them (toModel checks every index
+// again, for records that did not come through the reader). fromModel makes
+// records of a model, and the INCLUDE merge goes through both. KaMDSliderGroup, one SLIDER_GROUP section, is also the
 // type of the model container's slider groups.
 //
 // Ownership: every list of records is a KtList of record pointers, and the
