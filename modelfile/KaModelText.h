@@ -5,8 +5,9 @@
 // index lists exactly as the file states them; names are resolved and indices
 // followed only when a model is built from them (toModel checks every index
 // again, for records that did not come through the reader). fromModel makes
-// records of a model, and the INCLUDE merge goes through both. KaMDSliderGroup, one SLIDER_GROUP section, is also the
-// type of the model container's slider groups.
+// records of a model, and the INCLUDE merge goes through both.
+// KaMDSliderGroup, one SLIDER_GROUP section, is also the type of the model
+// container's slider groups.
 //
 // Ownership: every list of records is a KtList of record pointers, and the
 // object holding the list owns the records (null entries allowed) and deletes
