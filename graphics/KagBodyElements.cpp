@@ -143,6 +143,7 @@ void KagBody::addBoneFromModelData(const KaBone& bone, KagMaterial* material) {
 
 void KagBody::addBone(const KagBone& bone) {
   bones.append(KagBone(bone));
+  bones.last().material = bone.material;
   bones.last().build();
   computeBodyBounds();
 }
