@@ -30,6 +30,7 @@
 #include "base/KtStr.h"
 #include "graphics/KagBone.h"
 #include "graphics/Kag_ModelComponent.h"
+#include "graphics/KgDrawingArea.h"
 #include "math/KtCoordSystem.h"
 #include "math/KtOptional.h"
 #include "math/KtPoint.h"
@@ -391,33 +392,12 @@ void KagRemovePointers(T** pointers, int& count, const KtArray<T*>& remove) {
   for (T* p : kept) pointers[count++] = p;
 }
 
-// Quicksort of keys[first..last] with `items` moved alike: mode 0 ascending,
-// 1 descending, any other gathers nothing. The middle entry is the pivot. The
-// smaller side of each split recurses, the larger loops, so the depth stays
-// logarithmic. Requires: `items` at least as long as `keys`.
+// Sorts keys[first..last] with `items` moved alike (KgSortKeysWith): mode 0
+// ascending, 1 descending, any other leaves the order. Nothing happens when
+// first or last is below 0 or first is not below the key count; a last past
+// the keys stops at the last key. Requires: `items` at least as long as `keys`.
 template <class T>
 void KagSortByValue(KtArray<float>& keys, T* items, int mode, int first, int last) {
-  auto swapAt = [&](int a, int b) {
-    if (a == b) return;
-    float k = keys[a];
-    keys[a] = keys[b];
-    keys[b] = k;
-    T t = items[a];
-    items[a] = items[b];
-    items[b] = t;
-  };
-  while (last >= 0 && first < keys.count() && first < last) {
-    swapAt(first, first + (last - first) / 2);
-    int mid = first;
-    for (int i = first + 1; i <= last; ++i)
-      if ((mode == 0 && keys[i] < keys[first]) || (mode == 1 && keys[i] > keys[first])) swapAt(++mid, i);
-    swapAt(first, mid);
-    if (mid - first < last - mid) {
-      KagSortByValue(keys, items, mode, first, mid - 1);
-      first = mid + 1;
-    } else {
-      KagSortByValue(keys, items, mode, mid + 1, last);
-      last = mid - 1;
-    }
-  }
+  if (last < 0 || first < 0 || first >= keys.count()) return;
+  KgSortKeysWith(keys.data(), items, mode, first, last < keys.count() ? last : keys.count() - 1);
 }

@@ -801,7 +801,12 @@ TEST(KagBody, ListHelpers) {
   KagSortByValue(keys, pointers, 0, 2, 1);
   KagSortByValue(keys, pointers, 0, 3, 5);
   KagSortByValue(keys, pointers, 0, 0, -1);
-  EXPECT_EQ(keys[0], 3);
+  KagSortByValue(keys, pointers, 2, 0, 2);
+  EXPECT_EQ(std::vector<float>(keys.begin(), keys.end()), (std::vector<float>{3, 2, 1}));
+  // A last index past the keys stops at the last one.
+  KagSortByValue(keys, pointers, 0, 0, 7);
+  EXPECT_EQ(std::vector<float>(keys.begin(), keys.end()), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(*pointers[0], 10);
 
   // Large inputs in several orders finish with a shallow stack.
   const int n = 100000;
