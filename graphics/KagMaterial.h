@@ -94,6 +94,8 @@ public:
   // Stores and returns the result.
   bool computeTranslucent();
   bool isTranslucent() const { return translucent_; }
+  // Some texture added since the last clear has translucent pixels.
+  bool texturesTranslucent() const { return textureTranslucent_; }
   // Id 0, no attributes, not current, no display list.
   void clear();
 

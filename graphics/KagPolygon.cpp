@@ -2,15 +2,20 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 #include "base/KtMessageStack.h"
 #include "base/KtRBTree.h"
+#include "graphics/KagMaterial.h"
 #include "graphics/KagPicker.h"
 #include "graphics/KagVertex.h"
 #include "graphics/KgGL.h"
+#include "graphics/KgTexture.h"
+#include "graphics/KgTextureImage.h"
 #include "math/KtPolygon.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaPolygon.h"
@@ -236,4 +241,48 @@ void KagTexturedPolygon::drawFlat() {
 void KagTexturedPolygon::flip() {
   KagPolygon::flip();
   reversePairs(texCoords, count);
+}
+
+void KagTexturedPolygon::detectTranslucency() {
+  translucent = 0;
+  if (!material || material->textureCount() == 0 || !material->texturesTranslucent()) return;
+  int n = std::min(count, texCoords.count());
+  for (int k = 0; k < material->textureCount(); ++k) {
+    KgTexture* texture = material->texture(k);
+    if (!texture || texture->textureType() != KgTexture::k2d || n == 0) continue;
+    const auto* image = static_cast<const KgTexture2d*>(texture);
+    int width = image->width(), height = image->height();
+    if (!image->image() || width <= 0 || height <= 0) continue;
+    KtArray<KtPoint2D> polygon(n);
+    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    bool finite = true;
+    for (int i = 0; i < n; ++i) {
+      double x = double(texCoords[i].s) * width, y = double(texCoords[i].t) * height;
+      if (!std::isfinite(x) || !std::isfinite(y)) finite = false;
+      polygon[i] = KtPoint2D(texCoords[i].s * float(width), texCoords[i].t * float(height));
+      xMin = std::min(xMin, x);
+      xMax = std::max(xMax, x);
+      yMin = std::min(yMin, y);
+      yMax = std::max(yMax, y);
+    }
+    double x0 = std::floor(xMin), x1 = std::ceil(xMax), y0 = std::floor(yMin), y1 = std::ceil(yMax);
+    if (finite && (x1 <= x0 || y1 <= y0)) continue;
+    // A box too large to walk: any translucent texel may lie under the polygon.
+    if (!finite || (x1 - x0) * (y1 - y0) > kMaxScanTexels) {
+      if (texture->hasTranslucentPixels()) {
+        translucent = 1;
+        return;
+      }
+      continue;
+    }
+    for (int64_t y = int64_t(y0); y < int64_t(y1); ++y)
+      for (int64_t x = int64_t(x0); x < int64_t(x1); ++x) {
+        int tx = int((x % width + width) % width), ty = int((y % height + height) % height);
+        if (KgImageAlphaAt(image->image(), width, height, image->channels(), tx, ty) < 255 &&
+            KtPointInPolygon2D(polygon, KtPoint2D(float(x) + 0.5f, float(y) + 0.5f))) {
+          translucent = 1;
+          return;
+        }
+      }
+  }
 }

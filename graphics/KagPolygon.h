@@ -90,6 +90,13 @@ public:
   // One pair per vertex from the source; (0, 0) where it has none.
   void setTextureCoords(const KtArray<KaTextureCoords>& source);
   void fromModelData(const KaTexturedPolygon& polygon, KtRBTree& vertexSet, const KtDArray<KagSliderGroup*>& groups);
+  // Sets `translucent` when a texel with alpha below 255 of one of the
+  // material's 2D textures has its centre inside the polygon in texel space
+  // (coordinates wrap like a repeated texture). Only when the material's
+  // textures are translucent at all. A texel box that is not finite or holds
+  // more than kMaxScanTexels texels counts as covering every texel.
+  void detectTranslucency();
+  static constexpr double kMaxScanTexels = 4194304.0;
 
   // Empty until set; then one pair per vertex.
   KtDArray<KaTextureCoords> texCoords;

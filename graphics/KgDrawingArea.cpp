@@ -12,12 +12,6 @@ namespace {
 KgDrawingArea* gCurrent = nullptr;
 int gDepth = 0;
 
-void swapEntries(float* keys, int* index, int a, int b) {
-  if (a == b) return;
-  std::swap(keys[a], keys[b]);
-  std::swap(index[a], index[b]);
-}
-
 }  // namespace
 
 KgDrawingArea::~KgDrawingArea() {
@@ -156,22 +150,3 @@ void KgDrawingArea::drawOverlays(const KtList<KgDrawable*>& drawables) {
   KgEnableDepthTest();
 }
 
-void KgSortKeysWithIndex(float* keys, int* index, int mode, int first, int last) {
-  if (mode != 0 && mode != 1) return;
-  while (first < last) {
-    // The middle element is the pivot, moved to the front while partitioning.
-    swapEntries(keys, index, first, first + (last - first) / 2);
-    int end = first;
-    for (int i = first + 1; i <= last; ++i)
-      if (mode == 0 ? keys[i] < keys[first] : keys[i] > keys[first]) swapEntries(keys, index, ++end, i);
-    swapEntries(keys, index, first, end);
-    // Recurse into the smaller side, loop on the larger, so the depth stays logarithmic.
-    if (end - first < last - end) {
-      KgSortKeysWithIndex(keys, index, mode, first, end - 1);
-      first = end + 1;
-    } else {
-      KgSortKeysWithIndex(keys, index, mode, end + 1, last);
-      last = end - 1;
-    }
-  }
-}

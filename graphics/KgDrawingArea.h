@@ -15,6 +15,7 @@
 // it is given; sizes and pixels are taken as given.
 
 #include <cstdint>
+#include <utility>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -143,6 +144,35 @@ private:
   bool hideImages_ = false;
 };
 
-// Sorts keys[first..last] and moves index[] with them: mode 0 ascending,
-// 1 descending, any other mode leaves the order.
-void KgSortKeysWithIndex(float* keys, int* index, int mode, int first, int last);
+// Sorts keys[first..last] and moves items[] with them: mode 0 ascending,
+// 1 descending, any other mode leaves the order. The middle entry is the
+// pivot; the smaller side of each split recurses and the larger loops, so
+// the depth stays logarithmic.
+template <class T>
+void KgSortKeysWith(float* keys, T* items, int mode, int first, int last) {
+  if (mode != 0 && mode != 1) return;
+  auto swapEntries = [&](int a, int b) {
+    if (a == b) return;
+    std::swap(keys[a], keys[b]);
+    std::swap(items[a], items[b]);
+  };
+  while (first < last) {
+    // The pivot is moved to the front while partitioning.
+    swapEntries(first, first + (last - first) / 2);
+    int end = first;
+    for (int i = first + 1; i <= last; ++i)
+      if (mode == 0 ? keys[i] < keys[first] : keys[i] > keys[first]) swapEntries(++end, i);
+    swapEntries(first, end);
+    if (end - first < last - end) {
+      KgSortKeysWith(keys, items, mode, first, end - 1);
+      first = end + 1;
+    } else {
+      KgSortKeysWith(keys, items, mode, end + 1, last);
+      last = end - 1;
+    }
+  }
+}
+
+inline void KgSortKeysWithIndex(float* keys, int* index, int mode, int first, int last) {
+  KgSortKeysWith(keys, index, mode, first, last);
+}
