@@ -29,6 +29,7 @@
 #include "base/KtRBTree.h"
 #include "base/KtStr.h"
 #include "graphics/KagBone.h"
+#include "graphics/Kag_BodyRenderElement.h"
 #include "graphics/Kag_ModelComponent.h"
 #include "graphics/KgDrawingArea.h"
 #include "math/KtCoordSystem.h"
@@ -264,6 +265,46 @@ public:
   // Appends a new copy (the caller's) of every texture pair of the textured
   // elements in use, in element and vertex order.
   KtDoubleLinkedList& collectTextureCoords(KtDoubleLinkedList& list) const;
+
+  // ---- element lists, vertex arrays and render elements (KagBodyRender.cpp) ----
+  // Sorts the elements into the translucent and opaque lists (an override
+  // colour makes every element opaque), then buildVertexArrays.
+  void rebuildRenderElements();
+  // Makes the elements of one material adjacent (materials in order of first
+  // use), then buildVertexArrays; the lists are not recomputed.
+  void groupElementsByMaterial();
+  // The shared vertex arrays (one entry per distinct vertex use) and the
+  // render elements of the opaque list, then of the translucent list.
+  void buildVertexArrays();
+  // Appends the render elements of one list at renderElements[count...].
+  void buildRenderElements(KtDArray<Kag_BodyRenderElement*>& out, int& count, const KtDArray<Kag_BodyElement*>& list,
+                           bool translucent, const std::map<KagVertexKey, int>& keys);
+  // Stores the pending group at out[slot] (slot then grows) and empties it;
+  // false when nothing was pending.
+  static bool makePolyGroupRenderElement(KtDArray<Kag_BodyRenderElement*>& out, int& slot,
+                                         KtDArray<KagPolygon*>& pending, bool translucent, KagMaterial*& material,
+                                         const std::map<KagVertexKey, int>& keys);
+  static bool makeTPolyGroupRenderElement(KtDArray<Kag_BodyRenderElement*>& out, int& slot,
+                                          KtDArray<KagPolygon*>& pending, bool translucent, KagMaterial*& material,
+                                          const std::map<KagVertexKey, int>& keys);
+  // The colour goes to the body and its bones; rebuilds.
+  void setOverrideColor(uint32_t rgba);
+  // Rebuilds only when a colour was set.
+  void clearOverrideColor();
+  // Rebuilds (unless told not to) only when the change can move elements between the lists.
+  void setMaterialOverride(KagMaterial* material, bool onBones, bool noRebuild);
+  void clearMaterialOverride(bool noRebuild);
+  // Rebuilds the body and its subtree and sets subtreeTranslucent on each.
+  void rebuildRenderElementsTree();
+  bool isBoneTranslucent(const KagBone& bone) const;
+  bool hasTranslucentBones() const;
+  // Deletes every element (or every one but the bones) and vertex, then rebuilds.
+  void clearGeometry();
+  void clearGeometryExceptKind7();
+  // The material most elements use, first used on a tie; null without elements.
+  void chooseDominantMaterial();
+  // Whether the element goes to the translucent list.
+  bool isElementTranslucent(const Kag_BodyElement& element) const;
 
   // Deletes the shadow data.
   void deleteShadowData();
