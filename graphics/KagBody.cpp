@@ -180,7 +180,7 @@ void placeOrigin(KtCoordSystem& m, const KtPoint& o) {
 }
 
 // p = ((p × Rᵀ) × D⁻¹) × R: the point's scaling along the scaling axes taken back.
-void unscale(KtPoint& p, const KtRotMatrix& r, const KtCoordSystem& inverseD) {
+void unscalePoint(KtPoint& p, const KtRotMatrix& r, const KtCoordSystem& inverseD) {
   p.rotateByTransposed(r);
   p.transformBy(inverseD);
   p.rotateBy(r);
@@ -209,7 +209,7 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
   KtCoordSystem inverseD;
   KtCoordSystem::inverse(inverseD, d);
 
-  for (KagVertex* v : vertices) unscale(*v, r, inverseD);
+  for (KagVertex* v : vertices) unscalePoint(*v, r, inverseD);
   boundsValid = 0;
 
   for (int id : scaling.childIds) {
@@ -225,7 +225,7 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
     }
     KtPoint o;
     l.getOrigin(o);
-    unscale(o, r, inverseD);
+    unscalePoint(o, r, inverseD);
     l.setOrigin(o);
     c->localTransform = l;
     c->baseTransform = l;

@@ -22,6 +22,7 @@
 // model's body table are checked before they are followed.
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <set>
 
@@ -306,6 +307,31 @@ public:
   // Whether the element goes to the translucent list.
   bool isElementTranslucent(const Kag_BodyElement& element) const;
 
+  // ---- scaling (KagBodyScale.cpp) ----
+  // Scales the vertices along the scaling's axes and carries the children it
+  // names along; a child id that is negative, past `bodies` or on an empty slot is skipped.
+  void applyScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies);
+  // From the base state: applyScaling, the scaling's origin, new base state, bounds and vertex arrays.
+  void scale(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies);
+  // From the base state: undoScaling and the saved origin, new base state.
+  void unscale(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies);
+  // scale, with the flex vertices rescaled from `scaling` to `second`.
+  void scaleWithEffects(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies, const KaBodyScaling& second);
+  // Takes `scaling` out and moves the effect vertices from it to `second`.
+  void rescale(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies, const KaBodyScaling& second);
+  // Each effect vertex goes from its base b to ((b × R1ᵀ) × D1) × R1, and then
+  // each flex effect pulls it toward the base scaled by f2 along R2 in the
+  // parent's frame, seen from `origin`. A flex2 effect writes
+  // "Flex2 scaling not implemented!" on standard error and moves nothing.
+  void scaleEffectVertices(const KtPoint& f1, const KtRotMatrix& r1, const KtPoint& origin, const KtPoint& f2,
+                           const KtRotMatrix& r2);
+  void rescaleBetween(const KaBodyScaling& a, const KaBodyScaling& b);
+  void rescaleEffectVertices(const KaBodyScaling& a, const KaBodyScaling& b);
+  // Detaches every child with that id (parent null, parent id -1).
+  void removeChildrenWithId(int id);
+  // "<name> (<id>): minX maxX, minY maxY, minZ maxZ\n", the bounds computed first when stale.
+  void printBounds(std::ostream& out);
+
   // Deletes the shadow data.
   void deleteShadowData();
 
@@ -442,3 +468,10 @@ void KagSortByValue(KtArray<float>& keys, T* items, int mode, int first, int las
   if (last < 0 || first < 0 || first >= keys.count()) return;
   KgSortKeysWith(keys.data(), items, mode, first, last < keys.count() ? last : keys.count() - 1);
 }
+
+// The bodies from body 0 (or the topmost reachable ancestor) down to `body`.
+void KagBodyPathFromRoot(KtDArray<KagBody*>& path, KagBody* body);
+// The deepest body on both root paths; null when they share none.
+void KagCommonAncestor(KagBody*& out, KagBody* a, KagBody* b);
+// The common ancestor of all the bodies; null for an empty list.
+void KagCommonAncestorOfBodies(KagBody*& out, const KtDArray<KagBody*>& bodies);
