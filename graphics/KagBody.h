@@ -27,6 +27,7 @@
 #include <set>
 
 #include "base/KtArray.h"
+#include "base/KtList.h"
 #include "base/KtRBTree.h"
 #include "base/KtStr.h"
 #include "graphics/KagBone.h"
@@ -40,6 +41,8 @@
 #include "model/KaTextureCoords.h"
 
 class KaBodyObj;
+class KaMDMaterialGroup;
+class KaMDVertexGroup;
 class KaBodyScaling;
 class KaBone;
 class KaPolygon;
@@ -306,6 +309,36 @@ public:
   void chooseDominantMaterial();
   // Whether the element goes to the translucent list.
   bool isElementTranslucent(const Kag_BodyElement& element) const;
+
+  // ---- building from model data (KagBodyBuild.cpp) ----
+  // Appends the bones, elements, vertices and effects of one GEOMETRY record.
+  // Within a material group equal coordinates share a vertex. Every index is
+  // checked first: an index outside the vertex set or the texture pairs, or
+  // elements without a vertex set, push the reader's message and build
+  // nothing (false). Unusable FLEX and BLEND entries are skipped.
+  bool buildFromModelData(const KtList<KaMDMaterialGroup*>& groups, const KaMDVertexGroup* vertexSet,
+                          const KtDArray<KaTextureCoords>& texCoords, const KtDArray<KagBody*>& bodies,
+                          const KtDArray<KagMaterial*>& materials, const KtDArray<KagSliderGroup*>& sliderGroups);
+  // Settles the translucency of textured polygons and strips; a partly
+  // translucent strip is replaced by its triangles and the vertices welded.
+  void splitMixedTranslucentStrips();
+  // Adds a copy of a polygon or strip (plain or textured, with its own
+  // translucency flag) whose vertices are copies pooled in the vertex set;
+  // returns the new last element, or null for other kinds.
+  Kag_BodyElement* readdElement(const Kag_BodyElement& element);
+  // Moves the vertex set's vertices to the end of the vertex array and empties the set.
+  void commitVertexSet();
+  void takeVertexSet(KtRBTree& set);
+  // Deletes the vertices no polygon or strip uses.
+  void removeUnusedVertices();
+  // One vertex per position: the elements' vertices are pooled in the vertex
+  // set, merged vertices share their flex weights and keep their other effects.
+  void weldVertices();
+  void weldElementVertices(Kag_BodyElement& element, std::map<KtPoint, std::set<KagVertex*>>& replaced);
+  // The element storage shrinks to the elements in use.
+  void trimElementStorage();
+  // Drops the listed elements from the storage and both lists, then deletes them.
+  bool removeElements(const KtArray<Kag_BodyElement*>& list);
 
   // ---- scaling (KagBodyScale.cpp) ----
   // Scales the vertices along the scaling's axes and carries the children it
