@@ -41,6 +41,7 @@
 #include "model/KaTextureCoords.h"
 
 class KaBodyObj;
+struct KagBodyDrawContext;
 class KaMDMaterialGroup;
 class KaMDVertexGroup;
 class KaBodyScaling;
@@ -340,6 +341,25 @@ public:
   // Drops the listed elements from the storage and both lists, then deletes them.
   bool removeElements(const KtArray<Kag_BodyElement*>& list);
 
+  // ---- drawing (KagBodyDraw.cpp); GL, a current context is required ----
+  // Draws the body and its subtree for the context's pass, placed by the base
+  // transform and scaled by the factor; resets the per-draw switches after.
+  // The last child is drawn without its own matrix push.
+  void drawTree(KagBodyDrawContext& context, bool push);
+  // Bones, geometry (from the vertex arrays, element by element under an
+  // override, or as a box), axes and selection box in the current GL state.
+  void drawSelf(KagBodyDrawContext& context);
+  // drawSelf with a plain opaque context under the base transform.
+  void drawAlone();
+  void drawBones(bool all, bool translucentPass, const KtArray<KagMaterial*>* boneMaterials, bool alternative,
+                 bool outline, bool flat);
+  void drawBoundingBox();
+  void drawOutlineBox();
+  void drawSelectionBox();
+  // Without elements and bones, -2..2 on each axis and no margin.
+  void drawBoundsOutline(float margin);
+  void drawAxes(bool labels);
+
   // ---- scaling (KagBodyScale.cpp) ----
   // Scales the vertices along the scaling's axes and carries the children it
   // names along; a child id that is negative, past `bodies` or on an empty slot is skipped.
@@ -380,7 +400,7 @@ public:
   uint8_t wireframe = 0;
   uint8_t flatShading = 0;
   uint8_t drawGeometry = 0;
-  uint8_t drawBones = 0;
+  uint8_t showBones = 0;
   // While set, deformVertices leaves the vertices as they are.
   uint8_t freeze = 0;
   uint8_t bonesOnlyWhilePicking = 0;
@@ -508,3 +528,13 @@ void KagBodyPathFromRoot(KtDArray<KagBody*>& path, KagBody* body);
 void KagCommonAncestor(KagBody*& out, KagBody* a, KagBody* b);
 // The common ancestor of all the bodies; null for an empty list.
 void KagCommonAncestorOfBodies(KagBody*& out, const KtDArray<KagBody*>& bodies);
+
+// Sorts the list farthest first by the depth of each element's box centre
+// under `world` and the current model-view matrix.
+void KagSortElementsByDepth(const KtCoordSystem& world, KtDArray<Kag_BodyElement*>& list);
+// Each element flat or smooth, applying its material first when asked.
+void KagDrawElementList(const KtDArray<Kag_BodyElement*>& list, bool useMaterials, bool flat);
+void KagApplyOverrideMaterial(KagMaterial* material);
+// Arrows of length 10 × size / 100 along +X, +Y and +Z, coloured by the first
+// three materials when given.
+void KagDrawAxisArrows(float size, bool labels, const KtDArray<KagMaterial*>* materials);
