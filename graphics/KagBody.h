@@ -41,6 +41,7 @@
 #include "model/KaTextureCoords.h"
 
 class KaBodyObj;
+class KaFlexiblePolygon;
 struct KagBodyDrawContext;
 class KaMDMaterialGroup;
 class KaMDVertexGroup;
@@ -360,6 +361,10 @@ public:
   void drawBoundsOutline(float margin);
   void drawAxes(bool labels);
 
+  // A new polygon from the flexible polygon through the vertex set, given the material and appended.
+  KagPolygon* addFlexiblePolygon(const KaFlexiblePolygon& polygon, KagMaterial* material,
+                                 const KtDArray<KagSliderGroup*>& groups);
+
   // ---- scaling (KagBodyScale.cpp) ----
   // Scales the vertices along the scaling's axes and carries the children it
   // names along; a child id that is negative, past `bodies` or on an empty slot is skipped.
@@ -538,3 +543,11 @@ void KagApplyOverrideMaterial(KagMaterial* material);
 // Arrows of length 10 × size / 100 along +X, +Y and +Z, coloured by the first
 // three materials when given.
 void KagDrawAxisArrows(float size, bool labels, const KtDArray<KagMaterial*>* materials);
+
+// A model polygon (textured when the element is) or strip from a graphic
+// one: body id, material number (0 without material), vertices with their
+// effects expressed for `bodyId` under `parentId`, texture pairs and swap flags.
+void KagPolygonToModelData(const KagPolygon& polygon, KaPolygon& out, int bodyId, int parentId);
+void KagTMeshToModelData(const KagTMesh& strip, KaTMesh& out, int bodyId, int parentId);
+void KagTMeshToModelData(const KagTexturedTMesh& strip, KaTexturedTMesh& out, int bodyId, int parentId);
+void KagCopySwapFlags(const KagTMesh& strip, KaTMesh& out);

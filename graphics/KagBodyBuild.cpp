@@ -13,6 +13,10 @@
 #include "graphics/KagTMesh.h"
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
+#include "model/KaFlexiblePolygon.h"
+#include "model/KaPolygon.h"
+#include "model/KaTMesh.h"
+#include "model/KaVertex.h"
 #include "modelfile/KaModelText.h"
 
 namespace {
@@ -412,4 +416,54 @@ bool KagBody::removeElements(const KtArray<Kag_BodyElement*>& list) {
   opaqueElements.resize(n);
   for (Kag_BodyElement* e : list) delete e;
   return true;
+}
+
+// ---- model data ----
+
+KagPolygon* KagBody::addFlexiblePolygon(const KaFlexiblePolygon& polygon, KagMaterial* material,
+                                        const KtDArray<KagSliderGroup*>& groups) {
+  auto* p = new KagPolygon;
+  p->fromFlexiblePolygon(polygon, vertexSet, groups);
+  p->material = material;
+  addElement(p);
+  return p;
+}
+
+namespace {
+
+void verticesToModelData(KtDArray<KaVertex>& out, KagVertex* const* vertices, int n, int bodyId, int parentId) {
+  out.resize(0);
+  out.resize(n);
+  KtDArray<KagSliderGroup*> usedGroups;
+  KagVerticesToModelData(out, vertices, bodyId, bodyId, parentId, parentId, nullptr, usedGroups);
+}
+
+}  // namespace
+
+void KagPolygonToModelData(const KagPolygon& polygon, KaPolygon& out, int bodyId, int parentId) {
+  out.bodyId = bodyId;
+  out.materialId = polygon.material ? int(polygon.material->id()) : 0;
+  KtDArray<KaVertex> vertices;
+  verticesToModelData(vertices, polygon.vertices.data(), polygon.count, bodyId, parentId);
+  out.setVertices(vertices);
+  if (polygon.kind == Kag_BodyElement::kTexturedPolygon)
+    if (auto* textured = dynamic_cast<KaTexturedPolygon*>(&out))
+      textured->setTextureCoords(static_cast<const KagTexturedPolygon&>(polygon).texCoords);
+}
+
+void KagCopySwapFlags(const KagTMesh& strip, KaTMesh& out) {
+  out.swapFlags.resize(0);
+  for (int i = 0; i < strip.count; ++i) out.swapFlags.append(i < strip.swapFlags.count() ? strip.swapFlags[i] : 0);
+}
+
+void KagTMeshToModelData(const KagTMesh& strip, KaTMesh& out, int bodyId, int parentId) {
+  out.bodyId = bodyId;
+  out.materialId = strip.material ? int(strip.material->id()) : 0;
+  verticesToModelData(out.vertices, strip.vertices.data(), strip.count, bodyId, parentId);
+  KagCopySwapFlags(strip, out);
+}
+
+void KagTMeshToModelData(const KagTexturedTMesh& strip, KaTexturedTMesh& out, int bodyId, int parentId) {
+  KagTMeshToModelData(static_cast<const KagTMesh&>(strip), out, bodyId, parentId);
+  out.setTextureCoords(strip.texCoords);
 }

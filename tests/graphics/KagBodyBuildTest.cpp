@@ -13,6 +13,8 @@
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
 #include "model/KaMaterial.h"
+#include "model/KaPolygon.h"
+#include "model/KaTMesh.h"
 #include "graphics/KgTexture.h"
 #include "graphics/KgTextureImage.h"
 #include "modelfile/KaModelText.h"
@@ -304,6 +306,42 @@ TEST_F(KagBodyBuild, WeldingSharesFlexWeights) {
   EXPECT_EQ(body.elementCount, 1);
   body.removeUnusedVertices();
   EXPECT_EQ(body.vertices.count(), 3);
+}
+
+TEST_F(KagBodyBuild, ElementsConvertBackToModelData) {
+  KaMDMaterialGroup g = group("skin");
+  g.texturedTriangleStrips.append(pairsOf({{1, 1}, {2, 2}, {3, 3}, {5, 3}}));
+  g.polygons.append(ints({1, 2, 3}));
+  KaMDGeometry geometry;
+  geometry.addMaterialGroup(g);
+  std::unique_ptr<KaMDVertexGroup> set(vertexSet(square()));
+  ASSERT_TRUE(build(geometry, set.get()));
+  ASSERT_EQ(body.elementCount, 2);
+
+  KaPolygon model;
+  KagPolygonToModelData(*polygon(0), model, 2, 1);
+  EXPECT_EQ(model.bodyId, 2);
+  EXPECT_EQ(model.materialId, int(skin.id()));
+  ASSERT_EQ(model.vertexCount, 3);
+  EXPECT_EQ(model.vertices[1].x, 1.0f);
+
+  auto& strip = *static_cast<KagTexturedTMesh*>(body.elements[1]);
+  strip.swapFlags[3] = 1;
+  KaTexturedTMesh mesh;
+  KagTMeshToModelData(strip, mesh, 2, 1);
+  EXPECT_EQ(mesh.vertices.count(), 4);
+  EXPECT_EQ(mesh.swapFlags.count(), 4);
+  EXPECT_EQ(mesh.swapFlags[3], 1);
+  ASSERT_NE(mesh.textureCoords(), nullptr);
+  EXPECT_EQ((*mesh.textureCoords())[1].s, 1.0f);
+
+  // Re-adding a copy pools its vertices in the vertex set.
+  Kag_BodyElement* copy = body.readdElement(strip);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->kind, Kag_BodyElement::kTexturedTMesh);
+  EXPECT_EQ(body.elementCount, 3);
+  body.commitVertexSet();
+  EXPECT_EQ(body.vertices.count(), 4 + 4);
 }
 
 }  // namespace
