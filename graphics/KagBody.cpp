@@ -72,12 +72,7 @@ void KagBody::clear() {
   selectionBox = 0;
   axesMode = 0;
   normalsValid = 0;
-  std::free(drawPositions);
-  std::free(drawNormals);
-  std::free(drawTexCoords);
-  drawPositions = drawNormals = drawTexCoords = nullptr;
-  renderElements.deleteAll();
-  renderElementCount = 0;
+  freeVertexArrays();
 }
 
 void KagBody::deleteShadowData() {
@@ -218,11 +213,7 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
     KtCoordSystem l;
     c->getMatrix(l);
     KtCoordSystem t;
-    KtCoordSystem::transposed(t, l);
-    for (int k = 0; k < 3; ++k) {
-      t.m[12 + k] = -t.m[3 + 4 * k];
-      t.m[3 + 4 * k] = 0.0f;
-    }
+    KagChildInverse(l, t);
     KtPoint o;
     l.getOrigin(o);
     unscalePoint(o, r, inverseD);
@@ -238,6 +229,14 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
       v->transformBy(l);
     }
     c->boundsValid = 0;
+  }
+}
+
+void KagChildInverse(const KtCoordSystem& local, KtCoordSystem& out) {
+  KtCoordSystem::transposed(out, local);
+  for (int k = 0; k < 3; ++k) {
+    out.m[12 + k] = -out.m[3 + 4 * k];
+    out.m[3 + 4 * k] = 0.0f;
   }
 }
 

@@ -282,6 +282,8 @@ public:
   // The shared vertex arrays (one entry per distinct vertex use) and the
   // render elements of the opaque list, then of the translucent list.
   void buildVertexArrays();
+  // Frees the vertex arrays and deletes the render elements.
+  void freeVertexArrays();
   // Appends the render elements of one list at renderElements[count...].
   void buildRenderElements(KtDArray<Kag_BodyRenderElement*>& out, int& count, const KtDArray<Kag_BodyElement*>& list,
                            bool translucent, const std::map<KagVertexKey, int>& keys);
@@ -482,6 +484,9 @@ void KagGetBodyWorldMatrix(const KaGenericBody& body, KtCoordSystem& out);
 // above 0) and every body below it. Ids outside the array are skipped; the
 // caller sizes it and fills the root's parent entry.
 void KagComputeBodyMatrices(KtDArray<KtCoordSystem>& matrices, const KagBody& root);
+// `local` transposed with its translation moved, negated, into the last row:
+// the inverse of a rigid transform that carries a child's points to its parent.
+void KagChildInverse(const KtCoordSystem& local, KtCoordSystem& out);
 // The scaling that takes `source` back: same ids, child ids and rotation,
 // reciprocal factors (0 counting as 1), the body's base origin as correction.
 void KagInvertBodyScaling(const KagBody& body, const KaBodyScaling& source, KaBodyScaling& destination);

@@ -67,13 +67,17 @@ void KagBody::groupElementsByMaterial() {
   buildVertexArrays();
 }
 
-void KagBody::buildVertexArrays() {
+void KagBody::freeVertexArrays() {
   std::free(drawPositions);
   std::free(drawNormals);
   std::free(drawTexCoords);
   drawPositions = drawNormals = drawTexCoords = nullptr;
   renderElements.deleteAll();
   renderElementCount = 0;
+}
+
+void KagBody::buildVertexArrays() {
+  freeVertexArrays();
   if (elementCount == 0) return;
 
   KagVertexKeyMap keys;

@@ -53,11 +53,7 @@ void KagBody::applyScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*
     c->baseTransform = l;
     c->updateRestWorldTransforms();
     KtCoordSystem t;
-    KtCoordSystem::transposed(t, l);
-    for (int k = 0; k < 3; ++k) {
-      t.m[12 + k] = -t.m[3 + 4 * k];
-      t.m[3 + 4 * k] = 0.0f;
-    }
+    KagChildInverse(l, t);
     for (KagVertex* v : c->vertices) {
       v->transformBy(old);
       v->rotateBy(r);

@@ -18,6 +18,7 @@
 #include "graphics/KgTexture.h"
 #include "graphics/KgTextureImage.h"
 #include "modelfile/KaModelText.h"
+#include "tests/graphics/KagBodyTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -40,13 +41,7 @@ KaMaterial named(const char* name) {
   return m;
 }
 
-KagVertex* vertexAt(float x, float y, float z) {
-  auto* v = new KagVertex;
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  return v;
-}
+using bodytest::newVertex;
 
 KaMDVertexGroup* vertexSet(std::vector<KtPoint> points) {
   auto* set = new KaMDVertexGroup;
@@ -282,10 +277,10 @@ TEST_F(KagBodyBuild, WeldingSharesFlexWeights) {
   auto* a = new KagVertex;
   a->addEffect(new KagVertexFlexEffect(1.0f));
   auto* b = new KagVertex;
-  auto* c = vertexAt(1, 0, 0);
-  auto* d = vertexAt(0, 1, 0);
+  auto* c = newVertex(1, 0, 0);
+  auto* d = newVertex(0, 1, 0);
   for (KagVertex* v : {a, b, c, d}) body.vertices.append(v);
-  body.vertices.append(vertexAt(5, 5, 5));  // used by nothing
+  body.vertices.append(newVertex(5, 5, 5));  // used by nothing
   KtArray<KagVertex*> first, second;
   for (KagVertex* v : {a, c, d}) first.append(v);
   for (KagVertex* v : {b, c, d}) second.append(v);

@@ -11,25 +11,19 @@
 #include "graphics/KagTMesh.h"
 #include "graphics/KagVertex.h"
 #include "graphics/KgGL.h"
+#include "tests/graphics/KagBodyTestHelpers.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
 namespace {
 
-KagVertex* vertexIn(KagBody& body, float x, float y, float z) {
-  auto* v = new KagVertex;
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  body.vertices.append(v);
-  return v;
-}
+using bodytest::addVertex;
 
 void addSquare(KagBody& body, float z) {
   auto* p = new KagPolygon;
   KtArray<KagVertex*> list;
   for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}})
-    list.append(vertexIn(body, x, y, z));
+    list.append(addVertex(body, x, y, z));
   p->setVertices(list);
   body.addElement(p);
 }
@@ -38,7 +32,7 @@ void addStrip(KagBody& body) {
   auto* s = new KagTMesh;
   KtArray<KagVertex*> list;
   for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-    list.append(vertexIn(body, x, y, 3));
+    list.append(addVertex(body, x, y, 3));
   s->setStrip(list, KtArray<int>());
   body.addElement(s);
 }

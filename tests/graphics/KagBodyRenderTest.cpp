@@ -10,6 +10,7 @@
 #include "graphics/KagTMesh.h"
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_BodyRenderElement.h"
+#include "tests/graphics/KagBodyTestHelpers.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
@@ -19,12 +20,8 @@ namespace {
 struct RenderBody {
   KagBody body;
   KagVertex* vertex(float x, float y, float z, KtPoint normal = KtPoint(0, 0, 1)) {
-    auto* v = new KagVertex;
-    v->x = x;
-    v->y = y;
-    v->z = z;
+    KagVertex* v = bodytest::addVertex(body, x, y, z);
     v->normal = normal;
-    body.vertices.append(v);
     return v;
   }
   // A polygon of `n` fresh vertices around x0 (a fan in z = 0).

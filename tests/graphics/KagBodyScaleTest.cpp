@@ -7,17 +7,11 @@
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
 #include "model/KaScaling.h"
+#include "tests/graphics/KagBodyTestHelpers.h"
 
 namespace {
 
-KagVertex* vertexAt(KagBody& body, float x, float y, float z) {
-  auto* v = new KagVertex;
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  body.vertices.append(v);
-  return v;
-}
+using bodytest::addVertex;
 
 KaBodyScaling factors(float sx, float sy, float sz) {
   KaBodyScaling s;
@@ -39,8 +33,8 @@ TEST(KagBodyScale, FactorsScaleAlongTheAxesAndUndoTakesThemBack) {
   KtCoordSystem l;
   l.setOrigin(KtPoint(1, 2, 3));
   child.localTransform = l;
-  KagVertex* v = vertexAt(body, 1, 2, 3);
-  KagVertex* cv = vertexAt(child, 0.5f, -1, 2);
+  KagVertex* v = addVertex(body, 1, 2, 3);
+  KagVertex* cv = addVertex(child, 0.5f, -1, 2);
   KtDArray<KagBody*> bodies;
   bodies.append(&body);
   bodies.append(&child);
@@ -66,9 +60,9 @@ TEST(KagBodyScale, FactorsScaleAlongTheAxesAndUndoTakesThemBack) {
 
 TEST(KagBodyScale, FlexVerticesFollowTheSecondScaling) {
   KagBody body;
-  KagVertex* v = vertexAt(body, 1, 1, 0);
+  KagVertex* v = addVertex(body, 1, 1, 0);
   v->addEffect(new KagVertexFlexEffect(1.0f));
-  KagVertex* half = vertexAt(body, 1, 1, 0);
+  KagVertex* half = addVertex(body, 1, 1, 0);
   half->addEffect(new KagVertexFlexEffect(0.5f));
   body.buildEffectVertices();
   KtRotMatrix identity;
@@ -79,7 +73,7 @@ TEST(KagBodyScale, FlexVerticesFollowTheSecondScaling) {
 
 TEST(KagBodyScale, Flex2EffectsAreReportedOncePerEffectAndCall) {
   KagBody body;
-  KagVertex* v = vertexAt(body, 1, 1, 0);
+  KagVertex* v = addVertex(body, 1, 1, 0);
   v->addEffect(new KagVertexFlex2Effect(0.5f, 3));
   v->addEffect(new KagVertexFlex2Effect(0.5f, 4));
   body.buildEffectVertices();
@@ -93,7 +87,7 @@ TEST(KagBodyScale, Flex2EffectsAreReportedOncePerEffectAndCall) {
 
 TEST(KagBodyScale, ScaleKeepsTheResultAsBaseAndPlacesTheOrigin) {
   KagBody body;
-  KagVertex* v = vertexAt(body, 1, 0, 0);
+  KagVertex* v = addVertex(body, 1, 0, 0);
   v->addEffect(new KagVertexFlexEffect(0.0f));
   body.buildEffectVertices();
   KaBodyScaling s = factors(3, 1, 1);

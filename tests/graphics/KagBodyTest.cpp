@@ -22,17 +22,11 @@
 #include "model/KaBone.h"
 #include "model/KaPolygon.h"
 #include "model/KaScaling.h"
+#include "tests/graphics/KagBodyTestHelpers.h"
 
 namespace {
 
-KagVertex* addVertex(KagBody& body, float x, float y, float z) {
-  auto* v = new KagVertex;
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  body.vertices.append(v);
-  return v;
-}
+using bodytest::addVertex;
 
 KagPolygon* addPolygon(KagBody& body, std::vector<KagVertex*> corners, KagMaterial* material) {
   auto* p = new KagPolygon;
