@@ -334,7 +334,8 @@ void KagBody::weldVertices() {
   std::map<KtPoint, std::set<KagVertex*>> replaced;
   for (int i = 0; i < elementCount; ++i) weldElementVertices(*elements[i], replaced);
 
-  int parent = parentId();
+  // A root has no parent for flex weights to follow.
+  int parent = parent_ ? parent_->id() : -1;
   std::unordered_set<KagVertex*> kept;
   KtRBTreeIterator it(&vertexSet);
   while (void* data = it.next()) {

@@ -78,6 +78,25 @@ TEST(KagBodyRender, PolygonGroupsFollowMaterialRunsUntilGrouped) {
   EXPECT_EQ(first->groupPolygons.count(), 2);
 }
 
+TEST(KagBodyRender, TexturedGroupsSplitOnTheirOwnFlag) {
+  KagMaterial m;
+  RenderBody r;
+  for (int i = 0; i < 3; ++i) {
+    auto* t = new KagTexturedPolygon(*r.polygon(3, &m, float(5 * i)));
+    t->setTextureCoords(KtArray<KaTextureCoords>(3, KaTextureCoords(0.5f, float(i))));
+    t->translucent = i == 2;
+    r.body.removeElement(r.body.elements[r.body.elementCount - 1]);
+    r.body.addElement(t);
+  }
+  r.body.rebuildRenderElements();
+  EXPECT_EQ(r.kinds(), (std::vector<int>{3, 3}));
+  EXPECT_TRUE(r.body.renderElements[0]->isTextured());
+  auto* first = static_cast<KagTPolyGroupRenderElement*>(r.body.renderElements[0]);
+  EXPECT_EQ(first->groupPolygons.count(), 2);
+  // Each texture pair is its own array entry.
+  EXPECT_EQ(r.body.drawTexCoords[2 * first->indexRecords[1][1] + 1], 1.0f);
+}
+
 TEST(KagBodyRender, VertexArrayEntriesShareEqualUses) {
   RenderBody r;
   KagVertex* shared = r.vertex(0, 0, 0);
