@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 #include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "base/KtTimecode.h"
@@ -160,42 +161,73 @@ private:
 
 }  // namespace
 
-bool KaVar::write(std::ostream& out, int id) const {
-  out.write("    ", 4);
+bool KaIsPlainFormat(const std::ostream& out) {
   std::ios::fmtflags flags = out.flags();
-  std::ios::fmtflags adjust = flags & std::ios::adjustfield;
-  // The text of the stream's general notation for the usual flags, formatted
-  // here; anything unusual goes through the stream itself.
-  bool plain = out.fill() == ' ' && adjust != std::ios::internal &&
-               (flags & (std::ios::showpos | std::ios::showpoint | std::ios::uppercase)) == 0 &&
-               (flags & std::ios::basefield) == std::ios::dec;
-  bool left = adjust == std::ios::left;
-  if (plain) {
-    char number[48], line[64];
-    std::to_chars_result r = std::to_chars(number, number + sizeof number, double(value), std::chars_format::general, 8);
-    char* end = putPadded(line, number, int(r.ptr - number), 9, left);
+  return out.fill() == ' ' && (flags & std::ios::adjustfield) != std::ios::internal &&
+         (flags & (std::ios::showpos | std::ios::showpoint | std::ios::uppercase)) == 0 &&
+         (flags & std::ios::basefield) == std::ios::dec;
+}
+
+namespace {
+
+// The first part of a value line: four blanks and the value.
+char* putValueField(char* p, float value, bool left) {
+  char number[kKtExactFloatChars];
+  char* end = KtExactFloatChars(number, value, std::ios::fmtflags(0), 8);
+  memcpy(p, "    ", 4);
+  return putPadded(p + 4, number, int(end - number), 9, left);
+}
+
+// The rest of a value line: a blank, the id and the line end.
+char* putIdField(char* p, int id, bool left) {
+  char number[16];
+  std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
+  *p++ = ' ';
+  p = putPadded(p, number, int(r.ptr - number), 3, left);
+  *p++ = '\n';
+  return p;
+}
+
+}  // namespace
+
+char* KaPutValueLine(char* p, float value, int id, bool left) { return putIdField(putValueField(p, value, left), id, left); }
+
+bool KaVar::write(std::ostream& out, int id) const {
+  if (KaIsPlainFormat(out)) {
+    char line[kKaValueLineMax];
+    bool left = (out.flags() & std::ios::adjustfield) == std::ios::left;
+    char* end = putValueField(line, value, left);
     out.write(line, end - line);
-  } else {
-    std::streamsize precision = out.precision();
-    out.unsetf(std::ios::floatfield);
-    out << std::setprecision(8) << std::setw(9) << double(value);
-    out.flags(flags);
-    out.precision(precision);
+    if (out.fail()) {
+      KtPushError("Unable to write system variable value.");
+      return false;
+    }
+    end = putIdField(line, id, left);
+    out.write(line, end - line);
+    if (out.fail()) {
+      KtPushError("Unable to write system variable id.");
+      return false;
+    }
+    return true;
   }
+  // Unusual number formats go through the stream, with the digits the plain
+  // form would use.
+  char exact[kKtExactFloatChars], eight[64];
+  char* exactEnd = KtExactFloatChars(exact, value, std::ios::fmtflags(0), 8);
+  char* eightEnd = std::to_chars(eight, eight + sizeof eight, double(value), std::chars_format::general, 8).ptr;
+  bool eightReadsBack = std::string(exact, exactEnd) == std::string(eight, eightEnd);
+  std::ios::fmtflags flags = out.flags();
+  std::streamsize precision = out.precision();
+  out.write("    ", 4);
+  out.unsetf(std::ios::floatfield);
+  out << std::setprecision(eightReadsBack ? 8 : 9) << std::setw(9) << double(value);
+  out.flags(flags);
+  out.precision(precision);
   if (out.fail()) {
     KtPushError("Unable to write system variable value.");
     return false;
   }
-  if (plain) {
-    char number[16], line[32];
-    std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
-    line[0] = ' ';
-    char* end = putPadded(line + 1, number, int(r.ptr - number), 3, left);
-    *end++ = '\n';
-    out.write(line, end - line);
-  } else {
-    out << ' ' << std::setw(3) << id << '\n';
-  }
+  out << ' ' << std::setw(3) << id << '\n';
   if (out.fail()) {
     KtPushError("Unable to write system variable id.");
     return false;
@@ -212,6 +244,8 @@ bool KaVar::read(std::istream& in, int expectedId) {
   } else {
     in >> v >> id;
   }
+  // A number a float cannot hold is as unreadable as no number.
+  if (!in.fail() && !KtFitsFloat(v)) in.setstate(std::ios::failbit);
   if (in.fail()) {
     KtPushError("Error reading file");
     return false;
@@ -459,12 +493,23 @@ int64_t KaFrame::tagBytes() const {
   return bytes;
 }
 
+void KaAppendUserTag(std::string& text, const KaUserTag& tag) {
+  text += ':';
+  if (!tag.name.isNull()) text.append(tag.name.chars(), size_t(tag.name.length()));
+  text += " \"";
+  if (!tag.value.isNull())
+    for (const char* c = tag.value.chars(); *c; ++c) {
+      if (*c == '\\' || *c == '"') text += '\\';
+      text += *c;
+    }
+  text += '"';
+}
+
 std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out) {
-  KtStr value = tag.value.isNull() ? KtStr("") : tag.value;
-  if (value.find('\\')) value.replaceAll("\\", "\\\\");
-  if (value.find('"')) value.replaceAll("\"", "\\\"");
-  out << ':' << tag.name << " \"" << value << '"';
-  return out;
+  std::string text;
+  KaAppendUserTag(text, tag);
+  if (tag.name.isNull()) out.setstate(std::ios::badbit);
+  return out.write(text.data(), std::streamsize(text.size()));
 }
 
 bool KaIsSingleToken(const KtStr& text) {
@@ -474,37 +519,81 @@ bool KaIsSingleToken(const KtStr& text) {
 
 // ---- text listing ----
 
-bool KaFrame::writeText(std::ostream& out) const {
-  out << " Results for frame " << std::setw(4) << id_;
-  if (out.fail()) {
-    KtPushError("Unable to write frame number.");
-    return false;
-  }
-  if (master_.isSet()) {
-    KtStr text;
-    KtTimecodeFormatPacked(text, *master_.constValue());
-    out << ' ' << text;
-    if (out.fail()) {
-      KtPushError("Unable to write timecode.");
-      return false;
-    }
-  }
-  out << '\n';
-  if (tags_) {
+namespace {
+
+// " Results for frame " and the id.
+void appendFrameNumber(std::string& text, int id, bool left) {
+  char line[48];
+  memcpy(line, " Results for frame ", 19);
+  char number[16];
+  std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
+  text.append(line, size_t(putPadded(line + 19, number, int(r.ptr - number), 4, left) - line));
+}
+
+// A blank and the timecode without rate and percentage.
+void appendTimecode(std::string& text, uint32_t packed) {
+  KtStr tc;
+  KtTimecodeFormatPacked(tc, packed);
+  text += ' ';
+  text.append(tc.chars(), size_t(tc.length()));
+}
+
+// The line end of the head line, the tag line or the value header, and its line end.
+void appendSecondLine(std::string& text, const KaUserTagList* tags) {
+  text += '\n';
+  if (tags) {
     bool first = true;
-    for (KtListReadCursor<KaUserTag> c(tags_); !c.atEnd(); c.next()) {
-      if (!first) out << "  ";
-      KaWriteUserTag(c.item(), out);
+    for (KtListReadCursor<KaUserTag> c(tags); !c.atEnd(); c.next()) {
+      if (!first) text += "  ";
+      KaAppendUserTag(text, c.item());
       first = false;
     }
   } else {
-    out << "    Value      #   Description";
+    text += "    Value      #   Description";
   }
-  out << '\n';
-  if (out.fail()) {
-    KtPushError("Unable to write system variable header.");
-    return false;
+  text += '\n';
+}
+
+bool putText(std::ostream& out, const std::string& text, const char* failure) {
+  out.write(text.data(), std::streamsize(text.size()));
+  if (!out.fail()) return true;
+  KtPushError("%s", failure);
+  return false;
+}
+
+}  // namespace
+
+void KaFrame::appendText(std::string& text, bool leftAdjusted) const {
+  appendFrameNumber(text, id_, leftAdjusted);
+  if (master_.isSet()) appendTimecode(text, *master_.constValue());
+  appendSecondLine(text, tags_);
+  size_t used = text.size();
+  text.resize(used + size_t(values_.count()) * kKaValueLineMax);
+  char* p = &text[used];
+  for (int i = 0; i < values_.count(); ++i) p = KaPutValueLine(p, values_[i].value, i + 1, leftAdjusted);
+  text.resize(size_t(p - text.data()));
+}
+
+bool KaFrame::writeText(std::ostream& out) const {
+  std::string text;
+  if (KaIsPlainFormat(out)) {
+    appendFrameNumber(text, id_, (out.flags() & std::ios::adjustfield) == std::ios::left);
+    if (!putText(out, text, "Unable to write frame number.")) return false;
+  } else {
+    out << " Results for frame " << std::setw(4) << id_;
+    if (out.fail()) {
+      KtPushError("Unable to write frame number.");
+      return false;
+    }
   }
+  if (master_.isSet()) {
+    text.clear();
+    appendTimecode(text, *master_.constValue());
+    if (!putText(out, text, "Unable to write timecode.")) return false;
+  }
+  text.clear();
+  appendSecondLine(text, tags_);
+  if (!putText(out, text, "Unable to write system variable header.")) return false;
   for (int i = 0; i < values_.count(); ++i)
     if (!values_[i].write(out, i + 1)) {
       KtPushError("Unable to write system variable.");

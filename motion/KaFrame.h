@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <set>
+#include <string>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -25,13 +26,14 @@ public:
   KaVar(float v) : value(v) {}  // NOLINT: a value stands for its variable
   operator float() const { return value; }
 
-  // One value line: four blanks, the value (8 significant digits, width 9), a
-  // blank, the id (width 3), a line end; padded on the side the stream's
-  // adjustment selects.
+  // One value line: four blanks, the value (8 significant digits, or the 9
+  // that read back as the same float when 8 do not; width 9), a blank, the id
+  // (width 3), a line end; padded on the side the stream's adjustment selects.
   bool write(std::ostream& out, int id) const;
   // One value line. A wrong id pushes "Invalid id for system variable <id>." and
-  // still stores the value; a stream failure pushes "Error reading file" and
-  // leaves the value alone. True only when neither happened.
+  // still stores the value; a stream failure, or a number outside the float
+  // range (which fails the stream), pushes "Error reading file" and leaves the
+  // value alone. True only when neither happened.
   bool read(std::istream& in, int expectedId);
 
   float value = 0.0f;
@@ -132,6 +134,9 @@ public:
 
   // The frame listing (head line, tag or header line, value lines).
   bool writeText(std::ostream& out) const;
+  // Appends the listing as writeText writes it to a stream of plain number
+  // format (KaIsPlainFormat), left-adjusted or right-adjusted.
+  void appendText(std::string& text, bool leftAdjusted) const;
   // Reads a listing of numValues value lines; on failure the frame is cleared.
   bool readText(std::istream& in, int numValues);
   // One binary record of exactly recordSize bytes. False, writing nothing, when
@@ -180,5 +185,14 @@ KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name);
 void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value);
 // ":name "value"" with backslashes doubled and double quotes escaped.
 std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out);
+void KaAppendUserTag(std::string& text, const KaUserTag& tag);
+// Whether the stream formats numbers plainly: blank fill, left or right
+// adjustment, decimal, no sign, point or case flags. The listings format such
+// numbers themselves.
+bool KaIsPlainFormat(const std::ostream& out);
+// The most characters of one value line.
+const int kKaValueLineMax = 32;
+// Writes a value line (KaVar::write) for a plain-format stream at p; returns its end.
+char* KaPutValueLine(char* p, float value, int id, bool left);
 // Non-empty and free of blanks, tabs, line feeds and carriage returns.
 bool KaIsSingleToken(const KtStr& text);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
@@ -25,6 +26,12 @@ namespace {
 
 const float kProgramVersion = 1.0f;
 const std::streamsize kWholeLine = std::numeric_limits<std::streamsize>::max();
+// Text is formatted in blocks of about this size.
+const size_t kTextBlock = 64 * 1024;
+// Below the size from which a standard file stream writes past its buffer, so
+// that its own buffer decides when the data reaches the file, as with small
+// writes: a file system that refuses data shows it at the same place.
+const size_t kStreamPiece = 1000;
 // The largest record the binary writer can produce beyond the values: id,
 // timecode, tag block length, a full tag block and the spare byte.
 const int64_t kMaxRecordOverhead = 4 + 6 + 2 + 65535 + 1;
@@ -88,6 +95,13 @@ int compareIds(const void* key, const void* element) {
 }
 
 void* idKey(int id) { return reinterpret_cast<void*>(intptr_t(id)); }
+
+// Writes the text through the stream in small pieces; false when the stream failed.
+bool writeThroughBuffer(std::ostream& out, const std::string& text) {
+  for (size_t at = 0; at < text.size() && !out.fail(); at += kStreamPiece)
+    out.write(text.data() + at, std::streamsize(std::min(kStreamPiece, text.size() - at)));
+  return !out.fail();
+}
 
 // Opens a motion file for reading; on failure "Unable to open file '%s'." unless
 // the stream reported a failure of its own.
@@ -492,11 +506,27 @@ bool KaMotion::writeText(std::ostream& out) const {
     KtPushError("Unable to write number of system variables.");
     return false;
   }
-  for (KaFrame* f : frames_)
-    if (!f->writeText(out) || out.fail()) {
+  if (!KaIsPlainFormat(out)) {
+    for (KaFrame* f : frames_)
+      if (!f->writeText(out) || out.fail()) {
+        KtPushError("Unable to write frame.");
+        return false;
+      }
+    return true;
+  }
+  // The listings are formatted here, a block of frames at a time.
+  bool left = (out.flags() & std::ios::adjustfield) == std::ios::left;
+  std::string text;
+  text.reserve(kTextBlock + 4096);
+  for (int i = 0; i < frames_.count(); ++i) {
+    frames_[i]->appendText(text, left);
+    if (text.size() < kTextBlock && i + 1 < frames_.count()) continue;
+    if (!writeThroughBuffer(out, text)) {
       KtPushError("Unable to write frame.");
       return false;
     }
+    text.clear();
+  }
   return true;
 }
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -630,4 +632,42 @@ TEST(KaMotionFile, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
   std::string result = readFile(shared);
   EXPECT_TRUE(result == contents[0] || result == contents[1]) << result.size() << " bytes";
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"own0.mot", "own1.mot", "shared.mot"}));
+}
+
+TEST(KaMotionFile, TextValuesReadBackAsTheSameFloats) {
+  // Eight digits where they read back, else the nine that do.
+  const float values[] = {1000.00006f, 0.5f,        -0.0f,       FLT_MAX,    -FLT_MAX,  FLT_MIN,
+                          FLT_TRUE_MIN, 1.0f / 3,   16777215.0f, 1e-7f,      123456.78f, -2.5e-39f};
+  const int n = int(sizeof values / sizeof values[0]);
+  KaFrame f(1, n);
+  for (int i = 0; i < n; ++i) f.values()[i] = values[i];
+  KaMotion m;
+  m.appendFrame(f);
+  TempDir dir;
+  std::string path = dir / "exact.mot";
+  ASSERT_TRUE(m.save(path.c_str())) << takeMessages();
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("\n    1000.00006 1  \n    0.5       2  \n    -0        3  \n    3.4028235e+38 4  \n"),
+            std::string::npos)
+      << text;
+  KaMotion back;
+  ASSERT_TRUE(back.load(path.c_str())) << takeMessages();
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(std::memcmp(&back.frame(0)->values()[i].value, &values[i], sizeof(float)), 0) << values[i];
+}
+
+TEST(KaMotionFile, TextNumbersBeyondTheFloatRangeAreRefused) {
+  TempDir dir;
+  for (const char* number : {"1e39", "-3.5e38", "1e400"}) {
+    std::string path = dir / "far.mot";
+    writeFile(path, kTextHeader + "1\n2\n Results for frame 1\n    Value      #   Description\n    1 1\n    " +
+                        number + " 2\n");
+    KaMotion m = bystander();
+    EXPECT_FALSE(m.load(path.c_str())) << number;
+    EXPECT_EQ(takeMessages(), "Unable to read file '" + path +
+                                  "'. | Unable to read first frame. | Unable to the read system variable after "
+                                  "system variable id 1. | Error reading file")
+        << number;
+    expectBystander(m, number);
+  }
 }
