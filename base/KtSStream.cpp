@@ -214,54 +214,67 @@ bool roundDigits(float value, int digits, uint32_t& n, int& exp10, ReadBack& bac
   exp10 = d;
   // In units of 2^-s * 10^-k the decimal lies err from the value and the
   // rounding boundary to the next float half of 10^k away (a quarter below a
-  // power of two); reading into a double first moves it by less than slack.
+  // power of two). Reading into a double first moves the decimal by at most
+  // 2^-53 of it, below 2^-23 of the boundary's distance: the slack.
   U128 lhs = (!up && err > 0 && m == 0x800000 && biased > 1) ? 4 * err : 2 * err;
   U128 rhs = kPow10[k];
-  U128 slack = (s >= 50 ? limit << (s - 50) : limit >> (50 - s)) + 1;
+  U128 slack = (rhs >> 22) + 1;
   back = lhs + slack < rhs ? kReadsBack : lhs > rhs + slack ? kReadsOther : kUnsure;
   return true;
 }
 
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The four digits of n < 10000.
+void putFour(char* p, uint32_t n) {
+  std::memcpy(p, kDigitPairs + 2 * (n / 100), 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (n % 100), 2);
+}
+
 // The general notation of precision `digits` for the decimal n (that many
 // digits, the first at exp10), as the library's formatter writes it:
-// trailing zeros dropped, scientific below 1e-4 and from 10^digits up.
+// trailing zeros dropped, scientific below 1e-4 and from 10^digits up. The
+// output has room for 32 characters more than it takes.
 char* putGeneral(char* p, bool negative, uint32_t n, int digits, int exp10) {
-  bool scientific = exp10 < -4 || exp10 >= digits;
+  char all[24] = {};
+  all[0] = char('0' + n / 100000000);
+  n %= 100000000;
+  putFour(all + 1, n / 10000);
+  putFour(all + 5, n % 10000);
+  const char* d = all + 9 - digits;
   int kept = digits;
-  while (kept > 1 && n % 10 == 0) {
-    n /= 10;
-    --kept;
-  }
-  char d[10];
-  for (int i = kept - 1; i >= 0; --i, n /= 10) d[i] = char('0' + n % 10);
+  while (kept > 1 && d[kept - 1] == '0') --kept;
   if (negative) *p++ = '-';
-  if (scientific) {
+  if (exp10 < -4 || exp10 >= digits) {
     *p++ = d[0];
     if (kept > 1) {
-      *p++ = '.';
-      for (int i = 1; i < kept; ++i) *p++ = d[i];
+      *p = '.';
+      std::memcpy(p + 1, d + 1, 8);
+      p += kept;
     }
-    *p++ = 'e';
-    *p++ = exp10 < 0 ? '-' : '+';
     int e = exp10 < 0 ? -exp10 : exp10;
-    *p++ = char('0' + e / 10);
-    *p++ = char('0' + e % 10);
-    return p;
+    p[0] = 'e';
+    p[1] = exp10 < 0 ? '-' : '+';
+    std::memcpy(p + 2, kDigitPairs + 2 * e, 2);
+    return p + 4;
   }
   if (exp10 < 0) {
-    *p++ = '0';
-    *p++ = '.';
-    for (int i = 0; i < -exp10 - 1; ++i) *p++ = '0';
-    for (int i = 0; i < kept; ++i) *p++ = d[i];
-    return p;
+    std::memcpy(p, "0.0000", 6);
+    p += 1 - exp10;
+    std::memcpy(p, d, 9);
+    return p + kept;
   }
+  // Whole digits beyond those kept are zeros, and so are the digits of d.
   int whole = exp10 + 1;
-  for (int i = 0; i < whole; ++i) *p++ = i < kept ? d[i] : '0';
-  if (kept > whole) {
-    *p++ = '.';
-    for (int i = whole; i < kept; ++i) *p++ = d[i];
-  }
-  return p;
+  std::memcpy(p, d, 9);
+  if (kept <= whole) return p + whole;
+  p += whole;
+  std::memmove(p + 1, p, 9);
+  *p = '.';
+  return p + 1 + kept - whole;
 }
 
 bool readsBack(const char* first, const char* last, float value) {
