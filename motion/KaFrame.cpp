@@ -17,6 +17,7 @@
 #include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "base/KtTimecode.h"
+#include "motion/KaTextReader.h"
 
 const char* const kKaTimecodeTagPrefix = "$$tc_";
 
@@ -71,93 +72,6 @@ char* putPadded(char* p, const char* text, int n, int width, bool left) {
   if (left) p = static_cast<char*>(memset(p, ' ', size_t(pad))) + pad;
   return p;
 }
-
-// The number extraction of the stream, for the default flags, without its
-// allocation: white space is skipped, then the longest prefix of the pattern
-// [sign] digits [. digits] [e [sign] digits] is taken and must convert as a
-// whole. Sets the stream's state as the extraction does. Numbers longer than
-// 127 characters are refused.
-class KaNumberScanner {
-public:
-  explicit KaNumberScanner(std::istream& in) : in_(in), buf_(in.rdbuf()) {}
-
-  bool scanDouble(double& out) {
-    if (!start()) return false;
-    int c = buf_->sgetc();
-    if (c == '+' || c == '-') c = take(c);
-    bool mantissa = false, point = false, exponent = false;
-    for (;;) {
-      if (c >= '0' && c <= '9') {
-        mantissa = true;
-        c = take(c);
-      } else if (c == '.' && !point && !exponent) {
-        point = true;
-        c = take(c);
-      } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-        exponent = true;
-        c = take(c);
-        if (c == '+' || c == '-') c = take(c);
-      } else {
-        break;
-      }
-    }
-    if (c == std::char_traits<char>::eof()) state_ |= std::ios::eofbit;
-    if (n_ == 0 || overflow_) return finish(false);
-    const char* first = text_[0] == '+' ? text_ + 1 : text_;
-    std::from_chars_result r = std::from_chars(first, text_ + n_, out);
-    if (r.ec == std::errc() && r.ptr == text_ + n_) return finish(true);
-    // Out of range or malformed: the stream's own conversion decides.
-    std::istringstream s(std::string(text_, size_t(n_)));
-    s.imbue(std::locale::classic());
-    s >> out;
-    return finish(!s.fail() && s.peek() == std::char_traits<char>::eof());
-  }
-
-  bool scanInt(int& out) {
-    if (!start()) return false;
-    int c = buf_->sgetc();
-    if (c == '+' || c == '-') c = take(c);
-    while (c >= '0' && c <= '9') c = take(c);
-    if (c == std::char_traits<char>::eof()) state_ |= std::ios::eofbit;
-    const char* first = text_[0] == '+' ? text_ + 1 : text_;
-    std::from_chars_result r = std::from_chars(first, text_ + n_, out);
-    return finish(n_ > 0 && !overflow_ && r.ptr == text_ + n_ && r.ec == std::errc());
-  }
-
-private:
-  bool start() {
-    if (!in_.good()) {
-      in_.setstate(std::ios::failbit);
-      return false;
-    }
-    int c = buf_->sgetc();
-    while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f') c = buf_->snextc();
-    if (c == std::char_traits<char>::eof()) {
-      in_.setstate(std::ios::eofbit | std::ios::failbit);
-      return false;
-    }
-    return true;
-  }
-  int take(int c) {
-    if (n_ < int(sizeof text_) - 1)
-      text_[n_++] = char(c);
-    else
-      overflow_ = true;
-    return buf_->snextc();
-  }
-  bool finish(bool ok) {
-    if (!ok) state_ |= std::ios::failbit;
-    if (state_) in_.setstate(state_);
-    return ok;
-  }
-
-  std::istream& in_;
-  std::streambuf* buf_;
-  char text_[128] = {};
-  int n_ = 0;
-  bool overflow_ = false;
-  std::ios::iostate state_ = std::ios::goodbit;
-};
 
 }  // namespace
 
@@ -235,27 +149,49 @@ bool KaVar::write(std::ostream& out, int id) const {
   return true;
 }
 
+namespace {
+
+// The id check of a value line.
+bool checkValueId(int id, int expectedId) {
+  if (id == expectedId) return true;
+  KtPushError("Invalid id for system variable %d.", expectedId);
+  return false;
+}
+
+}  // namespace
+
 bool KaVar::read(std::istream& in, int expectedId) {
-  double v = 0.0;
-  int id = 0;
   std::ios::fmtflags flags = in.flags();
   if ((flags & std::ios::skipws) && (flags & std::ios::basefield) == std::ios::dec) {
-    KaNumberScanner(in).scanDouble(v) && KaNumberScanner(in).scanInt(id);
-  } else {
-    in >> v >> id;
+    KaTextReader reader(in, false);
+    return read(reader, expectedId);
   }
-  // A number a float cannot hold is as unreadable as no number.
+  // Other number formats: the stream's own extraction.
+  double v = 0.0;
+  int id = 0;
+  in >> v >> id;
   if (!in.fail() && !KtFitsFloat(v)) in.setstate(std::ios::failbit);
   if (in.fail()) {
     KtPushError("Error reading file");
     return false;
   }
-  bool ok = true;
-  if (id != expectedId) {
-    KtPushError("Invalid id for system variable %d.", expectedId);
-    ok = false;
-  }
+  bool ok = checkValueId(id, expectedId);
   in.ignore(kWholeLine, '\n');
+  value = float(v);
+  return ok;
+}
+
+bool KaVar::read(KaTextReader& in, int expectedId) {
+  double v = 0.0;
+  int id = 0;
+  // A number a float cannot hold is as unreadable as no number.
+  if (in.readValuePair(v, id) && !KtFitsFloat(v)) in.refuse();
+  if (in.fail()) {
+    KtPushError("Error reading file");
+    return false;
+  }
+  bool ok = checkValueId(id, expectedId);
+  in.skipLine();
   value = float(v);
   return ok;
 }
@@ -269,7 +205,7 @@ KaFrame::KaFrame(int id, const KtArray<float>& values) : id_(id) {
   for (int i = 0; i < values.count(); ++i) values_[i] = values[i];
 }
 
-KaFrame::KaFrame(int id, const KtDArray<KaVar>& values) : values_(values), id_(id) {}
+KaFrame::KaFrame(int id, const KtDArray<KaVar>& values) : id_(id) { values_.assign(values.data(), values.count()); }
 
 KaFrame::KaFrame(const KaFrame& other) { copyFrom(other); }
 
@@ -327,7 +263,7 @@ void KaFrame::fill(float v) {
   for (KaVar& x : values_) x.value = v;
 }
 
-void KaFrame::setValues(const KtDArray<KaVar>& values) { values_ = values; }
+void KaFrame::setValues(const KtDArray<KaVar>& values) { values_.assign(values.data(), values.count()); }
 
 void KaFrame::setValues(const KtArray<const KaSysVarValue*>& records) {
   values_.resize(records.count());
@@ -340,7 +276,7 @@ bool KaFrame::selectValues(const KtArray<int>& ids) {
       KtPushError("Invalid system variable id %d.", id);
       return false;
     }
-  KtDArray<KaVar> selected(ids.count());
+  KaVarArray selected(ids.count());
   for (int i = 0; i < ids.count(); ++i) selected[i] = values_[ids[i] - 1];
   values_ = std::move(selected);
   return true;
@@ -602,11 +538,11 @@ bool KaFrame::writeText(std::ostream& out) const {
   return true;
 }
 
-bool KaFrame::readFrameHead(std::istream& in) {
+bool KaFrame::readFrameHead(KaTextReader& in) {
   clear();
   in.ignore(19);
   int id = 0;
-  if (!(in >> id)) {
+  if (!in.readInt(id)) {
     KtPushError("Error reading file.");
     clear();
     return false;
@@ -621,18 +557,26 @@ bool KaFrame::readFrameHead(std::istream& in) {
 }
 
 bool KaFrame::readText(std::istream& in, int numValues) {
+  KaTextReader reader(in, false);
+  return readText(reader, numValues);
+}
+
+bool KaFrame::readText(KaTextReader& in, int numValues, KaVarSlab* slab) {
   if (!readFrameHead(in)) return false;
 
-  KtStr rest;
-  rest.readLine(in);
-  if (rest.isNull()) {
+  const char *begin, *end;
+  if (!in.readLine(begin, end)) {
     KtPushError("Error reading file.");
     clear();
     return false;
   }
-  rest.trimLeft();
-  rest.trimRight();
-  if (rest.length() > 0) {
+  // The rest of the head line: white space alone, or a timecode.
+  const char* p = begin;
+  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p < end) {
+    KtStr rest(begin, unsigned(end - begin));
+    rest.trimLeft();
+    rest.trimRight();
     uint32_t packed;
     if (!KtTimecodeParsePacked(rest, packed, false)) {
       KtPushError("Unable to convert \"%s\" to timecode.", KtQuoteForMessage(rest).chars());
@@ -642,14 +586,13 @@ bool KaFrame::readText(std::istream& in, int numValues) {
     master_.set(packed);
   }
 
-  KtStr line;
-  line.readLine(in);
-  if (line.isNull()) {
+  if (!in.readLine(begin, end)) {
     KtPushError("Unexpected end of file encountered.");
     clear();
     return false;
   }
-  if (line.length() > 0 && line[0] == ':') {
+  if (end > begin && begin[0] == ':') {
+    KtStr line(begin, unsigned(end - begin));
     // The emptiness test comes before the trimming: white space after the last
     // tag is an invalid tag.
     while (!line.isNull() && line.length() > 0) {
@@ -685,18 +628,17 @@ bool KaFrame::readText(std::istream& in, int numValues) {
       if (hasValue) setUserTag(name, value);
     }
   }
-  if (in.fail()) {
-    KtPushError("Error reading file.");
-    clear();
-    return false;
-  }
-  return readValueLines(in, numValues);
+  return readValueLines(in, numValues, slab);
 }
 
-// Reads numValues value lines; the values grow with the lines read, so a count
-// from a file sizes nothing before its lines are there.
-bool KaFrame::readValueLines(std::istream& in, int numValues) {
-  values_.resize(numValues < 4096 ? numValues : 4096);
+// Reads numValues value lines. Without a slab, or for a count too large for
+// one, the values grow with the lines read, so that a count from a file sizes
+// nothing before its lines are there.
+bool KaFrame::readValueLines(KaTextReader& in, int numValues, KaVarSlab* slab) {
+  if (slab && numValues <= kKaSlabValues)
+    slab->give(values_, numValues);
+  else
+    values_.resize(numValues < 4096 ? numValues : 4096);
   for (int i = 0; i < numValues; ++i) {
     if (i == values_.count()) values_.resize(i > numValues / 2 ? numValues : 2 * i);
     if (!values_[i].read(in, i + 1)) {
@@ -712,11 +654,12 @@ bool KaFrame::readValueLines(std::istream& in, int numValues) {
 }
 
 bool KaFrame::readPrediction(std::istream& in) {
-  if (!readFrameHead(in)) return false;
+  KaTextReader reader(in, false);
+  if (!readFrameHead(reader)) return false;
   // The rest of the head line and the header line.
   for (int line = 0; line < 2; ++line) {
-    in.ignore(kWholeLine, '\n');
-    if (in.fail() || (in.eof() && line == 0)) {
+    reader.skipLine();
+    if (reader.fail() || (!reader.good() && line == 0)) {
       KtPushError("Unexpected end of file encountered.");
       clear();
       return false;
@@ -728,8 +671,8 @@ bool KaFrame::readPrediction(std::istream& in) {
   KtDArray<KaVar> read;
   for (;;) {
     KaVar v;
-    bool ok = v.read(in, read.count() + 1);
-    if (in.fail()) break;
+    bool ok = v.read(reader, read.count() + 1);
+    if (reader.fail()) break;
     if (!ok) {
       if (read.count() == 0)
         KtPushError("Unable to read first system variable.");
@@ -741,7 +684,7 @@ bool KaFrame::readPrediction(std::istream& in) {
     read.append(v);
   }
   KtGlobalMessages() = saved;
-  values_ = std::move(read);
+  values_.assign(read.data(), read.count());
   return true;
 }
 
@@ -827,7 +770,13 @@ bool KaFrame::readBinary(std::istream& in, int numValues, bool fileHasTimecodes,
   clear();
   if (recordSize < 0) recordSize = 0;
   if (!KaReadBytes(in, scratch, uint32_t(recordSize))) return false;
-  const unsigned char* p = scratch.data();
+  return readBinaryRecord(scratch.data(), recordSize, numValues, fileHasTimecodes);
+}
+
+bool KaFrame::readBinaryRecord(const unsigned char* record, int recordSize, int numValues, bool fileHasTimecodes,
+                               KaVarSlab* slab) {
+  clear();
+  const unsigned char* p = record;
   const unsigned char* end = p + recordSize;
   if (end - p < 4) {
     KtPushError("Unable to read frame id.");
@@ -868,10 +817,14 @@ bool KaFrame::readBinary(std::istream& in, int numValues, bool fileHasTimecodes,
     KtPushError("Unable to read sys var value.");
     return false;
   }
-  values_.resize(numValues);
+  if (slab)
+    slab->give(values_, numValues);
+  else
+    values_.resize(numValues);
+  KaVar* v = values_.data();
   for (int i = 0; i < numValues; ++i, p += 4) {
     uint32_t bits = getU32(p);
-    memcpy(&values_[i].value, &bits, 4);
+    memcpy(&v[i].value, &bits, 4);
   }
 
   if (end - p < 2) return true;

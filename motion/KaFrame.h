@@ -4,8 +4,8 @@
 // with its sub-frame percentage, and free-form user tags (name and value texts,
 // unique names, kept in the order their names were first set). Further named
 // timecodes live in the user tags "$$tc_<name>".
-// The frame owns its values and its tag list; the list exists only while the
-// frame has tags. Readers and writers push their failures on the global message
+// The frame owns its values (which may share a block with other frames: see
+// KaVarArray) and its tag list; the list exists only while the frame has tags. Readers and writers push their failures on the global message
 // stack and return false; they never throw and never size anything by a count
 // read from a file without checking it.
 
@@ -18,6 +18,8 @@
 #include "base/KtList.h"
 #include "math/KtOptional.h"
 #include "base/KtStr.h"
+
+class KaTextReader;
 
 // The value of one system variable in a frame.
 class KaVar {
@@ -35,8 +37,83 @@ public:
   // range (which fails the stream), pushes "Error reading file" and leaves the
   // value alone. True only when neither happened.
   bool read(std::istream& in, int expectedId);
+  bool read(KaTextReader& in, int expectedId);
 
   float value = 0.0f;
+};
+
+struct KaVarBlock;
+class KaVarSlab;
+
+// KaVarArray holds the values of a frame, contiguous. Its storage is its own
+// block, or a slice of a block that a KaVarSlab shares among many frames; a
+// shared block goes with the last slice taken from it. A copy always gets
+// storage of its own, and so does a slice that grows. Counts are never
+// negative; a failed allocation ends the process with the array allocation
+// message. Not for use from more than one thread.
+class KaVarArray {
+public:
+  KaVarArray() = default;
+  // n values 0.0.
+  explicit KaVarArray(int n) { resize(n); }
+  KaVarArray(const KaVarArray& other) { assign(other.data_, other.count_); }
+  KaVarArray(KaVarArray&& other) noexcept;
+  KaVarArray& operator=(const KaVarArray& other);
+  KaVarArray& operator=(KaVarArray&& other) noexcept;
+  ~KaVarArray() { release(); }
+
+  int count() const { return count_; }
+  int size() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+  KaVar* data() { return data_; }
+  const KaVar* data() const { return data_; }
+  KaVar& operator[](int i) { return data_[i]; }
+  const KaVar& operator[](int i) const { return data_[i]; }
+  KaVar* begin() { return data_; }
+  KaVar* end() { return data_ + count_; }
+  const KaVar* begin() const { return data_; }
+  const KaVar* end() const { return data_ + count_; }
+
+  // Sets the count to n (0 when negative): kept values unchanged, new ones 0.0.
+  void resize(int n);
+  // No values, no storage.
+  void clear() { release(); }
+  // The values become copies of the n values at `values`.
+  void assign(const KaVar* values, int n);
+  // Whether the values live in a block shared with other frames.
+  bool isShared() const { return block_ != nullptr; }
+
+private:
+  friend class KaVarSlab;
+  void release();
+  // Own storage for at least n values, the current ones kept.
+  void reserveOwn(int n);
+
+  KaVar* data_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;
+  KaVarBlock* block_ = nullptr;  // the shared block, or null for own storage
+};
+
+// KaVarSlab gives frames their values out of large shared blocks, so that a
+// reader allocates once for thousands of frames; blocks grow from 64 KiB to
+// 4 MiB and from 2 MiB up are offered huge pages. The slab holds a reference
+// to its current block until it goes. Arrays too large for a block get
+// storage of their own.
+class KaVarSlab {
+public:
+  KaVarSlab() = default;
+  ~KaVarSlab();
+  KaVarSlab(const KaVarSlab&) = delete;
+  KaVarSlab& operator=(const KaVarSlab&) = delete;
+
+  // The array becomes n values 0.0 (0 when n is negative).
+  void give(KaVarArray& values, int n);
+
+private:
+  KaVarBlock* block_ = nullptr;
+  int used_ = 0;
+  size_t nextBytes_ = 64 * 1024;
 };
 
 // A user tag; the tag list owns its records.
@@ -61,6 +138,8 @@ struct KaAnalyzedFrame {
 };
 
 const int kKaMaxFrameId = 10000000;
+// The most values per frame that readers take from a slab at once.
+const int kKaSlabValues = 1 << 18;
 // Name prefix of the user tags that hold named timecodes.
 extern const char* const kKaTimecodeTagPrefix;
 
@@ -86,8 +165,8 @@ public:
 
   int id() const { return id_; }
   void setId(int id) { id_ = id; }
-  KtDArray<KaVar>& values() { return values_; }
-  const KtDArray<KaVar>& values() const { return values_; }
+  KaVarArray& values() { return values_; }
+  const KaVarArray& values() const { return values_; }
   int numValues() const { return values_.count(); }
   const KtOptional<uint32_t>& masterTimecode() const { return master_; }
   float percentage() const { return percentage_; }
@@ -139,6 +218,8 @@ public:
   void appendText(std::string& text, bool leftAdjusted) const;
   // Reads a listing of numValues value lines; on failure the frame is cleared.
   bool readText(std::istream& in, int numValues);
+  // The same from a reader, the values taken from the slab when one is given.
+  bool readText(KaTextReader& in, int numValues, KaVarSlab* slab = nullptr);
   // One binary record of exactly recordSize bytes. False, writing nothing, when
   // the frame does not fit the record.
   bool writeBinary(std::ostream& out, int recordSize, bool fileHasTimecodes) const;
@@ -146,6 +227,10 @@ public:
   bool readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize);
   bool readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize,
                   KtArray<unsigned char>& scratch);
+  // The same from a record of recordSize bytes in memory, the values taken
+  // from the slab when one is given.
+  bool readBinaryRecord(const unsigned char* record, int recordSize, int numValues, bool fileHasTimecodes,
+                        KaVarSlab* slab = nullptr);
   // The single frame of a prediction file: value lines up to the first line that
   // is not one. Messages of that last line are dropped.
   bool readPrediction(std::istream& in);
@@ -155,14 +240,14 @@ public:
 
 private:
   // Clears the frame and reads "Frame" and its id from the head line; false with a message.
-  bool readFrameHead(std::istream& in);
+  bool readFrameHead(KaTextReader& in);
   void copyFrom(const KaFrame& other);
   void deleteTags();
   KaUserTagList* tagList();
   void dropEmptyTagList();
-  bool readValueLines(std::istream& in, int numValues);
+  bool readValueLines(KaTextReader& in, int numValues, KaVarSlab* slab);
 
-  KtDArray<KaVar> values_;
+  KaVarArray values_;
   int id_ = 0;
   KtOptional<uint32_t> master_;
   float percentage_ = 0.0f;

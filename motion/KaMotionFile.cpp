@@ -17,6 +17,7 @@
 #include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
 #include "motion/KaMotion.h"
+#include "motion/KaTextReader.h"
 
 const char* const kKaMotionFileId = "Kem System Variable File";
 const char* const kKaMotionBinaryFileId = "Kem System Variable File Binary";
@@ -102,6 +103,48 @@ bool writeThroughBuffer(std::ostream& out, const std::string& text) {
     out.write(text.data() + at, std::streamsize(std::min(kStreamPiece, text.size() - at)));
   return !out.fail();
 }
+
+// KaRecordBlocks hands out the binary records of a motion body, read many at
+// a time: exactly the body's bytes, never more. Records larger than a block
+// are read one by one, their buffer growing with the bytes that arrive.
+class KaRecordBlocks {
+public:
+  KaRecordBlocks(std::istream& in, int numRecords, int recordSize)
+      : in_(in), left_(numRecords), recordSize_(recordSize) {}
+
+  // The next record; null after "Error reading <size> bytes." when the data ends first.
+  const unsigned char* next() {
+    if (at_ == count_) {
+      if (left_ == 0) return nullptr;
+      at_ = 0;
+      count_ = 0;
+      if (recordSize_ > kRecordBlock) {
+        if (!KaReadBytes(in_, block_, uint32_t(recordSize_))) return nullptr;
+        count_ = 1;
+      } else {
+        int want = std::min(left_, kRecordBlock / recordSize_);
+        block_.resize(want * recordSize_);
+        in_.read(reinterpret_cast<char*>(block_.data()), std::streamsize(want) * recordSize_);
+        count_ = int(in_.gcount() / recordSize_);
+        if (count_ == 0) {
+          KtPushError("Error reading %u bytes.", uint32_t(recordSize_));
+          return nullptr;
+        }
+      }
+      left_ -= count_;
+    }
+    return block_.data() + size_t(recordSize_) * size_t(at_++);
+  }
+
+private:
+  static const int kRecordBlock = 1 << 20;
+  std::istream& in_;
+  int left_;
+  int recordSize_;
+  int at_ = 0;
+  int count_ = 0;
+  KtArray<unsigned char> block_;
+};
 
 // Opens a motion file for reading; on failure "Unable to open file '%s'." unless
 // the stream reported a failure of its own.
@@ -240,7 +283,7 @@ bool KaMotion::readBinaryStats(std::istream& in, bool& hasTimecodes, uint32_t& r
 
 // ---- reading ----
 
-bool KaMotion::readInto(std::istream& in, KaMotion& into) {
+bool KaMotion::readInto(std::istream& in, KaMotion& into, bool ownsStream) {
   float version;
   int format;
   if (!readMotionFileHeader(in, &version, &format)) {
@@ -249,12 +292,12 @@ bool KaMotion::readInto(std::istream& in, KaMotion& into) {
     return false;
   }
   into.format_ = format;
-  return into.readBody(in, format);
+  return into.readBody(in, format, ownsStream);
 }
 
 bool KaMotion::read(std::istream& in) {
   KaMotion m;
-  if (!readInto(in, m)) return false;
+  if (!readInto(in, m, false)) return false;
   takeFrom(m);
   return true;
 }
@@ -263,7 +306,7 @@ bool KaMotion::load(const char* fileName) {
   KtCompIFStream in;
   if (!openForReading(in, fileName, false)) return false;
   KaMotion m;
-  bool ok = readInto(in, m);
+  bool ok = readInto(in, m, true);
   // A decompressor that failed may have cut the data short: that is a failed read too.
   bool closed = in.closeChecked();
   if (!ok || !closed) {
@@ -274,14 +317,18 @@ bool KaMotion::load(const char* fileName) {
   return true;
 }
 
-bool KaMotion::readBody(std::istream& in, int format) {
-  if (format == kKaMotionFormatText) return readTextBody(in);
+bool KaMotion::readBody(std::istream& in, int format) { return readBody(in, format, false); }
+
+bool KaMotion::readBody(std::istream& in, int format, bool ownsStream) {
+  if (format == kKaMotionFormatText) return readTextBody(in, ownsStream);
   if (format == kKaMotionFormatBinary) return readBinaryBody(in);
   KtPushError("Unknown motion file format %d.", format);
   return false;
 }
 
-bool KaMotion::readTextBody(std::istream& in) {
+bool KaMotion::readTextBody(std::istream& in) { return readTextBody(in, false); }
+
+bool KaMotion::readTextBody(std::istream& in, bool ownsStream) {
   clear();
   int numFrames = 0, numSysVars = 0;
   if (!readTextCounts(in, numFrames, numSysVars)) {
@@ -297,7 +344,8 @@ bool KaMotion::readTextBody(std::istream& in) {
     return false;
   }
   numSysVars_ = numSysVars;
-  return readFrames(in, numFrames, false, false, 0);
+  KaTextReader reader(in, ownsStream);
+  return readFrames(numFrames, [&](KaFrame& f, KaVarSlab& slab) { return f.readText(reader, numSysVars, &slab); });
 }
 
 bool KaMotion::readBinaryBody(std::istream& in) {
@@ -326,22 +374,26 @@ bool KaMotion::readBinaryBody(std::istream& in) {
     return false;
   }
   numSysVars_ = numSysVars;
-  return readFrames(in, numFrames, true, hasTimecodes, int(recordSize));
+  KaRecordBlocks records(in, numFrames, int(recordSize));
+  return readFrames(numFrames, [&](KaFrame& f, KaVarSlab& slab) {
+    const unsigned char* record = records.next();
+    return record && f.readBinaryRecord(record, int(recordSize), numSysVars, hasTimecodes, &slab);
+  });
 }
 
 // Reads the frames in file order, refusing duplicate ids, then puts them in id
-// order. Frames are added as they arrive; the count sizes nothing.
-bool KaMotion::readFrames(std::istream& in, int numFrames, bool binary, bool hasTimecodes, int recordSize) {
+// order. Frames are added as they arrive; the count sizes nothing. Their
+// values share the blocks of one slab.
+template <class ReadFrame>
+bool KaMotion::readFrames(int numFrames, ReadFrame readFrame) {
+  KaVarSlab slab;
   // Ids in increasing order need no look-up; the first one out of order starts
   // the id set.
   std::unique_ptr<KtRBTree> seen;
   bool ordered = true;
-  KtArray<unsigned char> scratch;
   for (int i = 0; i < numFrames; ++i) {
     KaFrame* f = new KaFrame;
-    bool ok = binary ? f->readBinary(in, numSysVars_, hasTimecodes, recordSize, scratch)
-                     : f->readText(in, numSysVars_);
-    if (!ok) {
+    if (!readFrame(*f, slab)) {
       delete f;
       if (i == 0)
         KtPushError("Unable to read first frame.");

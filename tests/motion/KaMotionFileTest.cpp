@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -669,5 +671,117 @@ TEST(KaMotionFile, TextNumbersBeyondTheFloatRangeAreRefused) {
                                   "system variable id 1. | Error reading file")
         << number;
     expectBystander(m, number);
+  }
+}
+
+// Number texts of every kind a value line may hold: written floats, long and
+// short forms, exponents, signed zeros, values at the float limits and below
+// the normal range, and decimals within a hair of the middle between floats.
+std::vector<std::string> valueTexts(int count) {
+  const char* const specials[] = {"-0",
+                                  "0",
+                                  "+0.0",
+                                  "-0.0e5",
+                                  ".5",
+                                  "5.",
+                                  "-.25",
+                                  "1E5",
+                                  "1e+5",
+                                  "1e-5",
+                                  "3.4028235e38",
+                                  "3.40282356e38",
+                                  "-3.4028234e+38",
+                                  "1.17549435e-38",
+                                  "1.1754942e-38",
+                                  "1.4e-45",
+                                  "1e-45",
+                                  "7.1e-46",
+                                  "1e-400",
+                                  "0e999999999",
+                                  "0.1000000000000000055511151231257827021181583404541015625",
+                                  "123456789012345678901234567890",
+                                  "0.0000000000000000000000000000000000000000000000000001",
+                                  "000000000000000000000000000001.5",
+                                  "16777217",
+                                  "9007199254740993",
+                                  "1000.00006",
+                                  "1.5e0000000000000000000001",
+                                  "-12345678.9e-3"};
+  std::mt19937 random(20);
+  auto anyFloat = [&random] {
+    for (;;) {
+      uint32_t bits = random();
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      if (std::isfinite(f)) return f;
+    }
+  };
+  std::vector<std::string> texts;
+  char text[128];
+  for (int i = 0; i < count; ++i) {
+    switch (i % 6) {
+      case 0:
+        std::snprintf(text, sizeof text, "%.9g", double(anyFloat()));
+        break;
+      case 1:
+        std::snprintf(text, sizeof text, "%.17g", double(anyFloat()) * (1 + 1e-9));
+        break;
+      case 2:
+        std::snprintf(text, sizeof text, "%.12f", (double(random()) / 4294967296.0 - 0.5) * 2000);
+        break;
+      case 3: {
+        // Halfway between two floats, exactly and just off it.
+        float f = anyFloat();
+        double middle = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+        if (!std::isfinite(middle)) middle = 1.5;
+        std::snprintf(text, sizeof text, i % 4 == 3 ? "%.40g" : "%.17g", middle);
+        break;
+      }
+      case 4:
+        std::snprintf(text, sizeof text, "%.8g", (double(random()) / 4294967296.0 - 0.5) * 8);
+        break;
+      default:
+        std::snprintf(text, sizeof text, "%s", specials[(i / 6) % (sizeof specials / sizeof specials[0])]);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(KaMotionFile, TextValuesReadAsTheStreamExtractionReadsThem) {
+  const int frames = 700, values = 90;
+  std::vector<std::string> texts = valueTexts(frames * values);
+  std::string file = kTextHeader + std::to_string(frames) + "\n" + std::to_string(values) + "\n";
+  std::vector<float> expected;
+  for (int f = 0; f < frames; ++f) {
+    file += " Results for frame " + std::to_string(f + 1) + "\n    Value      #   Description\n";
+    for (int k = 0; k < values; ++k) {
+      const std::string& text = texts[size_t(f * values + k)];
+      // Most lines as written, some with tabs, carriage returns or leading zeros.
+      if (k % 7 == 3)
+        file += "\t" + text + "\t0" + std::to_string(k + 1) + "\r\n";
+      else
+        file += "    " + text + " " + std::to_string(k + 1) + "  \n";
+      std::istringstream slow(text);
+      double d = 0;
+      slow >> d;
+      ASSERT_TRUE(slow && std::fabs(d) < 3.4028236e38) << text;
+      expected.push_back(float(d));
+    }
+  }
+  TempDir dir;
+  writeFile(dir / "many.mot", file);
+  KaMotion loaded, streamed;
+  ASSERT_TRUE(loaded.load((dir / "many.mot").c_str())) << takeMessages();
+  std::istringstream in(file);
+  ASSERT_TRUE(streamed.read(in)) << takeMessages();
+  for (const KaMotion* m : {&loaded, &streamed}) {
+    ASSERT_EQ(m->frameCount(), frames);
+    for (int f = 0; f < frames; ++f)
+      for (int k = 0; k < values; ++k) {
+        float got = m->frame(f)->values()[k].value, want = expected[size_t(f * values + k)];
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << texts[size_t(f * values + k)] << " read as " << got << ", not " << want;
+      }
   }
 }
