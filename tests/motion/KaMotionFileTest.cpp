@@ -785,3 +785,30 @@ TEST(KaMotionFile, TextValuesReadAsTheStreamExtractionReadsThem) {
       }
   }
 }
+
+TEST(KaMotionFile, ReadingFromAStreamLeavesWhatFollows) {
+  // Long enough for the reader to fetch many blocks of the stream's buffer.
+  std::vector<int> frameIds;
+  for (int id = 1; id <= 400; ++id) frameIds.push_back(id);
+  std::string body = textFrames(frameIds, 20);
+  std::istringstream in(kTextHeader + "400\n20\n" + body + "after the motion\n" + kTextHeader + "1\n20\n" +
+                        textFrames({9}, 20));
+  KaMotion m;
+  ASSERT_TRUE(m.read(in)) << takeMessages();
+  EXPECT_EQ(m.frameCount(), 400);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "after the motion");
+  ASSERT_TRUE(m.read(in)) << takeMessages();
+  EXPECT_EQ(ids(m), std::vector<int>{9});
+
+  // Frame by frame from one stream.
+  std::istringstream frames(textFrames({3, 4}, 2) + "rest");
+  KaFrame a, b;
+  ASSERT_TRUE(a.readText(frames, 2));
+  ASSERT_TRUE(b.readText(frames, 2));
+  EXPECT_EQ(b.id(), 4);
+  std::string rest;
+  frames >> rest;
+  EXPECT_EQ(rest, "rest");
+}
