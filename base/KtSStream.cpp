@@ -173,6 +173,43 @@ constexpr U128 kPow10[32] = {
 
 enum ReadBack { kReadsBack, kReadsOther, kUnsure };
 
+// The rounding of roundDigits in the integer type U, which holds m * 10^k
+// and 2^(s + 2): |value| = m / 2^s, scaled by 10^k to `digits` digits from
+// the exponent estimate d (too low by at most one).
+template <class U>
+bool roundScaled(uint32_t m, int s, int d, int k, bool belowIsCloser, int digits, uint32_t& n, int& exp10,
+                 ReadBack& back) {
+  U limit = U(kPow10[digits]);
+  U q, r, scale;
+  for (;;) {
+    if (k < 0) return false;
+    scale = U(kPow10[k]);
+    U a = U(m) * scale;
+    q = a >> s;
+    r = a - (q << s);
+    if (q < limit) break;
+    ++d;
+    --k;
+  }
+  U half = s > 0 ? U(1) << (s - 1) : 0;
+  bool up = s > 0 && (r > half || (r == half && (q & 1)));
+  U err = up ? (U(1) << s) - r : r;
+  n = uint32_t(q) + (up ? 1 : 0);
+  if (n == limit) {
+    n = uint32_t(limit / 10);
+    ++d;
+  }
+  exp10 = d;
+  // In units of 2^-s * 10^-k the decimal lies err from the value and the
+  // rounding boundary to the next float half of 10^k away (a quarter below a
+  // power of two). Reading into a double first moves the decimal by at most
+  // 2^-53 of it, below 2^-23 of the boundary's distance: the slack.
+  U lhs = (!up && err > 0 && belowIsCloser) ? 4 * err : 2 * err;
+  U slack = (scale >> 22) + 1;
+  back = lhs + slack < scale ? kReadsBack : lhs > scale + slack ? kReadsOther : kUnsure;
+  return true;
+}
+
 // |value| rounded to `digits` (1 to 9) significant decimal digits, half to
 // even, as the library's formatter rounds the exact binary value: `n` holds
 // them and `exp10` is the decimal exponent of the first. `back` says whether
@@ -180,7 +217,7 @@ enum ReadBack { kReadsBack, kReadsOther, kUnsure };
 // kUnsure within a hair of a rounding boundary, where only reading it
 // settles it. False, with nothing set, for zero and the values left to the
 // library (not normal, 2^24 and above, below about 1e-23, or at least
-// 10^digits).
+// 10^digits). The usual magnitudes need only 64-bit arithmetic.
 bool roundDigits(float value, int digits, uint32_t& n, int& exp10, ReadBack& back) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -192,35 +229,10 @@ bool roundDigits(float value, int digits, uint32_t& n, int& exp10, ReadBack& bac
   // floor(log10(2^(biased - 127))); the exponent is that or one more.
   int d = ((biased - 127) * 78913) >> 18;
   int k = digits - 1 - d;
-  U128 limit = kPow10[digits];
-  U128 q, r;
-  for (;;) {
-    if (k < 0 || k > 31) return false;
-    U128 a = U128(m) * kPow10[k];
-    q = a >> s;
-    r = a - (q << s);
-    if (q < limit) break;
-    ++d;
-    --k;
-  }
-  U128 half = s > 0 ? U128(1) << (s - 1) : 0;
-  bool up = s > 0 && (r > half || (r == half && (q & 1)));
-  U128 err = up ? (U128(1) << s) - r : r;
-  n = uint32_t(q) + (up ? 1 : 0);
-  if (n == limit) {
-    n = uint32_t(limit / 10);
-    ++d;
-  }
-  exp10 = d;
-  // In units of 2^-s * 10^-k the decimal lies err from the value and the
-  // rounding boundary to the next float half of 10^k away (a quarter below a
-  // power of two). Reading into a double first moves the decimal by at most
-  // 2^-53 of it, below 2^-23 of the boundary's distance: the slack.
-  U128 lhs = (!up && err > 0 && m == 0x800000 && biased > 1) ? 4 * err : 2 * err;
-  U128 rhs = kPow10[k];
-  U128 slack = (rhs >> 22) + 1;
-  back = lhs + slack < rhs ? kReadsBack : lhs > rhs + slack ? kReadsOther : kUnsure;
-  return true;
+  if (k > 31) return false;
+  bool belowIsCloser = m == 0x800000 && biased > 1;
+  if (k <= 11 && s <= 61) return roundScaled<uint64_t>(m, s, d, k, belowIsCloser, digits, n, exp10, back);
+  return roundScaled<U128>(m, s, d, k, belowIsCloser, digits, n, exp10, back);
 }
 
 const char kDigitPairs[] =
@@ -236,8 +248,8 @@ void putFour(char* p, uint32_t n) {
 
 // The general notation of precision `digits` for the decimal n (that many
 // digits, the first at exp10), as the library's formatter writes it:
-// trailing zeros dropped, scientific below 1e-4 and from 10^digits up. The
-// output has room for 32 characters more than it takes.
+// trailing zeros dropped, scientific below 1e-4 and from 10^digits up. It
+// takes at most 15 characters, and writes no further than 16.
 char* putGeneral(char* p, bool negative, uint32_t n, int digits, int exp10) {
   char all[24] = {};
   all[0] = char('0' + n / 100000000);
@@ -272,7 +284,7 @@ char* putGeneral(char* p, bool negative, uint32_t n, int digits, int exp10) {
   std::memcpy(p, d, 9);
   if (kept <= whole) return p + whole;
   p += whole;
-  std::memmove(p + 1, p, 9);
+  std::memmove(p + 1, p, size_t(kept - whole));
   *p = '.';
   return p + 1 + kept - whole;
 }
@@ -318,7 +330,8 @@ char* KtExactFloatChars(char* out, float value, std::ios::fmtflags floatfield, i
   std::chars_format format = floatfield == std::ios::fixed        ? std::chars_format::fixed
                              : floatfield == std::ios::scientific ? std::chars_format::scientific
                                                                   : std::chars_format::general;
-  char* last = out + kKtExactFloatChars;
+  bool general = floatfield == std::ios::fmtflags(0) && precision <= 9;
+  char* last = out + (general ? 16 : kKtExactFloatChars);
   std::to_chars_result r = std::to_chars(out, last, double(value), format, precision);
   if (r.ec == std::errc() && readsBack(out, r.ptr, value)) return r.ptr;
   return std::to_chars(out, last, double(value), std::chars_format::general, 9).ptr;

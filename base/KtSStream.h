@@ -143,9 +143,10 @@ std::string KtExactFloatText(float value, std::ios::fmtflags floatfield, int pre
 // Room for any text of KtExactFloatChars.
 const int kKtExactFloatChars = 400;
 // The text of KtExactFloatText without padding, written at `out`, which has
-// room for kKtExactFloatChars characters; returns its end. The general
-// notation with up to 9 digits, the form of the text data files, is formatted
-// and checked in integer arithmetic; the rest goes through the library.
+// room for kKtExactFloatChars characters (16 for the general notation with
+// up to 9 digits); returns its end. The general notation with up to 9
+// digits, the form of the text data files, is formatted and checked in
+// integer arithmetic; the rest goes through the library.
 char* KtExactFloatChars(char* out, float value, std::ios::fmtflags floatfield, int precision);
 // Whether a number read in double precision fits a float: false when
 // narrowing would give an infinity, and for infinities and not-a-number.

@@ -1,6 +1,10 @@
 #include "motion/KaFrame.h"
 
+#include <algorithm>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,8 @@
 #include "motion/KaTextReader.h"
 
 const char* const kKaTimecodeTagPrefix = "$$tc_";
+
+static_assert(sizeof(KaVar) == sizeof(float), "the values of a frame are contiguous floats");
 
 namespace {
 
@@ -49,6 +55,25 @@ KaUserTag* findTag(const KaUserTagList& list, const KtStr& name) {
   for (KtListReadCursor<KaUserTag> c(&list); !c.atEnd(); c.next())
     if (c.item().name == name) return &c.item();
   return nullptr;
+}
+
+// Copies n 32-bit words, reversing the bytes of each: big-endian file words
+// to host words and back. Four at a time where the processor has SSE2.
+void copySwappedWords(void* out, const unsigned char* in, int n) {
+  unsigned char* o = static_cast<unsigned char*>(out);
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    x = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_srli_epi32(x, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * i), x);
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t word = getU32(in + 4 * i);
+    memcpy(o + 4 * i, &word, 4);
+  }
 }
 
 // Range check of the five timecode bytes of a binary record.
@@ -84,20 +109,32 @@ bool KaIsPlainFormat(const std::ostream& out) {
 
 namespace {
 
+// Pads the text [p, end), of at least one character, with blanks to `width`
+// (at most 9), on the side `left` selects; returns the end of the field. The
+// left padding writes 8 blanks after the text, whatever it needs.
+char* padField(char* p, char* end, int width, bool left) {
+  int n = int(end - p);
+  if (left) {
+    memcpy(end, "        ", 8);
+    return n >= width ? end : p + width;
+  }
+  if (n >= width) return end;
+  memmove(p + width - n, p, size_t(n));
+  memset(p, ' ', size_t(width - n));
+  return p + width;
+}
+
 // The first part of a value line: four blanks and the value.
 char* putValueField(char* p, float value, bool left) {
-  char number[kKtExactFloatChars];
-  char* end = KtExactFloatChars(number, value, std::ios::fmtflags(0), 8);
   memcpy(p, "    ", 4);
-  return putPadded(p + 4, number, int(end - number), 9, left);
+  p += 4;
+  return padField(p, KtExactFloatChars(p, value, std::ios::fmtflags(0), 8), 9, left);
 }
 
 // The rest of a value line: a blank, the id and the line end.
 char* putIdField(char* p, int id, bool left) {
-  char number[16];
-  std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
   *p++ = ' ';
-  p = putPadded(p, number, int(r.ptr - number), 3, left);
+  p = padField(p, std::to_chars(p, p + 11, id).ptr, 3, left);
   *p++ = '\n';
   return p;
 }
@@ -503,11 +540,14 @@ void KaFrame::appendText(std::string& text, bool leftAdjusted) const {
   appendFrameNumber(text, id_, leftAdjusted);
   if (master_.isSet()) appendTimecode(text, *master_.constValue());
   appendSecondLine(text, tags_);
-  size_t used = text.size();
-  text.resize(used + size_t(values_.count()) * kKaValueLineMax);
-  char* p = &text[used];
-  for (int i = 0; i < values_.count(); ++i) p = KaPutValueLine(p, values_[i].value, i + 1, leftAdjusted);
-  text.resize(size_t(p - text.data()));
+  // The value lines go through a small buffer, a run of lines at a time.
+  char lines[64 * kKaValueLineMax];
+  for (int i = 0; i < values_.count();) {
+    char* p = lines;
+    for (int end = std::min(values_.count(), i + 64); i < end; ++i)
+      p = KaPutValueLine(p, values_[i].value, i + 1, leftAdjusted);
+    text.append(lines, size_t(p - lines));
+  }
 }
 
 bool KaFrame::writeText(std::ostream& out) const {
@@ -738,12 +778,8 @@ bool KaFrame::writeBinary(std::ostream& out, int recordSize, bool fileHasTimecod
       *p++ = static_cast<unsigned char>(tc.fps);
     }
   }
-  for (const KaVar& v : values_) {
-    uint32_t bits;
-    memcpy(&bits, &v.value, 4);
-    putU32(p, bits);
-    p += 4;
-  }
+  copySwappedWords(p, reinterpret_cast<const unsigned char*>(values_.data()), values_.count());
+  p += 4 * values_.count();
   *p++ = static_cast<unsigned char>(tagBlock >> 8);
   *p++ = static_cast<unsigned char>(tagBlock);
   *p++ = static_cast<unsigned char>(userTagCount());
@@ -821,11 +857,8 @@ bool KaFrame::readBinaryRecord(const unsigned char* record, int recordSize, int 
     slab->give(values_, numValues);
   else
     values_.resize(numValues);
-  KaVar* v = values_.data();
-  for (int i = 0; i < numValues; ++i, p += 4) {
-    uint32_t bits = getU32(p);
-    memcpy(&v[i].value, &bits, 4);
-  }
+  copySwappedWords(values_.data(), p, numValues);
+  p += 4 * int64_t(numValues);
 
   if (end - p < 2) return true;
   int blockLength = (p[0] << 8) | p[1];

@@ -97,9 +97,9 @@ private:
 
 // KaVarSlab gives frames their values out of large shared blocks, so that a
 // reader allocates once for thousands of frames; blocks grow from 64 KiB to
-// 4 MiB and from 2 MiB up are offered huge pages. The slab holds a reference
-// to its current block until it goes. Arrays too large for a block get
-// storage of their own.
+// 4 MiB and from 2 MiB up are mapped on their own and offered huge pages. The
+// slab holds a reference to its current block until it goes. Arrays too
+// large for a block get storage of their own.
 class KaVarSlab {
 public:
   KaVarSlab() = default;
@@ -275,9 +275,10 @@ void KaAppendUserTag(std::string& text, const KaUserTag& tag);
 // adjustment, decimal, no sign, point or case flags. The listings format such
 // numbers themselves.
 bool KaIsPlainFormat(const std::ostream& out);
-// The most characters of one value line.
-const int kKaValueLineMax = 32;
-// Writes a value line (KaVar::write) for a plain-format stream at p; returns its end.
+// The room one value line needs: at most 32 characters, and blanks beyond.
+const int kKaValueLineMax = 40;
+// Writes a value line (KaVar::write) for a plain-format stream at p, which
+// has kKaValueLineMax characters of room; returns its end.
 char* KaPutValueLine(char* p, float value, int id, bool left);
 // Non-empty and free of blanks, tabs, line feeds and carriage returns.
 bool KaIsSingleToken(const KtStr& text);

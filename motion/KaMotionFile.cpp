@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <istream>
@@ -111,6 +112,9 @@ class KaRecordBlocks {
 public:
   KaRecordBlocks(std::istream& in, int numRecords, int recordSize)
       : in_(in), left_(numRecords), recordSize_(recordSize) {}
+  ~KaRecordBlocks() { std::free(block_); }
+  KaRecordBlocks(const KaRecordBlocks&) = delete;
+  KaRecordBlocks& operator=(const KaRecordBlocks&) = delete;
 
   // The next record; null after "Error reading <size> bytes." when the data ends first.
   const unsigned char* next() {
@@ -119,12 +123,13 @@ public:
       at_ = 0;
       count_ = 0;
       if (recordSize_ > kRecordBlock) {
-        if (!KaReadBytes(in_, block_, uint32_t(recordSize_))) return nullptr;
+        if (!KaReadBytes(in_, large_, uint32_t(recordSize_))) return nullptr;
         count_ = 1;
       } else {
+        if (!block_ && !(block_ = static_cast<unsigned char*>(std::malloc(kRecordBlock))))
+          KtArrayAllocFailed(kRecordBlock, kRecordBlock);
         int want = std::min(left_, kRecordBlock / recordSize_);
-        block_.resize(want * recordSize_);
-        in_.read(reinterpret_cast<char*>(block_.data()), std::streamsize(want) * recordSize_);
+        in_.read(reinterpret_cast<char*>(block_), std::streamsize(want) * recordSize_);
         count_ = int(in_.gcount() / recordSize_);
         if (count_ == 0) {
           KtPushError("Error reading %u bytes.", uint32_t(recordSize_));
@@ -133,7 +138,8 @@ public:
       }
       left_ -= count_;
     }
-    return block_.data() + size_t(recordSize_) * size_t(at_++);
+    const unsigned char* records = recordSize_ > kRecordBlock ? large_.data() : block_;
+    return records + size_t(recordSize_) * size_t(at_++);
   }
 
 private:
@@ -143,7 +149,8 @@ private:
   int recordSize_;
   int at_ = 0;
   int count_ = 0;
-  KtArray<unsigned char> block_;
+  unsigned char* block_ = nullptr;  // records up to kRecordBlock bytes, many at a time
+  KtArray<unsigned char> large_;    // a larger record
 };
 
 // Opens a motion file for reading; on failure "Unable to open file '%s'." unless

@@ -1,6 +1,7 @@
 // The storage of frame values: own blocks and slices of shared blocks.
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -10,11 +11,12 @@
 #include "base/KtArray.h"
 #include "motion/KaFrame.h"
 
-// A shared block: this header, then the values. The slab and every slice
-// taken from it hold a reference.
+// A shared block: this header, then the values, all zero when it is made.
+// The slab and every slice taken from it hold a reference.
 struct alignas(16) KaVarBlock {
   int refs;
   int capacity;  // values
+  size_t bytes;  // of a mapped block; 0 for one from the allocator
 };
 
 namespace {
@@ -24,20 +26,41 @@ const size_t kLargestBlock = size_t(4) << 20;
 
 KaVar* valuesOf(KaVarBlock* block) { return reinterpret_cast<KaVar*>(block + 1); }
 
+// Blocks of 2 MiB and more are mapped on a huge-page boundary and offered
+// huge pages: they fault in a block at a time instead of 512 pages, and a
+// system without them ignores the advice. Smaller ones come zeroed from the
+// allocator.
 KaVarBlock* newBlock(size_t bytes) {
-  void* p = bytes >= kHugePage ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
+  void* p = nullptr;
+  size_t mapped = 0;
+  if (bytes >= kHugePage) {
+    void* area = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area != MAP_FAILED) {
+      uintptr_t start = reinterpret_cast<uintptr_t>(area);
+      uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+      if (aligned > start) munmap(area, aligned - start);
+      munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
+      p = reinterpret_cast<void*>(aligned);
+      madvise(p, bytes, MADV_HUGEPAGE);
+      mapped = bytes;
+    }
+  } else {
+    p = std::calloc(1, bytes);
+  }
   if (!p) KtArrayAllocFailed(bytes / sizeof(KaVar), bytes);
-  // Huge pages fault in a block at a time instead of 512 pages; a system
-  // without them ignores the advice.
-  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
   KaVarBlock* block = new (p) KaVarBlock;
   block->refs = 1;
   block->capacity = int((bytes - sizeof(KaVarBlock)) / sizeof(KaVar));
+  block->bytes = mapped;
   return block;
 }
 
 void unref(KaVarBlock* block) {
-  if (--block->refs == 0) std::free(block);
+  if (--block->refs > 0) return;
+  if (block->bytes)
+    munmap(block, block->bytes);
+  else
+    std::free(block);
 }
 
 }  // namespace
@@ -148,8 +171,8 @@ void KaVarSlab::give(KaVarArray& values, int n) {
     used_ = 0;
     if (nextBytes_ < kLargestBlock) nextBytes_ *= 2;
   }
+  // Each slice is given once, so it is still zero.
   KaVar* p = valuesOf(block_) + used_;
-  std::memset(static_cast<void*>(p), 0, bytes);
   used_ += n;
   ++block_->refs;
   values.data_ = p;
