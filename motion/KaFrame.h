@@ -76,6 +76,12 @@ public:
 
   // Sets the count to n (0 when negative): kept values unchanged, new ones 0.0.
   void resize(int n);
+  // Adds v at the end.
+  void append(const KaVar& v) {
+    int n = count_;
+    resize(n + 1);
+    data_[n] = v;
+  }
   // No values, no storage.
   void clear() { release(); }
   // The values become copies of the n values at `values`.
