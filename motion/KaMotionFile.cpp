@@ -106,8 +106,10 @@ bool writeThroughBuffer(std::ostream& out, const std::string& text) {
 }
 
 // KaRecordBlocks hands out the binary records of a motion body, read many at
-// a time: exactly the body's bytes, never more. Records larger than a block
-// are read one by one, their buffer growing with the bytes that arrive.
+// a time: exactly the body's bytes, never more. It takes what the stream has
+// at hand and waits only while not one whole record has arrived, so that a
+// decompressor's output is read while it makes more. Records larger than a
+// block are read one by one, their buffer growing with the bytes that arrive.
 class KaRecordBlocks {
 public:
   KaRecordBlocks(std::istream& in, int numRecords, int recordSize)
@@ -120,23 +122,16 @@ public:
   const unsigned char* next() {
     if (at_ == count_) {
       if (left_ == 0) return nullptr;
-      at_ = 0;
-      count_ = 0;
       if (recordSize_ > kRecordBlock) {
+        at_ = 0;
+        count_ = 0;
         if (!KaReadBytes(in_, large_, uint32_t(recordSize_))) return nullptr;
         count_ = 1;
-      } else {
-        if (!block_ && !(block_ = static_cast<unsigned char*>(std::malloc(kRecordBlock))))
-          KtArrayAllocFailed(kRecordBlock, kRecordBlock);
-        int want = std::min(left_, kRecordBlock / recordSize_);
-        in_.read(reinterpret_cast<char*>(block_), std::streamsize(want) * recordSize_);
-        count_ = int(in_.gcount() / recordSize_);
-        if (count_ == 0) {
-          KtPushError("Error reading %u bytes.", uint32_t(recordSize_));
-          return nullptr;
-        }
+        --left_;
+      } else if (!fill()) {
+        KtPushError("Error reading %u bytes.", uint32_t(recordSize_));
+        return nullptr;
       }
-      left_ -= count_;
     }
     const unsigned char* records = recordSize_ > kRecordBlock ? large_.data() : block_;
     return records + size_t(recordSize_) * size_t(at_++);
@@ -144,11 +139,40 @@ public:
 
 private:
   static const int kRecordBlock = 1 << 20;
+
+  // Refills the block with at least one whole record; false when the data ends first.
+  bool fill() {
+    if (!block_ && !(block_ = static_cast<unsigned char*>(std::malloc(kRecordBlock))))
+      KtArrayAllocFailed(kRecordBlock, kRecordBlock);
+    // The bytes of a record begun by the last fill move to the front.
+    size_t used = size_t(count_) * size_t(recordSize_);
+    size_t begun = filled_ - used;
+    if (begun > 0) std::memmove(block_, block_ + used, begun);
+    filled_ = begun;
+    at_ = count_ = 0;
+    size_t want = size_t(std::min(left_, kRecordBlock / recordSize_)) * size_t(recordSize_);
+    while (filled_ < size_t(recordSize_)) {
+      if (in_.peek() == std::char_traits<char>::eof()) return false;
+      std::streamsize got = in_.readsome(reinterpret_cast<char*>(block_ + filled_), std::streamsize(want - filled_));
+      if (got <= 0) {
+        int c = in_.get();
+        if (c == std::char_traits<char>::eof()) return false;
+        block_[filled_] = static_cast<unsigned char>(c);
+        got = 1;
+      }
+      filled_ += size_t(got);
+    }
+    count_ = int(filled_ / size_t(recordSize_));
+    left_ -= count_;
+    return true;
+  }
+
   std::istream& in_;
-  int left_;
+  int left_;  // records not yet in the block
   int recordSize_;
   int at_ = 0;
-  int count_ = 0;
+  int count_ = 0;                   // whole records in the block
+  size_t filled_ = 0;               // bytes in the block
   unsigned char* block_ = nullptr;  // records up to kRecordBlock bytes, many at a time
   KtArray<unsigned char> large_;    // a larger record
 };

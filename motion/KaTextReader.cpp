@@ -1,5 +1,6 @@
 #include "motion/KaTextReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,18 @@ const long kQuickWindow = 128;
 // The powers of ten a double holds exactly.
 const double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The characters the buffer holds, not yet taken: a read of no more than
+// these reads nothing from the device, and all of them can be put back.
+struct KaHeldCharacters : std::streambuf {
+  static std::streamsize of(std::streambuf* buffer) {
+    char* (std::streambuf::*next)() const = &KaHeldCharacters::gptr;
+    char* (std::streambuf::*last)() const = &KaHeldCharacters::egptr;
+    return (buffer->*last)() - (buffer->*next)();
+  }
+};
+
+std::streamsize heldBy(std::streambuf* buffer) { return KaHeldCharacters::of(buffer); }
 
 bool isBlank(int c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
@@ -119,21 +132,25 @@ bool KaTextReader::refill() {
   }
   if (keep_) keep_ = base;
   pos_ = end_ = base + kept;
+  // Waits only while nothing has arrived: a decompressor's output is scanned
+  // while it makes more.
+  if (in_.peek() == std::char_traits<char>::eof()) return false;
+  std::streamsize room = std::streamsize(ownsStream_ ? capacity_ - kept : std::min(take_, capacity_ - kept));
   std::streamsize got = 0;
   if (ownsStream_) {
-    in_.read(end_, std::streamsize(capacity_ - kept));
-    got = in_.gcount();
+    got = in_.readsome(end_, room);
   } else {
-    // Only what the stream holds already, so that all of it can go back.
-    if (in_.peek() == std::char_traits<char>::eof()) return false;
-    got = in_.readsome(end_, std::streamsize(take_ < capacity_ - kept ? take_ : capacity_ - kept));
-    if (got == 0) {
-      int c = in_.get();
-      if (c == std::char_traits<char>::eof()) return false;
-      *end_ = char(c);
-      got = 1;
-    }
+    // Only what the stream's buffer holds: all of it can go back, even to a
+    // stream that cannot seek.
+    std::streamsize held = heldBy(in_.rdbuf());
+    got = in_.rdbuf()->sgetn(end_, std::min(held, room));
     if (take_ < kSharedLargest) take_ *= 2;
+  }
+  if (got <= 0) {
+    int c = in_.get();
+    if (c == std::char_traits<char>::eof()) return false;
+    *end_ = char(c);
+    got = 1;
   }
   end_ += got;
   return got > 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -787,20 +788,47 @@ TEST(KaMotionFile, TextValuesReadAsTheStreamExtractionReadsThem) {
 }
 
 TEST(KaMotionFile, ReadingFromAStreamLeavesWhatFollows) {
-  // Long enough for the reader to fetch many blocks of the stream's buffer.
-  std::vector<int> frameIds;
-  for (int id = 1; id <= 400; ++id) frameIds.push_back(id);
-  std::string body = textFrames(frameIds, 20);
-  std::istringstream in(kTextHeader + "400\n20\n" + body + "after the motion\n" + kTextHeader + "1\n20\n" +
-                        textFrames({9}, 20));
-  KaMotion m;
-  ASSERT_TRUE(m.read(in)) << takeMessages();
-  EXPECT_EQ(m.frameCount(), 400);
-  std::string line;
-  ASSERT_TRUE(std::getline(in, line));
-  EXPECT_EQ(line, "after the motion");
-  ASSERT_TRUE(m.read(in)) << takeMessages();
-  EXPECT_EQ(ids(m), std::vector<int>{9});
+  // Long enough for the readers to fetch many blocks of the stream's buffer.
+  KaMotion first, second;
+  KaFrame f(9, 20);
+  second.appendFrame(f);
+  for (int id = 1; id <= 400; ++id) {
+    f.setId(id);
+    for (int k = 0; k < 20; ++k) f.values()[k] = float(id) + 0.25f * float(k);
+    first.appendFrame(f);
+  }
+  TempDir dir;
+  for (int format : {kKaMotionFormatText, kKaMotionFormatBinary}) {
+    first.setFormat(format);
+    second.setFormat(format);
+    std::ostringstream out;
+    ASSERT_TRUE(first.write(out)) << takeMessages();
+    out << "after the motion\n";
+    ASSERT_TRUE(second.write(out)) << takeMessages();
+    std::string text = out.str();
+    writeFile(dir / "two", text);
+    {
+      KtCompOFStream gz((dir / "two.gz").c_str());
+      gz << text;
+      ASSERT_TRUE(gz.closeChecked()) << takeMessages();
+    }
+    // From memory, from a file and from a decompressor's pipe, which cannot seek.
+    std::istringstream inString(text);
+    std::ifstream inFile(dir / "two", std::ios::binary);
+    KtCompIFStream inPipe((dir / "two.gz").c_str());
+    for (std::istream* in : {static_cast<std::istream*>(&inString), static_cast<std::istream*>(&inFile),
+                             static_cast<std::istream*>(&inPipe)}) {
+      KaMotion m;
+      ASSERT_TRUE(m.read(*in)) << takeMessages();
+      ASSERT_EQ(m.frameCount(), 400);
+      EXPECT_EQ(m.frame(399)->values()[19].value, 404.75f);
+      std::string line;
+      ASSERT_TRUE(std::getline(*in, line));
+      EXPECT_EQ(line, "after the motion") << format;
+      ASSERT_TRUE(m.read(*in)) << takeMessages();
+      EXPECT_EQ(ids(m), std::vector<int>{9});
+    }
+  }
 
   // Frame by frame from one stream.
   std::istringstream frames(textFrames({3, 4}, 2) + "rest");
