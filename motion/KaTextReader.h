@@ -5,10 +5,11 @@
 // operation it stands for (ignore, getline as KtStr::readLine uses it, the
 // decimal extraction operators), down to the end-of-input and failure states
 // that later operations see; finish() puts that state on the stream.
-// A reader that owns the stream (nothing reads it after) fills its buffer in
-// blocks of 1 MiB. Any other reader takes only what the stream has buffered
-// already and, when it finishes, gives back what it did not use, so that the
-// stream stands just after the last character taken.
+// A reader that owns the stream (nothing reads it after) takes up to 1 MiB at
+// a time of what has arrived, waiting only while nothing has. Any other
+// reader takes only what the stream's buffer holds already and, when it
+// finishes, gives back what it did not use, so that the stream stands just
+// after the last character taken, even a stream that cannot seek.
 // The buffer grows to hold the longest line asked for; a number of more than
 // 127 characters is refused, as the stream readers of this system refuse it.
 
