@@ -13,6 +13,8 @@
 // skip null entries; the owner trims the arrays with shrinkToFit after adding.
 
 #include <iosfwd>
+#include <set>
+#include <vector>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -173,3 +175,21 @@ public:
   KaBodyElementList<KaTexturedTMesh> texturedTMeshes;
   KaBodyElementList<KaBone> bones;
 };
+
+// Visits the body and its descendants in pre-order, children in order, each
+// body once, without recursion (a deep chain needs no deep stack). Children
+// that are no KaBody are skipped. Stops, answering false, when visit does.
+template <class Visit>
+bool KaVisitBodyTree(const KaBody& top, Visit visit) {
+  std::vector<const KaBody*> pending{&top};
+  std::set<const KaBody*> seen;
+  while (!pending.empty()) {
+    const KaBody* b = pending.back();
+    pending.pop_back();
+    if (!seen.insert(b).second) continue;
+    if (!visit(*b)) return false;
+    for (int i = b->childCount() - 1; i >= 0; --i)
+      if (const KaBody* child = dynamic_cast<const KaBody*>(b->child(i))) pending.push_back(child);
+  }
+  return true;
+}

@@ -126,6 +126,41 @@ public:
   // True when the top of the global message stack is an error.
   static bool hasError();
 
+  // ---- material usage ----
+
+  // Appends every material of the list (empty entries skipped) to `used` when
+  // an element of the arrays or a muscle names its id, else to `unused`.
+  // The lists refer to the given materials and are appended to, never cleared.
+  static void partitionMaterials(KtList<KaMaterial*>& used, KtList<KaMaterial*>& unused,
+                                 const KtList<KaMaterial*>& materials, const KtDArray<KaPolygon*>& polygons,
+                                 const KtDArray<KaBone*>& bones, const KtDArray<KaTexturedPolygon*>& texturedPolygons,
+                                 const KtDArray<KaFlexiblePolygon*>& flexiblePolygons,
+                                 const KtList<KaMuscle*>& muscles, const KtDArray<KaTMesh*>& tMeshes,
+                                 const KtDArray<KaTexturedTMesh*>& texturedTMeshes);
+  // partitionMaterials over the whole model.
+  void sortMaterialsByUse(KtList<KaMaterial*>& used, KtList<KaMaterial*>& unused) const;
+  void usedMaterials(KtList<KaMaterial*>& list) const;
+  void unusedMaterials(KtList<KaMaterial*>& list) const;
+  // The materials the elements of the body use (muscles are not looked at);
+  // nothing for an id that names no body.
+  void bodyMaterials(KtList<KaMaterial*>& list, int bodyId) const;
+  // Deletes every material nothing uses. With renumber, the remaining ones,
+  // taken in ascending order of their ids, get 1, 2, 3 ... wherever their id
+  // is larger than their position, and every user follows through one map
+  // of old to new ids; the list order stays.
+  void removeUnusedMaterials(bool renumber);
+
+  // ---- merging ----
+
+  // Copies the bodies below the source's root, their bones, polygons,
+  // textured polygons and meshes and the materials into this model, body ids
+  // moved by the offset and names extended by the suffix (null for none);
+  // equal materials are shared, new ones numbered on from the largest id.
+  // The slider groups follow after success. Stops at the first error, which
+  // stays on the stack; what was merged before it stays in this model.
+  // Requires: no error on top of the message stack.
+  void merge(const KaModel& source, int bodyIdOffset, const char* bodyNameSuffix);
+
   // ---- the graphic model file ----
 
   // Reads the two header lines ("Kem Graphic Model File", then "v" and a
@@ -152,6 +187,12 @@ public:
   // its reader could not read back (a value that is not a finite number) is
   // refused before the file is opened. Any failure pushes "Unable to write '%s'.".
   void save(const char* fileName) const;
+  // Writes the version-2 text of the model (KaModelText::fromModel with
+  // shared vertices), compressed by the name's extension; the file is
+  // replaced only when every write succeeded. "Unable to convert to kem
+  // format v2.0." when the conversion failed, "Unable to write '%s'." when
+  // the writing did.
+  void saveV2(const char* fileName) const;
 
   // ---- the version-1 format ----
 

@@ -142,7 +142,6 @@ bool KaModel::checkFileHeader(const char* fileName, float* version) {
 // ---- reading ----
 
 void KaModel::readFile(std::istream& in, const KtStr& directory) {
-  (void)directory;
   clear();
   float fileVersion = 0;
   if (!checkHeader(in, &fileVersion)) {
@@ -156,7 +155,18 @@ void KaModel::readFile(std::istream& in, const KtStr& directory) {
     if (mark.newError()) clear();
     return;
   }
-  KtPushError("Reading version %.2f graphic model files is not supported.", double(fileVersion));
+  KtMessageMark mark;
+  KaModelText text;
+  text.read(in, &directory, true);
+  if (!mark.newError()) {
+    text.toModel(*this);
+    // The units are the file's: saving the model again keeps them.
+    lengthUnit = text.lengthUnit;
+    lengthScale = text.lengthScale;
+    angleUnit = text.angleUnit;
+    angleScale = text.angleScale;
+  }
+  if (mark.newError()) clear();
 }
 
 void KaModel::load(const char* fileName) {
@@ -224,6 +234,17 @@ void KaModel::save(const char* fileName) const {
     return;
   }
   KaWriteModelFile(name, [this](std::ostream& out) { writeV1(out); });
+}
+
+void KaModel::saveV2(const char* fileName) const {
+  KtMessageMark mark;
+  KaModelText text;
+  text.fromModel(*this, true);
+  if (mark.newError()) {
+    KtPushError("Unable to convert to kem format v2.0.");
+    return;
+  }
+  text.save(nameOrEmpty(fileName));
 }
 
 bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>& write) {

@@ -406,3 +406,15 @@ bool KaModelText::hasNoElements() const {
 }
 
 bool KaModelText::isEmpty() const { return hasNoElements() && includes.count() == 0; }
+
+// ---- vertex groups by name ----
+
+KaMDVertexGroup* KaModelText::vertexGroupByName(const KtStr& name) const {
+  for (KtListReadCursor<KaMDVertexGroup*> c(&vertexGroups); !c.atEnd(); c.next())
+    if (c.item() && !c.item()->name.isNull() && c.item()->name == name) return c.item();
+  return nullptr;
+}
+
+void KaModelText::removeVertexGroup(const KtStr& name) {
+  deleteRecordsWhere(vertexGroups, [&](const KaMDVertexGroup& g) { return g.name == name; });
+}

@@ -3,9 +3,11 @@
 // parsed form, the reader that fills them and the writer that writes them.
 // Records are plain data holders: names, optional values, points and 1-based
 // index lists exactly as the file states them; names are resolved and indices
-// followed only when a model is built from them, which relies on the reader's
-// end-of-input checks. KaMDSliderGroup, one SLIDER_GROUP section, is also the
-// type of the model container's slider groups.
+// followed only when a model is built from them (toModel checks every index
+// again, for records that did not come through the reader). fromModel makes
+// records of a model, and the INCLUDE merge goes through both.
+// KaMDSliderGroup, one SLIDER_GROUP section, is also the type of the model
+// container's slider groups.
 //
 // Ownership: every list of records is a KtList of record pointers, and the
 // object holding the list owns the records (null entries allowed) and deletes
@@ -32,6 +34,12 @@
 #include "math/KtOptional.h"
 #include "math/KtPoint.h"
 #include "model/KaTextureCoords.h"
+
+class KaBody;
+class KaBodyMesh;
+class KaMaterial;
+class KaModel;
+class KtIncludeGuard;
 
 // Deletes every record of a list of owned pointers and empties the list.
 template <class T>
@@ -361,7 +369,12 @@ public:
   bool checkGeometry() const;
   bool checkEffectIndices() const;
   bool checkBlendSliders() const;
-  // Reads the INCLUDE'd files into this data.
+  // Reads each INCLUDE'd file (with its own includes merged, depth first),
+  // builds models of this data and of every included file, merges them in
+  // file order under each section's offset and suffix, and replaces this
+  // data by the records of the merged model. Every file of a chain goes
+  // through one KtIncludeGuard: a cycle or a chain too deep is refused. A
+  // failed include pushes "Unable to include sub-model." on top.
   bool mergeInclude();
 
   // Writes the whole text. Records that could not be read back (a number
@@ -375,6 +388,38 @@ public:
   bool checkWritable() const;
   void writeUnits(std::ostream& out) const;
   bool writeVerticesAndGeometry(std::ostream& out) const;
+
+  // ---- conversions ----
+
+  // Builds the model from the records: slider groups, materials, the root
+  // and the bodies, then the geometry with its vertex effects. Indices and
+  // vertex groups are checked before they are followed, whatever road the
+  // records came by. Stops at the first error; what was added stays.
+  void toModel(KaModel& model) const;
+  // One material per record, each with the model's first free id.
+  void materialsToModel(KaModel& model, bool keepBoneMaterial, bool skipExisting) const;
+  // The elements of every geometry record, added to their bodies.
+  void build(KaModel& model, bool addBones) const;
+  // Fills this (expected empty) from the model: units, the normal setting,
+  // slider groups, bodies depth first, materials, one vertex group per body
+  // with geometry and one geometry record per body with geometry or bones.
+  // Names referring to bodies have blanks replaced by "_". Pushes nothing.
+  // shareVertices sets the body meshes' sharing for the call.
+  void fromModel(const KaModel& model, bool shareVertices);
+  // Appends the records of one body (its children not visited) and of the
+  // materials it uses that this data lacks. Nothing for an id naming no body.
+  void fromModelBody(const KaModel& model, int bodyId, bool shareVertices);
+  void bodiesFromModel(const KaModel& model);
+  void addBodyTree(const KaBody& body);
+  void bodyFromModel(const KaBody& body);
+  void materialsFromModel(const KaModel& model);
+  void materialFromModel(const KaMaterial& material);
+  void vertexGroupFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh& mesh);
+  // mesh is null for a body without geometry.
+  void geometryFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh* mesh);
+  // The first vertex group whose name is not null and equals the name.
+  KaMDVertexGroup* vertexGroupByName(const KtStr& name) const;
+  void removeVertexGroup(const KtStr& name);
 
   // ---- records ----
 
@@ -429,5 +474,24 @@ public:
   KtList<KaMDInclude*> includes;
 
 private:
+  friend class KaSubModelText;
   void copyFrom(const KaModelText& other);
+  bool loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeGuard& guard);
+  bool readGuarded(std::istream& in, const KtStr* directory, bool mergeIncludes, KtIncludeGuard& guard);
+  bool mergeIncludeGuarded(KtIncludeGuard& guard);
 };
+
+// The records of one INCLUDE'd file with the offset and the suffix of the
+// section that named it.
+class KaSubModelText : public KaModelText {
+public:
+  KaSubModelText(int offset, const KtStr& suffix) : bodyIdOffset(offset), bodyNameSuffix(suffix) {}
+  bool load(const char* fileName, KtIncludeGuard& guard) { return loadGuarded(fileName, true, guard); }
+
+  int bodyIdOffset;
+  KtStr bodyNameSuffix;
+};
+
+// The name, blanks replaced by "_", of the first body of the table whose id
+// is the given one; a null string when none is.
+KtStr bodyNameById(const KtDArray<KaBody*>& bodies, int id);

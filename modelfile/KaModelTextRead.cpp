@@ -17,9 +17,11 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
+#include "base/KtIncludeGuard.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
 #include "base/KtStrUtil.h"
@@ -936,6 +938,11 @@ bool KaModelText::readUnits(std::istream& in) {
 }
 
 bool KaModelText::read(std::istream& in, const KtStr* directory, bool mergeIncludes) {
+  KtIncludeGuard guard;
+  return readGuarded(in, directory, mergeIncludes, guard);
+}
+
+bool KaModelText::readGuarded(std::istream& in, const KtStr* directory, bool mergeIncludes, KtIncludeGuard& guard) {
   KaMDBodyRegister bodyRegister(bodies);
   std::set<KtStr> materialNames;
   for (KtListReadCursor<KaMDMaterial*> c(&materials); !c.atEnd(); c.next())
@@ -1037,15 +1044,49 @@ bool KaModelText::read(std::istream& in, const KtStr* directory, bool mergeInclu
   }
 
   if (!checkGeometry() || !checkEffectIndices() || !checkBlendSliders()) return false;
-  return !mergeIncludes || mergeInclude();
+  return !mergeIncludes || mergeIncludeGuarded(guard);
 }
 
 bool KaModelText::mergeInclude() {
+  KtIncludeGuard guard;
+  return mergeIncludeGuarded(guard);
+}
+
+bool KaModelText::mergeIncludeGuarded(KtIncludeGuard& guard) {
   if (includes.count() == 0) return true;
-  // The INCLUDE'd files cannot be merged here: their data is refused rather
-  // than read as a part of the model.
-  KtPushError("Merging INCLUDE sections is not supported.");
-  return false;
+  std::vector<std::unique_ptr<KaSubModelText>> subs;
+  for (KtListReadCursor<KaMDInclude*> c(&includes); !c.atEnd(); c.next()) {
+    const KaMDInclude* include = c.item();
+    if (!include) continue;
+    std::unique_ptr<KaSubModelText> sub(new KaSubModelText(include->bodyIdOffset, include->bodyNameSuffix));
+    KtMessageMark mark;
+    if (!sub->load(include->fileName.isNull() ? "" : include->fileName.chars(), guard) || mark.newError()) {
+      KtPushError("Unable to include sub-model.");
+      return false;
+    }
+    subs.push_back(std::move(sub));
+  }
+  clearIncludes();
+
+  KtMessageMark mark;
+  KaModel model;
+  toModel(model);
+  if (mark.newError()) return false;
+  for (const std::unique_ptr<KaSubModelText>& sub : subs) {
+    KaModel subModel;
+    sub->toModel(subModel);
+    if (mark.newError()) return false;
+    model.merge(subModel, sub->bodyIdOffset, sub->bodyNameSuffix.isNull() ? "" : sub->bodyNameSuffix.chars());
+    if (mark.newError()) return false;
+  }
+  // The units are this file's own: building a model does not carry them.
+  model.lengthUnit = lengthUnit;
+  model.lengthScale = lengthScale;
+  model.angleUnit = angleUnit;
+  model.angleScale = angleScale;
+  clear();
+  fromModel(model, true);
+  return true;
 }
 
 // ---- end-of-input checks ----
@@ -1244,7 +1285,14 @@ bool KaModelText::readFile(std::istream& in, const KtStr* directory, bool mergeI
 }
 
 bool KaModelText::load(const char* fileName, bool mergeIncludes) {
+  KtIncludeGuard guard;
+  return loadGuarded(fileName, mergeIncludes, guard);
+}
+
+bool KaModelText::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeGuard& guard) {
   const char* name = fileName ? fileName : "";
+  KtIncludeGuard::Scope scope(guard, name);
+  if (!scope.entered()) return false;
   KtMessageMark mark;
   KtCompIFStream in(name);
   if (mark.newError()) return false;
@@ -1254,7 +1302,11 @@ bool KaModelText::load(const char* fileName, bool mergeIncludes) {
   }
   KtStr directory = KtDirName(name);
   if (directory.isNull()) directory = ".";
-  bool ok = readFile(in, &directory, mergeIncludes);
+  bool ok = checkHeader(in);
+  if (!ok)
+    KtPushError("File is not a valid %s.", kFileKind);
+  else
+    ok = readGuarded(in, &directory, mergeIncludes, guard);
   // A decompressor that failed fails the load: its text may be cut short.
   if (!in.closeChecked()) ok = false;
   if (!ok || mark.newError()) {

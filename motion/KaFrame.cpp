@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <ostream>
+#include <utility>
 
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
@@ -242,7 +243,7 @@ KaFrame::KaFrame(int id, const KtArray<float>& values) : id_(id) {
   for (int i = 0; i < values.count(); ++i) values_[i] = values[i];
 }
 
-KaFrame::KaFrame(int id, const KtDArray<KaVar>& values) : id_(id) { values_.assign(values.data(), values.count()); }
+KaFrame::KaFrame(int id, const KaVarArray& values) : values_(values), id_(id) {}
 
 KaFrame::KaFrame(const KaFrame& other) { copyFrom(other); }
 
@@ -300,7 +301,7 @@ void KaFrame::fill(float v) {
   for (KaVar& x : values_) x.value = v;
 }
 
-void KaFrame::setValues(const KtDArray<KaVar>& values) { values_.assign(values.data(), values.count()); }
+void KaFrame::setValues(const KaVarArray& values) { values_ = values; }
 
 void KaFrame::setValues(const KtArray<const KaSysVarValue*>& records) {
   values_.resize(records.count());
@@ -708,7 +709,7 @@ bool KaFrame::readPrediction(std::istream& in) {
   // The value lines run to the first line that does not read; what that line
   // pushed is dropped, and only that.
   KtMessageStack saved = KtGlobalMessages();
-  KtDArray<KaVar> read;
+  KaVarArray read;
   for (;;) {
     KaVar v;
     bool ok = v.read(reader, read.count() + 1);
@@ -724,7 +725,7 @@ bool KaFrame::readPrediction(std::istream& in) {
     read.append(v);
   }
   KtGlobalMessages() = saved;
-  values_.assign(read.data(), read.count());
+  values_ = std::move(read);
   return true;
 }
 

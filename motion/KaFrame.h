@@ -154,7 +154,7 @@ public:
   KaFrame() = default;
   KaFrame(int id, int numValues);
   KaFrame(int id, const KtArray<float>& values);
-  KaFrame(int id, const KtDArray<KaVar>& values);
+  KaFrame(int id, const KaVarArray& values);
   KaFrame(const KaFrame& other);
   KaFrame& operator=(const KaFrame& other);
   ~KaFrame();
@@ -186,7 +186,7 @@ public:
   // Values.
   void setNumValues(int n);
   void fill(float v);
-  void setValues(const KtDArray<KaVar>& values);
+  void setValues(const KaVarArray& values);
   // Value i becomes the value of record i; the ids are not looked at.
   void setValues(const KtArray<const KaSysVarValue*>& records);
   // Entry i becomes the old value of system variable ids[i]. False, with nothing

@@ -67,7 +67,7 @@ TEST_F(KaModelFileTest, HeaderCheck) {
   EXPECT_EQ(rest, "rest");
 }
 
-TEST_F(KaModelFileTest, ReadFileNamesTheFileKindAndRefusesVersionTwoForNow) {
+TEST_F(KaModelFileTest, ReadFileNamesTheFileKindAndReadsVersionTwo) {
   KaModel m;
   fillModel(m);
   std::istringstream bad("Kem Graphic Model File\nV1.30\n");
@@ -76,11 +76,21 @@ TEST_F(KaModelFileTest, ReadFileNamesTheFileKindAndRefusesVersionTwoForNow) {
   EXPECT_TRUE(m.isEmpty());
 
   fillModel(m);
-  std::istringstream two("Kem Graphic Model File\nv2.00\n");
+  std::istringstream two("Kem Graphic Model File\nv2.00\nUNITS {\n  LENGTH: 2 METERS\n}\n");
   m.readFile(two, ".");
-  EXPECT_EQ(takeMessages(), "Reading version 2.00 graphic model files is not supported.");
-  EXPECT_TRUE(m.isEmpty());
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(m.numBodies(), 0);
+  ASSERT_TRUE(m.body(0));
   EXPECT_EQ(m.version, 2.0f);
+  EXPECT_EQ(m.lengthUnit, "METERS");
+  EXPECT_EQ(m.lengthScale, 2.0f);
+
+  // A version-2 error empties the model.
+  fillModel(m);
+  std::istringstream bad2("Kem Graphic Model File\nv2.00\nBODY {\n  NAME: a\n  PARENT_NAME: nobody\n}\n");
+  m.readFile(bad2, ".");
+  EXPECT_NE(takeMessages(), "");
+  EXPECT_TRUE(m.isEmpty());
 }
 
 TEST_F(KaModelFileTest, SavesTheExampleByteForByte) {

@@ -36,6 +36,16 @@ inline void fillModel(KaModel& m) {
   m.addPolygon(1, polygonOf(1, 3, 1));
 }
 
+// The bodies of the table as "id:name<parent", in id order.
+inline std::string bodiesText(const KaModel& m) {
+  std::string s;
+  for (const KaBody* b : m.bodies)
+    if (b)
+      s += (s.empty() ? "" : " ") + std::to_string(b->id()) + ":" + (b->name().isNull() ? "" : b->name().chars()) +
+           "<" + std::to_string(b->parentId());
+  return s;
+}
+
 // What writeV1 writes.
 inline std::string written(const KaModel& m) {
   std::ostringstream out;
