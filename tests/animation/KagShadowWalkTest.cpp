@@ -15,6 +15,7 @@
 #include "motion/KaMotion.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
@@ -22,18 +23,8 @@ namespace {
 
 // A unit triangle in the z = 0 plane, facing +z.
 void addTriangle(KagBody& body) {
-  KtArray<KagVertex*> corners;
-  const float xy[3][2] = {{0, 0}, {1, 0}, {0, 1}};
-  for (const auto& p : xy) {
-    auto* v = new KagVertex;
-    v->x = p[0];
-    v->y = p[1];
-    body.vertices.append(v);
-    corners.append(v);
-  }
-  auto* polygon = new KagPolygon;
-  polygon->setVertices(corners);
-  body.addElement(polygon);
+  using testbody::addVertex;
+  testbody::addPolygon(body, {addVertex(body, 0, 0, 0), addVertex(body, 1, 0, 0), addVertex(body, 0, 1, 0)});
 }
 
 // Body 0; body 1 (shadow data, at x = 1) under it; body 2 (a triangle but no

@@ -12,28 +12,14 @@
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
 #include "graphics/KgGL.h"
+#include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
 namespace {
 
-KagVertex* addVertex(KagBody& body, float x, float y, float z) {
-  auto* v = new KagVertex;
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  body.vertices.append(v);
-  return v;
-}
-
-KagPolygon* addPolygon(KagBody& body, const std::vector<KagVertex*>& corners) {
-  auto* p = new KagPolygon;
-  KtArray<KagVertex*> list(int(corners.size()));
-  for (size_t i = 0; i < corners.size(); ++i) list[int(i)] = corners[i];
-  p->setVertices(list);
-  body.addElement(p);
-  return p;
-}
+using testbody::addPolygon;
+using testbody::addVertex;
 
 // A closed cube from -1 to 1: six quads, counter-clockwise seen from outside.
 void makeCube(KagBody& body) {
@@ -79,6 +65,26 @@ KagShadowParams nearParams(float near) {
   params.nearTop = 0.5f;
   params.nearDistance = near;
   return params;
+}
+
+// Classifies every group for the light as an update would, and stores the light for drawing.
+void classify(KagShadow& shadow, KagShadowParams& params, float x, float y, float z, float w) {
+  setLight(params, x, y, z, w);
+  for (KagShadowGroup& group : shadow.groups) KagShadowUpdateGroup(group, true, params);
+  shadow.lightPosition.set(params.bodyLight);
+}
+
+// The primitives a drawing pass sends.
+std::vector<testgl::GLPrimitive> drawnPrimitives(KagShadow& shadow, KagShadowParams& params) {
+  testgl::GLCallRecorder rec({"glBegin", "glEnd", "glVertex*"});
+  KagShadowDrawGroups(shadow, params);
+  return rec.primitives();
+}
+
+// A body of one unit triangle facing +z, with its shadow data.
+void makeTriangle(KagBody& body) {
+  addPolygon(body, {addVertex(body, 0, 0, 0), addVertex(body, 1, 0, 0), addVertex(body, 0, 1, 0)});
+  body.createShadowData();
 }
 
 }  // namespace
@@ -324,15 +330,11 @@ TEST(KagShadowGL, DirectionalLightSidesMeetAtOnePointAtInfinity) {
   body.createShadowData();
   KagShadow& shadow = *body.shadowData;
   KagShadowParams params = nearParams(1);
-  setLight(params, 1, 2, 3, 0);
-  KagShadowUpdateGroup(shadow.groups[0], true, params);
-  shadow.lightPosition.set(params.bodyLight);
+  classify(shadow, params, 1, 2, 3, 0);
   shadow.groups[0].nearClipped = 1;
   params.sides = 1;
   {
-    testgl::GLCallRecorder rec({"glBegin", "glEnd", "glVertex*"});
-    KagShadowDrawGroups(shadow, params);
-    std::vector<testgl::GLPrimitive> primitives = rec.primitives();
+    std::vector<testgl::GLPrimitive> primitives = drawnPrimitives(shadow, params);
     ASSERT_EQ(primitives.size(), 12u);
     for (const testgl::GLPrimitive& p : primitives) {
       EXPECT_EQ(p.mode, unsigned(GL_TRIANGLES));
@@ -347,14 +349,12 @@ TEST(KagShadowGL, DirectionalLightSidesMeetAtOnePointAtInfinity) {
     // Far caps: lit faces send only their near caps, unlit faces nothing.
     params.farCaps = 1;
     params.nearCaps = 1;
-    testgl::GLCallRecorder rec({"glBegin", "glEnd", "glVertex*"});
-    KagShadowDrawGroups(shadow, params);
-    std::vector<testgl::GLPrimitive> primitives = rec.primitives();
+    std::vector<testgl::GLPrimitive> primitives = drawnPrimitives(shadow, params);
     ASSERT_EQ(primitives.size(), 3u);
     for (const testgl::GLPrimitive& p : primitives) {
       EXPECT_EQ(p.mode, unsigned(GL_POLYGON));
-      EXPECT_EQ(p.vertices().size(), 4u);
-      EXPECT_EQ(rec.count("glVertex4f") + rec.count("glVertex4fv"), 0);
+      ASSERT_EQ(p.vertices().size(), 4u);
+      for (const testgl::GLCall& v : p.vertices()) EXPECT_EQ(v.name, "glVertex3fv");
     }
   }
   {
@@ -369,11 +369,9 @@ TEST(KagShadowGL, DirectionalLightSidesMeetAtOnePointAtInfinity) {
 TEST(KagShadowGL, PointLightCapsAndSidesGoToInfinity) {
   ZTCL_REQUIRE_GL();
   KagBody body;
-  addPolygon(body, {addVertex(body, 0, 0, 0), addVertex(body, 1, 0, 0), addVertex(body, 0, 1, 0)});
-  body.createShadowData();
+  makeTriangle(body);
   KagShadow& shadow = *body.shadowData;
   KagShadowParams params = nearParams(1);
-  KagShadowGroup& group = shadow.groups[0];
   struct Row {
     const char* name;
     float lightZ;
@@ -382,15 +380,11 @@ TEST(KagShadowGL, PointLightCapsAndSidesGoToInfinity) {
       {"unlit", -2},
   };
   for (const Row& row : rows) {
-    setLight(params, 0, 0, row.lightZ, 1);
-    KagShadowUpdateGroup(group, true, params);
-    shadow.lightPosition.set(params.bodyLight);
+    classify(shadow, params, 0, 0, row.lightZ, 1);
     params.sides = 1;
     params.nearCaps = 1;
     params.farCaps = 1;
-    testgl::GLCallRecorder rec({"glBegin", "glEnd", "glVertex*"});
-    KagShadowDrawGroups(shadow, params);
-    std::vector<testgl::GLPrimitive> primitives = rec.primitives();
+    std::vector<testgl::GLPrimitive> primitives = drawnPrimitives(shadow, params);
     // Two caps and three sides.
     ASSERT_EQ(primitives.size(), 5u) << row.name;
     // Lit: near cap in order then far cap reversed; unlit: far cap in order then near cap reversed.
@@ -420,13 +414,10 @@ TEST(KagShadowGL, PointLightCapsAndSidesGoToInfinity) {
 TEST(KagShadowGL, VisibleVolumesWrapEachGroupAndMaskTheLines) {
   ZTCL_REQUIRE_GL();
   KagBody body;
-  addPolygon(body, {addVertex(body, 0, 0, 0), addVertex(body, 1, 0, 0), addVertex(body, 0, 1, 0)});
-  body.createShadowData();
+  makeTriangle(body);
   KagShadow& shadow = *body.shadowData;
   KagShadowParams params = nearParams(1);
-  setLight(params, 0, 0, 2, 1);
-  KagShadowUpdateGroup(shadow.groups[0], true, params);
-  shadow.lightPosition.set(params.bodyLight);
+  classify(shadow, params, 0, 0, 2, 1);
   params.sides = 1;
   params.silhouetteLines = 1;
   params.visibleVolumes = 1;
