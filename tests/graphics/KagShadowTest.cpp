@@ -81,6 +81,18 @@ std::vector<testgl::GLPrimitive> drawnPrimitives(KagShadow& shadow, KagShadowPar
   return rec.primitives();
 }
 
+// A cube body with its shadow data.
+struct CubeShadow {
+  KagBody body;
+  KagShadow& shadow;
+  CubeShadow() : shadow(build(body)) {}
+  static KagShadow& build(KagBody& b) {
+    makeCube(b);
+    b.createShadowData();
+    return *b.shadowData;
+  }
+};
+
 // A body of one unit triangle facing +z, with its shadow data.
 void makeTriangle(KagBody& body) {
   addPolygon(body, {addVertex(body, 0, 0, 0), addVertex(body, 1, 0, 0), addVertex(body, 0, 1, 0)});
@@ -284,10 +296,8 @@ TEST(KagShadow, CutPointsKeepsThePositiveSide) {
 
 TEST(KagShadowGL, SmallLightMovesDoNotReclassifyRigidGroups) {
   ZTCL_REQUIRE_GL();
-  KagBody body;
-  makeCube(body);
-  body.createShadowData();
-  KagShadow& shadow = *body.shadowData;
+  CubeShadow cube;
+  KagShadow& shadow = cube.shadow;
   KagShadowParams params = nearParams(1);
   KaLightPosAttr light(5, 5, 5, 1);
   params.light = &light;
@@ -325,10 +335,8 @@ TEST(KagShadowGL, SmallLightMovesDoNotReclassifyRigidGroups) {
 
 TEST(KagShadowGL, DirectionalLightSidesMeetAtOnePointAtInfinity) {
   ZTCL_REQUIRE_GL();
-  KagBody body;
-  makeCube(body);
-  body.createShadowData();
-  KagShadow& shadow = *body.shadowData;
+  CubeShadow cube;
+  KagShadow& shadow = cube.shadow;
   KagShadowParams params = nearParams(1);
   classify(shadow, params, 1, 2, 3, 0);
   shadow.groups[0].nearClipped = 1;
