@@ -265,6 +265,8 @@ public:
   // elements in use, in element and vertex order.
   KtDoubleLinkedList& collectTextureCoords(KtDoubleLinkedList& list) const;
 
+  // Replaces the shadow data by one built from the elements (KagShadow.h).
+  void createShadowData();
   // Deletes the shadow data.
   void deleteShadowData();
 
