@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <streambuf>
 
 #include "base/KtDoubleLinkedList.h"
+#include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
@@ -396,7 +399,7 @@ bool KtParseDouble(KtStr& text, double& out, bool report) {
   }
   char* end = nullptr;
   double v = isalpha(static_cast<unsigned char>(*s)) ? 0.0 : strtod(s, &end);
-  if (!end || end == s) {
+  if (!end || end == s || !std::isfinite(v)) {
     if (report) KtPushError("Invalid floating point value.");
     return false;
   }
@@ -406,8 +409,14 @@ bool KtParseDouble(KtStr& text, double& out, bool report) {
 }
 
 bool KtParseFloat(KtStr& text, float& out) {
+  KtStr probe = text;
   double v = 0;
-  if (!KtParseDouble(text, v, true)) return false;
+  if (!KtParseDouble(probe, v, true)) return false;
+  if (!(std::fabs(v) <= double(FLT_MAX))) {
+    KtPushError("Invalid floating point value.");
+    return false;
+  }
+  text = probe;
   out = float(v);
   return true;
 }
@@ -502,6 +511,23 @@ bool KtTaggedValueWritable(const KtStr& v) {
   KtStr t(v);
   t.trimLeft().trimRight();
   return t == v;
+}
+
+KtStr KtIncludeWrittenName(const KtStr& fileName) {
+  KtStr name = fileName.isNull() ? KtStr("") : fileName;
+  name.substituteEnvVar(KtDataDirVarName().chars());
+  return name;
+}
+
+bool KtCheckIncludeWritable(const KtStr& fileName, const KtStr& otherValue) {
+  if (fileName.isNull()) {
+    KtPushError("No FILE_NAME specified.");
+    return false;
+  }
+  if (KtTaggedValueWritable(KtIncludeWrittenName(fileName)) && KtTaggedValueWritable(otherValue)) return true;
+  KtPushErrorStr(KtStr("The INCLUDE of \"") + KtQuoteForMessage(fileName) +
+                 "\" holds a line end, a brace, a final backslash or white space at an end, which cannot be written.");
+  return false;
 }
 
 bool KtParseInt(KtStr& text, int& out) {

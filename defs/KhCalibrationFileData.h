@@ -3,8 +3,9 @@
 // per camera eleven DLT coefficients, the extra parameters (K, distortion,
 // region) and a list of per-frame coefficient sets. KhReadCalibrationFile and
 // KhWriteCalibrationFile move it to and from the "Kem Camera Calibration File"
-// text; what the writer writes the reader reads back (values to six
-// significant digits). The object owns its arrays; copies are deep.
+// text; what the writer writes the reader reads back (values with six
+// significant digits where those read back as the same float, else with the
+// digits that do). The object owns its arrays; copies are deep.
 // Readers report on the global message stack and stop at the first error,
 // keeping what was read; the arrays always hold at least numCameras cameras.
 

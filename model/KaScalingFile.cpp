@@ -130,12 +130,6 @@ void writePoint(std::ostream& out, const KtPoint& p) {
 
 void writeInt(std::ostream& out, int v) { out << std::setw(kField) << v; }
 
-KtStr writtenName(const KtStr& fileName) {
-  KtStr name = fileName;
-  name.substituteEnvVar(KtDataDirVarName().chars());
-  return name;
-}
-
 }  // namespace
 
 // ---- header ----
@@ -433,17 +427,7 @@ bool KaScaling::checkWritable() const {
     }
   }
   for (KtListReadCursor<KaScalingInclude> c(&includes_); !c.atEnd(); c.next()) {
-    const KtStr& fileName = c.item().fileName;
-    if (fileName.isNull()) {
-      KtPushError("No FILE_NAME specified.");
-      return false;
-    }
-    if (!KtTaggedValueWritable(writtenName(fileName))) {
-      KtPushError("The INCLUDE of \"%s\" holds a line end, a brace, a final backslash or white space at an end, "
-                  "which cannot be written.",
-                  fileName.chars());
-      return false;
-    }
+    if (!KtCheckIncludeWritable(c.item().fileName)) return false;
   }
   return true;
 }
@@ -485,7 +469,7 @@ bool KaScaling::write(std::ostream& out) const {
   }
   for (KtListReadCursor<KaScalingInclude> c(&includes_); !c.atEnd(); c.next()) {
     out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << writtenName(c.item().fileName) << "\n";
+    out << "  FILE_NAME: " << KtIncludeWrittenName(c.item().fileName) << "\n";
     out << "  BODY_ID_OFFSET: " << c.item().bodyIdOffset << "\n";
     out << "}\n";
   }
