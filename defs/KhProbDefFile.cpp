@@ -210,6 +210,10 @@ KtStr KhProbDef::readBodyNameField(std::istream& in) {
       if (c == kEnd || c == '\n') break;
       name += char(in.get());
     }
+    if (name.find('\0') != std::string::npos) {
+      KtPushError("A name field holds a NUL character.");
+      return KtStr();
+    }
     return KtStr(name.c_str(), unsigned(name.size()));
   }
   in.get();
@@ -220,6 +224,10 @@ KtStr KhProbDef::readBodyNameField(std::istream& in) {
       return KtStr();
     }
     if (c == '"') break;
+    if (c == '\0') {
+      KtPushError("A name field holds a NUL character.");
+      return KtStr();
+    }
     name += char(c);
   }
   KtStr result(name.c_str(), unsigned(name.size()));
@@ -542,8 +550,7 @@ void KhProbDef::writeArtificialMarkers(std::ostream& out) const {
       << "    # artificial pairs, pt1#, pt2#, weight, body1 name, body2 name\n";
   for (const KhPDDArtificialMarker* m : artificialMarkers_) {
     out << "  " << std::setw(3) << m->id << " " << std::setw(3) << m->secondId << " " << std::setw(7);
-    KtWriteFloatExact(out, m->weight)
-        << "    ";
+    KtWriteFloatExact(out, m->weight) << "    ";
     writeBodyNameField(out, m->body);
     out << "    ";
     writeBodyNameField(out, m->secondBody);

@@ -534,7 +534,9 @@ TEST(KtMetaDataTag, CheckWritableNamesTheTagThatWouldNotReadBack) {
     tag->setName(c.name);
     EXPECT_FALSE(root.checkWritable());
     std::string messages = takeMessages();
-    if (c.messages) EXPECT_EQ(messages, c.messages);
+    if (c.messages) {
+      EXPECT_EQ(messages, c.messages);
+    }
     EXPECT_NE(messages, "");
   }
 
