@@ -100,6 +100,14 @@ private:
   size_t chunks_ = 0;
 };
 
+// A string cannot carry a NUL character: the text would be cut short there.
+bool holdsNul(const KtStr& s) { return !s.isNull() && strlen(s.chars()) != size_t(s.length()); }
+
+bool refuseNul() {
+  KtPushError("Tagged text holds a NUL character.");
+  return false;
+}
+
 void pushEndOfFile(const KtStr& tag) {
   KtPushErrorStr(KtStr("Hit end of file without reading '}' for tag ") + KtQuoteForMessage(tag));
 }
@@ -149,7 +157,7 @@ bool readBlockBody(std::istream& in, const KtStr& tag, KtStr& value) {
       if (--depth == 0) {
         if (c == '\r' && src.peek() == '\n') src.next();
         buf.copyTo(value);
-        return true;
+        return !holdsNul(value) || refuseNul();
       }
       if (c == kEnd) {
         pushEndOfFile(tag);
@@ -215,6 +223,7 @@ bool endOfInput(std::istream& in) {
 
 bool endsWithBackslash(const KtStr& s) { return s.length() > 0 && s[s.length() - 1] == '\\'; }
 
+
 }  // namespace
 
 bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleOut) {
@@ -222,6 +231,7 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
   for (;;) {
     line.readLine(in);
     if (line.isNull()) return endOfInput(in);
+    if (holdsNul(line)) return refuseNul();
     line.trimLeft();
     if (simpleOut) *simpleOut = false;
     if (line.length() > 0 && line[0] != '#') break;
@@ -242,6 +252,7 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
         in.clear();
         break;
       }
+      if (holdsNul(next)) return refuseNul();
       v.append(next);
     }
     if (simpleOut) *simpleOut = true;
