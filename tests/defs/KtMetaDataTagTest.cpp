@@ -568,6 +568,7 @@ TEST(KtMetaDataTag, ReadRefusesWhatASaveCouldNotGiveBack) {
       {"blank in a path", "a. b: 1\n", "Tag name ' b' holds ':', '{', a line end, a leading '#' or '}' or white "
                                        "space at an end, which the file cannot carry."},
       {"path below the deepest block", nested, "Tag 'b.c' is nested more than 100 blocks deep."},
+      {"NUL in a value", std::string("first: \0x\n", 10), "Tagged text holds a NUL character."},
       {"instance numbers past the limit", manyInstances,
        "Instance numbers create more than 100000 empty tags, the last at tag 'a10x9999'."},
   };
