@@ -128,9 +128,13 @@ public:
   bool checkWritable() const;
 
   // Adds the items of the tagged text to this tag: value lines through setValue
-  // (their tags are paths), blocks as new children with the name as it stands.
-  // Empty values and empty blocks are skipped. Stops at the first error, which
-  // is on the message stack, keeping the tags read before it; false then.
+  // (their tags are paths), blocks as new children with the name as it stands;
+  // an empty block is kept, since it holds the place of an instance. Empty
+  // values are skipped. Names that checkWritable would refuse, paths below
+  // kMaxDepth blocks, and instance numbers that create more than
+  // kMaxCreatedInstances empty tags in all are errors. Stops at the first
+  // error, which is on the message stack, keeping the tags read before it
+  // (an empty block that held the error is dropped); false then.
   bool read(std::istream& in);
   // Writes this tag's children, starting indent.length() / 2 levels deep (null: level 0).
   void write(std::ostream& out, const KtStr& indent = KtStr()) const;
