@@ -6,8 +6,9 @@ namespace {
 // counts as zero: the lines are parallel.
 const double kParallel = 1e-14;
 
-// The mutual closest points q1 on r1 and q2 on r2.
-void mutualClosest(const KtRay& r1, const KtRay& r2, KtVector3d& q1, KtVector3d& q2) {
+}  // namespace
+
+void KtRay::mutualClosestPoints(KtVector3d& q1, KtVector3d& q2, const KtRay& r1, const KtRay& r2) {
   const KtVector3d& d1 = r1.unitDirection;
   const KtVector3d& d2 = r2.unitDirection;
   double c = KtVector3d::dot(d1, d2);
@@ -27,6 +28,8 @@ void mutualClosest(const KtRay& r1, const KtRay& r2, KtVector3d& q1, KtVector3d&
   q1 = r1.point + d1 * t;
   q2 = r2.point + d2 * s;
 }
+
+namespace {
 
 // The normal equations A x = b of the least-squares point, A symmetric.
 struct NormalEquations {
@@ -145,7 +148,7 @@ void KtRay::closestPoint(KtVector3d& out, const KtRay* rays, int n) {
 
 double KtRay::rayDistance2(const KtRay& r1, const KtRay& r2) {
   KtVector3d q1, q2;
-  mutualClosest(r1, r2, q1, q2);
+  mutualClosestPoints(q1, q2, r1, r2);
   KtVector3d gap = q1 - q2;
   return KtVector3d::dot(gap, gap);
 }
@@ -162,7 +165,7 @@ double KtRay::residual(const KtRay& r1, const KtRay& r2, const KtRay& r3, const 
 
 KtRayFit KtRay::closestPointFit(const KtRay& r1, const KtRay& r2) {
   KtVector3d q1, q2;
-  mutualClosest(r1, r2, q1, q2);
+  mutualClosestPoints(q1, q2, r1, r2);
   double w1 = r1.weight, w2 = r2.weight;
   KtVector3d gap = q1 - q2;
   KtRayFit fit;

@@ -42,6 +42,9 @@ public:
   // form over all n. Requires: rays holds n rays.
   static void closestPoint(KtVector3d& out, const KtRay* rays, int n);
 
+  // The mutual closest points q1 on r1 and q2 on r2 (parallel lines: r1's
+  // point and its foot on r2).
+  static void mutualClosestPoints(KtVector3d& q1, KtVector3d& q2, const KtRay& r1, const KtRay& r2);
   // Squared distance between the mutual closest points of two lines, weights ignored.
   static double rayDistance2(const KtRay& r1, const KtRay& r2);
   // rayDistance2 · w1 w2 / (w1 + w2).

@@ -57,6 +57,14 @@ bool KtRemoveDir(const char* path) { return rmdir(path) == 0; }
 bool KtChangeDir(const char* path) { return chdir(path) == 0; }
 FILE* KtFopen(const char* path, const char* mode) { return fopen(path, mode); }
 
+bool KtReadLine(FILE* in, KtStr& line) {
+  std::string text;
+  int c;
+  while ((c = fgetc(in)) != EOF && c != '\n') text += char(c);
+  line.assign(text.c_str(), unsigned(text.size()));
+  return c != EOF || !text.empty();
+}
+
 namespace {
 
 void pushNotRegular(const char* path) { KtPushError("\"%s\" is not a regular file.", path); }

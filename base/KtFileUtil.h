@@ -27,6 +27,10 @@ bool KtUnlink(const char* path);
 bool KtRemoveDir(const char* path);
 bool KtChangeDir(const char* path);
 FILE* KtFopen(const char* path, const char* mode);
+// Reads one line of any length, without its line end, into `line`; a last
+// line without a line end counts. False at the end of the input, when nothing
+// was read.
+bool KtReadLine(FILE* in, KtStr& line);
 
 // Pushes why the file cannot be read ("Unable to open ..." over the reason).
 // Anything but a regular file (a FIFO, device, socket or directory) gives

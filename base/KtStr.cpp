@@ -30,8 +30,8 @@ public:
     capacity = roundUp(n + 1);
     data = static_cast<char*>(malloc(capacity));
     if (!data) abort();
-    uint64_t i = 0;
-    for (; i < n && chars[i]; ++i) data[i] = chars[i];
+    uint64_t i = strnlen(chars, n);
+    memcpy(data, chars, i);
     if (i < n) memset(data + i, 0, n - i);
     data[n] = '\0';
     size = n + 1;

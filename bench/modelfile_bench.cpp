@@ -3,7 +3,10 @@
 // 25 MB of text, plain and gzip-compressed, and prints MB/s and
 // triangles/s of each, beside `cat` of the plain file and `gzip -dc` of the
 // compressed one (and `gzip -9` of the plain one, which bounds the
-// compressed write). The files live in a temporary directory, removed at the end.
+// compressed write). Then writes and reads version-2 text of one VERTICES
+// section of 1,000,000 points and a GEOMETRY of 500,000 POLYGONS lines, and
+// prints MB/s beside `cat`. The files live in a temporary directory, removed
+// at the end.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "modelfile/KaModel.h"
+#include "modelfile/KaModelText.h"
 
 namespace {
 
@@ -125,6 +129,71 @@ bool run(const KaModel& model, const std::string& path, const std::vector<const 
   return true;
 }
 
+const int kPoints = 1000000;
+const int kPolygonLines = 500000;
+
+// One body, one material, the vertex group of the points (on a unit sphere,
+// in thousandths) and the quadrilaterals over them.
+void buildText(KaModelText& data) {
+  KaMDBody hips;
+  hips.name = "hips";
+  hips.parentName = "GLOBAL";
+  for (int i = 0; i < 3; ++i) hips.coordinateSystem.rotationOrder[i] = 3 - i;
+  data.addBody(hips);
+  KaMDMaterial skin;
+  skin.name = "skin";
+  skin.diffuse.set(KtFColor(0.8f, 0.6f, 0.5f));
+  data.addMaterial(skin);
+  KaMDVertexGroup v;
+  v.name = "hips_vertices";
+  v.coordinates.resize(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    double a = i * 0.0137, b = i * 0.0071;
+    v.coordinates[i] = KtPoint(thousandths(std::cos(a) * std::sin(b)), thousandths(std::sin(a) * std::sin(b)),
+                               thousandths(std::cos(b)));
+  }
+  data.addVertexGroup(v);
+  KaMDGeometry g;
+  g.body = "hips";
+  g.vertices = "hips_vertices";
+  KaMDMaterialGroup group;
+  group.material = "skin";
+  for (int p = 0; p < kPolygonLines; ++p) {
+    KtDArray<int> quad;
+    int first = (2 * p) % (kPoints - 3) + 1;
+    for (int k = 0; k < 4; ++k) quad.append(first + k);
+    group.polygons.append(quad);
+  }
+  g.addMaterialGroup(group);
+  data.addGeometry(g);
+}
+
+// Saves and loads the version-2 text; false on any failure.
+bool runText(const KaModelText& data, const std::string& path) {
+  double t0 = now();
+  if (!data.save(path.c_str())) return false;
+  double write = now() - t0;
+  long long bytes = KtFileSize(path.c_str());
+  runSeconds({"cat", path.c_str()});
+  double ref = runSeconds({"cat", path.c_str()});
+  KaModelText back;
+  t0 = now();
+  if (!back.load(path.c_str(), false)) return false;
+  double read = now() - t0;
+
+  printf("%s: %.1f MB, %d points, %d polygon lines\n", path.c_str(), bytes / kMB, kPoints, kPolygonLines);
+  printf("  %-10s %8.1f MB/s  (%.3f s)\n", "write", bytes / kMB / write, write);
+  printf("  %-10s %8.1f MB/s  (%.3f s)\n", "read", bytes / kMB / read, read);
+  printf("  %-10s %8.1f MB/s  (%.3f s)\n", "cat", bytes / kMB / ref, ref);
+  const KaMDVertexGroup* v = back.vertexGroups.count() == 1 ? back.vertexGroups.at(0) : nullptr;
+  const KaMDGeometry* g = back.geometry.count() == 1 ? back.geometry.at(0) : nullptr;
+  if (!v || !g || v->coordinates.count() != kPoints || g->materialGroups.at(0)->polygons.count() != kPolygonLines) {
+    printf("check failed\n");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -140,6 +209,11 @@ int main() {
   long long bytes = 0;
   bool ok = run(model, plain, {"cat", plain.c_str()}, {}, bytes) &&
             run(model, packed, {"gzip", "-dc", packed.c_str()}, {"gzip", "-9", "-c", plain.c_str()}, bytes);
+  if (ok) {
+    KaModelText text;
+    buildText(text);
+    ok = runText(text, dir + "/model_v2.mdl");
+  }
   if (!ok) KtFlushMessages();
   removeTree(dir);
   return ok ? 0 : 1;

@@ -3,9 +3,17 @@
 #include <cfloat>
 #include <cmath>
 
+#include "analysis/KhpAnalyzeManager.h"
+#include "analysis/KtVectorN.h"
+#include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "bindings/TclBodyDefObject.h"
 #include "bindings/TclMotionObject.h"
+#include "bindings/TclProbDefObject.h"
 #include "defs/Kh3DData.h"
+#include "defs/KhBodyDef.h"
+#include "defs/KhProbDef.h"
+#include "defs/KhSysVarLimits.h"
 #include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 #include "shell/TclParser.h"
@@ -155,13 +163,48 @@ int Tcl3DDataObject::calcPredicted(TclHandler* handler, const char** argv) {
   if (!motion.resolve(handler, argv[2], "Motion", this)) return TclInterp::kError;
   int frameId = 0;
   if (interp->getInt(argv[3], &frameId) != TclInterp::kOk) return TclInterp::kError;
-  // Only TclMotionObject carries the class "Motion".
+  // Only TclMotionObject carries the class "Motion", and likewise for the other two.
   const KaMotion* frames = static_cast<TclMotionObject*>(motion.object())->data();
-  if (frameId < 1 || !frames || !frames->findFrame(frameId)) {
+  const KaFrame* frame = frameId >= 1 && frames ? frames->findFrame(frameId) : nullptr;
+  if (!frame) {
     interp->setResult(kInvalidFrameId);
     return TclInterp::kError;
   }
-  // The table stays as it is.
-  interp->setResult("Marker prediction is not available");
-  return TclInterp::kError;
+  const KhProbDef* definition = static_cast<TclProbDefObject*>(probDef.object())->data();
+  const KhBodyDef* model = static_cast<TclBodyDefObject*>(bodyDef.object())->data();
+  if (!definition || !model) {
+    interp->setResultF("Object is not type '%s'.", definition ? "BodyDef" : "ProbDef");
+    return TclInterp::kError;
+  }
+  int sysVarCount = definition->lastSysVarId();
+  if (sysVarCount != frames->numSysVars()) {
+    interp->setResultF("The motion is not compatible with the problem definition.  The motion contains %d system"
+                       " variables, but the problem definition contains %d.",
+                       frames->numSysVars(), sysVarCount);
+    return TclInterp::kError;
+  }
+  // Every marker id becomes a point id, and the table must read back.
+  int pointCount = definition->lastMarkerId();
+  if (pointCount > 0 && !Kh3DData::checkPointId(pointCount)) return interp->checkPendingErrors();
+
+  KhpAnalyzeManager manager;
+  KhSysVarLimits limits;
+  const float settings[4] = {0, 0, 0, 0};
+  manager.setup(*definition, *model, limits, settings);
+  if (KtGlobalMessages().hasError()) return interp->checkPendingErrors();
+
+  KtVectorN x(static_cast<uint32_t>(sysVarCount));
+  const KtDArray<KaVar>& values = frame->values();
+  for (int i = 0; i < sysVarCount && i < values.count(); ++i) x[uint32_t(i)] = double(values[i].value);
+  manager.calcPredicted(x);
+
+  data_->clear();
+  data_->points.resize(manager.numMarkers());
+  for (int n = 1; n <= manager.numMarkers(); ++n) {
+    const KtVector3d* p = manager.predictions().predictedPosition(n);
+    data_->setPointXYZ(n, float(p->x), float(p->y), float(p->z));
+  }
+  KtGlobalMessages().clear();
+  interp->resetResult();
+  return TclInterp::kOk;
 }

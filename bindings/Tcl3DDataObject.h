@@ -3,10 +3,11 @@
 // .3ddata_set.<name>. Its data is one Kh3DData (a frame id and a point table
 // indexed by point id, where points may be missing). Its Tcl class is "3DData".
 // The member contract is TclDataMemberObject's.
-// Scripts read and save 3D point files and query and add points. Marker
-// prediction ("calc_predicted") and reconstruction from raw camera data
-// ("generate") are registered but cannot succeed in this program: they check
-// their arguments and then fail with a message.
+// Scripts read and save 3D point files, query and add points, and fill the
+// table with the predicted marker positions of one motion frame
+// ("calc_predicted", through a KhpAnalyzeManager made for the call).
+// Reconstruction from raw camera data ("generate") is registered but cannot
+// succeed in this program: it checks its arguments and then fails.
 
 #include "base/KtStr.h"
 #include "bindings/TclDataMemberObject.h"
@@ -30,8 +31,15 @@ public:
   //   an id past Kh3DData::kMaxPointId or a coordinate beyond single precision
   //   fails and changes nothing.
   // An id below 1 fails with "Invalid point id".
-  // generate, calc_predicted: resolve their object arguments (the messages of
-  //   TclHandler::resolveTypedObject), then fail; the table is never changed.
+  // calc_predicted probdef bodydef motion frame: empty; the table then holds one
+  //   point per marker id 1 .. the highest, the predicted position (0 0 0 for
+  //   a marker on no body group), and frame id 0. It fails, leaving the table
+  //   as it was, with the messages of TclHandler::resolveTypedObject, "Invalid
+  //   frame id", the motion's incompatible count of system variables, a
+  //   highest marker id past Kh3DData::kMaxPointId, or the analysis set-up's
+  //   stacked messages.
+  // generate: resolves its object arguments (the messages of
+  //   TclHandler::resolveTypedObject), then fails; the table is never changed.
   // Any other name: 5 (no such command), the result untouched.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
 

@@ -76,6 +76,14 @@ void KhpMinimizer::selectMarkers(uint32_t count, KtMarkerRecord* const* records)
   for (KpBone* b = root->next; b; b = b->next) b->selectFitMarkers();
 }
 
+void KhpMinimizer::copyValues(KtVectorN& dst, const KtVectorN& src) {
+  if (dst.count != src.count) {
+    dst = src;
+    return;
+  }
+  for (uint32_t i = 0; i < src.count; ++i) dst[i] = src[i];
+}
+
 // --- Candidates ---------------------------------------------------------------
 
 KhpCandidate::KhpCandidate(const KtVectorN& x, const char* text, KhpCandidate* older)

@@ -5,6 +5,10 @@
 // Hessian approximation sized to the set's variable count, and the search
 // counters that printStatistics writes to standard error and resets.
 // The minimiser owns its vectors and matrix; it is not copied.
+// On this state run the line searches, the quasi-Newton core with its
+// level-by-level driver and two simpler minimisers, and the restart driver,
+// each in objective family A and B. They report nothing and end every loop;
+// bounds act as penalties of the objective, never as projections.
 // KhpCandidate records the start points that a restart driver tried, newest
 // first; the list belongs to whoever builds it (KhpFreeCandidates).
 // The bound operations move a vector of variable values (variable i at x[i],
@@ -18,6 +22,7 @@
 
 class KpBone;
 class KtActiveSet;
+struct KtActiveSetNode;
 class KtMarkerRecord;
 class KhpMinimizer;
 
@@ -99,6 +104,154 @@ public:
   // same size, label a copy of the text (null reads as empty); error is the
   // caller's to set. Returns the new head.
   static KhpCandidate* addCandidate(KhpCandidate* list, const KtVectorN& x, const char* label);
+
+  // --- Line searches (KhpMinimizerSearch.cpp) -----------------------------
+  // Each moves x from its entry point along d (normally of unit length) to the
+  // step it returns in step, evaluating the family's value objective at
+  // base + u·d with (root, variables, reference, boundWeight, referenceWeight);
+  // base holds the entry point and x ends at base + step·d. f0 is the value at
+  // the entry point. Every loop ends: expansions stop after 60 doublings,
+  // halvings at the smallest step, and a step that would not be finite gives
+  // way to the best point evaluated. Nothing is allocated.
+  //
+  // Adds 1 to searchCount and runs method lineSearchMethod of family A
+  // (familyA non-zero) or B; a method outside 0-5 changes nothing else.
+  // value holds f0; slope (the value's rate of change along d) feeds methods 3
+  // and 5, rawLength (the length of d before it was normalised) method 5.
+  void lineSearch(int32_t familyA, KtVectorN& x, const KtVectorN& d, double& value, double& step,
+                  const KtVectorN* reference, double slope, double rawLength, double referenceWeight);
+  // Method 0: golden section after bracketing, down to a bracket of lineTolerance.
+  void goldenSearchA(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                     double referenceWeight);
+  void goldenSearchB(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                     double referenceWeight);
+  // Method 1: a parabola through three points from 1.5 times the step, halving
+  // down to minStep / 3 when the first trial rises, expanding when it falls.
+  void quadraticSearchA(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                        double referenceWeight);
+  void quadraticSearchB(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                        double referenceWeight);
+  // Method 2: the vertex of the parabola through 0, step and twice the step.
+  void parabolaStepA(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                     double referenceWeight);
+  void parabolaStepB(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                     double referenceWeight);
+  // Method 3: the parabola of f0, slope and one trial, or the expansion of
+  // method 1; never a step below 1e-14.
+  void slopeQuadraticSearchA(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference,
+                             double f0, double slope, double referenceWeight);
+  void slopeQuadraticSearchB(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference,
+                             double f0, double slope, double referenceWeight);
+  // Method 4: a bracket from half the step by doubling or halving, then at most
+  // 9 steps of Brent's method; never a step below 1e-14 once bracketed.
+  void brentSearchA(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                    double referenceWeight);
+  void brentSearchB(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                    double referenceWeight);
+  // Method 5: backtracking from min(rawLength, 0.1) until the value falls enough.
+  void backtrackSearchA(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                        double slope, double rawLength, double referenceWeight);
+  void backtrackSearchB(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                        double slope, double rawLength, double referenceWeight);
+
+  // --- Minimisation (KhpMinimizerCore.cpp) ---------------------------------
+  // Each changes only the active variables of x and never clamps them: bounds
+  // act through the objective's penalties. The family's gradient objective
+  // writes gradient; the core also leaves previousGradient, direction, the
+  // inverse-Hessian block and finalGradientNorm as it ends.
+  //
+  // The quasi-Newton core with restarts (updateFormula, lineSearchMethod).
+  // Ends on a gradient norm at or below gradientTolerance, a first step of a
+  // restart at or below minStep, totalIterationLimit iterations or 100
+  // restarts. Answers the value at the point reached.
+  double minimizeA(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  double minimizeB(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  // The core level by level of the bone tree from the root out, each level
+  // with the variables of the bones so far free within bounds that open from
+  // x's start values toward the real ones; variables is restored at the end.
+  // 0.0 without minimising when the deepest level is 0.
+  double minimizeByLevelA(KtVectorN& x);
+  double minimizeByLevelB(KtVectorN& x);
+  // Fletcher-Reeves conjugate gradient with line search 4, at most
+  // iterationLimit line searches.
+  double conjugateGradientA(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  double conjugateGradientB(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  // Steepest descent with line search 2, at most iterationLimit line searches.
+  double steepestDescentA(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  double steepestDescentB(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+
+  // --- Restart driver (KhpMinimizerDriver.cpp) -----------------------------
+  // Minimises from the start points of startMode, then twice restarts around
+  // every variable found within tolerance of a bound; x ends as the best
+  // solution and the result is its value. Without any candidate x is kept and
+  // the result is the value objective at x. The candidates are freed.
+  double solveWithRestartsA(KtVectorN& x, int32_t startMode, int32_t restartMode, double tolerance);
+  double solveWithRestartsB(KtVectorN& x, int32_t startMode, int32_t restartMode, double tolerance);
+  // The start points current, inside and zero chosen by startMode, each
+  // clamped and minimised level by level; answers the new head of list.
+  KhpCandidate* initialCandidatesA(KtVectorN& x, KhpCandidate* list, int32_t startMode);
+  KhpCandidate* initialCandidatesB(KtVectorN& x, KhpCandidate* list, int32_t startMode);
+  // Restarts around the critical variables of x until every one of them was
+  // covered by a perturbed group; x ends at the best candidate so far.
+  KhpCandidate* criticalPassA(KtVectorN& x, KhpCandidate* list, const char* label, int32_t restartMode,
+                              double tolerance);
+  KhpCandidate* criticalPassB(KtVectorN& x, KhpCandidate* list, const char* label, int32_t restartMode,
+                              double tolerance);
+  // The group perturbed to zero, inside and far (fraction) as restartMode
+  // chooses, each from the same start, clamped and minimised by the core.
+  KhpCandidate* restartCandidatesA(KtVectorN& x, KhpCandidate* list, const KtActiveSet& group, const char* label,
+                                   int32_t restartMode, double fraction);
+  KhpCandidate* restartCandidatesB(KtVectorN& x, KhpCandidate* list, const KtActiveSet& group, const char* label,
+                                   int32_t restartMode, double fraction);
+
+private:
+  // dst := src, without a new array when the counts agree.
+  static void copyValues(KtVectorN& dst, const KtVectorN& src);
+  template <bool kFamilyA>
+  double trial(KtVectorN& x, const KtVectorN& d, double u, const KtVectorN* reference, double referenceWeight);
+  template <bool kFamilyA>
+  double counted(KtVectorN& x, const KtVectorN& d, double u, const KtVectorN* reference, double referenceWeight);
+  template <bool kFamilyA>
+  void goldenSearch(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                    double referenceWeight);
+  template <bool kFamilyA>
+  void quadraticSearch(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                       double referenceWeight);
+  template <bool kFamilyA>
+  double expand(KtVectorN& x, const KtVectorN& d, double t, double f0, double f1, const KtVectorN* reference,
+                double referenceWeight);
+  template <bool kFamilyA>
+  void parabolaStep(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                    double referenceWeight);
+  template <bool kFamilyA>
+  void slopeQuadraticSearch(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                            double slope, double referenceWeight);
+  template <bool kFamilyA>
+  void brentSearch(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                   double referenceWeight);
+  template <bool kFamilyA>
+  void backtrackSearch(KtVectorN& x, const KtVectorN& d, double& step, const KtVectorN* reference, double f0,
+                       double slope, double rawLength, double referenceWeight);
+  template <bool kFamilyA>
+  double evaluateGradient(const KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  template <bool kFamilyA>
+  double minimize(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  template <bool kFamilyA>
+  double minimizeByLevel(KtVectorN& x);
+  template <bool kFamilyA>
+  double conjugateGradient(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  template <bool kFamilyA>
+  double steepestDescent(KtVectorN& x, const KtVectorN* reference, double referenceWeight);
+  template <bool kFamilyA>
+  double solveWithRestarts(KtVectorN& x, int32_t startMode, int32_t restartMode, double tolerance);
+  template <bool kFamilyA>
+  KhpCandidate* initialCandidates(KtVectorN& x, KhpCandidate* list, int32_t startMode);
+  template <bool kFamilyA>
+  KhpCandidate* criticalPass(KtVectorN& x, KhpCandidate* list, const char* label, int32_t restartMode,
+                             double tolerance);
+  template <bool kFamilyA>
+  KhpCandidate* restartCandidates(KtVectorN& x, KhpCandidate* list, const KtActiveSet& group, const char* label,
+                                  int32_t restartMode, double fraction);
 };
 
 // The k-th record of the list (k = 0: the list itself); null past the end.
@@ -127,3 +280,23 @@ void KhpPerturbNearBounds(KtVectorN& x, const KtActiveSet& set, int32_t mode, do
 // bound it lies farther from); any other mode changes nothing.
 void KhpPerturbGroup(KtVectorN& x, const KtActiveSet& set, const KtActiveSet& group, int32_t mode,
                      double fraction);
+
+// --- Critical variables of the restart driver (KhpMinimizerDriver.cpp) -------
+// Activates in out (not cleared first) every variable with a dependent bone
+// that lies within tolerance of a bound at x: absolute for a one-sided bound,
+// a fraction of the range for a doubly bounded one; then out keeps only the
+// variables active in set.
+void KhpCollectCriticalVariables(const KtVectorN& x, const KtActiveSet& set, KtActiveSet& out, double tolerance);
+// The bone of smallest level in a dependents list, the first of equal levels;
+// null for an empty list. KhpShallowestLevel answers its level (0 for none).
+KpBone* KhpShallowestBone(const KtActiveSetNode* list);
+int32_t KhpShallowestLevel(const KtActiveSetNode* list);
+// The active variable of critical (1-based) whose dependent bones come
+// nearest the root, the first of equal levels; a variable without dependents
+// (level 0) yields to any later one. 0 for an empty set.
+uint32_t KhpPickShallowestVariable(const KtActiveSet& critical, const KtActiveSet& set);
+// k := KhpPickShallowestVariable; group := the variables of the chain of k's
+// shallowest bone less those of its great-grandparent's chain (climbing while
+// that leaves nothing active), the whole chain within three levels of the
+// root. Answers k; 0 leaves group as it was.
+uint32_t KhpPickCriticalGroup(const KtActiveSet& set, const KtActiveSet& critical, KtActiveSet& group);

@@ -16,7 +16,9 @@
 // Folding (KpBoneChain.cpp) takes constant bones out of the evaluation list
 // into their parents for a fit; unfoldAll undoes it before a tree is destroyed.
 // Poses use row vectors: a point p of a bone maps to p · R + t.
-// Nothing here reports errors or prints anything but the two print functions.
+// Marker calibration (KpBoneCalibration.cpp) moves markers by their mean
+// deltas over posed frames. Nothing here reports errors; only the print and
+// report functions and the calibration's reports print.
 
 #include <cstdint>
 #include <iosfwd>
@@ -160,6 +162,33 @@ public:
   static void prepareChain(KpBone* root, KtActiveSet& set);
   // prepareChain without folding.
   static void prepareChainNoFold(KpBone* root);
+
+  // --- Marker calibration and report (KpBoneCalibration.cpp) --------------
+  // The calibration walks the markers taking part on every bone after root
+  // with a non-zero active count; the bones must be posed for the frame.
+  // For each marker: its delta (computePosition through a copy of the bone's
+  // world pose), then its delta sums += weight · delta, weight sum += weight.
+  static void accumulateMarkerPositions(KpBone* root, const KtVectorN& x);
+  // The same walk; each delta goes onto the local coordinates at once.
+  // Artificial markers only with includeArtificial non-zero.
+  static void accumulateMarkerOffsets(KpBone* root, const KtVectorN& x, int includeArtificial);
+  // Local coordinates −= delta: undoes the last applied deltas.
+  static void unshiftMarkers(KpBone* root);
+  // Moves every position and direction marker by its mean delta, sums /
+  // (weight sum + prior) (the sums alone when that is 0), keeps direction
+  // markers of unit length, stores the applied delta and clears the sums.
+  // With report: "Marker deltas" first, then delta and number per marker, on
+  // standard output.
+  static void averageMarkerPositions(KpBone* root, int report, double prior);
+  // As averageMarkerPositions, except that a Real, Fixed or component marker
+  // with a pair, on a saved bone that follows its orientation, moves with its
+  // pair through the two bones' orientation matrices; Artificial and
+  // DirectionPair markers are only cleared, Double ones untouched. With
+  // report, one line per marker on standard output.
+  static void reportMarkerPairs(KpBone* root, int report, double prior);
+  // Name, parent, id, local pose, body type and its deformation, mass,
+  // records, markers and the children array, each labelled, to out.
+  static void printReport(const KpBone* bone, std::ostream& out);
 
   uint64_t tag = kTag;
   int32_t id;

@@ -337,6 +337,20 @@ bool KgPrintGLErrors(const char* label) {
   return printed;
 }
 
+unsigned KgNewDisplayList() { return glGenLists(1); }
+void KgDeleteDisplayList(unsigned list) { glDeleteLists(list, 1); }
+
+unsigned KgGenTexture() {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  return name;
+}
+
+void KgDeleteTexture(unsigned texture) {
+  GLuint name = texture;
+  glDeleteTextures(1, &name);
+}
+
 void KgSetHooks(const KgHooks& hooks) { gHooks = hooks; }
 
 void KgCallHook1(const char* text) {

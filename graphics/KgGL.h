@@ -155,6 +155,13 @@ void KgGetModelViewMatrix(float out[16]);
 bool KgGLErrorPending();
 bool KgPrintGLErrors(const char* label);
 
+// GL objects, one name at a time: a new display list (glGenLists of 1) and
+// its deletion; a new texture name (glGenTextures of 1) and its deletion.
+unsigned KgNewDisplayList();
+void KgDeleteDisplayList(unsigned list);
+unsigned KgGenTexture();
+void KgDeleteTexture(unsigned texture);
+
 // Hooks installed by the program; hook 1 draws a text at the current raster
 // position. The layer gives them no other meaning. Calling a hook that is not
 // installed does nothing and gives null.

@@ -9,23 +9,6 @@
 
 namespace {
 
-// Deletes every object of a list of owned pointers, last first, and empties it.
-template <class T>
-void deleteList(KtList<T*>& list) {
-  while (list.count() > 0) {
-    T** cell = list.removeLast();
-    delete *cell;
-    delete cell;
-  }
-}
-
-// Appends a new copy of each record of the source; a null record stays null.
-void appendCopies(KtList<KaMDSliderGroup*>& target, const KtList<KaMDSliderGroup*>& source) {
-  std::vector<const KaMDSliderGroup*> records;
-  for (KtListReadCursor<KaMDSliderGroup*> c(&source); !c.atEnd(); c.next()) records.push_back(c.item());
-  for (const KaMDSliderGroup* g : records) target.append(g ? new KaMDSliderGroup(*g) : nullptr);
-}
-
 // Moves the non-null elements of a copied body's list into the model's array
 // and leaves the list holding exactly those.
 template <class T>
@@ -78,16 +61,16 @@ KaModel::~KaModel() {
 void KaModel::clear() {
   bodies.deleteAll();
   bones.deleteAll();
-  deleteList(lightingModels);
-  deleteList(lights);
-  deleteList(materials);
+  KaDeleteRecords(lightingModels);
+  KaDeleteRecords(lights);
+  KaDeleteRecords(materials);
   tMeshes.deleteAll();
   texturedTMeshes.deleteAll();
   polygons.deleteAll();
   texturedPolygons.deleteAll();
   flexiblePolygons.deleteAll();
-  deleteList(muscles);
-  deleteList(sliderGroups);
+  KaDeleteRecords(muscles);
+  KaDeleteRecords(sliderGroups);
 }
 
 void KaModel::reset() {
@@ -263,11 +246,11 @@ void KaModel::collectVertices(KtDArray<KaVertex*>& vertices) const {
 
 void KaModel::setSliderGroups(const KtList<KaMDSliderGroup*>& groups) {
   if (&groups == &sliderGroups) return;
-  deleteList(sliderGroups);
-  appendCopies(sliderGroups, groups);
+  KaDeleteRecords(sliderGroups);
+  KaAppendRecordCopies(sliderGroups, groups);
 }
 
-void KaModel::appendSliderGroups(const KtList<KaMDSliderGroup*>& groups) { appendCopies(sliderGroups, groups); }
+void KaModel::appendSliderGroups(const KtList<KaMDSliderGroup*>& groups) { KaAppendRecordCopies(sliderGroups, groups); }
 
 void KaModel::removeSliderGroup(const KtStr& name) {
   for (KtDLListCursor c(&sliderGroups); !c.atEnd(); c.next()) {
@@ -280,7 +263,7 @@ void KaModel::removeSliderGroup(const KtStr& name) {
   }
 }
 
-void KaModel::clearLights() { deleteList(lights); }
+void KaModel::clearLights() { KaDeleteRecords(lights); }
 
 void KaModel::clearBones() {
   for (KaBody* b : bodies)

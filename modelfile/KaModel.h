@@ -18,6 +18,7 @@
 // body ids above kKaMaxBodyId are refused.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 #include "base/KtArray.h"
@@ -131,6 +132,9 @@ public:
   // version from 1.0 to 2.0) and stores the version through the pointer when
   // it is given. The stream is left after the number.
   static bool checkHeader(std::istream& in, float* version);
+  // The header up to the version number, in any range: the kind line (or a
+  // leading part of it) and the version tag. False after the message.
+  static bool readHeaderVersion(std::istream& in, double& version);
   // checkHeader on the file (or its compressed form), which is then closed.
   static bool checkFileHeader(const char* fileName, float* version);
   static bool headerVersion(std::istream& in, float* version) { return checkHeader(in, version); }
@@ -199,6 +203,12 @@ public:
   KtStr angleUnit = "RADIANS";
   float angleScale = 1.0f;
 };
+
+// Writes a model file through the compressing stream its name chooses: runs
+// the writer, then closes checked. The file is replaced only when the writer
+// reported nothing and every write and the close succeeded. False after
+// "Unable to open '%s'." or "Unable to write '%s'." over the causes.
+bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>& write);
 
 // Add a copy of the built-in bone or default material under the id.
 void KaAddBoneMaterial(KaModel& model, int id);

@@ -19,24 +19,6 @@ const double kNewestVersion = 2.0;
 
 const char* nameOrEmpty(const char* name) { return name ? name : ""; }
 
-// Writes a model file: opens it through the compressing stream chosen by the
-// name, runs the writer, checks the stream and closes it checked. Every model
-// file is written through here. False after "Unable to open '%s'." or
-// "Unable to write '%s'." over the stream's own messages.
-bool writeModelFile(const char* name, const std::function<void(std::ostream&)>& write) {
-  KtMessageMark mark;
-  KtCompOFStream out(name);
-  if (!out || mark.newError()) {
-    KtPushError("Unable to open '%s'.", name);
-    return false;
-  }
-  write(out);
-  bool ok = out.good() && !mark.newError();
-  if (!out.closeChecked()) ok = false;
-  if (!ok) KtPushError("Unable to write '%s'.", name);
-  return ok;
-}
-
 bool finite(float v) { return std::isfinite(v); }
 bool finite(const KtPoint& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
 
@@ -119,7 +101,7 @@ bool finiteElements(const KtDArray<T*>& elements, const char* kind) {
 
 // ---- header ----
 
-bool KaModel::checkHeader(std::istream& in, float* version) {
+bool KaModel::readHeaderVersion(std::istream& in, double& version) {
   char line[80];
   in.getline(line, sizeof line);
   if (in.fail() || in.bad()) {
@@ -130,8 +112,12 @@ bool KaModel::checkHeader(std::istream& in, float* version) {
     KtPushError("Invalid datafile type.");
     return false;
   }
+  return KtReadVersionTag(in, version);
+}
+
+bool KaModel::checkHeader(std::istream& in, float* version) {
   double number = 0;
-  if (!KtReadVersionTag(in, number)) return false;
+  if (!readHeaderVersion(in, number)) return false;
   if (number > kNewestVersion || number < kOldestVersion) {
     KtPushError("Unsupported datafile version %.2f. Application supports versions %.2f through %.2f.", number,
                 kOldestVersion, kNewestVersion);
@@ -237,5 +223,21 @@ void KaModel::save(const char* fileName) const {
     KtPushError("Unable to write '%s'.", name);
     return;
   }
-  writeModelFile(name, [this](std::ostream& out) { writeV1(out); });
+  KaWriteModelFile(name, [this](std::ostream& out) { writeV1(out); });
+}
+
+bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>& write) {
+  KtMessageMark mark;
+  KtCompOFStream out(name);
+  if (!out || mark.newError()) {
+    KtPushError("Unable to open '%s'.", name);
+    return false;
+  }
+  write(out);
+  bool ok = out.good() && !mark.newError();
+  // A writer that reported a failure leaves the old file in place.
+  if (!ok) out.setstate(std::ios::failbit);
+  if (!out.closeChecked()) ok = false;
+  if (!ok) KtPushError("Unable to write '%s'.", name);
+  return ok;
 }

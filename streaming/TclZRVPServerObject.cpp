@@ -116,8 +116,10 @@ int TclZRVPServerObject::runMethod(TclHandler* handler, const KtStr& method, int
 
 void TclZRVPServerObject::runScript(const KtStr& script) {
   if (!canRun(script)) return;
+  // A copy keeps the text alive while a script replaces its own hook.
+  KtStr text = script;
   ++scriptDepth_;
-  interp_->eval(script.chars());
+  interp_->eval(text.chars());
   --scriptDepth_;
 }
 

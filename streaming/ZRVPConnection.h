@@ -70,6 +70,7 @@ public:
   long readLimit() const { return readLimitMs_; }
   // How long connect waits for the server's answer (10 s).
   void setConnectLimit(long milliseconds) { connectLimitMs_ = milliseconds; }
+  long connectLimit() const { return connectLimitMs_; }
 
   // Non-blocking, Nagle off; false with the reason on the message stack.
   bool configureSocket();

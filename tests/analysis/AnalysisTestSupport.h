@@ -2,7 +2,8 @@
 // Helpers shared by the analysis tests: rotations written out from their
 // definition (independent of the code under test), conversions from Eigen's
 // column-vector matrices, random rotations, comparisons that name the
-// failing element, and the chains of marker records and dependent bones as vectors.
+// failing element, the chains of marker records and dependent bones as
+// vectors, pinhole cameras, and problem and body definitions built in code.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,15 @@
 #include <sstream>
 #include <vector>
 
+#include "analysis/KpCamera.h"
 #include "analysis/KtActiveSet.h"
 #include "analysis/KtMarkerRecord.h"
 #include "analysis/KtMatrix3d.h"
 #include "analysis/KtVector3d.h"
+#include "tests/support/TestSupport.h"
+#include "defs/KhBodyDef.h"
+#include "defs/KhProbDef.h"
+#include "defs/KhSysVarLimits.h"
 
 // The right-handed rotation of row vectors by a about axis 0, 1 or 2, element by element.
 inline KtMatrix3d rowRotation(int axis, double a) {
@@ -103,3 +109,82 @@ inline std::vector<KpBone*> dependentsOf(const KtActiveSet& s, int v) {
   for (KtActiveSetNode* node = s.dependents[v - 1]; node; node = node->next) bones.push_back(node->bone);
   return bones;
 }
+
+// The camera of testsupport::pinholeDLT, its coefficients widened.
+inline KpCamera pinholeCamera(testsupport::Vec3 eye, testsupport::Vec3 target, double f,
+                              const KhLensDistortion& lens = KhLensDistortion()) {
+  KtDArray<float> dlt = testsupport::pinholeDLT(eye, target, f);
+  double L[KpCamera::kNumDLT];
+  for (int k = 0; k < KpCamera::kNumDLT; ++k) L[k] = dlt[k];
+  return KpCamera(L, lens);
+}
+
+// A body-definition base matrix: rows 0-2 the rotation, row 3 the translation.
+inline KtCoordSystem baseMatrix(const KtMatrix3d& r, const KtVector3d& t) {
+  KtCoordSystem m;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m(i, j) = float(r.m[3 * i + j]);
+  m(3, 0) = float(t.x);
+  m(3, 1) = float(t.y);
+  m(3, 2) = float(t.z);
+  return m;
+}
+
+// A problem definition, its body definition and limits, built in code: each
+// body gets a body-definition twin and each marker its local position.
+struct TestProblem {
+  KhProbDef p;
+  KhBodyDef b;
+  KhSysVarLimits limits;
+
+  // Variables 1 .. n named "var1" ...
+  void vars(int n) {
+    KtDArray<KhPDDSysVar> list;
+    for (int i = 1; i <= n; ++i) list.append(KhPDDSysVar(i, KtStr().sprintf("var%d", i)));
+    p.addSysVars(list);
+  }
+  // transforms: {transformation number 1-6, variable}; the body definition
+  // twin gets the base matrix.
+  KhPDDBodyMap* body(const char* name, const char* parent, std::initializer_list<std::pair<int, int>> transforms,
+                     const KtCoordSystem& base = KtCoordSystem()) {
+    KhPDDBodyMap* m = p.addBodyMap(name, parent, p.bodies().count() + 1);
+    for (const auto& t : transforms) m->setTransformMap(t.first - 1, t.second);
+    KhBDBody twin;
+    twin.name = name;
+    twin.baseMatrix = base;
+    twin.typeOneLength = 1.0f;
+    b.addBody(twin);
+    return m;
+  }
+  void real(int id, const char* on, const KtVector3d& at = KtVector3d::zeros(), float weight = 1) {
+    p.appendRealMarker(KhPDDRealMarker(id, weight, on));
+    b.appendRealMarker(local(id, at));
+  }
+  void fix(int id, const char* on, const KtVector3d& at = KtVector3d::zeros()) {
+    setAppended(p, &KhProbDef::setFixMarkers, p.fixMarkers(), new KhPDDFixMarker(id, 1, on));
+    setAppended(b, &KhBodyDef::setFixedMarkers, b.fixedMarkers(), new KhBDMarker(local(id, at)));
+  }
+  void doubled(int id, int of, const char* on, const KtVector3d& at = KtVector3d::zeros()) {
+    setAppended(p, &KhProbDef::setDoubleMarkers, p.doubleMarkers(), new KhPDDDoubleMarker(id, 1, on, of));
+    setAppended(b, &KhBodyDef::setDoubleMarkers, b.doubleMarkers(), new KhBDMarker(local(id, at)));
+  }
+  void pair(int id, int second, const char* first, const char* other, const KtVector3d& at = KtVector3d::zeros(),
+            const KtVector3d& otherAt = KtVector3d::zeros()) {
+    p.appendArtificialMarker(KhPDDArtificialMarker(id, second, 1, first, other));
+    b.addArtificialPair(local(id, at), local(second, otherAt));
+  }
+
+  static KhBDMarker local(int id, const KtVector3d& at) {
+    return KhBDMarker(id, float(at.x), float(at.y), float(at.z));
+  }
+  // Replaces a table by copies of its records and one more.
+  template <class Owner, class M>
+  static void setAppended(Owner& owner, void (Owner::*set)(const KtDArray<M*>&), const KtDArray<M*>& current,
+                          M* added) {
+    KtDArray<M*> table;
+    for (M* m : current) table.append(m ? new M(*m) : nullptr);
+    table.append(added);
+    (owner.*set)(table);
+    table.deleteAll();
+  }
+};

@@ -36,6 +36,21 @@ TEST(KtFileUtil, CheckReadable) {
   EXPECT_EQ(takeMessages(), "");
 }
 
+TEST(KtFileUtil, ReadsLinesOfAnyLength) {
+  std::string longLine(5000, 'x');
+  std::string text = "one\n\n" + longLine + "\nlast";
+  FILE* in = fmemopen(text.data(), text.size(), "r");
+  ASSERT_NE(in, nullptr);
+  KtStr line;
+  for (const std::string& expected : {std::string("one"), std::string(), longLine, std::string("last")}) {
+    ASSERT_TRUE(KtReadLine(in, line));
+    EXPECT_EQ(std::string(line.chars()), expected);
+  }
+  EXPECT_FALSE(KtReadLine(in, line));
+  EXPECT_EQ(line.length(), 0);
+  fclose(in);
+}
+
 TEST(KtFileUtil, CheckWritable) {
   EXPECT_FALSE(KtCheckWritable("/no/such/dir/f"));
   EXPECT_EQ(takeMessages(), "File \"/no/such/dir/f\" is unwritable. | Parent directory \"/no/such/dir\" does not exist.");

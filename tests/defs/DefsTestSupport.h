@@ -1,7 +1,8 @@
 #pragma once
-// Helpers shared by the defs tests: the common test helpers, the message stack
-// with warnings marked, fixture paths, text edits, the problem definition of
-// the body definition fixture, and a pinhole camera written as DLT coefficients.
+// Helpers shared by the defs tests: the common test helpers (with the pinhole
+// camera written as DLT coefficients), the message stack with warnings marked,
+// fixture paths, text edits, and the problem definition of the body definition
+// fixture.
 
 #include <gtest/gtest.h>
 
@@ -39,41 +40,6 @@ inline std::string replaced(std::string text, const std::string& from, const std
   return text;
 }
 
-struct Vec3 {
-  double x, y, z;
-};
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline Vec3 unit(Vec3 a) {
-  double n = std::sqrt(dot(a, a));
-  return {a.x / n, a.y / n, a.z / n};
-}
-
-// The eleven DLT coefficients of a pinhole camera at `eye` looking at `target`
-// with focal length f in image units, scaled so that W = 1 at the world origin.
-// Requires: the origin lies in front of the camera.
-inline KtDArray<float> pinholeDLT(Vec3 eye, Vec3 target, double f) {
-  Vec3 z = unit(target - eye);
-  Vec3 x = unit(cross(z, Vec3{0, 0, 1}));
-  Vec3 y = cross(x, z);
-  double d = -dot(z, eye);
-  KtDArray<float> L(11);
-  const Vec3 axes[2] = {x, y};
-  for (int r = 0; r < 2; ++r) {
-    L[4 * r + 0] = float(f * axes[r].x / d);
-    L[4 * r + 1] = float(f * axes[r].y / d);
-    L[4 * r + 2] = float(f * axes[r].z / d);
-    L[4 * r + 3] = float(-f * dot(axes[r], eye) / d / 10);
-  }
-  L[8] = float(z.x / d);
-  L[9] = float(z.y / d);
-  L[10] = float(z.z / d);
-  return L;
-}
-
-// Cameras on a circle of radius 3000 around the origin, at alternating heights.
-inline Vec3 ringEye(int k, int n) {
-  double a = 2 * M_PI * k / n;
-  return {3000 * std::cos(a), 3000 * std::sin(a), (k % 2) ? 1800.0 : 900.0};
-}
+using testsupport::pinholeDLT;
+using testsupport::ringEye;
+using testsupport::Vec3;

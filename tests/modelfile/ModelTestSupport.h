@@ -1,10 +1,11 @@
 #pragma once
 // Helpers of the model file tests: small elements and models built in code,
-// and a model's version-1 text.
+// a model's version-1 text, and version-2 text read from and written to strings.
 #include <sstream>
 #include <string>
 
 #include "modelfile/KaModel.h"
+#include "modelfile/KaModelText.h"
 #include "tests/support/TestSupport.h"
 
 namespace modeltest {
@@ -40,6 +41,40 @@ inline std::string written(const KaModel& m) {
   std::ostringstream out;
   m.writeV1(out);
   return out.str();
+}
+
+// The version-2 header followed by the items.
+inline std::string v2(const std::string& items) { return "Kem Graphic Model File\nv2.00\n" + items; }
+
+// Reads the whole text (header included) with merging off; returns the
+// messages, newest first, warnings marked.
+inline std::string readV2(KaModelText& data, const std::string& text, const KtStr& directory = KtStr()) {
+  std::istringstream in(text);
+  data.readFile(in, &directory, false);
+  return testsupport::takeMessages(true);
+}
+
+// What write writes ("" when it fails).
+inline std::string writtenV2(const KaModelText& data) {
+  std::ostringstream out;
+  if (!data.write(out)) return "";
+  return out.str();
+}
+
+inline std::string entryText(int index) { return std::to_string(index); }
+inline std::string entryText(const KaMDTVertexIndex& p) {
+  return std::to_string(p.vertexIndex) + "/" + std::to_string(p.textureIndex);
+}
+
+// The elements of an index list as "1 2 3;4 5 6;".
+template <class T>
+std::string listed(const KtList<KtDArray<T>>& elements) {
+  std::string s;
+  for (KtListReadCursor<KtDArray<T>> c(&elements); !c.atEnd(); c.next()) {
+    for (int i = 0; i < c.item().count(); ++i) s += (i ? " " : "") + entryText(c.item()[i]);
+    s += ";";
+  }
+  return s;
 }
 
 }  // namespace modeltest

@@ -80,7 +80,7 @@ try {.3ddata_set.d.generate raw globs 1 calib}
 try {.3ddata_set.d.generate .3ddata_set.nosuch globs 1 calib}
 try {.3ddata_set.d.generate .3ddata_set.e .3ddata_set.e 1 .3ddata_set.e}
 try {.3ddata_set.d.generate a b c}
-puts "-- calc_predicted checks its objects and frame, then fails"
+puts "-- calc_predicted checks its objects, its frame and the motion"
 try {.probdef_set.create p}
 try {.bodydef_set.create b}
 try {.motion_set.create m}

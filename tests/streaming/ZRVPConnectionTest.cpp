@@ -517,18 +517,7 @@ TEST(ZRVPConnection, ConnectFailures) {
 
   // A listener whose queue is full answers nobody: the connect gives up at its limit.
   Listener full(0);
-  std::vector<int> queued;
-  for (int i = 0; i < 8; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(full.port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    queued.push_back(fd);
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, 300) == 0) break;  // this one was not answered: the queue is full
-  }
+  auto queued = testsupport::fillListenQueue(full.port);
   conn.setConnectLimit(300);
   Clock::time_point t0 = Clock::now();
   EXPECT_FALSE(conn.connect("127.0.0.1", full.port));
@@ -538,7 +527,6 @@ TEST(ZRVPConnection, ConnectFailures) {
   EXPECT_EQ(testsupport::takeMessages(),
             "Error connecting to 127.0.0.1 on port " + std::to_string(full.port) + ": Connection timed out");
   EXPECT_FALSE(conn.isOpen());
-  for (int fd : queued) close(fd);
 }
 
 TEST(ZRVPConnection, ConfigureSocketReportsFailure) {

@@ -18,6 +18,7 @@
 
 #include "../support/TestSupport.h"
 #include "base/KtMessageStack.h"
+#include "tests/streaming/RecordingServer.h"
 
 namespace {
 
@@ -33,106 +34,8 @@ sockaddr_in addressOf(int fd) {
   return a;
 }
 
-std::string framed(const std::string& body) {
-  return std::string(1, char(body.size() >> 8)) + char(body.size() & 255) + body;
-}
-
-// A server whose hooks write one line each into `events`.
-class TestServer : public ZRVPServer {
-public:
-  std::vector<std::string> events;
-  ZRVPAnimation animation;
-  ZRVPAttachmentMap attachments;
-  ZRVPPropertyMap properties;
-  std::function<void()> whenError;
-
-  std::vector<std::string> takeEvents() {
-    std::vector<std::string> e;
-    e.swap(events);
-    return e;
-  }
-
-protected:
-  void onClientConnected() override { events.push_back("connected"); }
-  void onClientDisconnected() override { events.push_back("disconnected"); }
-  void onError(const KtStr& text) override {
-    events.push_back(std::string("error ") + text.chars());
-    if (whenError) whenError();
-  }
-  void getInitialState(ZRVPAnimation& a, ZRVPAttachmentMap& at, ZRVPPropertyMap& p) override {
-    a = animation;
-    at = attachments;
-    p = properties;
-  }
-  void onBeginStreaming() override { events.push_back("begin streaming"); }
-  void onEndStreaming() override { events.push_back("end streaming"); }
-  void onBeginRetrieving() override { events.push_back("begin retrieving"); }
-  void onEndRetrieving() override { events.push_back("end retrieving"); }
-  void onMark(const ZRVPMark& m) override {
-    events.push_back("mark " + std::to_string(m.type) + " " + std::to_string(m.frame) + " " + m.description.chars());
-  }
-  void onJointAttachmentsChanged() override { events.push_back("attachments"); }
-  void onClientOnline(bool on) override { events.push_back(on ? "online" : "offline"); }
-  void onString(const KtStr& text) override { events.push_back(std::string("string ") + text.chars()); }
-  void onPacketR() override { events.push_back("R"); }
-};
-
-// The far end of one client connection: a plain blocking socket.
-struct Peer {
-  explicit Peer(unsigned port, int receiveBuffer = 0) {
-    fd = SocketCreate();
-    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", int(port)));
-  }
-  ~Peer() {
-    if (fd >= 0) close(fd);
-  }
-  void send(const std::string& bytes) { EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
-  void request(const std::string& body) { send(framed(body)); }
-  // Up to n bytes, waiting at most ms for each piece; fewer at the end of the stream.
-  std::string take(size_t n, int ms = 2000) {
-    std::string s;
-    char buf[65536];
-    while (s.size() < n) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) break;
-      ssize_t r = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
-      if (r <= 0) break;
-      s.append(buf, size_t(r));
-    }
-    return s;
-  }
-  // One packet body.
-  std::string packet() {
-    std::string length = take(2);
-    if (length.size() < 2) return "<end>";
-    return take(size_t(uint8_t(length[0])) << 8 | uint8_t(length[1]));
-  }
-  // True when nothing arrives within ms.
-  bool quiet(int ms = 30) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, ms) == 0;
-  }
-  // True when the stream ends (nothing else before it) within 2 s.
-  bool ended() {
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    return poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
-  }
-  // Closes with a reset, so that the server's next send fails.
-  void reset() {
-    linger l{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    close(fd);
-    fd = -1;
-    usleep(20000);
-  }
-  void hangUp() {
-    close(fd);
-    fd = -1;
-  }
-  int fd = -1;
-};
+using testsupport::framed;
+using Peer = testsupport::TcpPeer;
 
 ZRVPAnimation animationOf(int joints, int channels) {
   ZRVPAnimation a;
@@ -151,7 +54,7 @@ protected:
   void SetUp() override {
     MessageStackTest::SetUp();
     ASSERT_TRUE(server.openListener(0));
-    port = ntohs(addressOf(server.listener().descriptor()).sin_port);
+    port = testsupport::localPort(server.listener().descriptor());
   }
   // A client the server accepted and greeted.
   std::unique_ptr<Peer> connect(int receiveBuffer = 0) {
@@ -170,7 +73,7 @@ protected:
     EXPECT_EQ(peer.packet(), "b");
   }
 
-  TestServer server;
+  RecordingServer server;
   unsigned port = 0;
 };
 
@@ -520,24 +423,24 @@ TEST_F(ZRVPServerTest, EveryClientWhoseSendFailsIsClosed) {
   struct Row {
     const char* what;
     bool streams;
-    std::function<void(TestServer&)> send;
+    std::function<void(RecordingServer&)> send;
   } rows[] = {
-      {"going online", false, [](TestServer& s) { s.setOnline(true); }},
-      {"properties", false, [](TestServer& s) { s.sendJointPropertiesToAll({{"hip", {{"colour", "red"}}}}); }},
-      {"attachments", false, [](TestServer& s) { s.sendJointAttachmentsToAll({{"hand", "cup"}}); }},
-      {"mark", false, [](TestServer& s) { s.sendMarkToAll(1, 1, "x"); }},
+      {"going online", false, [](RecordingServer& s) { s.setOnline(true); }},
+      {"properties", false, [](RecordingServer& s) { s.sendJointPropertiesToAll({{"hip", {{"colour", "red"}}}}); }},
+      {"attachments", false, [](RecordingServer& s) { s.sendJointAttachmentsToAll({{"hand", "cup"}}); }},
+      {"mark", false, [](RecordingServer& s) { s.sendMarkToAll(1, 1, "x"); }},
       {"state", false,
-       [](TestServer& s) {
+       [](RecordingServer& s) {
          s.properties = {{"hip", {{"colour", "red"}}}};
          s.sendStateToAll();
          s.properties.clear();
        }},
-      {"frame", true, [&](TestServer& s) { s.sendFrame(1, values, ZRVPTimecode()); }},
-      {"going offline", true, [](TestServer& s) { s.setOnline(false); }},
+      {"frame", true, [&](RecordingServer& s) { s.sendFrame(1, values, ZRVPTimecode()); }},
+      {"going offline", true, [](RecordingServer& s) { s.setOnline(false); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    TestServer& s = server;
+    RecordingServer& s = server;
     s.setOnline(row.streams);
     auto kept = connect();
     auto gone = connect();
@@ -642,7 +545,7 @@ TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
     SCOPED_TRACE(row.value ? row.value : "unset");
     testsupport::ScopedEnv env(ZRVPServer::kListenVariable, row.value ? row.value : "");
     if (!row.value) unsetenv(ZRVPServer::kListenVariable);
-    TestServer s;
+    RecordingServer s;
     EXPECT_EQ(s.openListener(0), row.error == nullptr);
     if (row.address) {
       char text[INET_ADDRSTRLEN];
@@ -656,7 +559,7 @@ TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
   }
 
   // A port that another socket listens on: the bind error, and a clean stack.
-  TestServer taken;
+  RecordingServer taken;
   EXPECT_FALSE(taken.openListener(port));
   EXPECT_FALSE(taken.isListening());
   EXPECT_EQ(taken.events, Events{"error Error binding socket: Address already in use"});
@@ -665,7 +568,7 @@ TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
 
 // On the protocol's own port; these hold the port's CTest lock.
 TEST(ZRVPServerPort, SetListeningOpensPort4161OnceAndKeepsClients) {
-  TestServer s;
+  RecordingServer s;
   ASSERT_TRUE(s.setListening(true));
   int fd = s.listener().descriptor();
   EXPECT_EQ(ntohs(addressOf(fd).sin_port), 4161);

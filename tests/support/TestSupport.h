@@ -1,30 +1,39 @@
 #pragma once
 // Small helpers shared by the unit tests: the global message stack as one
 // line, whole-file reads and writes, fixture paths, a scratch directory, a
-// scoped environment variable, and a file size limit that makes writes fail.
-// A TempDir owns its directory and everything in it, and removes them when it
-// goes; nothing here starts a program or touches a path outside the ones it
-// is given.
+// scoped environment variable, a file size limit that makes writes fail, and
+// a pinhole camera as DLT coefficients. A TempDir owns its directory and
+// everything in it, and removes them when it goes; nothing here starts a
+// program or touches a path outside the ones it is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "base/KtArray.h"
 #include "base/KtMessageStack.h"
+#include "base/KtSocket.h"
 
 namespace testsupport {
 
@@ -64,6 +73,45 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << path.string();
+}
+
+// Writes a binary Netpbm image of 8-bit channels, rows top first, pixels
+// without padding: 1 channel as PGM, 3 as PPM, 2 and 4 as PAM with alpha.
+inline void writeNetpbm(const std::filesystem::path& path, int width, int height, int channels,
+                        const std::string& pixels) {
+  std::ostringstream header;
+  if (channels == 1 || channels == 3) {
+    header << (channels == 1 ? "P5\n" : "P6\n") << width << " " << height << "\n255\n";
+  } else {
+    header << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH " << channels
+           << "\nMAXVAL 255\nTUPLTYPE " << (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
+  }
+  if (pixels.size() != size_t(width) * size_t(height) * size_t(channels)) ADD_FAILURE() << "pixel count for " << path;
+  writeFile(path, header.str() + pixels);
+}
+
+// What a writer to a FILE stream writes: write(FILE*) runs on an in-memory
+// stream and its result goes to `ok`.
+template <class Write>
+std::string writtenToFile(Write write, bool* ok = nullptr) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  bool result = write(out);
+  std::fclose(out);
+  std::string s(text, size);
+  std::free(text);
+  if (ok) *ok = result;
+  return s;
+}
+
+// Runs read(FILE*) on a stream over the text and returns its result.
+template <class Read>
+bool readFromFile(const std::string& text, Read read) {
+  FILE* in = text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  bool result = read(in);
+  std::fclose(in);
+  return result;
 }
 
 // A test fixture that starts and ends each test with an empty global message stack.
@@ -173,6 +221,150 @@ inline std::string saveTwiceOnAFullDisk(const std::string& path, const std::func
   }
   EXPECT_EQ(readFile(path), before) << path;
   return takeMessages();
+}
+
+// The local port a socket is bound to.
+inline unsigned localPort(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  return ntohs(a.sin_port);
+}
+
+// A body behind its 16-bit big-endian length, as the ZRVP protocol frames it.
+inline std::string framed(const std::string& body) {
+  return std::string(1, char(body.size() >> 8)) + char(body.size() & 255) + body;
+}
+
+// The far end of a loopback TCP connection, for tests that play a protocol's
+// other side: a plain blocking socket, made by connecting or by adopting an
+// accepted descriptor, closed with the object.
+struct TcpPeer {
+  TcpPeer() = default;
+  // Connects to 127.0.0.1:port, with that receive buffer size when given.
+  explicit TcpPeer(unsigned port, int receiveBuffer = 0) {
+    fd = SocketCreate();
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", int(port)));
+  }
+  ~TcpPeer() {
+    if (fd >= 0) close(fd);
+  }
+  TcpPeer(const TcpPeer&) = delete;
+  TcpPeer& operator=(const TcpPeer&) = delete;
+
+  // Takes the next connection made to the listener (5 s at most).
+  void accept(int listener) {
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    fd = ::accept(listener, nullptr, nullptr);
+    EXPECT_GE(fd, 0);
+  }
+  void send(const std::string& bytes) { EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+  void request(const std::string& body) { send(framed(body)); }
+  // Up to n bytes, waiting at most ms for each piece; fewer at the end of the stream.
+  std::string take(size_t n, int ms = 2000) {
+    std::string s;
+    char buf[65536];
+    while (s.size() < n) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) break;
+      ssize_t r = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
+      if (r <= 0) break;
+      s.append(buf, size_t(r));
+    }
+    return s;
+  }
+  // One packet body.
+  std::string packet() {
+    std::string length = take(2);
+    if (length.size() < 2) return "<end>";
+    return take(size_t(uint8_t(length[0])) << 8 | uint8_t(length[1]));
+  }
+  // True when nothing arrives within ms.
+  bool quiet(int ms = 30) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 0;
+  }
+  // True when the stream ends (nothing else before it) within 2 s.
+  bool ended() {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
+  }
+  // Closes with a reset, so that the other side's next send fails.
+  void reset() {
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(fd);
+    fd = -1;
+    usleep(20000);
+  }
+  void hangUp() {
+    close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+};
+
+// Connects to 127.0.0.1:port until the listener's queue is full, so that the
+// next connect is not answered; the connections stay open with the result.
+// Requires: a listener with a small backlog that accepts nothing meanwhile.
+inline std::vector<std::unique_ptr<TcpPeer>> fillListenQueue(unsigned port) {
+  std::vector<std::unique_ptr<TcpPeer>> queued;
+  for (int i = 0; i < 8; ++i) {
+    auto peer = std::make_unique<TcpPeer>();
+    peer->fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(peer->fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    pollfd p{peer->fd, POLLOUT, 0};
+    bool answered = poll(&p, 1, 300) == 1;
+    queued.push_back(std::move(peer));
+    if (!answered) break;
+  }
+  return queued;
+}
+
+struct Vec3 {
+  double x, y, z;
+};
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec3 unit(Vec3 a) {
+  double n = std::sqrt(dot(a, a));
+  return {a.x / n, a.y / n, a.z / n};
+}
+
+// The eleven DLT coefficients of a pinhole camera at `eye` looking at `target`
+// with focal length f in image units, scaled so that W = 1 at the world origin.
+// Requires: the origin lies in front of the camera.
+inline KtDArray<float> pinholeDLT(Vec3 eye, Vec3 target, double f) {
+  Vec3 z = unit(target - eye);
+  Vec3 x = unit(cross(z, Vec3{0, 0, 1}));
+  Vec3 y = cross(x, z);
+  double d = -dot(z, eye);
+  KtDArray<float> L(11);
+  const Vec3 axes[2] = {x, y};
+  for (int r = 0; r < 2; ++r) {
+    L[4 * r + 0] = float(f * axes[r].x / d);
+    L[4 * r + 1] = float(f * axes[r].y / d);
+    L[4 * r + 2] = float(f * axes[r].z / d);
+    L[4 * r + 3] = float(-f * dot(axes[r], eye) / d / 10);
+  }
+  L[8] = float(z.x / d);
+  L[9] = float(z.y / d);
+  L[10] = float(z.z / d);
+  return L;
+}
+
+// Cameras on a circle of radius 3000 around the origin, at alternating heights.
+inline Vec3 ringEye(int k, int n) {
+  double a = 2 * M_PI * k / n;
+  return {3000 * std::cos(a), 3000 * std::sin(a), (k % 2) ? 1800.0 : 900.0};
 }
 
 }  // namespace testsupport

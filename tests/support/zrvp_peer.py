@@ -5,6 +5,10 @@ Reads one command a line on standard input and answers each with one line on
 standard output, so that a test script can drive it step by step:
 
   connect [PORT]           connect to 127.0.0.1 (port 4161): "connected N"
+  listen [PORT]            listen on 127.0.0.1 (port 4161): "listening"
+  accept                   take one connection made to the listener (5 s at
+                           most): "accepted N"
+  unlisten                 close the listener: "unlistened"
   send N HEX...            send the bytes: "sent"
   recv N COUNT             read COUNT bytes (5 s at most): their hex, with
                            " <eof>" or " <timeout>" when fewer came
@@ -12,12 +16,21 @@ standard output, so that a test script can drive it step by step:
                            else "eof" or "got HEX"
   eof N                    "eof" when the stream ends within 5 s,
                            else "got HEX" or "open"
+  packet N                 read one packet (5 s at most): its body length and
+                           the hex of its first 16 bytes, " ..." when longer
+  frames N FIRST COUNT CHANNELS
+                           send COUNT frame packets numbered from FIRST, each
+                           with CHANNELS values: "sent"
+  count N COUNT            read packets until COUNT frame packets came, parsing
+                           each: "counted COUNT frames in S s" (from the first
+                           frame to the last), "out of order" when a frame
+                           number skipped, or "ended after K frames"
   close N                  close connection N: "closed"
   listening PORT PID       the local addresses on which process PID listens
                            on TCP port PORT, as "A.B.C.D:PORT ...", or "none"
   quit                     end
 
-Connections are numbered from 0 in the order made. Bytes are written as
+Connections, made or accepted, are numbered from 0 in the order made. Bytes are written as
 two-digit lower-case hex numbers separated by spaces. Only the standard
 library is used, and only the loopback address is ever contacted.
 """
@@ -27,8 +40,10 @@ import select
 import socket
 import struct
 import sys
+import time
 
 conns = []
+listener = None
 
 
 def hexof(data):
@@ -50,6 +65,52 @@ def recv_exact(sock, count, seconds=5.0):
             return data, "<eof>"
         data += piece
     return data, ""
+
+
+def frame_packets(first, count, channels):
+    values = struct.pack(">%df" % channels, *[0.5 * i for i in range(channels)])
+    length = 6 + 4 * channels
+    batch = []
+    for number in range(first, first + count):
+        batch.append(struct.pack(">HcI", length, b"f", number & 0xFFFFFFFF) + values + b"\0")
+        if len(batch) == 1000:
+            yield b"".join(batch)
+            batch = []
+    if batch:
+        yield b"".join(batch)
+
+
+def count_frames(sock, count):
+    pending = b""
+    got = 0
+    expected = None
+    first_at = last_at = 0.0
+    while got < count:
+        if not wait_readable(sock, 5.0):
+            return "ended after %d frames" % got
+        data = sock.recv(1 << 16)
+        if not data:
+            return "ended after %d frames" % got
+        pending += data
+        at = 0
+        while len(pending) - at >= 2:
+            (length,) = struct.unpack_from(">H", pending, at)
+            if len(pending) - at < 2 + length:
+                break
+            body = at + 2
+            if length >= 5 and pending[body:body + 1] == b"f":
+                (number,) = struct.unpack_from(">I", pending, body + 1)
+                struct.unpack_from(">%df" % ((length - 6) // 4), pending, body + 5)
+                if expected is not None and number != expected:
+                    return "out of order"
+                expected = number + 1
+                if got == 0:
+                    first_at = time.monotonic()
+                got += 1
+                last_at = time.monotonic()
+            at = body + length
+        pending = pending[at:]
+    return "counted %d frames in %.6f s" % (got, last_at - first_at)
 
 
 def listening(port, pid):
@@ -76,7 +137,25 @@ def listening(port, pid):
 
 
 def run(words):
+    global listener
     command, args = words[0], words[1:]
+    if command == "listen":
+        port = int(args[0]) if args else 4161
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", port))
+        listener.listen(5)
+        return "listening"
+    if command == "accept":
+        if not wait_readable(listener, 5.0):
+            return "no connection"
+        sock, _ = listener.accept()
+        conns.append(sock)
+        return "accepted %d" % (len(conns) - 1)
+    if command == "unlisten":
+        listener.close()
+        listener = None
+        return "unlistened"
     if command == "connect":
         port = int(args[0]) if args else 4161
         sock = socket.create_connection(("127.0.0.1", port), timeout=5)
@@ -103,6 +182,24 @@ def run(words):
             return "open"
         data = sock.recv(65536)
         return "got " + hexof(data) if data else "eof"
+    if command == "packet":
+        head, why = recv_exact(sock, 2)
+        if why:
+            return (hexof(head) + " " + why).strip()
+        (length,) = struct.unpack(">H", head)
+        body, why = recv_exact(sock, length)
+        words = [str(length), hexof(body[:16])]
+        if len(body) > 16:
+            words.append("...")
+        if why:
+            words.append(why)
+        return " ".join(w for w in words if w)
+    if command == "frames":
+        for chunk in frame_packets(int(args[1]), int(args[2]), int(args[3])):
+            sock.sendall(chunk)
+        return "sent"
+    if command == "count":
+        return count_frames(sock, int(args[1]))
     if command == "close":
         sock.close()
         return "closed"

@@ -1,0 +1,144 @@
+// Runs 3DData calc_predicted through the shell's objects over the 1,000 frames
+// of a motion, on a skeleton of 40 bodies, 60 system variables and 80 markers
+// (a root with six degrees of freedom and three chains of 13 bodies, two
+// markers per body), and prints the milliseconds per call and the peak
+// resident size before and after the calls. The data files live in a
+// temporary directory, removed at the end.
+// Usage: predict_bench [frames]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/KtMessageStack.h"
+#include "defs/KhBodyDef.h"
+#include "defs/KhProbDef.h"
+#include "motion/KaMotion.h"
+#include "shell/TclHandler.h"
+#include "shell/XtAppHolder.h"
+#include "shell/ZTclAppObject.h"
+
+namespace {
+
+const int kChains = 3;
+const int kChainLength = 13;
+const int kRootVars = 6;
+
+long peakKilobytes() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The skeleton: "Hips" moves and turns freely; every chain body turns about
+// one axis, and the first five of each chain about a second one too.
+void buildSkeleton(KhProbDef& p, KhBodyDef& b) {
+  int nextVar = 1;
+  KtDArray<KhPDDSysVar> vars;
+  auto newVar = [&]() {
+    vars.append(KhPDDSysVar(nextVar, KtStr().sprintf("var %d", nextVar)));
+    return nextVar++;
+  };
+  KhPDDBodyMap* hips = p.addBodyMap("Hips", kKhReferenceSystemZero, 1);
+  for (int t = 0; t < kRootVars; ++t) hips->setTransformMap(t, newVar());
+  KhBDBody body;
+  body.name = "Hips";
+  body.baseMatrix(3, 1) = 1.0f;
+  b.addBody(body);
+  for (int c = 0; c < kChains; ++c) {
+    KtStr parent = "Hips";
+    for (int k = 0; k < kChainLength; ++k) {
+      KtStr name = KtStr().sprintf("chain%d_%02d", c, k);
+      KhPDDBodyMap* m = p.addBodyMap(name, parent, p.bodies().count() + 1);
+      m->setTransformMap(3 + (k % 3), newVar());
+      if (k < 5) m->setTransformMap(3 + ((k + 1) % 3), newVar());
+      body = KhBDBody();
+      body.name = name;
+      body.baseMatrix(3, 1) = 0.3f;
+      body.baseMatrix(3, 0) = c == 0 ? 0.0f : (c == 1 ? 0.1f : -0.1f);
+      b.addBody(body);
+      parent = name;
+    }
+  }
+  p.addSysVars(vars);
+  int id = 0;
+  for (const KhPDDBodyMap* m : p.bodies()) {
+    for (int k = 0; k < 2; ++k) {
+      ++id;
+      p.appendRealMarker(KhPDDRealMarker(id, 1.0f, m->name));
+      b.appendRealMarker(KhBDMarker(id, k ? -0.05f : 0.05f, 0.1f + 0.05f * k, 0.02f * k));
+    }
+  }
+}
+
+KaMotion buildMotion(int frames, int sysVars) {
+  KaMotion motion;
+  KaFrame f(0, sysVars);
+  for (int id = 1; id <= frames; ++id) {
+    f.setId(id);
+    for (int k = 0; k < sysVars; ++k)
+      f.values()[k] = k < 3 ? float(10.0 * std::sin(id * 0.01 + k)) : float(std::sin(id * 0.02 * (k % 7 + 1)));
+    motion.appendFrame(f);
+  }
+  return motion;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (frames <= 0) {
+    std::fprintf(stderr, "usage: predict_bench [frames > 0]\n");
+    return 1;
+  }
+  char tmpl[] = "/tmp/predict_benchXXXXXX";
+  if (!mkdtemp(tmpl)) {
+    perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = tmpl;
+  KhProbDef p;
+  KhBodyDef b;
+  buildSkeleton(p, b);
+  KaMotion motion = buildMotion(frames, p.lastSysVarId());
+  bool ok = p.save((dir + "/skeleton.pd").c_str()) && b.save((dir + "/skeleton.bd").c_str(), &p) &&
+            motion.save((dir + "/take.mot").c_str());
+
+  setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
+  unsetenv("DISPLAY");
+  char program[] = "predict_bench";
+  char* args[] = {program, nullptr};
+  XtAppHolder holder(1, args, program);
+  ZTclAppObject root(&holder);
+  TclHandler* handler = new TclHandler;
+  handler->setRoot(&root);
+  ZTclAppObject::registerCommands(handler);
+  TclInterp* interp = handler->interp();
+  std::string load = "set p [.probdef_set.create p]; $p.read " + dir + "/skeleton.pd\n" +
+                     "set b [.bodydef_set.create b]; $b.read " + dir + "/skeleton.bd $p\n" +
+                     "set m [.motion_set.create m]; $m.read " + dir + "/take.mot\n" +
+                     "set d [.3ddata_set.create d]\n" +
+                     "proc predictAll {} {foreach f [$::m.frame_ids] {$::d.calc_predicted $::p $::b $::m $f}}";
+  ok = ok && interp->eval(load.c_str()) == 0;
+  long before = peakKilobytes();
+  auto start = std::chrono::steady_clock::now();
+  ok = ok && interp->eval("predictAll") == 0;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ok = ok && interp->eval("$d.num_points") == 0 && std::string(interp->resultChars()) == "80";
+  if (ok) {
+    std::printf("skeleton: %d bodies, %d system variables, %d markers; %d frames\n", p.bodies().count(),
+                p.lastSysVarId(), p.lastMarkerId(), frames);
+    std::printf("calc_predicted:     %8.3f ms per call\n", 1000.0 * seconds / frames);
+    std::printf("peak resident size: %8ld kB before the calls, %ld kB after\n", before, peakKilobytes());
+  } else {
+    std::printf("failed: %s\n", interp->resultChars());
+    KtFlushMessages();
+  }
+  delete handler;
+  std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
+}

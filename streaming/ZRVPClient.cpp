@@ -1,0 +1,222 @@
+#include "streaming/ZRVPClient.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "base/KtMessageStack.h"
+
+ZRVPClient::ZRVPClient() = default;
+
+ZRVPClient::~ZRVPClient() = default;
+
+bool ZRVPClient::connect(const char* host, unsigned port) {
+  ++link_;
+  connected_ = online_ = streaming_ = retrieving_ = false;
+  dropPendingAnimation();
+  if (connection_.connect(host, port)) return true;
+  KtStr why = KtGlobalMessages().hasError() ? KtGlobalMessages().top()->text() : KtStr("");
+  KtGlobalMessages().clear();
+  onError(why);
+  return false;
+}
+
+void ZRVPClient::disconnect() {
+  ++link_;
+  connection_.close();
+  connected_ = online_ = streaming_ = retrieving_ = false;
+  onDisconnected();
+}
+
+bool ZRVPClient::poll(bool wait) {
+  if (!connection_.isOpen()) return false;
+  if (!connected_) return checkGreeting(wait);
+  KtByteBuffer body;
+  switch (connection_.readPacket(body, wait)) {
+    case ZRVPConnection::kZeroLength:
+      onError("Invalid packet received from server.");
+      return true;
+    case ZRVPConnection::kReadFailed:
+      disconnect();
+      return true;
+    case ZRVPConnection::kComplete:
+      handlePacket(body);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ZRVPClient::checkGreeting(bool wait) {
+  switch (connection_.readGreeting(wait)) {
+    case ZRVPConnection::kGreeting:
+      connected_ = true;
+      onConnectionEstablished();
+      return true;
+    case ZRVPConnection::kBadGreeting:
+      connection_.close();
+      onError("Invalid header from server.");
+      break;
+    case ZRVPConnection::kGreetingError:
+      connection_.close();
+      onError("Read error from server while reading header.");
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void ZRVPClient::handlePacket(const KtByteBuffer& body) {
+  if (body.size() == 0) return;
+  ZRVPCursor cursor(body);
+  switch (body.begin()[0]) {
+    case 'a':
+      if (ZRVPReadAnimation(cursor, pending_, &announced_))
+        checkAnimationComplete();
+      else
+        onError("Invalid animation data packet.");
+      break;
+    case 'A':
+      if (!ZRVPReadMoreJoints(cursor, pending_)) {
+        onError("Invalid additional joints packet.");
+      } else if (announced_ == 0) {
+        dropPendingAnimation();  // no animation was announced
+      } else {
+        checkAnimationComplete();
+      }
+      break;
+    case '1':
+    case '0':
+      online_ = body.begin()[0] == '1';
+      onOnlineChanged();
+      break;
+    case 'b':
+      beginState(streaming_, &ZRVPClient::onStreamingChanged, retrieving_, &ZRVPClient::onRetrievingChanged,
+                 "Begin streaming received while retrieving.\n");
+      break;
+    case 'r':
+      beginState(retrieving_, &ZRVPClient::onRetrievingChanged, streaming_, &ZRVPClient::onStreamingChanged,
+                 "Begin retrieving received while streaming.\n");
+      break;
+    case 'e':
+      handleEnd();
+      break;
+    case 'f': {
+      uint32_t frame = 0;
+      KtArray<float> values;
+      ZRVPTimecode timecode;
+      if (ZRVPReadFrame(cursor, &frame, values, channelCount_, timecode)) onFrameReceived(frame, values, timecode);
+      break;
+    }
+    case 'm': {
+      ZRVPMark mark;
+      if (ZRVPReadMark(cursor, mark)) onMark(mark);
+      break;
+    }
+    case 'j': {
+      KtStr joint, object;
+      if (ZRVPReadTwoStrings(cursor, joint, object))
+        onJointAttached(joint, object);
+      else
+        fputs("Invalid joint attach packet\n", stderr);
+      break;
+    }
+    case 'p': {
+      ZRVPJointProperty property;
+      if (ZRVPReadJointProperty(cursor, property))
+        onJointProperties(property);
+      else
+        fputs("Invalid joint property packet\n", stderr);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ZRVPClient::beginState(bool& state, void (ZRVPClient::*changed)(), bool& other,
+                            void (ZRVPClient::*otherChanged)(), const char* conflict) {
+  if (other) {
+    fputs(conflict, stderr);
+    other = false;
+    uint64_t link = link_;
+    (this->*otherChanged)();
+    if (link != link_) return;
+  }
+  state = true;
+  (this->*changed)();
+}
+
+void ZRVPClient::handleEnd() {
+  if (streaming_) {
+    streaming_ = false;
+    onStreamingChanged();
+  } else if (retrieving_) {
+    retrieving_ = false;
+    onRetrievingChanged();
+  }
+}
+
+void ZRVPClient::checkAnimationComplete() {
+  uint64_t received = uint64_t(pending_.joints.count());
+  if (received < announced_) return;
+  if (received > announced_) {
+    dropPendingAnimation();
+    return;
+  }
+  // The hook gets the animation on its own, so that it may connect anew.
+  ZRVPAnimation done = std::move(pending_);
+  dropPendingAnimation();
+  channelCount_ = done.channelCount;
+  onAnimationChanged(done);
+}
+
+void ZRVPClient::dropPendingAnimation() {
+  pending_.joints.resize(0);
+  pending_.channelCount = 0;
+  announced_ = 0;
+}
+
+bool ZRVPClient::request(bool sent) {
+  if (!sent) reportErrorAndDisconnect();
+  return sent;
+}
+
+void ZRVPClient::reportErrorAndDisconnect() {
+  const KtStr& why = connection_.sendError();
+  uint64_t link = link_;
+  onError(why.isNull() ? KtStr(kSendError) : KtStr(why));
+  if (link == link_) disconnect();
+}
+
+bool ZRVPClient::beginStreaming() { return request(connection_.sendBegin()); }
+
+bool ZRVPClient::endStreaming() { return request(connection_.sendEnd()); }
+
+bool ZRVPClient::beginRetrieving() { return request(connection_.sendRetrieve()); }
+
+bool ZRVPClient::sendOnline() { return request(connection_.sendOnline()); }
+
+bool ZRVPClient::sendOffline() { return request(connection_.sendOffline()); }
+
+bool ZRVPClient::sendPacketR() { return request(connection_.sendPacketR()); }
+
+bool ZRVPClient::sendString(const KtStr& text) { return request(connection_.sendString(text)); }
+
+bool ZRVPClient::sendMark(int type, uint32_t frame, const KtStr& description) {
+  if (ZRVPStringSize(description) - 1 > kMaxMarkDescription) {
+    KtPushErrorStr(kMarkTooLong);
+    return false;
+  }
+  return request(connection_.sendMark(type, frame, description));
+}
+
+bool ZRVPClient::sendJointAttached(const KtStr& joint, const KtStr& object) {
+  if (ZRVPStringSize(joint) + ZRVPStringSize(object) - 2 > kMaxAttachmentNames) {
+    KtPushErrorStr(kNamesTooLong);
+    return false;
+  }
+  return connection_.sendJointAttachment(joint, object);
+}
+
+bool ZRVPClient::sendRequestedFrame(uint32_t frame) { return connection_.sendRequestedFrame(frame); }

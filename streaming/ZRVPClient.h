@@ -1,0 +1,153 @@
+#pragma once
+// ZRVPClient receives live joint data from one streaming server (ZRVPServer):
+// it connects to a host on TCP port 4161, checks the server's greeting,
+// assembles animations from 'a' and 'A' packets, reads frames, marks, joint
+// attachments and joint properties, follows the server's online, streaming
+// and retrieving states, and sends requests. Nothing happens between calls:
+// the owner polls, and every event reaches a pure virtual hook inside the call
+// that found it.
+//
+// Frames are read with the channel count of the last complete animation; it
+// changes only when an animation completes and survives a reconnection. A new
+// connection starts clean: no animation half received, no state of the last
+// server.
+//
+// Hooks may call back into the client: a hook that disconnects (or connects
+// anew) ends the handling of the packet that ran it, and the poll returns as
+// if it had finished. Hooks must not poll.
+//
+// A request whose send fails closes the connection (ZRVPConnection::sendFailed);
+// once the send has returned, onError gets the connection's text of the failure
+// and the client disconnects. The client owns its connection.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/KtArray.h"
+#include "base/KtByteBuffer.h"
+#include "base/KtStr.h"
+#include "streaming/ZRVPClass.h"
+#include "streaming/ZRVPConnection.h"
+#include "streaming/ZRVPMessages.h"
+
+class ZRVPClient : public ZRVPClass {
+public:
+  // The longest mark description and the longest joint and object names
+  // together whose packet bodies stay within 65535 bytes.
+  static constexpr size_t kMaxMarkDescription = kZRVPMaxBody - 7;
+  static constexpr size_t kMaxAttachmentNames = kZRVPMaxBody - 3;
+  static constexpr const char* kMarkTooLong = "Mark description too long";
+  static constexpr const char* kNamesTooLong = "Joint or object name too long";
+  // onError's text after a failed request whose connection kept no reason.
+  static constexpr const char* kSendError = "packet send error";
+
+  // Not connected, all flags false, channel count 0, no animation pending.
+  ZRVPClient();
+  // Closes an open socket; no hook runs.
+  ~ZRVPClient() override;
+  ZRVPClient(const ZRVPClient&) = delete;
+  ZRVPClient& operator=(const ZRVPClient&) = delete;
+
+  // Opens the TCP connection (waiting at most the connect limit, 10 s) and
+  // drops whatever the last connection left: an animation half received and
+  // the server's flags. On failure onError gets the reason ("Error connecting
+  // to HOST on port 4161: ...") and the result is false. The client counts as
+  // connected only once a poll has accepted the greeting. An open socket is
+  // closed first, without onDisconnected.
+  bool connect(const char* host, unsigned port = ZRVPConnection::kPort);
+  // Closes the socket when open, clears connected, online, streaming and
+  // retrieving, then onDisconnected. The channel count stays.
+  void disconnect();
+  // One polling pass. While the socket is closed: false, nothing runs. Before
+  // the greeting: reads it when there (waits for it with wait) and answers
+  // whether it was accepted; a wrong greeting ("Invalid header from server.")
+  // or a failed or stalled one ("Read error from server while reading
+  // header.") closes the socket and goes to onError. Afterwards: reads one
+  // packet (waits for it with wait) and answers true when one was read or
+  // reading failed; a failure or a packet that stalls past the read limit
+  // (5 s) disconnects. A zero-length packet is reported ("Invalid packet
+  // received from server.") and the connection stays.
+  bool poll(bool wait);
+
+  // Requests: each sends one packet; on a failed send onError and disconnect.
+  // True when the packet went (or was queued).
+  bool beginStreaming();
+  bool endStreaming();
+  bool beginRetrieving();
+  bool sendOnline();
+  bool sendOffline();
+  bool sendPacketR();
+  bool sendString(const KtStr& text);
+  // Type 1 start or 2 end. A description longer than kMaxMarkDescription is
+  // refused with kMarkTooLong on the message stack: nothing is sent, the
+  // connection stays and no hook runs.
+  bool sendMark(int type, uint32_t frame, const KtStr& description);
+  // Sends 'j' (an empty object detaches the joint) and answers whether it
+  // went; a failed send neither reports nor disconnects. Names longer than
+  // kMaxAttachmentNames together are refused with kNamesTooLong on the
+  // message stack, as sendMark refuses a description.
+  bool sendJointAttached(const KtStr& joint, const KtStr& object);
+  // Sends 'F' and answers whether it went; neither reports nor disconnects.
+  bool sendRequestedFrame(uint32_t frame);
+  // onError with the text of the connection's last failed send (kSendError
+  // when it has none), then disconnect unless the hook already did.
+  void reportErrorAndDisconnect();
+
+  bool isConnected() const { return connected_; }
+  bool isOnline() const { return online_; }
+  bool isStreaming() const { return streaming_; }
+  bool isRetrieving() const { return retrieving_; }
+  int32_t channelCount() const { return channelCount_; }
+  // True while the TCP connection is open (also before the greeting).
+  bool isActive() const { return connection_.isOpen(); }
+  // The read and connect limits of the connection, in milliseconds.
+  void setReadLimit(long milliseconds) { connection_.setReadLimit(milliseconds); }
+  void setConnectLimit(long milliseconds) { connection_.setConnectLimit(milliseconds); }
+  const ZRVPConnection& connection() const { return connection_; }
+
+protected:
+  // The greeting was accepted.
+  virtual void onConnectionEstablished() = 0;
+  // At the end of every disconnect.
+  virtual void onDisconnected() = 0;
+  // Connecting, the greeting, a packet or a request failed.
+  virtual void onError(const KtStr& text) = 0;
+  // The last joint of an announced animation arrived.
+  virtual void onAnimationChanged(const ZRVPAnimation& animation) = 0;
+  // '1' or '0' arrived; the flag holds the new state.
+  virtual void onOnlineChanged() = 0;
+  // 'b', 'r' or 'e' set or cleared the streaming flag.
+  virtual void onStreamingChanged() = 0;
+  // 'b', 'r' or 'e' set or cleared the retrieving flag.
+  virtual void onRetrievingChanged() = 0;
+  virtual void onJointAttached(const KtStr& joint, const KtStr& object) = 0;
+  virtual void onJointProperties(const ZRVPJointProperty& property) = 0;
+  virtual void onFrameReceived(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode) = 0;
+  virtual void onMark(const ZRVPMark& mark) = 0;
+
+private:
+  // True when the greeting was accepted (also when the hook then disconnected).
+  bool checkGreeting(bool wait);
+  void handlePacket(const KtByteBuffer& body);
+  // 'b' or 'r': the other state, when set, ends first (the conflict told on
+  // standard error), then this one is set and told, also when it was set.
+  void beginState(bool& state, void (ZRVPClient::*changed)(), bool& other, void (ZRVPClient::*otherChanged)(),
+                  const char* conflict);
+  void handleEnd();
+  void checkAnimationComplete();
+  void dropPendingAnimation();
+  // The request's send result; on failure reportErrorAndDisconnect.
+  bool request(bool sent);
+
+  bool connected_ = false;
+  ZRVPConnection connection_;
+  bool online_ = false;
+  bool streaming_ = false;
+  bool retrieving_ = false;
+  int32_t channelCount_ = 0;
+  ZRVPAnimation pending_;  // the animation being received
+  uint64_t announced_ = 0; // its announced joint count; 0 when none is pending
+  // Counts connects and disconnects, so that code after a hook can tell
+  // whether the hook ended the link it was serving.
+  uint64_t link_ = 0;
+};
