@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs the reader fuzz targets of a fuzz build, at most 4 at once:
+# Runs the reader fuzz targets of a fuzz build, at most 3 at once:
 #   tests/fuzz/run-fuzz.sh <build-dir> [seconds per target] [target ...]
 # Seed corpora come from the fixtures; corpora, logs and crash inputs go to
 # <build-dir>/fuzz-runs/<target>/. A finding does not stop a run (fork mode).
@@ -11,7 +11,7 @@ shift $(( $# >= 2 ? 2 : $# ))
 src=$(cd "$(dirname "$0")/../.." && pwd)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(probdef bodydef limits calibration globids 3ddata takemetadata motion
-  motion_prediction taggedtext timecode datafileheader)
+  motion_prediction taggedtext timecode datafileheader scaling model)
 
 seeds() {
   case $1 in
@@ -27,6 +27,8 @@ seeds() {
     taggedtext) echo "$src"/tests/defs/data/*.tmf "$src"/tests/defs/data/*.cal "$src"/tests/defs/data/*.lim ;;
     timecode) echo "$src"/tests/fuzz/seeds/*.tc ;;
     datafileheader) echo "$src"/tests/defs/data/*.pd "$src"/tests/defs/data/*.tmf ;;
+    scaling) echo "$src"/tests/model/data/*.scl ;;
+    model) echo "$src"/tests/modelfile/data/*.mdl ;;
   esac
 }
 
@@ -47,7 +49,7 @@ running=0
 for t in "${targets[@]}"; do
   run "$t" &
   running=$((running + 1))
-  if [ $running -ge 4 ]; then
+  if [ $running -ge 3 ]; then
     wait -n
     running=$((running - 1))
   fi
