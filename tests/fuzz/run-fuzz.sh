@@ -10,7 +10,7 @@ seconds=${2:-600}
 shift $(( $# >= 2 ? 2 : $# ))
 src=$(cd "$(dirname "$0")/../.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(probdef bodydef limits calibration globids 3ddata takemetadata motion
+[ ${#targets[@]} -gt 0 ] || targets=(probdef bodydef limits calibration globids 3ddata takemetadata takemetadata_set motion
   motion_prediction taggedtext timecode datafileheader scaling model)
 
 seeds() {
@@ -22,6 +22,7 @@ seeds() {
     globids) echo "$src"/tests/fuzz/seeds/*.glob ;;
     3ddata) echo "$src"/tests/defs/data/3d_*.txt ;;
     takemetadata) echo "$src"/tests/defs/data/*.tmf ;;
+    takemetadata_set) echo "$src"/tests/fuzz/seeds/*.set ;;
     motion) echo "$src"/tests/motion/data/*.mot ;;
     motion_prediction) echo "$src"/tests/motion/data/*.pmot ;;
     taggedtext) echo "$src"/tests/defs/data/*.tmf "$src"/tests/defs/data/*.cal "$src"/tests/defs/data/*.lim ;;
