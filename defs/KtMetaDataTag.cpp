@@ -104,7 +104,7 @@ KtMetaDataTag& KtMetaDataTag::operator=(const KtMetaDataTag& other) {
   if (this == &other) return *this;
   KtMetaDataTag copy(other);  // other may live below this tag
   deleteChildren();
-  name_ = copy.name_;
+  setName(copy.name_);
   value_ = copy.value_;
   copyChildren(copy);
   return *this;
@@ -112,9 +112,21 @@ KtMetaDataTag& KtMetaDataTag::operator=(const KtMetaDataTag& other) {
 
 KtMetaDataTag::~KtMetaDataTag() { deleteChildren(); }
 
-void KtMetaDataTag::deleteChildren() { children_.clear(); }
+void KtMetaDataTag::setName(const KtStr& name) {
+  name_ = name;
+  if (parent_) parent_->dropIndex();
+}
 
-void KtMetaDataTag::copyChildren(const KtMetaDataTag& source) { children_.appendAll(source.children_); }
+void KtMetaDataTag::deleteChildren() {
+  children_.clear();
+  dropIndex();
+}
+
+void KtMetaDataTag::copyChildren(const KtMetaDataTag& source) {
+  children_.appendAll(source.children_);
+  for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next()) c.item().parent_ = this;
+  dropIndex();
+}
 
 void KtMetaDataTag::clear() {
   value_ = KtStr();
@@ -133,7 +145,22 @@ bool KtMetaDataTag::operator==(const KtMetaDataTag& other) const {
 
 // ---- children ----
 
+const std::vector<KtMetaDataTag*>* KtMetaDataTag::named(const KtStr& name) const {
+  // A few children are searched in place.
+  const unsigned kIndexedFrom = 16;
+  if (name.isNull() || children_.count() < kIndexedFrom) return nullptr;
+  if (!index_) {
+    index_.reset(new std::unordered_map<std::string, std::vector<KtMetaDataTag*> >);
+    for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next())
+      if (!c.item().name_.isNull()) (*index_)[c.item().name_.chars()].push_back(&c.item());
+  }
+  static const std::vector<KtMetaDataTag*> none;
+  auto found = index_->find(name.chars());
+  return found == index_->end() ? &none : &found->second;
+}
+
 KtMetaDataTag* KtMetaDataTag::instance(const KtStr& name, unsigned index) const {
+  if (const std::vector<KtMetaDataTag*>* tags = named(name)) return index < tags->size() ? (*tags)[index] : nullptr;
   unsigned count = 0;
   for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next())
     if (c.item().name_ == name && count++ == index) return &c.item();
@@ -141,6 +168,7 @@ KtMetaDataTag* KtMetaDataTag::instance(const KtStr& name, unsigned index) const 
 }
 
 unsigned KtMetaDataTag::countNamed(const KtStr& name) const {
+  if (const std::vector<KtMetaDataTag*>* tags = named(name)) return unsigned(tags->size());
   unsigned count = 0;
   for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next())
     if (c.item().name_ == name) ++count;
@@ -149,7 +177,9 @@ unsigned KtMetaDataTag::countNamed(const KtStr& name) const {
 
 KtMetaDataTag* KtMetaDataTag::appendChild(const KtStr& name) {
   KtMetaDataTag* tag = new KtMetaDataTag(name);
+  tag->parent_ = this;
   children_.KtDoubleLinkedList::append(tag);
+  if (index_ && !name.isNull()) (*index_)[name.chars()].push_back(tag);
   return tag;
 }
 
@@ -157,6 +187,7 @@ void KtMetaDataTag::removeChild(KtMetaDataTag*& child) {
   for (KtDLListCursor c(&children_); !c.atEnd(); c.next()) {
     if (c.data() == child) {
       delete static_cast<KtMetaDataTag*>(c.remove());
+      dropIndex();
       child = nullptr;
       return;
     }
@@ -394,6 +425,7 @@ void KtMetaDataTag::removeTag(const KtStr& path) {
     KtMetaDataTag* container = parent ? parent : this;
     for (KtDLListCursor c(&container->children_); !c.atEnd(); c.next())
       if (target && c.data() == target) delete static_cast<KtMetaDataTag*>(c.remove());
+    container->dropIndex();
     if (!parent || parent->numChildren() > 0) return;
     clean = parentName;
   }

@@ -24,6 +24,10 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/KtList.h"
 #include "base/KtStr.h"
@@ -65,7 +69,7 @@ public:
   ~KtMetaDataTag();
 
   const KtStr& name() const { return name_; }
-  void setName(const KtStr& name) { name_ = name; }
+  void setName(const KtStr& name);
   // Null for a block tag.
   const KtStr& value() const { return value_; }
   bool isBlock() const { return value_.isNull(); }
@@ -174,12 +178,23 @@ private:
   void writeChildren(KtMetaDataTagWriter& w) const;
   void deleteChildren();
   void copyChildren(const KtMetaDataTag& source);
+  // The children of that name through the index; null when they are few
+  // enough to search in place, or for a null name.
+  const std::vector<KtMetaDataTag*>* named(const KtStr& name) const;
   // The child that is instance `index` of `name`, or null.
   KtMetaDataTag* instance(const KtStr& name, unsigned index) const;
   unsigned countNamed(const KtStr& name) const;
   KtMetaDataTag* appendChild(const KtStr& name);
 
+  // The name index of the children changed: it is built again when needed.
+  void dropIndex() const { index_.reset(); }
+
   KtStr name_;
   KtStr value_;
   KtList<KtMetaDataTag> children_;
+  // The tag whose child this is; null for a root or a copy.
+  KtMetaDataTag* parent_ = nullptr;
+  // The children by name, in order: built by a lookup among many children,
+  // so that a file of many tags reads in time proportional to its size.
+  mutable std::unique_ptr<std::unordered_map<std::string, std::vector<KtMetaDataTag*> > > index_;
 };

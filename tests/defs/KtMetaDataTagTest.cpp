@@ -591,3 +591,44 @@ TEST(KtMetaDataTag, ReadRefusesWhatASaveCouldNotGiveBack) {
   EXPECT_TRUE(back == root);
   EXPECT_EQ(valueOf(back, "aa9999"), "x");
 }
+
+TEST(KtMetaDataTag, LookupsAmongManySiblingsFollowEveryChange) {
+  // Enough siblings that lookups go through the name index.
+  KtMetaDataTag root;
+  for (int i = 1; i <= 20; ++i) {
+    root.setValueF(KtStr().sprintf("a%d", i), "a%d", i);
+    root.setValueF(KtStr().sprintf("b%d", i), "b%d", i);
+  }
+  EXPECT_EQ(root.numTagInstances("a"), 20u);
+  EXPECT_EQ(valueOf(root, "a20"), "a20");
+  EXPECT_EQ(valueOf(root, "b7"), "b7");
+
+  // Renamed: the tag counts under its new name.
+  KtMetaDataTag* renamed = root.findTag("a3");
+  renamed->setName("c");
+  EXPECT_EQ(root.numTagInstances("a"), 19u);
+  EXPECT_EQ(valueOf(root, "a3"), "a4");
+  EXPECT_EQ(valueOf(root, "c"), "a3");
+
+  // Removed, appended and replaced as a whole.
+  root.removeTag("a1");
+  EXPECT_EQ(valueOf(root, "a"), "a2");
+  ASSERT_NE(root.addTag("b"), nullptr);
+  EXPECT_EQ(root.numTagInstances("b"), 21u);
+  EXPECT_EQ(valueOf(root, "b21"), "<block>");
+  KtMetaDataTag* child = root.findTag("b2");
+  *child = KtMetaDataTag("d");
+  EXPECT_EQ(valueOf(root, "b2"), "b3");
+  EXPECT_EQ(valueOf(root, "d"), "<block>");
+
+  // A copy has an index of its own.
+  KtMetaDataTag copy(root);
+  copy.findTag("b5")->setName("e");
+  EXPECT_EQ(valueOf(copy, "e"), "b6");
+  EXPECT_EQ(valueOf(root, "b5"), "b6");
+  EXPECT_EQ(root.numTagInstances("e"), 0u);
+  root = copy;
+  EXPECT_EQ(valueOf(root, "e"), "b6");
+  root.setValue("b", "");
+  EXPECT_EQ(valueOf(root, "b"), "b3");
+}
