@@ -119,7 +119,13 @@ const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 bool finitePoint(const KtPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-void writeNumber(std::ostream& out, float v) { out << KtExactFloatText(v, std::ios::fixed, 6, kField); }
+// Right-aligned in its field; a number that fills the field gets a blank
+// before it, so that it never runs into the one before.
+void writeNumber(std::ostream& out, float v) {
+  std::string text = KtExactFloatText(v, std::ios::fixed, 6, kField);
+  if (text[0] != ' ') out << ' ';
+  out << text;
+}
 
 void writePoint(std::ostream& out, const KtPoint& p) {
   writeNumber(out, p.x);
