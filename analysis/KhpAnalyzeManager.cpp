@@ -152,10 +152,7 @@ double KhpAnalyzeManager_LocalData::calcPredicted(KtVectorN& x) {
     if (!group.tree) continue;
     loadGroupValues(group, x);
     sum += KhpMarkerFitErrorB(group.tree, group.values, group.activeSet, nullptr, group.options.objectiveWeight, 0.0);
-    for (int k = 0; k < group.sysVarIds.count() && uint32_t(k) < group.values.count; ++k) {
-      int id = group.sysVarIds[k];
-      if (id >= 1 && uint32_t(id) <= x.count) x[uint32_t(id - 1)] = group.values[uint32_t(k)];
-    }
+    storeGroupValues(group, x);
   }
   return sum / bodyGroups.count();
 }

@@ -6,6 +6,9 @@
 // (KhpBuildBoneTree.h) under local ids renumbered from 1, and prepares the
 // group's active-variable set and minimiser; an evaluation poses every group
 // through the marker-fit objective, which writes each record's world position.
+// The same groups are fitted to measured data: marker rays loaded from blobs or
+// raw capture data (KhpRawCaptureData.h), each group's values fitted by its
+// own minimiser.
 // Global marker and system-variable ids (those of the caller's problem
 // definition) map to {group, local id} pairs; ids that no group holds keep the
 // pair {-1, 0}.
@@ -18,20 +21,26 @@
 // outside the arrays or without a group is outside their contract.
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "analysis/KtActiveSet.h"
 #include "analysis/KtVector3d.h"
 #include "analysis/KtVectorN.h"
 #include "base/KtArray.h"
 #include "base/KtStr.h"
+#include "defs/KhReconstructPoint.h"
 
 class KhBodyDef;
+class KhGlobRecord;
 class KhProbDef;
 class KhSysVarLimit;
 class KhSysVarLimits;
 class KhpAnalyzeManager;
 class KhpMinimizer;
+class KhpRawCaptureData;
 class KpBone;
+class KpCamera;
+class KtBlobFrameSet;
 class KtMarkerRecord;
 class KtPose;
 class KtRay;
@@ -49,6 +58,12 @@ struct KhpMinimizerOptions {
   // The objective weight of a violated bound without a weight of its own.
   double objectiveWeight = 0;
   double reserved = 0;
+};
+
+// What fitting one group gives: the error reached and the weight passed in.
+struct KhpFitResult {
+  double error;
+  double weight;
 };
 
 // A marker of a manager by global id.
@@ -114,6 +129,8 @@ public:
   KtActiveSet* variableSet(int v, int& index) const;
   // values[k] := x[sysVarIds[k] - 1] for every k (ids past x read 0); returns values.
   static KtVectorN& loadGroupValues(AnalysisData& group, const KtVectorN& x);
+  // x[sysVarIds[k] - 1] := values[k] for every k; ids past x are not written.
+  static void storeGroupValues(const AnalysisData& group, KtVectorN& x);
 
   KtDArray<AnalysisData> bodyGroups;
   KtDArray<ObjectId> markerPairs;
@@ -238,6 +255,80 @@ public:
   double objectiveWeight() const;
   // Every group's minimiser gets the update formula m (0 DFP, 1 BFGS, other: none).
   void setMinimizerMode(int32_t m);
+
+  // --- fitting over the groups (KhpAnalyzeManagerFit.cpp) -------------------
+  // x holds the value of global variable i at i - 1. Every operation that
+  // loads a group reads its values from x (ids past x read 0); those that
+  // store write them back (ids past x are not written). A group without a
+  // tree (a failed set-up) is skipped and counts with error 0. The means over
+  // the groups are not a number without groups. gradient, when given, is
+  // indexed like x; its group values go to the minimiser as the reference
+  // values that w weighs. familyA picks the objective family A, else B.
+  //
+  // Fits group g and stores it back. Mode 1: clamp to the hard bounds, then
+  // the quasi-Newton core. Mode 2: zero the active variables, then level by
+  // level. Mode 3: zero them, restarts (start mode -2, restart mode 3,
+  // tolerance 0.0001), then the core without clamping. Any other mode (or a g
+  // outside the groups) leaves the values as they were, with error 0.0.
+  KhpFitResult fitGroup(KtVectorN& x, int g, int mode, bool familyA, const KtVectorN* gradient, double w);
+  // fitGroup in family B, mode 1 with refine, else 3.
+  KhpFitResult fitGroupB(KtVectorN& x, int g, bool refine, const KtVectorN* gradient, double w);
+  // fitGroup for every group in order; the mean error.
+  double fitAll(KtVectorN& x, int mode, bool familyA, const KtVectorN* gradient, double w);
+  // fitAll with mode 1 with refine, else 3, in family A or B.
+  double fitAllA(KtVectorN& x, bool refine, const KtVectorN* gradient, double w);
+  double fitAllB(KtVectorN& x, bool refine, const KtVectorN* gradient, double w);
+  // fitAll level by level (mode 2), no gradient, w 0.0.
+  double fitAllByLevel(KtVectorN& x, bool familyA);
+  // The mean over the groups of the family-B objective at x with bound weight
+  // w; poses the groups, stores nothing back.
+  double fitError(const KtVectorN& x, double w);
+  // Active variables past a hard bound go onto it, group by group.
+  void clampToBounds(KtVectorN& x);
+  // Adds every group's marker deltas at x (KpBone::accumulateMarkerPositions).
+  void accumulateMarkers(const KtVectorN& x);
+  // KpBone::averageMarkerPositions and KpBone::reportMarkerPairs of every
+  // group; their reports go to standard output.
+  void averageMarkers(int report, double prior);
+  void reportMarkerPairs(int report, double prior);
+  // Every group's minimiser counters to standard error, each then reset.
+  void printStatistics();
+  // KtMarkerRecordDump of the record of every global marker id 1 ..
+  // numMarkers() in order; ids in no group are skipped.
+  void dumpMarkers(std::ostream& out) const;
+  // Attaches each of a group's real-marker records that does not take part.
+  void attachRealMarkers();
+  // The limit's bounds go to its variable's group set under the local index;
+  // a variable that no body uses changes nothing.
+  void applyLimit(const KhSysVarLimit& limit);
+
+  // --- measured data (KhpAnalyzeManagerFit.cpp) -------------------------------
+  // The rays of frame 1 of frames go into every record under its global id
+  // (KtReconstructMarker: at most KtMarkerRecord::kMaxRays rays, ray weights
+  // shared out with weighted, no record entered or withdrawn); the records
+  // keep their local ids. A set without frames changes nothing.
+  void assignRays(const KtBlobFrameSet& frames, bool weighted);
+  // A one-frame blob frame set of the images labelled by the glob records of
+  // one frame (numMarkers() markers, numRealMarkers() counted), the blob rays
+  // through rayCameras (index camera - 1), assignRays; the set is freed.
+  void loadBlobs(const Kh2DFrame& images, const KtArray<KhGlobRecord*>& globs, const KtArray<KpCamera*>& rayCameras,
+                 bool weighted);
+  void loadBlobs(const Kh2DFrame& images, const KtArray<KhGlobRecord*>& globs,
+                 const KtArray<KpCamera*>& rayCameras) {
+    loadBlobs(images, globs, rayCameras, true);
+  }
+  void loadBlobsUnweighted(const Kh2DFrame& images, const KtArray<KhGlobRecord*>& globs,
+                           const KtArray<KpCamera*>& rayCameras) {
+    loadBlobs(images, globs, rayCameras, false);
+  }
+  // Frame f (1-based) of raw: loadBlobs of its images, the glob records of
+  // frame f and its cameras; then each 3D point of the frame becomes the
+  // measured position of its global marker id, with rayCount 2 (ids in no
+  // group are skipped). A frame outside raw is an error on the message stack;
+  // the answer is false then.
+  bool loadRawFrame(const KhpRawCaptureData& raw, int f, bool weighted);
+  bool loadRawFrame(const KhpRawCaptureData& raw, int f) { return loadRawFrame(raw, f, true); }
+  bool loadRawFrameUnweighted(const KhpRawCaptureData& raw, int f) { return loadRawFrame(raw, f, false); }
 
 private:
   KhpAnalyzeManager_LocalData* local_;

@@ -8,15 +8,13 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/KtMessageStack.h"
-#include "defs/KhBodyDef.h"
-#include "defs/KhProbDef.h"
+#include "bench/BenchSkeleton.h"
 #include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
@@ -24,55 +22,10 @@
 
 namespace {
 
-const int kChains = 3;
-const int kChainLength = 13;
-const int kRootVars = 6;
-
 long peakKilobytes() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-// The skeleton: "Hips" moves and turns freely; every chain body turns about
-// one axis, and the first five of each chain about a second one too.
-void buildSkeleton(KhProbDef& p, KhBodyDef& b) {
-  int nextVar = 1;
-  KtDArray<KhPDDSysVar> vars;
-  auto newVar = [&]() {
-    vars.append(KhPDDSysVar(nextVar, KtStr().sprintf("var %d", nextVar)));
-    return nextVar++;
-  };
-  KhPDDBodyMap* hips = p.addBodyMap("Hips", kKhReferenceSystemZero, 1);
-  for (int t = 0; t < kRootVars; ++t) hips->setTransformMap(t, newVar());
-  KhBDBody body;
-  body.name = "Hips";
-  body.baseMatrix(3, 1) = 1.0f;
-  b.addBody(body);
-  for (int c = 0; c < kChains; ++c) {
-    KtStr parent = "Hips";
-    for (int k = 0; k < kChainLength; ++k) {
-      KtStr name = KtStr().sprintf("chain%d_%02d", c, k);
-      KhPDDBodyMap* m = p.addBodyMap(name, parent, p.bodies().count() + 1);
-      m->setTransformMap(3 + (k % 3), newVar());
-      if (k < 5) m->setTransformMap(3 + ((k + 1) % 3), newVar());
-      body = KhBDBody();
-      body.name = name;
-      body.baseMatrix(3, 1) = 0.3f;
-      body.baseMatrix(3, 0) = c == 0 ? 0.0f : (c == 1 ? 0.1f : -0.1f);
-      b.addBody(body);
-      parent = name;
-    }
-  }
-  p.addSysVars(vars);
-  int id = 0;
-  for (const KhPDDBodyMap* m : p.bodies()) {
-    for (int k = 0; k < 2; ++k) {
-      ++id;
-      p.appendRealMarker(KhPDDRealMarker(id, 1.0f, m->name));
-      b.appendRealMarker(KhBDMarker(id, k ? -0.05f : 0.05f, 0.1f + 0.05f * k, 0.02f * k));
-    }
-  }
 }
 
 KaMotion buildMotion(int frames, int sysVars) {
@@ -81,7 +34,7 @@ KaMotion buildMotion(int frames, int sysVars) {
   for (int id = 1; id <= frames; ++id) {
     f.setId(id);
     for (int k = 0; k < sysVars; ++k)
-      f.values()[k] = k < 3 ? float(10.0 * std::sin(id * 0.01 + k)) : float(std::sin(id * 0.02 * (k % 7 + 1)));
+      f.values()[k] = float(benchSkeletonValue(id, k));
     motion.appendFrame(f);
   }
   return motion;

@@ -3,7 +3,8 @@
 // definition (independent of the code under test), conversions from Eigen's
 // column-vector matrices, random rotations, comparisons that name the
 // failing element, the chains of marker records and dependent bones as
-// vectors, pinhole cameras, and problem and body definitions built in code.
+// vectors, pinhole cameras, problem and body definitions built in code, and
+// the two-group problem of the analysis manager's tests.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "analysis/KtActiveSet.h"
 #include "analysis/KtMarkerRecord.h"
 #include "analysis/KtMatrix3d.h"
+#include "analysis/KtVectorN.h"
 #include "analysis/KtVector3d.h"
 #include "tests/support/TestSupport.h"
 #include "defs/KhBodyDef.h"
@@ -186,5 +188,52 @@ struct TestProblem {
     table.append(added);
     (owner.*set)(table);
     table.deleteAll();
+  }
+};
+
+// p · r.
+inline KtVector3d rowTimes(const KtVector3d& p, const KtMatrix3d& r) {
+  KtVector3d out;
+  KtMatrix3d::transformRow(out, r, p);
+  return out;
+}
+
+// A value vector of the listed values.
+inline KtVectorN values(std::initializer_list<double> list) {
+  KtVectorN x(uint32_t(list.size()));
+  uint32_t i = 0;
+  for (double v : list) x[i++] = v;
+  return x;
+}
+
+// Two groups: Root (translate X by variable 1, base offset) with Child (rotate
+// Z by variable 2 on a rotated, offset base), and Other (translate Y by
+// variable 3 on a rotated base). Variable 4 moves nothing.
+struct TwoGroups : TestProblem {
+  static constexpr double kChildTilt = 0.4;
+  static constexpr double kOtherTurn = 0.7;
+  TwoGroups() {
+    vars(4);
+    body("Root", "ReferenceSystemZero", {{1, 1}}, baseMatrix(KtMatrix3d(1.0), KtVector3d(0, 0, 1)));
+    body("Child", "Root", {{6, 2}}, baseMatrix(rowRotation(0, kChildTilt), KtVector3d(0, 2, 0)));
+    body("Other", "ReferenceSystemZero", {{2, 3}}, baseMatrix(rowRotation(1, kOtherTurn), KtVector3d(0, 0, 0)));
+    real(1, "Root", KtVector3d(1, 2, 3));
+    real(2, "Child", KtVector3d(1, 0, 0));
+    real(3, "Other", KtVector3d(0, 0, 5));
+    fix(4, "Child", KtVector3d(0, 1, 1));
+  }
+  // The forward kinematics written out: a point p of a bone maps to p · R + t.
+  KtVector3d expected(int id, const KtVectorN& x) const {
+    KtVector3d rootT(x[0], 0, 1);
+    KtMatrix3d childR = product(rowRotation(2, x[1]), rowRotation(0, kChildTilt));
+    KtVector3d childT = KtVector3d(0, 2, 0) + rootT;
+    KtMatrix3d otherR = rowRotation(1, kOtherTurn);
+    KtVector3d otherT = otherR.row(1) * x[2];
+    switch (id) {
+      case 1: return KtVector3d(1, 2, 3) + rootT;
+      case 2: return rowTimes(KtVector3d(1, 0, 0), childR) + childT;
+      case 3: return rowTimes(KtVector3d(0, 0, 5), otherR) + otherT;
+      default: return rowTimes(KtVector3d(0, 1, 1), childR) + childT;
+    }
   }
 };

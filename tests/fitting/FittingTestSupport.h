@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,14 +43,6 @@ inline KtDofAxis* addDof(KpBone* bone, int32_t kind, int32_t axis, int32_t var, 
 
 inline const int32_t kRotate = KtDofAxis::kRotate;
 inline const int32_t kTranslate = 0;
-
-// A value vector holding the values in order.
-inline KtVectorN values(std::initializer_list<double> list) {
-  KtVectorN x(uint32_t(list.size()));
-  uint32_t i = 0;
-  for (double v : list) x[i++] = v;
-  return x;
-}
 
 // A pose turned by angle about axis and moved by t.
 inline KtPose poseOf(int axis, double angle, const KtVector3d& t) { return KtPose(rowRotation(axis, angle), t); }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "modelfile/KaModel.h"
+#include "motion/KaMotion.h"
 #include "motion/KaUnlockedMapping.h"
 #include "tests/motion/MotionTestSupport.h"
 
@@ -73,6 +75,25 @@ std::string printed(const T& object) {
   std::ostringstream s;
   s << object;
   return s.str();
+}
+
+// A body of the model under the parent id, at rest at the origin relative to its parent.
+inline KaBody* addBody(KaModel& model, int id, int parentId, const char* name, KtPoint origin = KtPoint()) {
+  KtCoordSystem m;
+  m.setOrigin(origin);
+  return model.createBody(id, parentId, name, m);
+}
+
+// A motion of frames with the ids, each holding the values.
+inline KaMotion motionOf(std::initializer_list<std::pair<int, KaFrameValues>> frames) {
+  KaMotion motion;
+  for (const auto& f : frames) motion.appendFrame(KaFrame(f.first, f.second));
+  return motion;
+}
+
+// A mapping of copies of the body maps, its number of system variables from their ids.
+inline void addBodyMaps(KaUnlockedMapping& mapping, std::initializer_list<KaUnlockedBodyMap> maps) {
+  for (const KaUnlockedBodyMap& m : maps) mapping.addBodyMapCopy(m);
 }
 
 }  // namespace mappingtest

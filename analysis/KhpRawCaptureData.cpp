@@ -1,0 +1,5 @@
+#include "analysis/KhpRawCaptureData.h"
+
+#include "analysis/KhpCameraList.h"
+
+KhpRawCaptureData::~KhpRawCaptureData() { KhpDeleteCameras(cameraOwners); }
