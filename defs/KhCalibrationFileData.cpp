@@ -344,21 +344,23 @@ bool KhWriteCalibrationFile(const KhCalibrationFileData& data, std::ostream& out
     const KhCalibrationData::ExtraParameters& extra = data.extra[i];
     out << "CAMERA {\n";
     const KtDArray<KtDArray<float> >& list = data.frames[i];
-    if (list.isEmpty()) {
-      KtDArray<float> values;
-      data.cameraDLT(values, i);
+    KtDArray<float> values;
+    data.cameraDLT(values, i);
+    // Beside frames, the camera's own coefficients are written when a read gave it some.
+    bool ownDLT = list.isEmpty();
+    for (int k = 0; k < kNumDLT && !ownDLT; ++k) ownDLT = nonZero(values[k]);
+    if (ownDLT) {
       out << "  DLT {\n";
       writeDLTLines(out, "    ", values);
       out << "  }\n";
-    } else {
-      for (int f = 0; f < list.count(); ++f) {
-        out << "  FRAME {\n"
-            << "    FRAME_ID: " << f + 1 << "\n"
-            << "    DLT {\n";
-        writeDLTLines(out, "      ", list[f]);
-        out << "    }\n"
-            << "  }\n";
-      }
+    }
+    for (int f = 0; f < list.count(); ++f) {
+      out << "  FRAME {\n"
+          << "    FRAME_ID: " << f + 1 << "\n"
+          << "    DLT {\n";
+      writeDLTLines(out, "      ", list[f]);
+      out << "    }\n"
+          << "  }\n";
     }
     if (nonZero(extra.K)) {
       out << "  K: ";

@@ -62,7 +62,8 @@ extern const char* const kKhCalibrationFileHeader;
 
 // Reads a whole file into the data; true when no error tops the stack afterwards.
 bool KhReadCalibrationFile(KhCalibrationFileData& data, std::istream& in);
-// Writes the file; true when the stream took every write.
+// Writes the file; true when the stream took every write. A camera with
+// frames gets its own DLT block as well only when a coefficient is not 0.
 bool KhWriteCalibrationFile(const KhCalibrationFileData& data, std::ostream& out);
 // Plain files; the failure is pushed with the file name on top.
 bool KhLoadCalibrationFile(KhCalibrationFileData& data, const char* fileName);

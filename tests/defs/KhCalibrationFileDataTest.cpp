@@ -78,16 +78,20 @@ TEST(KhCalibrationFile, WritesTheExactLayout) {
             std::string::npos);
 }
 
-TEST(KhCalibrationFile, WritesFramesInPlaceOfTheDLT) {
+TEST(KhCalibrationFile, WritesFramesAndANonZeroDLTBesideThem) {
   KhCalibrationFileData data;
   data.setNumCameras(1);
-  data.setCameraDLT(0, sequence(100));  // not written
   data.frames[0].append(sequence(1));
   data.frames[0].append(sequence(20));
   std::string text = written(data);
-  EXPECT_EQ(text.find("100"), std::string::npos);
   EXPECT_NE(text.find("CAMERA {\n  FRAME {\n    FRAME_ID: 1\n    DLT {\n      1\n      2\n"), std::string::npos);
   EXPECT_NE(text.find("      11\n    }\n  }\n  FRAME {\n    FRAME_ID: 2\n    DLT {\n      20\n"), std::string::npos);
+
+  // Coefficients of its own, which a read gives a camera with frames, are kept.
+  data.setCameraDLT(0, sequence(100));
+  text = written(data);
+  EXPECT_NE(text.find("CAMERA {\n  DLT {\n    100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    110\n  }\n  FRAME {\n    FRAME_ID: 1\n"), std::string::npos) << text;
 }
 
 TEST(KhCalibrationFile, WhatIsWrittenReadsBack) {
@@ -99,6 +103,7 @@ TEST(KhCalibrationFile, WhatIsWrittenReadsBack) {
   data.extra[0].region = KhImageRegion(-0.5f, 511.5f, -0.5f, 439.5f);
   data.frames[1].append(sequence(3));
   data.frames[1].append(sequence(-4));
+  data.setCameraDLT(1, sequence(0.5f));  // written beside the frames, not lost
   data.extra[1].K = -3.14159274e-7f;  // needs more than six digits
   data.extra[2].region = KhImageRegion(0, 0, 0, 1);
 
@@ -113,9 +118,7 @@ TEST(KhCalibrationFile, WhatIsWrittenReadsBack) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     KhCameraCalibration a = data.camera(i), b = back.camera(i);
-    if (a.frames.isEmpty()) {
-      for (int k = 0; k < 11; ++k) EXPECT_EQ(a.dlt[k], b.dlt[k]);
-    }
+    for (int k = 0; k < 11; ++k) EXPECT_EQ(a.dlt[k], b.dlt[k]);
     EXPECT_EQ(a.extra.K, b.extra.K);
     EXPECT_EQ(a.extra.distortion, b.extra.distortion);
     EXPECT_EQ(a.extra.region, b.extra.region);
