@@ -101,6 +101,17 @@ void closeDescriptorsFrom(int first) {
   for (int fd = first; fd < max; ++fd) close(fd);
 }
 
+// Makes a data pipe hold 1 MiB, so that the command and the stream pass it
+// in large pieces and wait on each other rarely. Best effort: a smaller pipe
+// only costs speed.
+void widenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+  (void)fd;
+#endif
+}
+
 // Starts `path` with the argument vector, standard input from inFd, standard
 // output to outFd and standard error to errFd. Returns the child's id, or -1
 // with errno set.
@@ -263,6 +274,7 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
     save().discard();
     return false;
   }
+  widenPipe(fds[1]);
   std::ofstream::open(KtDescriptorPath(fds[1]).chars(), std::ios::out | std::ios::binary);
   int error = errno;
   pid_t pid = -1;
@@ -390,6 +402,7 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
     ::close(fileFd);
     return false;
   }
+  widenPipe(fds[1]);
   std::ifstream::open(KtDescriptorPath(fds[0]).chars(), std::ios::in | std::ios::binary);
   int error = errno;
   pid_t pid = -1;

@@ -140,11 +140,23 @@ std::ostream& KtWriteFixed(std::ostream& out, int precision, float value);
 // text reads back as the same float; otherwise with the 9 significant digits
 // that always do. Non-finite values come out as "inf", "-inf" or "nan".
 std::string KtExactFloatText(float value, std::ios::fmtflags floatfield, int precision, int width = 0);
+// Room for any text of KtExactFloatChars.
+const int kKtExactFloatChars = 400;
+// The text of KtExactFloatText without padding, written at `out`, which has
+// room for kKtExactFloatChars characters (16 for the general notation with
+// up to 9 digits); returns its end. The general notation with up to 9
+// digits, the form of the text data files, is formatted and checked in
+// integer arithmetic; the rest goes through the library.
+char* KtExactFloatChars(char* out, float value, std::ios::fmtflags floatfield, int precision);
+// Whether a number read in double precision fits a float: false when
+// narrowing would give an infinity, and for infinities and not-a-number.
+bool KtFitsFloat(double value);
 // KtExactFloatText in the stream's own notation, precision and width; the
 // stream's format is left as it was. Returns the stream.
 std::ostream& KtWriteFloatExact(std::ostream& out, float value);
 // Reads a number in double precision into a float. A number outside the float
-// range fails the stream like any unreadable number; value is written only on success.
+// range (KtFitsFloat) fails the stream like any unreadable number; value is
+// written only on success.
 bool KtReadFloat(std::istream& in, float& value);
 // Writes the text to standard error; a null pointer sets its bad state.
 void KtPrintToStderr(const char* text);

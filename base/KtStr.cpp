@@ -1,6 +1,9 @@
 #include "base/KtStr.h"
 
 #include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -567,12 +570,12 @@ bool KtStr::toLong(long& out) const {
   char* end = nullptr;
   errno = 0;
   out = strtol(s, &end, 10);
-  return end != s && *end == '\0';
+  return end != s && *end == '\0' && errno != ERANGE;
 }
 
 bool KtStr::toInt(int& out) const {
   long v = 0;
-  bool ok = toLong(v);
+  bool ok = toLong(v) && v >= INT_MIN && v <= INT_MAX;
   out = int(v);
   return ok;
 }
@@ -590,12 +593,12 @@ bool KtStr::toDouble(double& out) const {
   if (!*s || isalpha(static_cast<unsigned char>(*s))) return false;
   char* end = nullptr;
   out = strtod(s, &end);
-  return end != s && *end == '\0';
+  return end != s && *end == '\0' && std::isfinite(out);
 }
 
 bool KtStr::toFloat(float& out) const {
   double v = 0;
-  bool ok = toDouble(v);
+  bool ok = toDouble(v) && std::fabs(v) <= double(FLT_MAX);
   out = float(v);
   return ok;
 }

@@ -98,7 +98,8 @@ public:
   KtStr& operator+=(const char* s) { return append(s); }
   KtStr& operator+=(const KtStr& s) { return append(s.chars()); }
 
-  // Conversion: true when the whole text was consumed.
+  // Conversion: true when the whole text was consumed and the number fits the
+  // type (a float within the float range, a double finite).
   bool toLong(long& out) const;
   bool toInt(int& out) const;
   bool toHexInt(unsigned& out) const;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <streambuf>
 
 #include "base/KtDoubleLinkedList.h"
+#include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
@@ -97,6 +100,14 @@ private:
   size_t chunks_ = 0;
 };
 
+// A string cannot carry a NUL character: the text would be cut short there.
+bool holdsNul(const KtStr& s) { return !s.isNull() && strlen(s.chars()) != size_t(s.length()); }
+
+bool refuseNul() {
+  KtPushError("Tagged text holds a NUL character.");
+  return false;
+}
+
 void pushEndOfFile(const KtStr& tag) {
   KtPushErrorStr(KtStr("Hit end of file without reading '}' for tag ") + KtQuoteForMessage(tag));
 }
@@ -146,7 +157,7 @@ bool readBlockBody(std::istream& in, const KtStr& tag, KtStr& value) {
       if (--depth == 0) {
         if (c == '\r' && src.peek() == '\n') src.next();
         buf.copyTo(value);
-        return true;
+        return !holdsNul(value) || refuseNul();
       }
       if (c == kEnd) {
         pushEndOfFile(tag);
@@ -212,6 +223,7 @@ bool endOfInput(std::istream& in) {
 
 bool endsWithBackslash(const KtStr& s) { return s.length() > 0 && s[s.length() - 1] == '\\'; }
 
+
 }  // namespace
 
 bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleOut) {
@@ -219,6 +231,7 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
   for (;;) {
     line.readLine(in);
     if (line.isNull()) return endOfInput(in);
+    if (holdsNul(line)) return refuseNul();
     line.trimLeft();
     if (simpleOut) *simpleOut = false;
     if (line.length() > 0 && line[0] != '#') break;
@@ -239,6 +252,7 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
         in.clear();
         break;
       }
+      if (holdsNul(next)) return refuseNul();
       v.append(next);
     }
     if (simpleOut) *simpleOut = true;
@@ -396,7 +410,7 @@ bool KtParseDouble(KtStr& text, double& out, bool report) {
   }
   char* end = nullptr;
   double v = isalpha(static_cast<unsigned char>(*s)) ? 0.0 : strtod(s, &end);
-  if (!end || end == s) {
+  if (!end || end == s || !std::isfinite(v)) {
     if (report) KtPushError("Invalid floating point value.");
     return false;
   }
@@ -406,8 +420,14 @@ bool KtParseDouble(KtStr& text, double& out, bool report) {
 }
 
 bool KtParseFloat(KtStr& text, float& out) {
+  KtStr probe = text;
   double v = 0;
-  if (!KtParseDouble(text, v, true)) return false;
+  if (!KtParseDouble(probe, v, true)) return false;
+  if (!(std::fabs(v) <= double(FLT_MAX))) {
+    KtPushError("Invalid floating point value.");
+    return false;
+  }
+  text = probe;
   out = float(v);
   return true;
 }
@@ -502,6 +522,23 @@ bool KtTaggedValueWritable(const KtStr& v) {
   KtStr t(v);
   t.trimLeft().trimRight();
   return t == v;
+}
+
+KtStr KtIncludeWrittenName(const KtStr& fileName) {
+  KtStr name = fileName.isNull() ? KtStr("") : fileName;
+  name.substituteEnvVar(KtDataDirVarName().chars());
+  return name;
+}
+
+bool KtCheckIncludeWritable(const KtStr& fileName, const KtStr& otherValue) {
+  if (fileName.isNull()) {
+    KtPushError("No FILE_NAME specified.");
+    return false;
+  }
+  if (KtTaggedValueWritable(KtIncludeWrittenName(fileName)) && KtTaggedValueWritable(otherValue)) return true;
+  KtPushErrorStr(KtStr("The INCLUDE of \"") + KtQuoteForMessage(fileName) +
+                 "\" holds a line end, a brace, a final backslash or white space at an end, which cannot be written.");
+  return false;
 }
 
 bool KtParseInt(KtStr& text, int& out) {

@@ -25,6 +25,13 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
 // value: one line, no brace, no final backslash, no white space at either end.
 // A null or empty value counts as writable.
 bool KtTaggedValueWritable(const KtStr& value);
+// The file name of an INCLUDE block as writers write it: the data directory at
+// its start becomes its variable.
+KtStr KtIncludeWrittenName(const KtStr& fileName);
+// True when an INCLUDE block's FILE_NAME (as written) and the optional other
+// value of the block read back as they are; else pushes "No FILE_NAME
+// specified." for a null name or says which file name cannot be written.
+bool KtCheckIncludeWritable(const KtStr& fileName, const KtStr& otherValue = KtStr());
 
 // Value parsers: each removes what it parsed from the front of `text` and
 // returns true, or pushes its message and returns false. Unless said otherwise
@@ -51,6 +58,7 @@ bool KtParseToken(KtStr& text, const char* delimiters, KtStr& out);
 int KtIdentifierLength(const KtStr& text);
 // out is null on failure.
 bool KtParseIdentifier(KtStr& out, KtStr& text);
+// A number beyond the type's range is invalid like one that cannot be read.
 bool KtParseDouble(KtStr& text, double& out, bool report);
 bool KtParseFloat(KtStr& text, float& out);
 // Writes out only when all three components parse.

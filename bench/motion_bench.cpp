@@ -1,7 +1,14 @@
-// Writes and reads a motion of 100,000 frames x 60 system variables in the text
-// and the binary form and prints MB/s and frames/s of each, beside the time
-// `cat` takes to copy the same file to /dev/null. The files live in a temporary
-// directory, removed at the end.
+// Writes and reads a motion of 100,000 frames x 96 system variables in the
+// text, binary and gzip-compressed forms, and prints for each the MB/s and
+// frames/s of the write and of the read, the read's speed against `cat` of the
+// same file (and against `gzip -dc` for the compressed forms), and the peak
+// resident memory of the reading process beside the budget of 1.5 x the bytes
+// of the values plus 20 MB. Every read runs in a fresh process (this program
+// started again with "--read <file>"), so that its peak memory is the read's
+// own (its VmHWM: a forked child's own accounting would count the memory of
+// the parent it was forked from). The files live in a temporary directory, removed at the end.
+//
+//   motion_bench [--frames N] [--forms text,binary,text.gz,binary.gz]
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +16,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
@@ -18,100 +28,187 @@
 
 namespace {
 
-const int kFrames = 100000;
-const int kSysVars = 60;
+const int kSysVars = 96;
 const double kMB = 1024.0 * 1024.0;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Values like those of a capture: angles in radians and translations in inches,
-// with a master timecode at 30 frames per second and a tag on every 100th frame.
-KaMotion buildMotion() {
+// Values like those of a capture: a root translation in inches, then joint
+// angles in radians, each a smooth curve with a little noise, so that the
+// floats use all their digits; a master timecode at 30 frames per second for
+// a 120 frames per second take, and a tag on every 100th frame.
+KaMotion buildMotion(int frames) {
   KaMotion m;
   KaFrame f(0, kSysVars);
-  for (int id = 1; id <= kFrames; ++id) {
+  uint32_t seed = 12345;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24) - 0.5;
+  };
+  for (int id = 1; id <= frames; ++id) {
     f.setId(id);
-    for (int k = 0; k < kSysVars; ++k)
-      f.values()[k] = k < 6 ? float(100.0 * std::sin(id * 0.001 + k)) : float(std::sin(id * 0.01 * (k + 1)));
-    int t = (id - 1) / 4;
-    f.setTimecode("master", KtTimecodePackFields((t / 108000) % 24, (t / 1800) % 60, (t / 30) % 60, t % 30, 30), 0);
+    double t = id / 120.0;
+    for (int k = 0; k < kSysVars; ++k) {
+      double v = k < 3 ? 40.0 * std::sin(0.3 * t + k) + (k == 1 ? 36.0 : 0.0) + 0.01 * noise()
+                       : 1.2 * std::sin(t * (0.5 + 0.07 * k) + k) + 0.002 * noise();
+      f.values()[k] = float(v);
+    }
+    int tc = (id - 1) / 4;
+    f.setTimecode("master", KtTimecodePackFields((tc / 108000) % 24, (tc / 1800) % 60, (tc / 30) % 60, tc % 30, 30),
+                  0);
     f.removeUserTag("take");
-    if (id % 100 == 0) f.setUserTag("take", "take 12");
+    if (id % 100 == 0) f.setUserTag("take", "walk_12");
     m.appendFrame(f);
   }
   return m;
 }
 
-// `cat path` with its output to /dev/null, started without a shell; seconds or -1.
-double catSeconds(const std::string& path) {
+// Runs the argument vector with its output to /dev/null and no shell.
+// Returns the seconds it took, or -1; `output` receives what it printed.
+double runChild(const std::vector<std::string>& args, std::string* output = nullptr) {
+  int fds[2] = {-1, -1};
+  if (output && pipe(fds) != 0) return -1;
   double t0 = now();
   pid_t pid = fork();
   if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0) _exit(127);
-    execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+    int out = output ? fds[1] : open("/dev/null", O_WRONLY);
+    if (out < 0 || dup2(out, 1) < 0) _exit(127);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
+  }
+  if (output) {
+    close(fds[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) output->append(buf, size_t(n));
+    close(fds[0]);
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return now() - t0;
 }
 
-void removeTree(const std::string& dir) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("rm", "rm", "-rf", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+std::string selfPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = '\0';
+  return path;
+}
+
+// The peak resident memory of this process in KiB, from /proc/self/status; 0 when unknown.
+long peakRssKb() {
+  FILE* f = fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  fclose(f);
+  return kb;
+}
+
+// Child mode: loads the file and prints the seconds, frames, system variables
+// and peak memory.
+int readOnly(const char* path) {
+  KaMotion m;
+  double t0 = now();
+  bool ok = m.load(path);
+  double t = now() - t0;
+  if (!ok) {
+    KtFlushMessages();
+    return 1;
   }
-  if (pid > 0) waitpid(pid, nullptr, 0);
+  printf("%.6f %d %d %ld\n", t, m.frameCount(), m.numSysVars(), peakRssKb());
+  return 0;
 }
 
-void report(const char* what, long long bytes, double seconds) {
-  printf("  %-6s %8.1f MB/s  %10.0f frames/s  (%.3f s)\n", what, bytes / kMB / seconds, kFrames / seconds, seconds);
-}
+struct Form {
+  const char* name;
+  const char* file;
+  int format;
+  bool compressed;
+};
 
-// Saves, loads and compares one form; false on any failure.
-bool run(const KaMotion& source, int format, const std::string& path) {
+double mbs(double bytes, double seconds) { return bytes / kMB / seconds; }
+
+// Saves, then reads back in a fresh process; prints one block. False on a failure.
+bool run(const KaMotion& source, const Form& form, const std::string& dir, const std::string& self) {
+  int frames = source.frameCount();
   KaMotion m(source);
-  m.setFormat(format);
+  m.setFormat(form.format);
+  std::string path = dir + "/" + form.file;
   double t0 = now();
   if (!m.save(path.c_str())) return false;
   double write = now() - t0;
-  long long bytes = KtFileSize(path.c_str());
+  double bytes = double(KtFileSize(path.c_str()));
 
-  // Warm the page cache the same way for both readers.
-  double cat = catSeconds(path);
-  cat = catSeconds(path);
-  KaMotion back;
-  t0 = now();
-  if (!back.load(path.c_str())) return false;
-  double read = now() - t0;
-
-  printf("%s form: %.1f MB, %d frames x %d system variables\n", format == kKaMotionFormatText ? "text" : "binary",
-         bytes / kMB, kFrames, kSysVars);
-  report("write", bytes, write);
-  report("read", bytes, read);
-  printf("  cat    %8.1f MB/s  (%.3f s)\n", bytes / kMB / cat, cat);
-  if (back.frameCount() != kFrames || back.numSysVars() != kSysVars) {
-    printf("check failed: %d frames, %d system variables read\n", back.frameCount(), back.numSysVars());
+  // The same warm page cache for every reader: each runs twice, the second counts.
+  std::vector<std::string> cat = {"cat", path};
+  runChild(cat);
+  double catTime = runChild(cat);
+  double gzipTime = 0;
+  if (form.compressed) {
+    std::vector<std::string> gzip = {"gzip", "-dc", path};
+    runChild(gzip);
+    gzipTime = runChild(gzip);
+  }
+  std::string out;
+  runChild({self, "--read", path});
+  if (runChild({self, "--read", path}, &out) < 0) return false;
+  double read = 0;
+  int readFrames = 0, readVars = 0;
+  long rssKb = 0;
+  if (sscanf(out.c_str(), "%lf %d %d %ld", &read, &readFrames, &readVars, &rssKb) != 4 || readFrames != frames ||
+      readVars != kSysVars) {
+    printf("check failed: %s\n", out.c_str());
     return false;
   }
+
+  double values = 4.0 * frames * kSysVars;
+  printf("%s form: %.1f MB, %d frames x %d system variables\n", form.name, bytes / kMB, frames, kSysVars);
+  printf("  write  %8.1f MB/s  %10.0f frames/s  (%.3f s)\n", mbs(bytes, write), frames / write, write);
+  printf("  read   %8.1f MB/s  %10.0f frames/s  (%.3f s)\n", mbs(bytes, read), frames / read, read);
+  printf("  cat    %8.1f MB/s  (%.3f s)  read/cat %.2f\n", mbs(bytes, catTime), catTime, catTime / read);
+  if (form.compressed)
+    printf("  gzip -dc %6.1f MB/s  (%.3f s)  read/gzip -dc %.2f\n", mbs(bytes, gzipTime), gzipTime, gzipTime / read);
+  printf("  peak RSS of the read %.1f MB  (budget %.1f MB)\n", rssKb / 1024.0, (1.5 * values + 20 * kMB) / kMB);
+  fflush(stdout);
   return true;
 }
 
+void removeTree(const std::string& dir) { runChild({"rm", "-rf", dir}); }
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--read") == 0) return readOnly(argv[2]);
+  int frames = 100000;
+  std::string forms = "text,binary,text.gz,binary.gz";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (strcmp(argv[i], "--frames") == 0) frames = atoi(argv[i + 1]);
+    if (strcmp(argv[i], "--forms") == 0) forms = argv[i + 1];
+  }
+  const Form all[] = {{"text", "take.mot", kKaMotionFormatText, false},
+                      {"binary", "take.bin", kKaMotionFormatBinary, false},
+                      {"text.gz", "take.mot.gz", kKaMotionFormatText, true},
+                      {"binary.gz", "take.bin.gz", kKaMotionFormatBinary, true}};
   char tmpl[] = "/tmp/motion_benchXXXXXX";
   if (!mkdtemp(tmpl)) {
     perror("mkdtemp");
     return 1;
   }
   std::string dir = tmpl;
-  KaMotion m = buildMotion();
-  bool ok = run(m, kKaMotionFormatText, dir + "/take.mot") && run(m, kKaMotionFormatBinary, dir + "/take.bin");
+  std::string self = selfPath();
+  KaMotion m = buildMotion(frames);
+  bool ok = true;
+  for (const Form& form : all)
+    if (ok && ("," + forms + ",").find(std::string(",") + form.name + ",") != std::string::npos)
+      ok = run(m, form, dir, self);
   if (!ok) KtFlushMessages();
   removeTree(dir);
   return ok ? 0 : 1;

@@ -194,7 +194,7 @@ int Tcl3DDataObject::calcPredicted(TclHandler* handler, const char** argv) {
   if (KtGlobalMessages().hasError()) return interp->checkPendingErrors();
 
   KtVectorN x(static_cast<uint32_t>(sysVarCount));
-  const KtDArray<KaVar>& values = frame->values();
+  const KaVarArray& values = frame->values();
   for (int i = 0; i < sysVarCount && i < values.count(); ++i) x[uint32_t(i)] = double(values[i].value);
   manager.calcPredicted(x);
 

@@ -30,8 +30,8 @@ int TclTakeMetaDataObject::runMethod(TclHandler* handler, const KtStr& method, i
     return interp->checkPendingErrors();
   }
   if (method == "set") {
-    // Only a path the tree refuses to create reports.
-    data_->setValue(KtStr(argv[0]), KtStr(argv[1]));
+    // A name the file cannot carry is refused before anything changes.
+    if (KtMetaDataTag::checkPathNames(KtStr(argv[0]))) data_->setValue(KtStr(argv[0]), KtStr(argv[1]));
     return interp->checkPendingErrors();
   }
   if (method == "value") {

@@ -111,8 +111,8 @@ void Kh3DData::read(std::istream& in) {
       clear();
       return;
     }
-    double x = 0, y = 0, z = 0;
-    if (!(in >> x >> y >> z)) {
+    float x = 0, y = 0, z = 0;
+    if (!KtReadFloat(in, x) || !KtReadFloat(in, y) || !KtReadFloat(in, z)) {
       KtPushError("Error reading coordinates for point %ld.", id);
       clear();
       return;
@@ -120,7 +120,7 @@ void Kh3DData::read(std::istream& in) {
     int slot = int(id);
     if (slot > points.count()) points.resize(slot + kGrowthSlack);
     delete points[slot - 1];
-    points[slot - 1] = new KtPoint(float(x), float(y), float(z));
+    points[slot - 1] = new KtPoint(x, y, z);
     if (slot > highest) highest = slot;
   }
   // Slots above the highest id hold no point.
@@ -157,7 +157,8 @@ void Kh3DData::write(std::ostream& out) const {
       KtPushError("Error writing point id.");
       return;
     }
-    out << std::fixed << std::setprecision(3) << double(p->x) << "  " << double(p->y) << "  " << double(p->z) << '\n';
+    out << KtExactFloatText(p->x, std::ios::fixed, 3) << "  " << KtExactFloatText(p->y, std::ios::fixed, 3) << "  "
+        << KtExactFloatText(p->z, std::ios::fixed, 3) << '\n';
     if (!out) {
       KtPushError("Error writing point %d coordinates.", i + 1);
       return;

@@ -7,20 +7,11 @@
 #include <ostream>
 
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 
 namespace {
 
 void skipRestOfLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
-
-// A decimal number that fits T; anything else counts as unreadable.
-template <class T>
-bool readValue(std::istream& in, T& out) {
-  double d = 0;
-  if (!(in >> d)) return false;
-  if (!(std::fabs(d) <= double(std::numeric_limits<T>::max()))) return false;
-  out = T(d);
-  return true;
-}
 
 }  // namespace
 
@@ -105,7 +96,7 @@ void KhBasicVarMapping<T>::readTerm(std::istream& in, int highest, Term& term) {
     return;
   }
   if (term.id >= 1 && term.id <= highest) {
-    if (!readValue(in, term.coefficient)) KtPushError("Unable to read coefficient.");
+    if (!KtReadFloat(in, term.coefficient)) KtPushError("Unable to read coefficient.");
     return;
   }
   KtStr message;
@@ -131,7 +122,7 @@ void KhBasicVarMapping<T>::read(std::istream& in, int highest) {
     skipRestOfLine(in);
     return;
   }
-  if (!readValue(in, constant)) {
+  if (!KtReadFloat(in, constant)) {
     KtPushError("Unable to constant for mapping.");
     return;
   }
@@ -153,10 +144,13 @@ template <class T>
 void KhBasicVarMapping<T>::write(std::ostream& out) const {
   out << ' ' << std::setw(3) << var;
   if (var >= 0) return;
-  out << std::endl << ' ' << std::setw(3) << constant;
+  out << std::endl << ' ' << std::setw(3);
+  KtWriteFloatExact(out, constant);
   if (var == -1) return;
-  for (KtListReadCursor<Term> c(&terms); !c.atEnd(); c.next())
-    out << std::endl << "    " << c.item().id << "   " << c.item().coefficient;
+  for (KtListReadCursor<Term> c(&terms); !c.atEnd(); c.next()) {
+    out << std::endl << "    " << c.item().id << "   ";
+    KtWriteFloatExact(out, c.item().coefficient);
+  }
 }
 
 template class KhBasicVarMapping<float>;

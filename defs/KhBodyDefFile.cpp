@@ -79,17 +79,9 @@ private:
   std::map<KtStr, const KhPDDBodyMap*, StrLess> folded_;
 };
 
-// A number read in double precision that fits a float.
-bool readFloat(std::istream& in, float& out) {
-  double d = 0;
-  if (!(in >> d) || !(std::fabs(d) <= double(FLT_MAX))) return false;
-  out = float(d);
-  return true;
-}
-
 bool readFloats(std::istream& in, float* out, int n) {
   for (int i = 0; i < n; ++i)
-    if (!readFloat(in, out[i])) return false;
+    if (!KtReadFloat(in, out[i])) return false;
   return true;
 }
 
@@ -291,7 +283,7 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
       return false;
     }
     if (pb->usesTypeOne()) {
-      if (!readFloat(in, body->typeOneLength)) {
+      if (!KtReadFloat(in, body->typeOneLength)) {
         KtPushError("Unable to read vector length for '%s'.", KtQuoteForMessage(pb->name).chars());
         return false;
       }
@@ -541,22 +533,8 @@ bool KhBodyDef::checkWritable(const KhProbDef* p) const {
                 artificialMarkers_.count());
     return false;
   }
-  KtStr dataDirVar = KtDataDirVarName();
-  for (KtListReadCursor<KhBDInclude> c(&includes_); !c.atEnd(); c.next()) {
-    const KhBDInclude& inc = c.item();
-    if (inc.fileName.isNull()) {
-      KtPushError("No FILE_NAME specified.");
-      return false;
-    }
-    KtStr fileName = inc.fileName;
-    fileName.substituteEnvVar(dataDirVar.chars());
-    if (!KtTaggedValueWritable(fileName) || !KtTaggedValueWritable(inc.suffix)) {
-      KtPushErrorStr(KtStr("The INCLUDE of \"") + inc.fileName +
-                     "\" holds a line end, a brace, a final backslash or white space at an end, "
-                     "which cannot be written.");
-      return false;
-    }
-  }
+  for (KtListReadCursor<KhBDInclude> c(&includes_); !c.atEnd(); c.next())
+    if (!KtCheckIncludeWritable(c.item().fileName, c.item().suffix)) return false;
   return true;
 }
 
@@ -571,25 +549,32 @@ void KhBodyDef::write(std::ostream& out, const KhProbDef* p) const {
   out << cameraCount_ << "    ; # of cameras\n";
   out << bodies_.count() << "    ; # of bodies\n";
 
+  // Three numbers in the stream's notation, each with the digits that read back.
+  auto numberLine = [&out](const char* lead, float a, float b, float c, const char* gap) {
+    KtWriteFloatExact(out << lead, a) << gap;
+    KtWriteFloatExact(out, b) << gap;
+    KtWriteFloatExact(out, c) << "\n";
+  };
   out << std::fixed << std::setprecision(6);
   for (const KhBDBody* b : bodies_) {
     const KtCoordSystem& m = b->baseMatrix;
     out << " " << b->name << "\n";
-    for (int r = 0; r < 3; ++r) out << "  " << m(0, r) << "    " << m(1, r) << "    " << m(2, r) << "\n";
-    out << "  " << m(3, 0) << "    " << m(3, 1) << "    " << m(3, 2) << "\n";
+    for (int r = 0; r < 3; ++r) numberLine("  ", m(0, r), m(1, r), m(2, r), "    ");
+    numberLine("  ", m(3, 0), m(3, 1), m(3, 2), "    ");
     const KhPDDBodyMap* pb = lookup.find(b->name);
-    if (pb->usesTypeOne()) out << "  " << b->typeOneLength << "\n";
+    if (pb->usesTypeOne()) KtWriteFloatExact(out << "  ", b->typeOneLength) << "\n";
     if (pb->usesTypeOne() || pb->usesTypeTwo()) {
       const KtPoint& d = b->typeOneDirection;
-      out << "  " << d.x << "  " << d.y << "  " << d.z << "\n";
+      numberLine("  ", d.x, d.y, d.z, "  ");
     }
   }
 
   // Marker coordinates in general notation, six significant digits.
   out.unsetf(std::ios::floatfield);
   out << std::setprecision(6);
-  auto markerLine = [&out](const KhBDMarker* m) {
-    out << "  " << m->id << "   " << m->x << "   " << m->y << "   " << m->z << "\n";
+  auto markerLine = [&out, &numberLine](const KhBDMarker* m) {
+    out << "  " << m->id;
+    numberLine("   ", m->x, m->y, m->z, "   ");
   };
   out << realMarkers_.count() << "    ; # of real points\n";
   for (const KhBDMarker* m : realMarkers_) {
@@ -603,13 +588,10 @@ void KhBodyDef::write(std::ostream& out, const KhProbDef* p) const {
   out << artificialMarkers_.count() / 2 << "    ; # of artificial pairs\n";
   for (const KhBDMarker* m : artificialMarkers_) markerLine(m);
 
-  KtStr dataDirVar = KtDataDirVarName();
   for (KtListReadCursor<KhBDInclude> c(&includes_); !c.atEnd(); c.next()) {
     const KhBDInclude& inc = c.item();
-    KtStr fileName = inc.fileName;
-    fileName.substituteEnvVar(dataDirVar.chars());
     out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << fileName << "\n";
+    out << "  FILE_NAME: " << KtIncludeWrittenName(inc.fileName) << "\n";
     if (!inc.suffix.isNull()) out << "  BODY_NAME_SUFFIX: " << inc.suffix << "\n";
     out << "}\n";
   }

@@ -35,11 +35,8 @@ void growTo(KhCalibrationFileData& data, int n) {
 bool readDLT(const KtStr& value, float out[kNumDLT]) {
   KtISStream in(textOf(value));
   float values[kNumDLT];
-  for (int k = 0; k < kNumDLT; ++k) {
-    double d;
-    if (!(in >> d)) return false;
-    values[k] = float(d);
-  }
+  for (int k = 0; k < kNumDLT; ++k)
+    if (!KtReadFloat(in, values[k])) return false;
   for (int k = 0; k < kNumDLT; ++k) out[k] = values[k];
   return true;
 }
@@ -98,8 +95,8 @@ bool readCameraBlock(KhCalibrationFileData& data, const KtStr& text, int i) {
   return true;
 }
 
-// Writes a float widened to double in the stream's default format (six significant digits).
-void writeValue(std::ostream& out, float v) { out << double(v); }
+// Six significant digits where they read back as the same float, else the digits that do.
+void writeValue(std::ostream& out, float v) { KtWriteFloatExact(out, v); }
 
 // Eleven lines of coefficients; a short set is completed with zeros.
 void writeDLTLines(std::ostream& out, const char* indent, const KtArray<float>& values) {
@@ -347,21 +344,23 @@ bool KhWriteCalibrationFile(const KhCalibrationFileData& data, std::ostream& out
     const KhCalibrationData::ExtraParameters& extra = data.extra[i];
     out << "CAMERA {\n";
     const KtDArray<KtDArray<float> >& list = data.frames[i];
-    if (list.isEmpty()) {
-      KtDArray<float> values;
-      data.cameraDLT(values, i);
+    KtDArray<float> values;
+    data.cameraDLT(values, i);
+    // Beside frames, the camera's own coefficients are written when a read gave it some.
+    bool ownDLT = list.isEmpty();
+    for (int k = 0; k < kNumDLT && !ownDLT; ++k) ownDLT = nonZero(values[k]);
+    if (ownDLT) {
       out << "  DLT {\n";
       writeDLTLines(out, "    ", values);
       out << "  }\n";
-    } else {
-      for (int f = 0; f < list.count(); ++f) {
-        out << "  FRAME {\n"
-            << "    FRAME_ID: " << f + 1 << "\n"
-            << "    DLT {\n";
-        writeDLTLines(out, "      ", list[f]);
-        out << "    }\n"
-            << "  }\n";
-      }
+    }
+    for (int f = 0; f < list.count(); ++f) {
+      out << "  FRAME {\n"
+          << "    FRAME_ID: " << f + 1 << "\n"
+          << "    DLT {\n";
+      writeDLTLines(out, "      ", list[f]);
+      out << "    }\n"
+          << "  }\n";
     }
     if (nonZero(extra.K)) {
       out << "  K: ";

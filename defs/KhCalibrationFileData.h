@@ -3,8 +3,9 @@
 // per camera eleven DLT coefficients, the extra parameters (K, distortion,
 // region) and a list of per-frame coefficient sets. KhReadCalibrationFile and
 // KhWriteCalibrationFile move it to and from the "Kem Camera Calibration File"
-// text; what the writer writes the reader reads back (values to six
-// significant digits). The object owns its arrays; copies are deep.
+// text; what the writer writes the reader reads back (values with six
+// significant digits where those read back as the same float, else with the
+// digits that do). The object owns its arrays; copies are deep.
 // Readers report on the global message stack and stop at the first error,
 // keeping what was read; the arrays always hold at least numCameras cameras.
 
@@ -61,7 +62,8 @@ extern const char* const kKhCalibrationFileHeader;
 
 // Reads a whole file into the data; true when no error tops the stack afterwards.
 bool KhReadCalibrationFile(KhCalibrationFileData& data, std::istream& in);
-// Writes the file; true when the stream took every write.
+// Writes the file; true when the stream took every write. A camera with
+// frames gets its own DLT block as well only when a coefficient is not 0.
 bool KhWriteCalibrationFile(const KhCalibrationFileData& data, std::ostream& out);
 // Plain files; the failure is pushed with the file name on top.
 bool KhLoadCalibrationFile(KhCalibrationFileData& data, const char* fileName);

@@ -3,12 +3,16 @@
 // each without separators ("  1 54128" holds 1, 54 and 128) or "!" followed by
 // the ids separated by blanks. No header line.
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
@@ -76,8 +80,18 @@ void readGlobList(KhGlobRecord& r, std::istream& in) {
     if (c == '\n' || c == std::char_traits<char>::eof()) return;
     long id;
     if (!(in >> id)) return;
+    if (id < SHRT_MIN || id > SHRT_MAX) {
+      KtPushError("Frame %d, Camera %d: Glob id %ld is out of range (%d to %d).", r.frameId, r.cameraId, id,
+                  SHRT_MIN, SHRT_MAX);
+      return;
+    }
     r.globIds.append(short(id));
   }
+}
+
+// Frame, then camera.
+bool recordBefore(const KhGlobRecord* a, const KhGlobRecord* b) {
+  return a->frameId < b->frameId || (a->frameId == b->frameId && a->cameraId < b->cameraId);
 }
 
 bool fitsColumns(const KhGlobRecord& r) {
@@ -138,29 +152,40 @@ void KhGlobData::readCameraLine(KhGlobRecord& r, std::istream& in) {
 
 void KhGlobData::read(std::istream& in) {
   clear();
-  int records = 0;
+  // Collected first and sorted once, so that records out of order cost no more
+  // than sorted ones.
+  std::vector<std::unique_ptr<KhGlobRecord> > records;
+  bool sorted = true;
   for (;;) {
     int frameId;
     FrameIdRead got = readFrameId(in, frameId);
-    if (got == FrameIdRead::kEnd) return;
+    if (got == FrameIdRead::kEnd) break;
     if (got == FrameIdRead::kBad) {
       KtPushError("Unable to read frame.");
-      clear();
       return;
     }
-    KhGlobRecord* r = newRecord(frameId);
-    readCameraLine(*r, in);
-    if (++records % 50 == 0 && KtCheckCanceled()) {
-      delete r;
-      clear();
+    records.emplace_back(newRecord(frameId));
+    KhGlobRecord& r = *records.back();
+    readCameraLine(r, in);
+    if (records.size() % 50 == 0 && KtCheckCanceled()) return;
+    if (in.fail() || hasError()) {
+      KtPushError("Unable to read frame.");
       return;
     }
-    if (in.fail() || hasError()) KtPushError("Unable to read frame.");
-    if (!hasError() && insertSorted(r)) continue;
-    clear();
-    delete r;
-    return;
+    if (records.size() > 1 && recordBefore(&r, records[records.size() - 2].get())) sorted = false;
   }
+  auto before = [](const std::unique_ptr<KhGlobRecord>& a, const std::unique_ptr<KhGlobRecord>& b) {
+    return recordBefore(a.get(), b.get());
+  };
+  if (!sorted) std::stable_sort(records.begin(), records.end(), before);
+  for (size_t k = 1; k < records.size(); ++k) {
+    const KhGlobRecord& r = *records[k];
+    if (!before(records[k - 1], records[k])) {
+      KtPushError("Frame %d, camera %d is duplicated.", r.frameId, r.cameraId);
+      return;
+    }
+  }
+  for (std::unique_ptr<KhGlobRecord>& r : records) records_.append(r.release());
 }
 
 bool KhGlobData::load(const char* fileName) {

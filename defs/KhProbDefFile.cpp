@@ -61,14 +61,6 @@ bool readId(std::istream& in, int& out, const char* what) {
   return true;
 }
 
-// A weight read in double precision that fits a float.
-bool readWeight(std::istream& in, float& out) {
-  double d = 0;
-  if (!(in >> d) || !(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return false;
-  out = float(d);
-  return true;
-}
-
 // The count line of a section; a negative count is refused like an unreadable one
 // unless the section has its own message for it.
 bool readCount(std::istream& in, long long& count, const char* unreadable, const char* negative) {
@@ -112,13 +104,6 @@ bool nameFieldWritable(const KtStr& name) {
 bool pushUnwritableName(const KtStr& name) {
   KtPushErrorStr(KtStr("The name \"") + KtQuoteForMessage(name) + "\" cannot be written in a name field.");
   return false;
-}
-
-// A tagged value that reads back as written: one line, no braces, no continuation.
-bool includeValueWritable(const KtStr& v) {
-  if (v.isNull()) return true;
-  if (v.find('\n') || v.find('\r') || v.find('{') || v.find('}')) return false;
-  return v.length() == 0 || v[v.length() - 1] != '\\';
 }
 
 }  // namespace
@@ -225,6 +210,10 @@ KtStr KhProbDef::readBodyNameField(std::istream& in) {
       if (c == kEnd || c == '\n') break;
       name += char(in.get());
     }
+    if (name.find('\0') != std::string::npos) {
+      KtPushError("A name field holds a NUL character.");
+      return KtStr();
+    }
     return KtStr(name.c_str(), unsigned(name.size()));
   }
   in.get();
@@ -235,6 +224,10 @@ KtStr KhProbDef::readBodyNameField(std::istream& in) {
       return KtStr();
     }
     if (c == '"') break;
+    if (c == '\0') {
+      KtPushError("A name field holds a NUL character.");
+      return KtStr();
+    }
     name += char(c);
   }
   KtStr result(name.c_str(), unsigned(name.size()));
@@ -409,7 +402,7 @@ bool KhProbDef::readRealMarkers(std::istream& in) {
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDRealMarker> m(new KhPDDRealMarker);
-    if (!readId(in, m->id, "Marker id") || !(in >> m->predictionType) || !readWeight(in, m->weight)) {
+    if (!readId(in, m->id, "Marker id") || !(in >> m->predictionType) || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Real marker point number, prediction type and weight.");
       return false;
     }
@@ -433,7 +426,7 @@ bool KhProbDef::readFixMarkers(std::istream& in) {
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDFixMarker> m(new KhPDDFixMarker);
-    if (!readId(in, m->id, "Marker id") || !readWeight(in, m->weight)) {
+    if (!readId(in, m->id, "Marker id") || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Fix marker point number and weight.");
       return false;
     }
@@ -458,7 +451,7 @@ bool KhProbDef::readDoubleMarkers(std::istream& in) {
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDDoubleMarker> m(new KhPDDDoubleMarker);
-    if (!readId(in, m->id, "Marker id") || !(in >> m->doublePointNumber) || !readWeight(in, m->weight)) {
+    if (!readId(in, m->id, "Marker id") || !(in >> m->doublePointNumber) || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Double marker point number, double point number and weight.");
       return false;
     }
@@ -483,7 +476,7 @@ bool KhProbDef::readArtificialMarkers(std::istream& in) {
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDArtificialMarker> m(new KhPDDArtificialMarker);
-    if (!readId(in, m->id, "Marker id") || !readId(in, m->secondId, "Marker id") || !readWeight(in, m->weight)) {
+    if (!readId(in, m->id, "Marker id") || !readId(in, m->secondId, "Marker id") || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Artificial marker point number, other point number and weight.");
       return false;
     }
@@ -519,7 +512,8 @@ void KhProbDef::writeRealMarkers(std::ostream& out) const {
   out << std::fixed << std::setprecision(3);
   out << "  " << realMarkers_.count() << "    # real points, point#, pred type #, weight, body name\n";
   for (const KhPDDRealMarker* m : realMarkers_) {
-    out << "  " << std::setw(3) << m->id << "   " << m->predictionType << " " << std::setw(7) << m->weight << "    ";
+    out << "  " << std::setw(3) << m->id << "   " << m->predictionType << " " << std::setw(7);
+    KtWriteFloatExact(out, m->weight) << "    ";
     writeBodyNameField(out, m->body);
     out << "\n";
   }
@@ -530,7 +524,8 @@ void KhProbDef::writeFixMarkers(std::ostream& out) const {
   out << std::fixed << std::setprecision(3);
   out << "  " << fixMarkers_.count() << "    # fix points, point#, weight, body name\n";
   for (const KhPDDFixMarker* m : fixMarkers_) {
-    out << "  " << std::setw(3) << m->id << " " << std::setw(7) << m->weight << "  ";
+    out << "  " << std::setw(3) << m->id << " " << std::setw(7);
+    KtWriteFloatExact(out, m->weight) << "  ";
     writeBodyNameField(out, m->body);
     out << "\n";
   }
@@ -541,8 +536,8 @@ void KhProbDef::writeDoubleMarkers(std::ostream& out) const {
   out << std::fixed << std::setprecision(3);
   out << "  " << doubleMarkers_.count() << "    # double points, point #, double #, weight, body name\n";
   for (const KhPDDDoubleMarker* m : doubleMarkers_) {
-    out << "  " << std::setw(3) << m->id << " " << std::setw(3) << m->doublePointNumber << " " << std::setw(7)
-        << m->weight << "    ";
+    out << "  " << std::setw(3) << m->id << " " << std::setw(3) << m->doublePointNumber << " " << std::setw(7);
+    KtWriteFloatExact(out, m->weight) << "    ";
     writeBodyNameField(out, m->body);
     out << "\n";
   }
@@ -554,8 +549,8 @@ void KhProbDef::writeArtificialMarkers(std::ostream& out) const {
   out << "  " << artificialMarkers_.count()
       << "    # artificial pairs, pt1#, pt2#, weight, body1 name, body2 name\n";
   for (const KhPDDArtificialMarker* m : artificialMarkers_) {
-    out << "  " << std::setw(3) << m->id << " " << std::setw(3) << m->secondId << " " << std::setw(7) << m->weight
-        << "    ";
+    out << "  " << std::setw(3) << m->id << " " << std::setw(3) << m->secondId << " " << std::setw(7);
+    KtWriteFloatExact(out, m->weight) << "    ";
     writeBodyNameField(out, m->body);
     out << "    ";
     writeBodyNameField(out, m->secondBody);
@@ -621,13 +616,10 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
 
 void KhProbDef::writeIncludes(std::ostream& out) const {
   FormatSaver keep(out);
-  KtStr dataDirVar = KtDataDirVarName();
   for (KtListReadCursor<KhPDDInclude> c(&includes_); !c.atEnd(); c.next()) {
     const KhPDDInclude& inc = c.item();
-    KtStr fileName = inc.fileName.isNull() ? KtStr("") : inc.fileName;
-    fileName.substituteEnvVar(dataDirVar.chars());
     out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << fileName << "\n";
+    out << "  FILE_NAME: " << KtIncludeWrittenName(inc.fileName) << "\n";
     if (!inc.suffix.isNull()) out << "  BODY_NAME_SUFFIX: " << inc.suffix << "\n";
     out << "  BODY_ID_OFFSET: " << inc.bodyIdOffset << "\n";
     if (inc.sysVarIdOffset != -1) out << "  SYS_VAR_ID_OFFSET: " << inc.sysVarIdOffset << "\n";
@@ -744,16 +736,7 @@ bool KhProbDef::checkWritable() const {
   }
 
   for (KtListReadCursor<KhPDDInclude> c(&includes_); !c.atEnd(); c.next()) {
-    const KhPDDInclude& inc = c.item();
-    if (inc.fileName.isNull()) {
-      KtPushError("No FILE_NAME specified.");
-      return false;
-    }
-    if (!includeValueWritable(inc.fileName) || !includeValueWritable(inc.suffix)) {
-      KtPushErrorStr(KtStr("The INCLUDE of \"") + inc.fileName +
-                     "\" holds a line end, a brace or a final backslash that cannot be written.");
-      return false;
-    }
+    if (!KtCheckIncludeWritable(c.item().fileName, c.item().suffix)) return false;
   }
   return true;
 }

@@ -488,12 +488,13 @@ bool KhSysVarLimits::write(std::ostream& out) const {
   }
   for (KtListReadCursor<KhSysVarLimit> c(&limits_); !c.atEnd(); c.next())
     if (c.item().mode != KhSysVarLimit::kNone && !checkWritable(c.item(), true)) return false;
+  for (KtListReadCursor<KhSysVarLimitsInclude> c(&includes_); !c.atEnd(); c.next())
+    if (!KtCheckIncludeWritable(c.item().fileName)) return false;
   for (KtListReadCursor<KhSysVarLimit> c(&limits_); !c.atEnd(); c.next()) c.item().writeKeyword(out);
-  KtStr dataDirVar = KtDataDirVarName();
   for (KtListReadCursor<KhSysVarLimitsInclude> c(&includes_); !c.atEnd(); c.next()) {
     const KhSysVarLimitsInclude& include = c.item();
     out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << KtSubstituteEnvVar(KtStr(textOf(include.fileName)), dataDirVar.chars()) << "\n";
+    out << "  FILE_NAME: " << KtIncludeWrittenName(include.fileName) << "\n";
     if (include.offset != -1) out << "  SYSTEM_VARIABLE_ID_OFFSET: " << include.offset << "\n";
     out << "}\n";
   }

@@ -73,6 +73,11 @@ void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
 void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName) {
   const char* name = text(fileName);
   if (!KtCheckWritable(name)) return;
+  // Nothing is written when a tag would not read back.
+  if (!root.checkWritable()) {
+    KtPushError("Unable to save file \"%s\".", name);
+    return;
+  }
   KtOFStream out(name);
   if (!out.is_open()) {
     KtPushError("Unable to save file \"%s\".", name);

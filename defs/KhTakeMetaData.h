@@ -33,6 +33,7 @@ void KhWriteTakeMetaData(const KtMetaDataTag& root, std::ostream& out);
 // KtCheckReadable, then the plain file; one that cannot be opened ("Unable to
 // open '%s'.") leaves the root as it was.
 void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName);
-// KtCheckWritable, then the plain file; a failed open, write or close gives
-// "Unable to save file \"%s\".".
+// KtCheckWritable and KtMetaDataTag::checkWritable, then the plain file; a
+// tree that would not read back, a failed open, write or close gives "Unable to
+// save file \"%s\"." and leaves the file as it was.
 void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName);

@@ -1,9 +1,12 @@
 #include "defs/KtMetaDataTag.h"
 
 #include <cstdarg>
+#include <cctype>
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <ostream>
+#include <string>
 
 #include "base/KtArray.h"
 #include "base/KtEnv.h"
@@ -57,6 +60,32 @@ bool readsAsBlockOpening(const KtStr& line) {
   return false;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when a name line of the text form gives the name back: no ":", "{" or
+// line end, no leading "#" (a comment) or "}" (the end of a block), no white
+// space at an end (the reader trims it).
+bool nameCarried(const KtStr& name) {
+  if (name.isNull()) return false;
+  if (name.find(':') || name.find('{') || name.find('\n') || name.find('\r')) return false;
+  if (name.length() == 0) return true;
+  if (name[0] == '#' || name[0] == '}') return false;
+  KtStr trimmed(name);
+  trimmed.trimLeft().trimRight();
+  return trimmed == name;
+}
+
+void pushUncarriedName(const KtStr& name) {
+  KtPushErrorStr(KtStr("Tag name '") + KtQuoteForMessage(name) +
+                 "' holds ':', '{', a line end, a leading '#' or '}' or white space at an end, "
+                 "which the file cannot carry.");
+}
+
+void pushTooDeep(const KtStr& tag) {
+  KtPushError("Tag '%s' is nested more than %d blocks deep.", KtQuoteForMessage(tag).chars(),
+              KtMetaDataTag::kMaxDepth);
+}
+
 }  // namespace
 
 // ---- writer state ----
@@ -75,7 +104,7 @@ KtMetaDataTag& KtMetaDataTag::operator=(const KtMetaDataTag& other) {
   if (this == &other) return *this;
   KtMetaDataTag copy(other);  // other may live below this tag
   deleteChildren();
-  name_ = copy.name_;
+  setName(copy.name_);
   value_ = copy.value_;
   copyChildren(copy);
   return *this;
@@ -83,9 +112,21 @@ KtMetaDataTag& KtMetaDataTag::operator=(const KtMetaDataTag& other) {
 
 KtMetaDataTag::~KtMetaDataTag() { deleteChildren(); }
 
-void KtMetaDataTag::deleteChildren() { children_.clear(); }
+void KtMetaDataTag::setName(const KtStr& name) {
+  name_ = name;
+  if (parent_) parent_->dropIndex();
+}
 
-void KtMetaDataTag::copyChildren(const KtMetaDataTag& source) { children_.appendAll(source.children_); }
+void KtMetaDataTag::deleteChildren() {
+  children_.clear();
+  dropIndex();
+}
+
+void KtMetaDataTag::copyChildren(const KtMetaDataTag& source) {
+  children_.appendAll(source.children_);
+  for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next()) c.item().parent_ = this;
+  dropIndex();
+}
 
 void KtMetaDataTag::clear() {
   value_ = KtStr();
@@ -104,7 +145,22 @@ bool KtMetaDataTag::operator==(const KtMetaDataTag& other) const {
 
 // ---- children ----
 
+const std::vector<KtMetaDataTag*>* KtMetaDataTag::named(const KtStr& name) const {
+  // A few children are searched in place.
+  const unsigned kIndexedFrom = 16;
+  if (name.isNull() || children_.count() < kIndexedFrom) return nullptr;
+  if (!index_) {
+    index_.reset(new std::unordered_map<std::string, std::vector<KtMetaDataTag*> >);
+    for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next())
+      if (!c.item().name_.isNull()) (*index_)[c.item().name_.chars()].push_back(&c.item());
+  }
+  static const std::vector<KtMetaDataTag*> none;
+  auto found = index_->find(name.chars());
+  return found == index_->end() ? &none : &found->second;
+}
+
 KtMetaDataTag* KtMetaDataTag::instance(const KtStr& name, unsigned index) const {
+  if (const std::vector<KtMetaDataTag*>* tags = named(name)) return index < tags->size() ? (*tags)[index] : nullptr;
   unsigned count = 0;
   for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next())
     if (c.item().name_ == name && count++ == index) return &c.item();
@@ -112,6 +168,7 @@ KtMetaDataTag* KtMetaDataTag::instance(const KtStr& name, unsigned index) const 
 }
 
 unsigned KtMetaDataTag::countNamed(const KtStr& name) const {
+  if (const std::vector<KtMetaDataTag*>* tags = named(name)) return unsigned(tags->size());
   unsigned count = 0;
   for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next())
     if (c.item().name_ == name) ++count;
@@ -120,7 +177,9 @@ unsigned KtMetaDataTag::countNamed(const KtStr& name) const {
 
 KtMetaDataTag* KtMetaDataTag::appendChild(const KtStr& name) {
   KtMetaDataTag* tag = new KtMetaDataTag(name);
+  tag->parent_ = this;
   children_.KtDoubleLinkedList::append(tag);
+  if (index_ && !name.isNull()) (*index_)[name.chars()].push_back(tag);
   return tag;
 }
 
@@ -128,6 +187,7 @@ void KtMetaDataTag::removeChild(KtMetaDataTag*& child) {
   for (KtDLListCursor c(&children_); !c.atEnd(); c.next()) {
     if (c.data() == child) {
       delete static_cast<KtMetaDataTag*>(c.remove());
+      dropIndex();
       child = nullptr;
       return;
     }
@@ -160,6 +220,54 @@ void KtMetaDataTag::splitInstance(const KtStr& component, KtStr& baseOut, unsign
   indexOut = unsigned(n - 1);
 }
 
+bool KtMetaDataTag::checkPathNames(const KtStr& path) {
+  const char* s = text(path);
+  bool ok = s[0] != '\0';
+  for (int i = 0; ok; ++i) {
+    bool start = i == 0 || s[i - 1] == '.';
+    char c = s[i];
+    if (c == '\0' || c == '.') ok = !start;  // an empty component
+    if (c == '\0') break;
+    if (isspace(static_cast<unsigned char>(c)) || c == ':' || c == '{' || c == '}' || (start && c == '#')) ok = false;
+  }
+  if (!ok)
+    KtPushErrorStr(KtStr("Invalid tag path '") + KtQuoteForMessage(path) +
+                   "': a name is empty, holds white space, ':', '{' or '}', or starts with '#'.");
+  return ok;
+}
+
+KtStr KtMetaDataTag::canonicalValue(const KtStr& value) {
+  if (value.isNull()) return value;
+  const char* s = value.chars();
+  int n = value.length();
+  std::string out;
+  out.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    if (s[i] != '\r') {
+      out += s[i];
+    } else if (i + 1 >= n || s[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  KtStr canonical(out.c_str(), unsigned(out.size()));
+  canonical.trimLeft().trimRight();
+  return canonical;
+}
+
+KtStr KtMetaDataTag::valueComponent(const KtStr& name, unsigned index) {
+  if (name.isNull() || name.length() == 0 || name.find('.')) return KtStr();
+  if (index == 0) {
+    KtStr base;
+    unsigned at = 0;
+    splitInstance(name, base, at);
+    return base == name && at == 0 ? name : KtStr();
+  }
+  if (isDigit(name[name.length() - 1])) return KtStr();
+  KtStr component(name);
+  component.appendf("%u", index + 1);
+  return component;
+}
+
 const KtMetaDataTag* KtMetaDataTag::findTag(const KtStr& path) const {
   KtDArray<KtStr> parts = components(path);
   if (parts.isEmpty()) return nullptr;
@@ -178,25 +286,40 @@ KtMetaDataTag* KtMetaDataTag::findTag(const KtStr& path) {
   return const_cast<KtMetaDataTag*>(static_cast<const KtMetaDataTag*>(this)->findTag(path));
 }
 
-KtMetaDataTag* KtMetaDataTag::findOrCreateTag(const KtStr& path) {
+KtMetaDataTag* KtMetaDataTag::findOrCreateTag(const KtStr& path) { return findOrCreate(path, nullptr); }
+
+KtMetaDataTag* KtMetaDataTag::findOrCreate(const KtStr& path, unsigned* createBudget) {
   KtDArray<KtStr> parts = components(path);
   if (parts.isEmpty()) return nullptr;
   if (parts.count() > kMaxDepth) {
-    KtPushError("Tag path '%s' has more than %d components.", path.chars(), kMaxDepth);
+    KtPushError("Tag path '%s' has more than %d components.", KtQuoteForMessage(path).chars(), kMaxDepth);
     return nullptr;
   }
   // Check the whole path before anything is created.
   const KtMetaDataTag* existing = this;
+  uint64_t padding = 0;
   for (const KtStr& part : parts) {
     KtStr base;
     unsigned index = 0;
     splitInstance(part, base, index);
-    if (existing) existing = existing->instance(base, index);
-    if (!existing && index >= kMaxInstances) {
-      KtPushError("Instance number of tag '%s' exceeds the limit of %u.", KtQuoteForMessage(part).chars(),
-                  kMaxInstances);
+    const KtMetaDataTag* next = existing ? existing->instance(base, index) : nullptr;
+    if (!next) {
+      if (index >= kMaxInstances) {
+        KtPushError("Instance number of tag '%s' exceeds the limit of %u.", KtQuoteForMessage(part).chars(),
+                    kMaxInstances);
+        return nullptr;
+      }
+      padding += index - (existing ? existing->countNamed(base) : 0);
+    }
+    existing = next;
+  }
+  if (createBudget) {
+    if (padding > *createBudget) {
+      KtPushError("Instance numbers create more than %u empty tags, the last at tag '%s'.", kMaxCreatedInstances,
+                  KtQuoteForMessage(path).chars());
       return nullptr;
     }
+    *createBudget -= unsigned(padding);
   }
 
   KtMetaDataTag* tag = this;
@@ -231,10 +354,13 @@ unsigned KtMetaDataTag::numTagInstances(const KtStr& path) const {
 
 // ---- editing ----
 
-bool KtMetaDataTag::setValue(const KtStr& path, const KtStr& value) {
+bool KtMetaDataTag::setValue(const KtStr& path, const KtStr& value) { return setValue(path, value, nullptr); }
+
+bool KtMetaDataTag::setValue(const KtStr& path, const KtStr& rawValue, unsigned* createBudget) {
   if (components(path).isEmpty()) return true;
-  KtMetaDataTag* tag = findOrCreateTag(path);
+  KtMetaDataTag* tag = findOrCreate(path, createBudget);
   if (!tag) return false;
+  KtStr value = canonicalValue(rawValue);
   if (tag->value_ == value) return true;
   if (!value.isNull() && value.length() > 0) {
     tag->value_ = value;
@@ -299,6 +425,7 @@ void KtMetaDataTag::removeTag(const KtStr& path) {
     KtMetaDataTag* container = parent ? parent : this;
     for (KtDLListCursor c(&container->children_); !c.atEnd(); c.next())
       if (target && c.data() == target) delete static_cast<KtMetaDataTag*>(c.remove());
+    container->dropIndex();
     if (!parent || parent->numChildren() > 0) return;
     clean = parentName;
   }
@@ -306,56 +433,131 @@ void KtMetaDataTag::removeTag(const KtStr& path) {
 
 // ---- reading ----
 
-bool KtMetaDataTag::read(std::istream& in) { return readItems(in, 0); }
+bool KtMetaDataTag::read(std::istream& in) {
+  unsigned createBudget = kMaxCreatedInstances;
+  return readItems(in, 0, createBudget);
+}
 
-bool KtMetaDataTag::readItems(std::istream& in, int depth) {
+bool KtMetaDataTag::readItems(std::istream& in, int depth, unsigned& createBudget) {
   for (;;) {
     KtStr tag;
     KtStr body;
     bool simple = false;
     if (!KtReadTaggedBlock(in, tag, body, &simple)) return false;
     if (in.eof() || in.fail()) return true;
-    if (body.isNull() || body.length() == 0) continue;
     if (simple) {
-      if (!setValue(tag, body)) return false;
+      if (body.isNull() || body.length() == 0) continue;
+      // Only names that a save gives back, and no deeper than a save can nest.
+      KtDArray<KtStr> parts = components(tag);
+      for (const KtStr& part : parts) {
+        KtStr base;
+        unsigned index = 0;
+        splitInstance(part, base, index);
+        if (!nameCarried(base)) {
+          pushUncarriedName(base);
+          return false;
+        }
+      }
+      if (depth + parts.count() - 1 > kMaxDepth) {
+        pushTooDeep(tag);
+        return false;
+      }
+      if (!setValue(tag, body, &createBudget)) return false;
       continue;
     }
-    if (depth >= kMaxDepth) {
-      KtPushError("Tag '%s' is nested more than %d blocks deep.", KtQuoteForMessage(tag).chars(), kMaxDepth);
+    if (!nameCarried(tag)) {
+      pushUncarriedName(tag);
       return false;
     }
-    KtMetaDataTag* block = new KtMetaDataTag(tag);
-    KtISStream blockIn(body.chars());
-    bool ok = block->readItems(blockIn, depth + 1);
-    if (!block->value_.isNull() || block->numChildren() > 0)
-      children_.KtDoubleLinkedList::append(block);
-    else
-      delete block;
-    if (!ok) return false;
+    if (depth >= kMaxDepth) {
+      pushTooDeep(tag);
+      return false;
+    }
+    // Empty blocks are kept: they hold the place of an instance.
+    KtMetaDataTag* block = appendChild(tag);
+    KtISStream blockIn(text(body));
+    if (!block->readItems(blockIn, depth + 1, createBudget)) {
+      if (block->numChildren() == 0) removeChild(block);
+      return false;
+    }
   }
 }
 
 // ---- writing ----
 
+namespace {
+
+// Counts the instances of each name among the children of one tag, in order.
+class KtInstanceCounter {
+public:
+  unsigned next(const KtStr& name) { return counts_[std::string(text(name))]++; }
+
+private:
+  std::map<std::string, unsigned> counts_;
+};
+
+}  // namespace
+
+bool KtMetaDataTag::checkWritable() const { return checkWritable(KtStr(""), 0); }
+
+bool KtMetaDataTag::checkWritable(const KtStr& path, int level) const {
+  KtInstanceCounter counter;
+  for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next()) {
+    const KtMetaDataTag& child = c.item();
+    unsigned index = counter.next(child.name_);
+    KtStr component = child.isBlock() ? KtStr() : valueComponent(child.name_, index);
+    KtStr childPath(path);
+    if (childPath.length() > 0) childPath.append(".");
+    childPath.append(text(child.name_));
+    if (index > 0) childPath.appendf("%u", index + 1);
+    if (!nameCarried(child.name_)) {
+      pushUncarriedName(child.name_);
+    } else if (!child.isBlock() && component.isNull()) {
+      KtPushErrorStr(KtStr("No value line can name instance ") + KtStr().sprintf("%u", index + 1) + " of tag '" +
+                     KtQuoteForMessage(child.name_) + "'.");
+    } else if (child.isBlock() && level >= kMaxDepth) {
+      pushTooDeep(child.name_);
+    } else if (!child.isBlock() || child.checkWritable(childPath, level + 1)) {
+      continue;
+    } else {
+      return false;
+    }
+    KtPushErrorStr(KtStr("Tag '") + KtQuoteForMessage(childPath) + "' cannot be saved so that it reads back.");
+    return false;
+  }
+  return true;
+}
+
 void KtMetaDataTag::write(std::ostream& out, const KtStr& indent) const {
   KtMetaDataTagWriter w(out, indent.isNull() ? 0 : indent.length() / 2);
-  for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next()) c.item().writeSelf(w);
+  writeChildren(w);
+}
+
+void KtMetaDataTag::writeChildren(KtMetaDataTagWriter& w) const {
+  // A value line names its instance (note2: ...); a block is the next one of its name.
+  KtInstanceCounter counter;
+  for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next()) {
+    const KtMetaDataTag& child = c.item();
+    unsigned index = counter.next(child.name_);
+    KtStr component = child.isBlock() ? KtStr() : valueComponent(child.name_, index);
+    child.writeSelf(w, component.isNull() ? child.name_ : component);
+  }
 }
 
 void KtMetaDataTag::writeSelf(std::ostream& out, const KtStr& indent) const {
   KtMetaDataTagWriter w(out, indent.isNull() ? 0 : indent.length() / 2);
-  writeSelf(w);
+  writeSelf(w, name_);
 }
 
-void KtMetaDataTag::writeSelf(KtMetaDataTagWriter& w) const {
+void KtMetaDataTag::writeSelf(KtMetaDataTagWriter& w, const KtStr& writtenName) const {
   if (!isBlock()) {
-    writeValue(w, name_, value_);
+    writeValue(w, writtenName, value_);
     return;
   }
   std::ostream& out = w.out();
-  out << w.indent() << text(name_) << " {\n";
+  out << w.indent() << text(writtenName) << " {\n";
   w.enter();
-  for (KtListReadCursor<KtMetaDataTag> c(&children_); !c.atEnd(); c.next()) c.item().writeSelf(w);
+  writeChildren(w);
   w.leave();
   out << w.indent() << "}\n";
 }
@@ -363,13 +565,18 @@ void KtMetaDataTag::writeSelf(KtMetaDataTagWriter& w) const {
 void KtMetaDataTag::writeValue(KtMetaDataTagWriter& w, const KtStr& name, const KtStr& value) {
   std::ostream& out = w.out();
   out << w.indent() << text(name) << ": ";
+  // Empty lines between others are kept; the reader drops those at the ends.
   KtDArray<KtStr> pieces;
+  int lastFilled = -1;
   for (KtStr rest(text(value)); !rest.isNull();) {
     KtStr line = rest.takeLine();
-    if (!line.isNull() && line.length() > 0) pieces.append(line);
+    if (line.isNull() || (line.length() == 0 && pieces.isEmpty())) continue;
+    pieces.append(line);
+    if (line.length() > 0) lastFilled = pieces.count() - 1;
   }
+  pieces.resize(lastFilled + 1);
   // The block scanner of the reader passes continuation lines through unseen.
-  if (pieces.count() == 1 && readsAsBlockOpening(pieces[0])) out << "\\\n";
+  if (pieces.count() > 0 && readsAsBlockOpening(pieces[0])) out << "\\\n";
   for (int i = 0; i < pieces.count(); ++i) {
     if (i > 0) out << "\\\n";
     out << pieces[i];

@@ -10,17 +10,24 @@
 // camera; camera0 and 2 are names as they stand). Path operations that create
 // tags refuse, with an error and without changing the tree, paths deeper than
 // kMaxDepth components or instance numbers above kMaxInstances; nothing else
-// reports.
+// reports. Values are kept as the file carries them: line ends as "\n", no
+// white space at either end.
 //
 // The text form is the tagged text of KtTaggedText.h: "name: value" lines (a
-// line break in a value is written as a backslash and the line break) and
-// "name {" ... "}" blocks, two blanks of indentation per level. What write
-// writes, read reads back, except empty blocks, empty lines and the blanks at
-// the ends of a value, and names that the text form cannot hold (with ":", "{",
-// a leading "#", line breaks or blanks at their ends).
+// line break in a value is written as a backslash and the line break; a value
+// line names its instance, "note2: x") and "name {" ... "}" blocks, two blanks
+// of indentation per level. What write writes, read reads back as an equal
+// tree when checkWritable passes: it refuses names with ":", "{", a line end,
+// a leading "#" or "}" or white space at an end, value tags with "." in their
+// name or without a path component that names their instance, and trees
+// nested deeper than kMaxDepth blocks. read refuses such names as well.
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/KtList.h"
 #include "base/KtStr.h"
@@ -50,6 +57,9 @@ public:
   // The most components of a path that creates tags, and the deepest block
   // nesting that read accepts.
   static const int kMaxDepth = 100;
+  // The most tags that instance numbers may create in one read, besides the
+  // tags they name (take9.note creates eight empty take blocks).
+  static const unsigned kMaxCreatedInstances = 100000;
 
   KtMetaDataTag() = default;
   // A block tag of that name.
@@ -59,7 +69,7 @@ public:
   ~KtMetaDataTag();
 
   const KtStr& name() const { return name_; }
-  void setName(const KtStr& name) { name_ = name; }
+  void setName(const KtStr& name);
   // Null for a block tag.
   const KtStr& value() const { return value_; }
   bool isBlock() const { return value_.isNull(); }
@@ -84,9 +94,10 @@ public:
   // component names no tag.
   unsigned numTagInstances(const KtStr& path) const;
 
-  // Sets or replaces the value at the path; a non-empty value deletes the tag's
-  // children, an empty one removes the tag and its ancestors left empty.
-  // False, with the tree unchanged, only when findOrCreateTag refuses the path.
+  // Sets or replaces the value at the path (as canonicalValue gives it); a
+  // non-empty value deletes the tag's children, an empty one removes the tag
+  // and its ancestors left empty. False, with the tree unchanged, only when
+  // findOrCreateTag refuses the path.
   bool setValue(const KtStr& path, const KtStr& value);
   // printf into a 1024-byte area (cut to 1023 characters), then setValue.
   bool setValueF(const KtStr& path, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -109,11 +120,25 @@ public:
   // Splits a path component into its base name and 0-based instance index.
   // An instance number too large for an unsigned gives UINT32_MAX - 1.
   static void splitInstance(const KtStr& component, KtStr& baseOut, unsigned& indexOut);
+  // True when every component of the path is a name that a script may give a
+  // tag: not empty, no white space or line end, no ":", "{" or "}", no leading
+  // "#". Else pushes an error naming the path.
+  static bool checkPathNames(const KtStr& path);
+  // The value as the file carries it: CR LF and CR become "\n", white space at
+  // both ends is dropped. Null stays null.
+  static KtStr canonicalValue(const KtStr& value);
+  // True when write writes this tag's children so that read gives back an
+  // equal tree; else pushes an error naming the first tag that cannot be written.
+  bool checkWritable() const;
 
   // Adds the items of the tagged text to this tag: value lines through setValue
-  // (their tags are paths), blocks as new children with the name as it stands.
-  // Empty values and empty blocks are skipped. Stops at the first error, which
-  // is on the message stack, keeping the tags read before it; false then.
+  // (their tags are paths), blocks as new children with the name as it stands;
+  // an empty block is kept, since it holds the place of an instance. Empty
+  // values are skipped. Names that checkWritable would refuse, paths below
+  // kMaxDepth blocks, and instance numbers that create more than
+  // kMaxCreatedInstances empty tags in all are errors. Stops at the first
+  // error, which is on the message stack, keeping the tags read before it
+  // (an empty block that held the error is dropped); false then.
   bool read(std::istream& in);
   // Writes this tag's children, starting indent.length() / 2 levels deep (null: level 0).
   void write(std::ostream& out, const KtStr& indent = KtStr()) const;
@@ -121,11 +146,11 @@ public:
   void writeSelf(std::ostream& out, const KtStr& indent = KtStr()) const;
 
   // Text items; each starts with the writer's indentation.
-  // name ": " value, line breaks written as a backslash and a line break. Empty
-  // lines and the line breaks at both ends are dropped. A value whose last
-  // character is a backslash gets one blank after it, and a one-line value that
-  // would read as the opening of a block starts on a continuation line, so that
-  // the reader gives the value back.
+  // name ": " value, line breaks written as a backslash and a line break. Line
+  // breaks at both ends are dropped, empty lines between others kept. A value
+  // whose last character is a backslash gets one blank after it, and a value
+  // whose first line would read as the opening of a block starts on a
+  // continuation line, so that the reader gives the value back.
   static void writeValue(KtMetaDataTagWriter& w, const KtStr& name, const KtStr& value);
   // name " {", each non-empty line of the text one level deeper, "}".
   static void writeTextBlock(KtMetaDataTagWriter& w, const KtStr& name, const KtStr& text);
@@ -139,16 +164,37 @@ public:
   static void writePathValue(KtMetaDataTagWriter& w, const KtStr& name, const KtStr& path);
 
 private:
-  bool readItems(std::istream& in, int depth);
-  void writeSelf(KtMetaDataTagWriter& w) const;
+  bool readItems(std::istream& in, int depth, unsigned& createBudget);
+  // findOrCreateTag; instances created besides the named ones are taken from
+  // the budget when one is given, and refused past it.
+  KtMetaDataTag* findOrCreate(const KtStr& path, unsigned* createBudget);
+  bool setValue(const KtStr& path, const KtStr& value, unsigned* createBudget);
+  bool checkWritable(const KtStr& path, int level) const;
+  // The component that addresses this child as instance `index` of its name in
+  // a value line; null when there is none.
+  static KtStr valueComponent(const KtStr& name, unsigned index);
+  // The block or value line under the name that the file gives it.
+  void writeSelf(KtMetaDataTagWriter& w, const KtStr& writtenName) const;
+  void writeChildren(KtMetaDataTagWriter& w) const;
   void deleteChildren();
   void copyChildren(const KtMetaDataTag& source);
+  // The children of that name through the index; null when they are few
+  // enough to search in place, or for a null name.
+  const std::vector<KtMetaDataTag*>* named(const KtStr& name) const;
   // The child that is instance `index` of `name`, or null.
   KtMetaDataTag* instance(const KtStr& name, unsigned index) const;
   unsigned countNamed(const KtStr& name) const;
   KtMetaDataTag* appendChild(const KtStr& name);
 
+  // The name index of the children changed: it is built again when needed.
+  void dropIndex() const { index_.reset(); }
+
   KtStr name_;
   KtStr value_;
   KtList<KtMetaDataTag> children_;
+  // The tag whose child this is; null for a root or a copy.
+  KtMetaDataTag* parent_ = nullptr;
+  // The children by name, in order: built by a lookup among many children,
+  // so that a file of many tags reads in time proportional to its size.
+  mutable std::unique_ptr<std::unordered_map<std::string, std::vector<KtMetaDataTag*> > > index_;
 };

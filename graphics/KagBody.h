@@ -392,6 +392,8 @@ public:
   // "<name> (<id>): minX maxX, minY maxY, minZ maxZ\n", the bounds computed first when stale.
   void printBounds(std::ostream& out);
 
+  // Replaces the shadow data by one built from the elements (KagShadow.h).
+  void createShadowData();
   // Deletes the shadow data.
   void deleteShadowData();
 

@@ -1,5 +1,6 @@
 #include "model/KaBodyObj.h"
 
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -68,6 +69,11 @@ void KaBodyObj::read(std::istream& in) {
   line.readLine(in);
   if (line.isNull()) {
     KtPushError("Unable to read name.");
+    return;
+  }
+  // A string would end the name at a NUL, and a save would write it cut short.
+  if (strlen(line.chars()) != size_t(line.length())) {
+    KtPushError("A name field holds a NUL character.");
     return;
   }
   name_ = line.trimLeft().trimRight();

@@ -119,7 +119,13 @@ const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 bool finitePoint(const KtPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-void writeNumber(std::ostream& out, float v) { out << KtExactFloatText(v, std::ios::fixed, 6, kField); }
+// Right-aligned in its field; a number that fills the field gets a blank
+// before it, so that it never runs into the one before.
+void writeNumber(std::ostream& out, float v) {
+  std::string text = KtExactFloatText(v, std::ios::fixed, 6, kField);
+  if (text[0] != ' ') out << ' ';
+  out << text;
+}
 
 void writePoint(std::ostream& out, const KtPoint& p) {
   writeNumber(out, p.x);
@@ -129,12 +135,6 @@ void writePoint(std::ostream& out, const KtPoint& p) {
 }
 
 void writeInt(std::ostream& out, int v) { out << std::setw(kField) << v; }
-
-KtStr writtenName(const KtStr& fileName) {
-  KtStr name = fileName;
-  name.substituteEnvVar(KtDataDirVarName().chars());
-  return name;
-}
 
 }  // namespace
 
@@ -433,17 +433,7 @@ bool KaScaling::checkWritable() const {
     }
   }
   for (KtListReadCursor<KaScalingInclude> c(&includes_); !c.atEnd(); c.next()) {
-    const KtStr& fileName = c.item().fileName;
-    if (fileName.isNull()) {
-      KtPushError("No FILE_NAME specified.");
-      return false;
-    }
-    if (!KtTaggedValueWritable(writtenName(fileName))) {
-      KtPushError("The INCLUDE of \"%s\" holds a line end, a brace, a final backslash or white space at an end, "
-                  "which cannot be written.",
-                  fileName.chars());
-      return false;
-    }
+    if (!KtCheckIncludeWritable(c.item().fileName)) return false;
   }
   return true;
 }
@@ -485,7 +475,7 @@ bool KaScaling::write(std::ostream& out) const {
   }
   for (KtListReadCursor<KaScalingInclude> c(&includes_); !c.atEnd(); c.next()) {
     out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << writtenName(c.item().fileName) << "\n";
+    out << "  FILE_NAME: " << KtIncludeWrittenName(c.item().fileName) << "\n";
     out << "  BODY_ID_OFFSET: " << c.item().bodyIdOffset << "\n";
     out << "}\n";
   }

@@ -1,6 +1,10 @@
 #include "motion/KaFrame.h"
 
+#include <algorithm>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,13 +15,18 @@
 #include <sstream>
 #include <string>
 #include <ostream>
+#include <utility>
 
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 #include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "base/KtTimecode.h"
+#include "motion/KaTextReader.h"
 
 const char* const kKaTimecodeTagPrefix = "$$tc_";
+
+static_assert(sizeof(KaVar) == sizeof(float), "the values of a frame are contiguous floats");
 
 namespace {
 
@@ -49,6 +58,25 @@ KaUserTag* findTag(const KaUserTagList& list, const KtStr& name) {
   return nullptr;
 }
 
+// Copies n 32-bit words, reversing the bytes of each: big-endian file words
+// to host words and back. Four at a time where the processor has SSE2.
+void copySwappedWords(void* out, const unsigned char* in, int n) {
+  unsigned char* o = static_cast<unsigned char*>(out);
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    x = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_srli_epi32(x, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * i), x);
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t word = getU32(in + 4 * i);
+    memcpy(o + 4 * i, &word, 4);
+  }
+}
+
 // Range check of the five timecode bytes of a binary record.
 bool validTimecodeBytes(const unsigned char* b) {
   int fps = b[4];
@@ -71,131 +99,87 @@ char* putPadded(char* p, const char* text, int n, int width, bool left) {
   return p;
 }
 
-// The number extraction of the stream, for the default flags, without its
-// allocation: white space is skipped, then the longest prefix of the pattern
-// [sign] digits [. digits] [e [sign] digits] is taken and must convert as a
-// whole. Sets the stream's state as the extraction does. Numbers longer than
-// 127 characters are refused.
-class KaNumberScanner {
-public:
-  explicit KaNumberScanner(std::istream& in) : in_(in), buf_(in.rdbuf()) {}
+}  // namespace
 
-  bool scanDouble(double& out) {
-    if (!start()) return false;
-    int c = buf_->sgetc();
-    if (c == '+' || c == '-') c = take(c);
-    bool mantissa = false, point = false, exponent = false;
-    for (;;) {
-      if (c >= '0' && c <= '9') {
-        mantissa = true;
-        c = take(c);
-      } else if (c == '.' && !point && !exponent) {
-        point = true;
-        c = take(c);
-      } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-        exponent = true;
-        c = take(c);
-        if (c == '+' || c == '-') c = take(c);
-      } else {
-        break;
-      }
-    }
-    if (c == std::char_traits<char>::eof()) state_ |= std::ios::eofbit;
-    if (n_ == 0 || overflow_) return finish(false);
-    const char* first = text_[0] == '+' ? text_ + 1 : text_;
-    std::from_chars_result r = std::from_chars(first, text_ + n_, out);
-    if (r.ec == std::errc() && r.ptr == text_ + n_) return finish(true);
-    // Out of range or malformed: the stream's own conversion decides.
-    std::istringstream s(std::string(text_, size_t(n_)));
-    s.imbue(std::locale::classic());
-    s >> out;
-    return finish(!s.fail() && s.peek() == std::char_traits<char>::eof());
+bool KaIsPlainFormat(const std::ostream& out) {
+  std::ios::fmtflags flags = out.flags();
+  return out.fill() == ' ' && (flags & std::ios::adjustfield) != std::ios::internal &&
+         (flags & (std::ios::showpos | std::ios::showpoint | std::ios::uppercase)) == 0 &&
+         (flags & std::ios::basefield) == std::ios::dec;
+}
+
+namespace {
+
+// Pads the text [p, end), of at least one character, with blanks to `width`
+// (at most 9), on the side `left` selects; returns the end of the field. The
+// left padding writes 8 blanks after the text, whatever it needs.
+char* padField(char* p, char* end, int width, bool left) {
+  int n = int(end - p);
+  if (left) {
+    memcpy(end, "        ", 8);
+    return n >= width ? end : p + width;
   }
+  if (n >= width) return end;
+  memmove(p + width - n, p, size_t(n));
+  memset(p, ' ', size_t(width - n));
+  return p + width;
+}
 
-  bool scanInt(int& out) {
-    if (!start()) return false;
-    int c = buf_->sgetc();
-    if (c == '+' || c == '-') c = take(c);
-    while (c >= '0' && c <= '9') c = take(c);
-    if (c == std::char_traits<char>::eof()) state_ |= std::ios::eofbit;
-    const char* first = text_[0] == '+' ? text_ + 1 : text_;
-    std::from_chars_result r = std::from_chars(first, text_ + n_, out);
-    return finish(n_ > 0 && !overflow_ && r.ptr == text_ + n_ && r.ec == std::errc());
-  }
+// The first part of a value line: four blanks and the value.
+char* putValueField(char* p, float value, bool left) {
+  memcpy(p, "    ", 4);
+  p += 4;
+  return padField(p, KtExactFloatChars(p, value, std::ios::fmtflags(0), 8), 9, left);
+}
 
-private:
-  bool start() {
-    if (!in_.good()) {
-      in_.setstate(std::ios::failbit);
+// The rest of a value line: a blank, the id and the line end.
+char* putIdField(char* p, int id, bool left) {
+  *p++ = ' ';
+  p = padField(p, std::to_chars(p, p + 11, id).ptr, 3, left);
+  *p++ = '\n';
+  return p;
+}
+
+}  // namespace
+
+char* KaPutValueLine(char* p, float value, int id, bool left) { return putIdField(putValueField(p, value, left), id, left); }
+
+bool KaVar::write(std::ostream& out, int id) const {
+  if (KaIsPlainFormat(out)) {
+    char line[kKaValueLineMax];
+    bool left = (out.flags() & std::ios::adjustfield) == std::ios::left;
+    char* end = putValueField(line, value, left);
+    out.write(line, end - line);
+    if (out.fail()) {
+      KtPushError("Unable to write system variable value.");
       return false;
     }
-    int c = buf_->sgetc();
-    while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f') c = buf_->snextc();
-    if (c == std::char_traits<char>::eof()) {
-      in_.setstate(std::ios::eofbit | std::ios::failbit);
+    end = putIdField(line, id, left);
+    out.write(line, end - line);
+    if (out.fail()) {
+      KtPushError("Unable to write system variable id.");
       return false;
     }
     return true;
   }
-  int take(int c) {
-    if (n_ < int(sizeof text_) - 1)
-      text_[n_++] = char(c);
-    else
-      overflow_ = true;
-    return buf_->snextc();
-  }
-  bool finish(bool ok) {
-    if (!ok) state_ |= std::ios::failbit;
-    if (state_) in_.setstate(state_);
-    return ok;
-  }
-
-  std::istream& in_;
-  std::streambuf* buf_;
-  char text_[128] = {};
-  int n_ = 0;
-  bool overflow_ = false;
-  std::ios::iostate state_ = std::ios::goodbit;
-};
-
-}  // namespace
-
-bool KaVar::write(std::ostream& out, int id) const {
-  out.write("    ", 4);
+  // Unusual number formats go through the stream, with the digits the plain
+  // form would use.
+  char exact[kKtExactFloatChars], eight[64];
+  char* exactEnd = KtExactFloatChars(exact, value, std::ios::fmtflags(0), 8);
+  char* eightEnd = std::to_chars(eight, eight + sizeof eight, double(value), std::chars_format::general, 8).ptr;
+  bool eightReadsBack = std::string(exact, exactEnd) == std::string(eight, eightEnd);
   std::ios::fmtflags flags = out.flags();
-  std::ios::fmtflags adjust = flags & std::ios::adjustfield;
-  // The text of the stream's general notation for the usual flags, formatted
-  // here; anything unusual goes through the stream itself.
-  bool plain = out.fill() == ' ' && adjust != std::ios::internal &&
-               (flags & (std::ios::showpos | std::ios::showpoint | std::ios::uppercase)) == 0 &&
-               (flags & std::ios::basefield) == std::ios::dec;
-  bool left = adjust == std::ios::left;
-  if (plain) {
-    char number[48], line[64];
-    std::to_chars_result r = std::to_chars(number, number + sizeof number, double(value), std::chars_format::general, 8);
-    char* end = putPadded(line, number, int(r.ptr - number), 9, left);
-    out.write(line, end - line);
-  } else {
-    std::streamsize precision = out.precision();
-    out.unsetf(std::ios::floatfield);
-    out << std::setprecision(8) << std::setw(9) << double(value);
-    out.flags(flags);
-    out.precision(precision);
-  }
+  std::streamsize precision = out.precision();
+  out.write("    ", 4);
+  out.unsetf(std::ios::floatfield);
+  out << std::setprecision(eightReadsBack ? 8 : 9) << std::setw(9) << double(value);
+  out.flags(flags);
+  out.precision(precision);
   if (out.fail()) {
     KtPushError("Unable to write system variable value.");
     return false;
   }
-  if (plain) {
-    char number[16], line[32];
-    std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
-    line[0] = ' ';
-    char* end = putPadded(line + 1, number, int(r.ptr - number), 3, left);
-    *end++ = '\n';
-    out.write(line, end - line);
-  } else {
-    out << ' ' << std::setw(3) << id << '\n';
-  }
+  out << ' ' << std::setw(3) << id << '\n';
   if (out.fail()) {
     KtPushError("Unable to write system variable id.");
     return false;
@@ -203,25 +187,49 @@ bool KaVar::write(std::ostream& out, int id) const {
   return true;
 }
 
+namespace {
+
+// The id check of a value line.
+bool checkValueId(int id, int expectedId) {
+  if (id == expectedId) return true;
+  KtPushError("Invalid id for system variable %d.", expectedId);
+  return false;
+}
+
+}  // namespace
+
 bool KaVar::read(std::istream& in, int expectedId) {
-  double v = 0.0;
-  int id = 0;
   std::ios::fmtflags flags = in.flags();
   if ((flags & std::ios::skipws) && (flags & std::ios::basefield) == std::ios::dec) {
-    KaNumberScanner(in).scanDouble(v) && KaNumberScanner(in).scanInt(id);
-  } else {
-    in >> v >> id;
+    KaTextReader reader(in, false);
+    return read(reader, expectedId);
   }
+  // Other number formats: the stream's own extraction.
+  double v = 0.0;
+  int id = 0;
+  in >> v >> id;
+  if (!in.fail() && !KtFitsFloat(v)) in.setstate(std::ios::failbit);
   if (in.fail()) {
     KtPushError("Error reading file");
     return false;
   }
-  bool ok = true;
-  if (id != expectedId) {
-    KtPushError("Invalid id for system variable %d.", expectedId);
-    ok = false;
-  }
+  bool ok = checkValueId(id, expectedId);
   in.ignore(kWholeLine, '\n');
+  value = float(v);
+  return ok;
+}
+
+bool KaVar::read(KaTextReader& in, int expectedId) {
+  double v = 0.0;
+  int id = 0;
+  // A number a float cannot hold is as unreadable as no number.
+  if (in.readValuePair(v, id) && !KtFitsFloat(v)) in.refuse();
+  if (in.fail()) {
+    KtPushError("Error reading file");
+    return false;
+  }
+  bool ok = checkValueId(id, expectedId);
+  in.skipLine();
   value = float(v);
   return ok;
 }
@@ -235,7 +243,7 @@ KaFrame::KaFrame(int id, const KtArray<float>& values) : id_(id) {
   for (int i = 0; i < values.count(); ++i) values_[i] = values[i];
 }
 
-KaFrame::KaFrame(int id, const KtDArray<KaVar>& values) : values_(values), id_(id) {}
+KaFrame::KaFrame(int id, const KaVarArray& values) : values_(values), id_(id) {}
 
 KaFrame::KaFrame(const KaFrame& other) { copyFrom(other); }
 
@@ -293,7 +301,7 @@ void KaFrame::fill(float v) {
   for (KaVar& x : values_) x.value = v;
 }
 
-void KaFrame::setValues(const KtDArray<KaVar>& values) { values_ = values; }
+void KaFrame::setValues(const KaVarArray& values) { values_ = values; }
 
 void KaFrame::setValues(const KtArray<const KaSysVarValue*>& records) {
   values_.resize(records.count());
@@ -306,7 +314,7 @@ bool KaFrame::selectValues(const KtArray<int>& ids) {
       KtPushError("Invalid system variable id %d.", id);
       return false;
     }
-  KtDArray<KaVar> selected(ids.count());
+  KaVarArray selected(ids.count());
   for (int i = 0; i < ids.count(); ++i) selected[i] = values_[ids[i] - 1];
   values_ = std::move(selected);
   return true;
@@ -459,12 +467,23 @@ int64_t KaFrame::tagBytes() const {
   return bytes;
 }
 
+void KaAppendUserTag(std::string& text, const KaUserTag& tag) {
+  text += ':';
+  if (!tag.name.isNull()) text.append(tag.name.chars(), size_t(tag.name.length()));
+  text += " \"";
+  if (!tag.value.isNull())
+    for (const char* c = tag.value.chars(); *c; ++c) {
+      if (*c == '\\' || *c == '"') text += '\\';
+      text += *c;
+    }
+  text += '"';
+}
+
 std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out) {
-  KtStr value = tag.value.isNull() ? KtStr("") : tag.value;
-  if (value.find('\\')) value.replaceAll("\\", "\\\\");
-  if (value.find('"')) value.replaceAll("\"", "\\\"");
-  out << ':' << tag.name << " \"" << value << '"';
-  return out;
+  std::string text;
+  KaAppendUserTag(text, tag);
+  if (tag.name.isNull()) out.setstate(std::ios::badbit);
+  return out.write(text.data(), std::streamsize(text.size()));
 }
 
 bool KaIsSingleToken(const KtStr& text) {
@@ -474,37 +493,84 @@ bool KaIsSingleToken(const KtStr& text) {
 
 // ---- text listing ----
 
-bool KaFrame::writeText(std::ostream& out) const {
-  out << " Results for frame " << std::setw(4) << id_;
-  if (out.fail()) {
-    KtPushError("Unable to write frame number.");
-    return false;
-  }
-  if (master_.isSet()) {
-    KtStr text;
-    KtTimecodeFormatPacked(text, *master_.constValue());
-    out << ' ' << text;
-    if (out.fail()) {
-      KtPushError("Unable to write timecode.");
-      return false;
-    }
-  }
-  out << '\n';
-  if (tags_) {
+namespace {
+
+// " Results for frame " and the id.
+void appendFrameNumber(std::string& text, int id, bool left) {
+  char line[48];
+  memcpy(line, " Results for frame ", 19);
+  char number[16];
+  std::to_chars_result r = std::to_chars(number, number + sizeof number, id);
+  text.append(line, size_t(putPadded(line + 19, number, int(r.ptr - number), 4, left) - line));
+}
+
+// A blank and the timecode without rate and percentage.
+void appendTimecode(std::string& text, uint32_t packed) {
+  KtStr tc;
+  KtTimecodeFormatPacked(tc, packed);
+  text += ' ';
+  text.append(tc.chars(), size_t(tc.length()));
+}
+
+// The line end of the head line, the tag line or the value header, and its line end.
+void appendSecondLine(std::string& text, const KaUserTagList* tags) {
+  text += '\n';
+  if (tags) {
     bool first = true;
-    for (KtListReadCursor<KaUserTag> c(tags_); !c.atEnd(); c.next()) {
-      if (!first) out << "  ";
-      KaWriteUserTag(c.item(), out);
+    for (KtListReadCursor<KaUserTag> c(tags); !c.atEnd(); c.next()) {
+      if (!first) text += "  ";
+      KaAppendUserTag(text, c.item());
       first = false;
     }
   } else {
-    out << "    Value      #   Description";
+    text += "    Value      #   Description";
   }
-  out << '\n';
-  if (out.fail()) {
-    KtPushError("Unable to write system variable header.");
-    return false;
+  text += '\n';
+}
+
+bool putText(std::ostream& out, const std::string& text, const char* failure) {
+  out.write(text.data(), std::streamsize(text.size()));
+  if (!out.fail()) return true;
+  KtPushError("%s", failure);
+  return false;
+}
+
+}  // namespace
+
+void KaFrame::appendText(std::string& text, bool leftAdjusted) const {
+  appendFrameNumber(text, id_, leftAdjusted);
+  if (master_.isSet()) appendTimecode(text, *master_.constValue());
+  appendSecondLine(text, tags_);
+  // The value lines go through a small buffer, a run of lines at a time.
+  char lines[64 * kKaValueLineMax];
+  for (int i = 0; i < values_.count();) {
+    char* p = lines;
+    for (int end = std::min(values_.count(), i + 64); i < end; ++i)
+      p = KaPutValueLine(p, values_[i].value, i + 1, leftAdjusted);
+    text.append(lines, size_t(p - lines));
   }
+}
+
+bool KaFrame::writeText(std::ostream& out) const {
+  std::string text;
+  if (KaIsPlainFormat(out)) {
+    appendFrameNumber(text, id_, (out.flags() & std::ios::adjustfield) == std::ios::left);
+    if (!putText(out, text, "Unable to write frame number.")) return false;
+  } else {
+    out << " Results for frame " << std::setw(4) << id_;
+    if (out.fail()) {
+      KtPushError("Unable to write frame number.");
+      return false;
+    }
+  }
+  if (master_.isSet()) {
+    text.clear();
+    appendTimecode(text, *master_.constValue());
+    if (!putText(out, text, "Unable to write timecode.")) return false;
+  }
+  text.clear();
+  appendSecondLine(text, tags_);
+  if (!putText(out, text, "Unable to write system variable header.")) return false;
   for (int i = 0; i < values_.count(); ++i)
     if (!values_[i].write(out, i + 1)) {
       KtPushError("Unable to write system variable.");
@@ -513,11 +579,11 @@ bool KaFrame::writeText(std::ostream& out) const {
   return true;
 }
 
-bool KaFrame::readFrameHead(std::istream& in) {
+bool KaFrame::readFrameHead(KaTextReader& in) {
   clear();
   in.ignore(19);
   int id = 0;
-  if (!(in >> id)) {
+  if (!in.readInt(id)) {
     KtPushError("Error reading file.");
     clear();
     return false;
@@ -532,18 +598,26 @@ bool KaFrame::readFrameHead(std::istream& in) {
 }
 
 bool KaFrame::readText(std::istream& in, int numValues) {
+  KaTextReader reader(in, false);
+  return readText(reader, numValues);
+}
+
+bool KaFrame::readText(KaTextReader& in, int numValues, KaVarSlab* slab) {
   if (!readFrameHead(in)) return false;
 
-  KtStr rest;
-  rest.readLine(in);
-  if (rest.isNull()) {
+  const char *begin, *end;
+  if (!in.readLine(begin, end)) {
     KtPushError("Error reading file.");
     clear();
     return false;
   }
-  rest.trimLeft();
-  rest.trimRight();
-  if (rest.length() > 0) {
+  // The rest of the head line: white space alone, or a timecode.
+  const char* p = begin;
+  while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p < end) {
+    KtStr rest(begin, unsigned(end - begin));
+    rest.trimLeft();
+    rest.trimRight();
     uint32_t packed;
     if (!KtTimecodeParsePacked(rest, packed, false)) {
       KtPushError("Unable to convert \"%s\" to timecode.", KtQuoteForMessage(rest).chars());
@@ -553,14 +627,13 @@ bool KaFrame::readText(std::istream& in, int numValues) {
     master_.set(packed);
   }
 
-  KtStr line;
-  line.readLine(in);
-  if (line.isNull()) {
+  if (!in.readLine(begin, end)) {
     KtPushError("Unexpected end of file encountered.");
     clear();
     return false;
   }
-  if (line.length() > 0 && line[0] == ':') {
+  if (end > begin && begin[0] == ':') {
+    KtStr line(begin, unsigned(end - begin));
     // The emptiness test comes before the trimming: white space after the last
     // tag is an invalid tag.
     while (!line.isNull() && line.length() > 0) {
@@ -596,18 +669,17 @@ bool KaFrame::readText(std::istream& in, int numValues) {
       if (hasValue) setUserTag(name, value);
     }
   }
-  if (in.fail()) {
-    KtPushError("Error reading file.");
-    clear();
-    return false;
-  }
-  return readValueLines(in, numValues);
+  return readValueLines(in, numValues, slab);
 }
 
-// Reads numValues value lines; the values grow with the lines read, so a count
-// from a file sizes nothing before its lines are there.
-bool KaFrame::readValueLines(std::istream& in, int numValues) {
-  values_.resize(numValues < 4096 ? numValues : 4096);
+// Reads numValues value lines. Without a slab, or for a count too large for
+// one, the values grow with the lines read, so that a count from a file sizes
+// nothing before its lines are there.
+bool KaFrame::readValueLines(KaTextReader& in, int numValues, KaVarSlab* slab) {
+  if (slab && numValues <= kKaSlabValues)
+    slab->give(values_, numValues);
+  else
+    values_.resize(numValues < 4096 ? numValues : 4096);
   for (int i = 0; i < numValues; ++i) {
     if (i == values_.count()) values_.resize(i > numValues / 2 ? numValues : 2 * i);
     if (!values_[i].read(in, i + 1)) {
@@ -623,11 +695,12 @@ bool KaFrame::readValueLines(std::istream& in, int numValues) {
 }
 
 bool KaFrame::readPrediction(std::istream& in) {
-  if (!readFrameHead(in)) return false;
+  KaTextReader reader(in, false);
+  if (!readFrameHead(reader)) return false;
   // The rest of the head line and the header line.
   for (int line = 0; line < 2; ++line) {
-    in.ignore(kWholeLine, '\n');
-    if (in.fail() || (in.eof() && line == 0)) {
+    reader.skipLine();
+    if (reader.fail() || (!reader.good() && line == 0)) {
       KtPushError("Unexpected end of file encountered.");
       clear();
       return false;
@@ -636,11 +709,11 @@ bool KaFrame::readPrediction(std::istream& in) {
   // The value lines run to the first line that does not read; what that line
   // pushed is dropped, and only that.
   KtMessageStack saved = KtGlobalMessages();
-  KtDArray<KaVar> read;
+  KaVarArray read;
   for (;;) {
     KaVar v;
-    bool ok = v.read(in, read.count() + 1);
-    if (in.fail()) break;
+    bool ok = v.read(reader, read.count() + 1);
+    if (reader.fail()) break;
     if (!ok) {
       if (read.count() == 0)
         KtPushError("Unable to read first system variable.");
@@ -706,12 +779,8 @@ bool KaFrame::writeBinary(std::ostream& out, int recordSize, bool fileHasTimecod
       *p++ = static_cast<unsigned char>(tc.fps);
     }
   }
-  for (const KaVar& v : values_) {
-    uint32_t bits;
-    memcpy(&bits, &v.value, 4);
-    putU32(p, bits);
-    p += 4;
-  }
+  copySwappedWords(p, reinterpret_cast<const unsigned char*>(values_.data()), values_.count());
+  p += 4 * values_.count();
   *p++ = static_cast<unsigned char>(tagBlock >> 8);
   *p++ = static_cast<unsigned char>(tagBlock);
   *p++ = static_cast<unsigned char>(userTagCount());
@@ -738,7 +807,13 @@ bool KaFrame::readBinary(std::istream& in, int numValues, bool fileHasTimecodes,
   clear();
   if (recordSize < 0) recordSize = 0;
   if (!KaReadBytes(in, scratch, uint32_t(recordSize))) return false;
-  const unsigned char* p = scratch.data();
+  return readBinaryRecord(scratch.data(), recordSize, numValues, fileHasTimecodes);
+}
+
+bool KaFrame::readBinaryRecord(const unsigned char* record, int recordSize, int numValues, bool fileHasTimecodes,
+                               KaVarSlab* slab) {
+  clear();
+  const unsigned char* p = record;
   const unsigned char* end = p + recordSize;
   if (end - p < 4) {
     KtPushError("Unable to read frame id.");
@@ -779,11 +854,12 @@ bool KaFrame::readBinary(std::istream& in, int numValues, bool fileHasTimecodes,
     KtPushError("Unable to read sys var value.");
     return false;
   }
-  values_.resize(numValues);
-  for (int i = 0; i < numValues; ++i, p += 4) {
-    uint32_t bits = getU32(p);
-    memcpy(&values_[i].value, &bits, 4);
-  }
+  if (slab)
+    slab->give(values_, numValues);
+  else
+    values_.resize(numValues);
+  copySwappedWords(values_.data(), p, numValues);
+  p += 4 * int64_t(numValues);
 
   if (end - p < 2) return true;
   int blockLength = (p[0] << 8) | p[1];

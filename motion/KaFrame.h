@@ -4,19 +4,22 @@
 // with its sub-frame percentage, and free-form user tags (name and value texts,
 // unique names, kept in the order their names were first set). Further named
 // timecodes live in the user tags "$$tc_<name>".
-// The frame owns its values and its tag list; the list exists only while the
-// frame has tags. Readers and writers push their failures on the global message
+// The frame owns its values (which may share a block with other frames: see
+// KaVarArray) and its tag list; the list exists only while the frame has tags. Readers and writers push their failures on the global message
 // stack and return false; they never throw and never size anything by a count
 // read from a file without checking it.
 
 #include <cstdint>
 #include <iosfwd>
 #include <set>
+#include <string>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
 #include "math/KtOptional.h"
 #include "base/KtStr.h"
+
+class KaTextReader;
 
 // The value of one system variable in a frame.
 class KaVar {
@@ -25,16 +28,98 @@ public:
   KaVar(float v) : value(v) {}  // NOLINT: a value stands for its variable
   operator float() const { return value; }
 
-  // One value line: four blanks, the value (8 significant digits, width 9), a
-  // blank, the id (width 3), a line end; padded on the side the stream's
-  // adjustment selects.
+  // One value line: four blanks, the value (8 significant digits, or the 9
+  // that read back as the same float when 8 do not; width 9), a blank, the id
+  // (width 3), a line end; padded on the side the stream's adjustment selects.
   bool write(std::ostream& out, int id) const;
   // One value line. A wrong id pushes "Invalid id for system variable <id>." and
-  // still stores the value; a stream failure pushes "Error reading file" and
-  // leaves the value alone. True only when neither happened.
+  // still stores the value; a stream failure, or a number outside the float
+  // range (which fails the stream), pushes "Error reading file" and leaves the
+  // value alone. True only when neither happened.
   bool read(std::istream& in, int expectedId);
+  bool read(KaTextReader& in, int expectedId);
 
   float value = 0.0f;
+};
+
+struct KaVarBlock;
+class KaVarSlab;
+
+// KaVarArray holds the values of a frame, contiguous. Its storage is its own
+// block, or a slice of a block that a KaVarSlab shares among many frames; a
+// shared block goes with the last slice taken from it. A copy always gets
+// storage of its own, and so does a slice that grows. Counts are never
+// negative; a failed allocation ends the process with the array allocation
+// message. Not for use from more than one thread.
+class KaVarArray {
+public:
+  KaVarArray() = default;
+  // n values 0.0.
+  explicit KaVarArray(int n) { resize(n); }
+  KaVarArray(const KaVarArray& other) { assign(other.data_, other.count_); }
+  KaVarArray(KaVarArray&& other) noexcept;
+  KaVarArray& operator=(const KaVarArray& other);
+  KaVarArray& operator=(KaVarArray&& other) noexcept;
+  ~KaVarArray() { release(); }
+
+  int count() const { return count_; }
+  int size() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+  KaVar* data() { return data_; }
+  const KaVar* data() const { return data_; }
+  KaVar& operator[](int i) { return data_[i]; }
+  const KaVar& operator[](int i) const { return data_[i]; }
+  KaVar* begin() { return data_; }
+  KaVar* end() { return data_ + count_; }
+  const KaVar* begin() const { return data_; }
+  const KaVar* end() const { return data_ + count_; }
+
+  // Sets the count to n (0 when negative): kept values unchanged, new ones 0.0.
+  void resize(int n);
+  // Adds v at the end.
+  void append(const KaVar& v) {
+    int n = count_;
+    resize(n + 1);
+    data_[n] = v;
+  }
+  // No values, no storage.
+  void clear() { release(); }
+  // The values become copies of the n values at `values`.
+  void assign(const KaVar* values, int n);
+  // Whether the values live in a block shared with other frames.
+  bool isShared() const { return block_ != nullptr; }
+
+private:
+  friend class KaVarSlab;
+  void release();
+  // Own storage for at least n values, the current ones kept.
+  void reserveOwn(int n);
+
+  KaVar* data_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;
+  KaVarBlock* block_ = nullptr;  // the shared block, or null for own storage
+};
+
+// KaVarSlab gives frames their values out of large shared blocks, so that a
+// reader allocates once for thousands of frames; blocks grow from 64 KiB to
+// 4 MiB and from 2 MiB up are mapped on their own and offered huge pages. The
+// slab holds a reference to its current block until it goes. Arrays too
+// large for a block get storage of their own.
+class KaVarSlab {
+public:
+  KaVarSlab() = default;
+  ~KaVarSlab();
+  KaVarSlab(const KaVarSlab&) = delete;
+  KaVarSlab& operator=(const KaVarSlab&) = delete;
+
+  // The array becomes n values 0.0 (0 when n is negative).
+  void give(KaVarArray& values, int n);
+
+private:
+  KaVarBlock* block_ = nullptr;
+  int used_ = 0;
+  size_t nextBytes_ = 64 * 1024;
 };
 
 // A user tag; the tag list owns its records.
@@ -59,6 +144,8 @@ struct KaAnalyzedFrame {
 };
 
 const int kKaMaxFrameId = 10000000;
+// The most values per frame that readers take from a slab at once.
+const int kKaSlabValues = 1 << 18;
 // Name prefix of the user tags that hold named timecodes.
 extern const char* const kKaTimecodeTagPrefix;
 
@@ -67,7 +154,7 @@ public:
   KaFrame() = default;
   KaFrame(int id, int numValues);
   KaFrame(int id, const KtArray<float>& values);
-  KaFrame(int id, const KtDArray<KaVar>& values);
+  KaFrame(int id, const KaVarArray& values);
   KaFrame(const KaFrame& other);
   KaFrame& operator=(const KaFrame& other);
   ~KaFrame();
@@ -84,8 +171,8 @@ public:
 
   int id() const { return id_; }
   void setId(int id) { id_ = id; }
-  KtDArray<KaVar>& values() { return values_; }
-  const KtDArray<KaVar>& values() const { return values_; }
+  KaVarArray& values() { return values_; }
+  const KaVarArray& values() const { return values_; }
   int numValues() const { return values_.count(); }
   const KtOptional<uint32_t>& masterTimecode() const { return master_; }
   float percentage() const { return percentage_; }
@@ -99,7 +186,7 @@ public:
   // Values.
   void setNumValues(int n);
   void fill(float v);
-  void setValues(const KtDArray<KaVar>& values);
+  void setValues(const KaVarArray& values);
   // Value i becomes the value of record i; the ids are not looked at.
   void setValues(const KtArray<const KaSysVarValue*>& records);
   // Entry i becomes the old value of system variable ids[i]. False, with nothing
@@ -132,8 +219,13 @@ public:
 
   // The frame listing (head line, tag or header line, value lines).
   bool writeText(std::ostream& out) const;
+  // Appends the listing as writeText writes it to a stream of plain number
+  // format (KaIsPlainFormat), left-adjusted or right-adjusted.
+  void appendText(std::string& text, bool leftAdjusted) const;
   // Reads a listing of numValues value lines; on failure the frame is cleared.
   bool readText(std::istream& in, int numValues);
+  // The same from a reader, the values taken from the slab when one is given.
+  bool readText(KaTextReader& in, int numValues, KaVarSlab* slab = nullptr);
   // One binary record of exactly recordSize bytes. False, writing nothing, when
   // the frame does not fit the record.
   bool writeBinary(std::ostream& out, int recordSize, bool fileHasTimecodes) const;
@@ -141,6 +233,10 @@ public:
   bool readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize);
   bool readBinary(std::istream& in, int numValues, bool fileHasTimecodes, int recordSize,
                   KtArray<unsigned char>& scratch);
+  // The same from a record of recordSize bytes in memory, the values taken
+  // from the slab when one is given.
+  bool readBinaryRecord(const unsigned char* record, int recordSize, int numValues, bool fileHasTimecodes,
+                        KaVarSlab* slab = nullptr);
   // The single frame of a prediction file: value lines up to the first line that
   // is not one. Messages of that last line are dropped.
   bool readPrediction(std::istream& in);
@@ -150,14 +246,14 @@ public:
 
 private:
   // Clears the frame and reads "Frame" and its id from the head line; false with a message.
-  bool readFrameHead(std::istream& in);
+  bool readFrameHead(KaTextReader& in);
   void copyFrom(const KaFrame& other);
   void deleteTags();
   KaUserTagList* tagList();
   void dropEmptyTagList();
-  bool readValueLines(std::istream& in, int numValues);
+  bool readValueLines(KaTextReader& in, int numValues, KaVarSlab* slab);
 
-  KtDArray<KaVar> values_;
+  KaVarArray values_;
   int id_ = 0;
   KtOptional<uint32_t> master_;
   float percentage_ = 0.0f;
@@ -180,5 +276,15 @@ KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name);
 void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value);
 // ":name "value"" with backslashes doubled and double quotes escaped.
 std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out);
+void KaAppendUserTag(std::string& text, const KaUserTag& tag);
+// Whether the stream formats numbers plainly: blank fill, left or right
+// adjustment, decimal, no sign, point or case flags. The listings format such
+// numbers themselves.
+bool KaIsPlainFormat(const std::ostream& out);
+// The room one value line needs: at most 32 characters, and blanks beyond.
+const int kKaValueLineMax = 40;
+// Writes a value line (KaVar::write) for a plain-format stream at p, which
+// has kKaValueLineMax characters of room; returns its end.
+char* KaPutValueLine(char* p, float value, int id, bool left);
 // Non-empty and free of blanks, tabs, line feeds and carriage returns.
 bool KaIsSingleToken(const KtStr& text);

@@ -168,7 +168,11 @@ bool KaMotion::hasTimecode(const KtStr& name) const {
 }
 
 void KaMotion::timecodeNames(std::set<KtStr>& names) const {
-  for (KaFrame* f : frames_) f->timecodeNames(names);
+  if (frames_.isEmpty()) return;
+  // Every frame names "master"; further names live in tags.
+  names.insert(kMaster);
+  for (KaFrame* f : frames_)
+    if (f->userTags()) f->timecodeNames(names);
 }
 
 // ---- adding and changing frames ----
@@ -237,19 +241,31 @@ void KaMotion::removeUserTag(const KtStr& name) {
 }
 
 void KaMotion::computeTimecodePercentages(const KtStr& name) {
+  // The master timecode is read and set in place, the others through their tags.
+  bool master = name == kMaster;
+  auto timecodeOf = [&](const KaFrame* f, uint32_t& packed) {
+    if (!master) {
+      float p;
+      return f->timecode(name, packed, p);
+    }
+    if (!f->masterTimecode().isSet()) return false;
+    packed = *f->masterTimecode().constValue();
+    return true;
+  };
   // First pass: the average run length, leaving out the first run (it may have
   // started before the motion) and an open last run.
   int runStart = -1;
+  uint32_t runValue = 0;
   bool firstChange = true;
   int64_t sum = 0;
   int changes = 0;
   for (int i = 0; i < frames_.count(); ++i) {
     uint32_t packed;
-    float p;
-    if (frames_[i]->timecode(name, packed, p)) {
+    if (timecodeOf(frames_[i], packed)) {
       if (runStart == -1) {
         runStart = i;
-      } else if (packed != frames_[runStart]->packedTimecode(name)) {
+        runValue = packed;
+      } else if (packed != runValue) {
         if (firstChange) {
           firstChange = false;
         } else {
@@ -257,6 +273,7 @@ void KaMotion::computeTimecodePercentages(const KtStr& name) {
           ++changes;
         }
         runStart = i;
+        runValue = packed;
       }
     } else if (runStart != -1) {
       sum += i - runStart;
@@ -273,8 +290,7 @@ void KaMotion::computeTimecodePercentages(const KtStr& name) {
   uint32_t previous = 0;
   for (KaFrame* f : frames_) {
     uint32_t packed;
-    float p;
-    if (!f->timecode(name, packed, p)) continue;
+    if (!timecodeOf(f, packed)) continue;
     if (!first && packed != previous) value -= 1.0f;
     if (value <= 0.0f) {
       step += -0.5f * value;
@@ -283,7 +299,10 @@ void KaMotion::computeTimecodePercentages(const KtStr& name) {
       step += (value - 1.0f) * -0.5f;
       value = 0.99f;
     }
-    f->setTimecode(name, packed, value);
+    if (master)
+      f->setPercentage(value);
+    else
+      f->setTimecode(name, packed, value);
     first = false;
     previous = packed;
     value += step;

@@ -158,9 +158,15 @@ private:
   void takeFrom(KaMotion& other);
   KaFrame* insertAt(int index, KaFrame* frame);
   void compact();
-  bool readFrames(std::istream& in, int numFrames, bool binary, bool hasTimecodes, int recordSize);
+  // Reads numFrames frames, each by readFrame(frame, slab).
+  template <class ReadFrame>
+  bool readFrames(int numFrames, ReadFrame readFrame);
+  // ownsStream: nothing reads the stream after the body, so that the text
+  // reader may read ahead of it.
+  bool readBody(std::istream& in, int format, bool ownsStream);
+  bool readTextBody(std::istream& in, bool ownsStream);
   // Header and body into `into`, which is empty; the caller commits it.
-  static bool readInto(std::istream& in, KaMotion& into);
+  static bool readInto(std::istream& in, KaMotion& into, bool ownsStream);
 
   uint64_t stamp_ = 0x987654;  // 0 once destroyed, to spot a dangling motion
   int format_ = kKaMotionFormatText;

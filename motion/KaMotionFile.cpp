@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <istream>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
@@ -16,6 +18,7 @@
 #include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
 #include "motion/KaMotion.h"
+#include "motion/KaTextReader.h"
 
 const char* const kKaMotionFileId = "Kem System Variable File";
 const char* const kKaMotionBinaryFileId = "Kem System Variable File Binary";
@@ -25,6 +28,12 @@ namespace {
 
 const float kProgramVersion = 1.0f;
 const std::streamsize kWholeLine = std::numeric_limits<std::streamsize>::max();
+// Text is formatted in blocks of about this size.
+const size_t kTextBlock = 64 * 1024;
+// Below the size from which a standard file stream writes past its buffer, so
+// that its own buffer decides when the data reaches the file, as with small
+// writes: a file system that refuses data shows it at the same place.
+const size_t kStreamPiece = 1000;
 // The largest record the binary writer can produce beyond the values: id,
 // timecode, tag block length, a full tag block and the spare byte.
 const int64_t kMaxRecordOverhead = 4 + 6 + 2 + 65535 + 1;
@@ -88,6 +97,85 @@ int compareIds(const void* key, const void* element) {
 }
 
 void* idKey(int id) { return reinterpret_cast<void*>(intptr_t(id)); }
+
+// Writes the text through the stream in small pieces; false when the stream failed.
+bool writeThroughBuffer(std::ostream& out, const std::string& text) {
+  for (size_t at = 0; at < text.size() && !out.fail(); at += kStreamPiece)
+    out.write(text.data() + at, std::streamsize(std::min(kStreamPiece, text.size() - at)));
+  return !out.fail();
+}
+
+// KaRecordBlocks hands out the binary records of a motion body, read many at
+// a time: exactly the body's bytes, never more. It takes what the stream has
+// at hand and waits only while not one whole record has arrived, so that a
+// decompressor's output is read while it makes more. Records larger than a
+// block are read one by one, their buffer growing with the bytes that arrive.
+class KaRecordBlocks {
+public:
+  KaRecordBlocks(std::istream& in, int numRecords, int recordSize)
+      : in_(in), left_(numRecords), recordSize_(recordSize) {}
+  ~KaRecordBlocks() { std::free(block_); }
+  KaRecordBlocks(const KaRecordBlocks&) = delete;
+  KaRecordBlocks& operator=(const KaRecordBlocks&) = delete;
+
+  // The next record; null after "Error reading <size> bytes." when the data ends first.
+  const unsigned char* next() {
+    if (at_ == count_) {
+      if (left_ == 0) return nullptr;
+      if (recordSize_ > kRecordBlock) {
+        at_ = 0;
+        count_ = 0;
+        if (!KaReadBytes(in_, large_, uint32_t(recordSize_))) return nullptr;
+        count_ = 1;
+        --left_;
+      } else if (!fill()) {
+        KtPushError("Error reading %u bytes.", uint32_t(recordSize_));
+        return nullptr;
+      }
+    }
+    const unsigned char* records = recordSize_ > kRecordBlock ? large_.data() : block_;
+    return records + size_t(recordSize_) * size_t(at_++);
+  }
+
+private:
+  static const int kRecordBlock = 1 << 20;
+
+  // Refills the block with at least one whole record; false when the data ends first.
+  bool fill() {
+    if (!block_ && !(block_ = static_cast<unsigned char*>(std::malloc(kRecordBlock))))
+      KtArrayAllocFailed(kRecordBlock, kRecordBlock);
+    // The bytes of a record begun by the last fill move to the front.
+    size_t used = size_t(count_) * size_t(recordSize_);
+    size_t begun = filled_ - used;
+    if (begun > 0) std::memmove(block_, block_ + used, begun);
+    filled_ = begun;
+    at_ = count_ = 0;
+    size_t want = size_t(std::min(left_, kRecordBlock / recordSize_)) * size_t(recordSize_);
+    while (filled_ < size_t(recordSize_)) {
+      if (in_.peek() == std::char_traits<char>::eof()) return false;
+      std::streamsize got = in_.readsome(reinterpret_cast<char*>(block_ + filled_), std::streamsize(want - filled_));
+      if (got <= 0) {
+        int c = in_.get();
+        if (c == std::char_traits<char>::eof()) return false;
+        block_[filled_] = static_cast<unsigned char>(c);
+        got = 1;
+      }
+      filled_ += size_t(got);
+    }
+    count_ = int(filled_ / size_t(recordSize_));
+    left_ -= count_;
+    return true;
+  }
+
+  std::istream& in_;
+  int left_;  // records not yet in the block
+  int recordSize_;
+  int at_ = 0;
+  int count_ = 0;                   // whole records in the block
+  size_t filled_ = 0;               // bytes in the block
+  unsigned char* block_ = nullptr;  // records up to kRecordBlock bytes, many at a time
+  KtArray<unsigned char> large_;    // a larger record
+};
 
 // Opens a motion file for reading; on failure "Unable to open file '%s'." unless
 // the stream reported a failure of its own.
@@ -226,7 +314,7 @@ bool KaMotion::readBinaryStats(std::istream& in, bool& hasTimecodes, uint32_t& r
 
 // ---- reading ----
 
-bool KaMotion::readInto(std::istream& in, KaMotion& into) {
+bool KaMotion::readInto(std::istream& in, KaMotion& into, bool ownsStream) {
   float version;
   int format;
   if (!readMotionFileHeader(in, &version, &format)) {
@@ -235,12 +323,12 @@ bool KaMotion::readInto(std::istream& in, KaMotion& into) {
     return false;
   }
   into.format_ = format;
-  return into.readBody(in, format);
+  return into.readBody(in, format, ownsStream);
 }
 
 bool KaMotion::read(std::istream& in) {
   KaMotion m;
-  if (!readInto(in, m)) return false;
+  if (!readInto(in, m, false)) return false;
   takeFrom(m);
   return true;
 }
@@ -249,7 +337,7 @@ bool KaMotion::load(const char* fileName) {
   KtCompIFStream in;
   if (!openForReading(in, fileName, false)) return false;
   KaMotion m;
-  bool ok = readInto(in, m);
+  bool ok = readInto(in, m, true);
   // A decompressor that failed may have cut the data short: that is a failed read too.
   bool closed = in.closeChecked();
   if (!ok || !closed) {
@@ -260,14 +348,18 @@ bool KaMotion::load(const char* fileName) {
   return true;
 }
 
-bool KaMotion::readBody(std::istream& in, int format) {
-  if (format == kKaMotionFormatText) return readTextBody(in);
+bool KaMotion::readBody(std::istream& in, int format) { return readBody(in, format, false); }
+
+bool KaMotion::readBody(std::istream& in, int format, bool ownsStream) {
+  if (format == kKaMotionFormatText) return readTextBody(in, ownsStream);
   if (format == kKaMotionFormatBinary) return readBinaryBody(in);
   KtPushError("Unknown motion file format %d.", format);
   return false;
 }
 
-bool KaMotion::readTextBody(std::istream& in) {
+bool KaMotion::readTextBody(std::istream& in) { return readTextBody(in, false); }
+
+bool KaMotion::readTextBody(std::istream& in, bool ownsStream) {
   clear();
   int numFrames = 0, numSysVars = 0;
   if (!readTextCounts(in, numFrames, numSysVars)) {
@@ -283,7 +375,8 @@ bool KaMotion::readTextBody(std::istream& in) {
     return false;
   }
   numSysVars_ = numSysVars;
-  return readFrames(in, numFrames, false, false, 0);
+  KaTextReader reader(in, ownsStream);
+  return readFrames(numFrames, [&](KaFrame& f, KaVarSlab& slab) { return f.readText(reader, numSysVars, &slab); });
 }
 
 bool KaMotion::readBinaryBody(std::istream& in) {
@@ -312,22 +405,26 @@ bool KaMotion::readBinaryBody(std::istream& in) {
     return false;
   }
   numSysVars_ = numSysVars;
-  return readFrames(in, numFrames, true, hasTimecodes, int(recordSize));
+  KaRecordBlocks records(in, numFrames, int(recordSize));
+  return readFrames(numFrames, [&](KaFrame& f, KaVarSlab& slab) {
+    const unsigned char* record = records.next();
+    return record && f.readBinaryRecord(record, int(recordSize), numSysVars, hasTimecodes, &slab);
+  });
 }
 
 // Reads the frames in file order, refusing duplicate ids, then puts them in id
-// order. Frames are added as they arrive; the count sizes nothing.
-bool KaMotion::readFrames(std::istream& in, int numFrames, bool binary, bool hasTimecodes, int recordSize) {
+// order. Frames are added as they arrive; the count sizes nothing. Their
+// values share the blocks of one slab.
+template <class ReadFrame>
+bool KaMotion::readFrames(int numFrames, ReadFrame readFrame) {
+  KaVarSlab slab;
   // Ids in increasing order need no look-up; the first one out of order starts
   // the id set.
   std::unique_ptr<KtRBTree> seen;
   bool ordered = true;
-  KtArray<unsigned char> scratch;
   for (int i = 0; i < numFrames; ++i) {
     KaFrame* f = new KaFrame;
-    bool ok = binary ? f->readBinary(in, numSysVars_, hasTimecodes, recordSize, scratch)
-                     : f->readText(in, numSysVars_);
-    if (!ok) {
+    if (!readFrame(*f, slab)) {
       delete f;
       if (i == 0)
         KtPushError("Unable to read first frame.");
@@ -492,11 +589,27 @@ bool KaMotion::writeText(std::ostream& out) const {
     KtPushError("Unable to write number of system variables.");
     return false;
   }
-  for (KaFrame* f : frames_)
-    if (!f->writeText(out) || out.fail()) {
+  if (!KaIsPlainFormat(out)) {
+    for (KaFrame* f : frames_)
+      if (!f->writeText(out) || out.fail()) {
+        KtPushError("Unable to write frame.");
+        return false;
+      }
+    return true;
+  }
+  // The listings are formatted here, a block of frames at a time.
+  bool left = (out.flags() & std::ios::adjustfield) == std::ios::left;
+  std::string text;
+  text.reserve(kTextBlock + 4096);
+  for (int i = 0; i < frames_.count(); ++i) {
+    frames_[i]->appendText(text, left);
+    if (text.size() < kTextBlock && i + 1 < frames_.count()) continue;
+    if (!writeThroughBuffer(out, text)) {
       KtPushError("Unable to write frame.");
       return false;
     }
+    text.clear();
+  }
   return true;
 }
 

@@ -25,7 +25,7 @@
 #include "motion/KaFrame.h"
 
 // Frame values: the value of system variable id is element id - 1.
-using KaFrameValues = KtDArray<KaVar>;
+using KaFrameValues = KaVarArray;
 
 class KaSysVarComb;
 

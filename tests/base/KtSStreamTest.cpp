@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -100,8 +105,10 @@ TEST(KtExactFloat, ReadFloatRefusesWhatAFloatCannotHold) {
     const char* text;
     bool ok;
     float value;
-  } rows[] = {{"-3.5", true, -3.5f}, {"3.4e38", true, 3.4e38f}, {"1e39", false, 7}, {"-1e39", false, 7},
-              {"1e400", false, 7},   {"x", false, 7},            {"1e-50", true, 0}};
+  } rows[] = {{"-3.5", true, -3.5f},   {"3.4e38", true, 3.4e38f},          {"1e39", false, 7},
+              {"-1e39", false, 7},      {"1e400", false, 7},                {"x", false, 7},
+              {"1e-50", true, 0},       {"3.4028235e+38", true, FLT_MAX},   {"-3.40282356e38", true, -FLT_MAX},
+              {"3.4028236e38", false, 7}};
   for (const Row& r : rows) {
     std::istringstream in(r.text);
     float value = 7;
@@ -109,4 +116,38 @@ TEST(KtExactFloat, ReadFloatRefusesWhatAFloatCannotHold) {
     EXPECT_EQ(bool(in), r.ok) << r.text;
     EXPECT_EQ(value, r.value) << r.text;
   }
+}
+
+// The text of the library's formatter, kept when it reads back, else 9 digits.
+static std::string libraryExactText(float value, int precision) {
+  char text[64];
+  std::to_chars_result r = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general, precision);
+  double back = 0;
+  if (std::from_chars(text, r.ptr, back).ec != std::errc() || float(back) != value)
+    r = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general, 9);
+  return std::string(text, r.ptr);
+}
+
+TEST(KtExactFloat, GeneralNotationIsTheLibrarysTextThatReadsBack) {
+  std::vector<float> values = {0.0f,           -0.0f,          1.0f,          1000.00006f,    1234567.25f,
+                               0.1f,           1.0f / 3,       16777215.0f,   16777216.0f,    FLT_MAX,
+                               -FLT_MAX,       FLT_MIN,        FLT_MIN / 8,   FLT_TRUE_MIN,   9.9999999e-5f,
+                               1e-4f,          99999999.0f,    0.000123456789f, 8388608.5f,   4.2949673e9f};
+  std::mt19937 random(7);
+  for (int i = 0; i < 60000; ++i) {
+    uint32_t bits = random();
+    // Half of them near the values of a motion, half anywhere.
+    if (i % 2) bits = (bits & 0x807fffffu) | ((uint32_t(110 + bits % 40)) << 23);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f)) values.push_back(f);
+  }
+  char text[kKtExactFloatChars];
+  for (float v : values)
+    for (int precision : {1, 4, 6, 8, 9}) {
+      std::string got(text, KtExactFloatChars(text, v, std::ios::fmtflags(0), precision));
+      ASSERT_EQ(got, libraryExactText(v, precision)) << v << " at precision " << precision;
+    }
+  EXPECT_EQ(KtExactFloatText(1000.00006f, std::ios::fmtflags(0), 8), "1000.00006");
+  EXPECT_EQ(KtExactFloatText(1000.0001f, std::ios::fmtflags(0), 8), "1000.0001");
 }

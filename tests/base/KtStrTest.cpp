@@ -183,6 +183,18 @@ TEST(KtStr, Conversions) {
   EXPECT_FALSE(KtStr("inf").toDouble(d));
   EXPECT_FALSE(KtStr("e5").toDouble(d));
   EXPECT_FALSE(KtStr("").toDouble(d));
+  // Numbers beyond the type's range are refused, not wrapped or made infinite.
+  EXPECT_FALSE(KtStr("4294967297").toInt(i));
+  EXPECT_FALSE(KtStr("-2147483649").toInt(i));
+  EXPECT_TRUE(KtStr("-2147483648").toInt(i));
+  long l = 0;
+  EXPECT_FALSE(KtStr("99999999999999999999").toLong(l));
+  EXPECT_FALSE(KtStr("1e400").toDouble(d));
+  float f = 0;
+  EXPECT_FALSE(KtStr("1e39").toFloat(f));
+  EXPECT_FALSE(KtStr("-1e39").toFloat(f));
+  EXPECT_TRUE(KtStr("3.4e38").toFloat(f));
+  EXPECT_TRUE(KtStr("1e-50").toFloat(f));  // underflows to 0
   unsigned h = 0;
   EXPECT_TRUE(KtStr("ff").toHexInt(h));
   EXPECT_EQ(h, 255u);

@@ -100,6 +100,10 @@ TEST(KtTaggedText, ItemTable) {
       {"unclosed block", "B {\n  x: 1\n", {}, "Hit end of file without reading '}' for tag B"},
       {"unclosed nested block", "B {\n IN {\n  x: 1\n }\n", {}, "Hit end of file without reading '}' for tag B"},
       {"brace line at end of input", "B {", {}, "Hit end of file without reading '}' for tag B"},
+      // A string would cut the text at a NUL character.
+      {"NUL in a value line", std::string("A: 1\nB: x\0y\n", 12), {{"A", "1", true}}, "Tagged text holds a NUL character."},
+      {"NUL in a continued line", std::string("A: x\\\n\0\n", 9), {}, "Tagged text holds a NUL character."},
+      {"NUL in a block", std::string("B {\n x: \0\n}\n", 13), {}, "Tagged text holds a NUL character."},
       // Messages quote at most 200 characters of the file.
       {"long line without colon or brace", std::string(50000, 'x') + "\n", {},
        "No ':' or '{' following tag '" + std::string(200, 'x') + "...'."},
@@ -189,7 +193,7 @@ TEST(KtTaggedText, QuotedAndExpect) {
 TEST(KtTaggedText, NumbersTable) {
   struct Row {
     const char* input;
-    char kind;  // u unsigned long, U unsigned, l long, i int, d double
+    char kind;  // u unsigned long, U unsigned, l long, i int, f float, d double
     double value;
     const char* rest;
     const char* messages;
@@ -209,6 +213,9 @@ TEST(KtTaggedText, NumbersTable) {
       {"abc", 'd', 0, nullptr, "Invalid floating point value."},
       {"inf", 'd', 0, nullptr, "Invalid floating point value."},
       {".", 'd', 0, nullptr, "Invalid floating point value."},
+      {"1e400", 'd', 0, nullptr, "Invalid floating point value."},
+      {"-1e39", 'f', 0, nullptr, "Invalid floating point value."},
+      {"3e38", 'f', 3e38, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
@@ -240,13 +247,24 @@ TEST(KtTaggedText, NumbersTable) {
         got = v;
         break;
       }
+      case 'f': {
+        float v = 0;
+        ok = KtParseFloat(text, v);
+        got = double(v);
+        if (ok) {
+          EXPECT_EQ(v, float(row.value));
+        }
+        break;
+      }
       default:
         ok = KtParseDouble(text, got, true);
     }
     EXPECT_EQ(ok, row.rest != nullptr);
     EXPECT_EQ(takeMessages(), row.messages);
     if (ok) {
-      EXPECT_DOUBLE_EQ(got, row.value);
+      if (row.kind != 'f') {
+        EXPECT_DOUBLE_EQ(got, row.value);
+      }
       EXPECT_EQ(text, row.rest);
     }
   }

@@ -71,6 +71,10 @@ TEST(KtTimecode, ParseTable) {
       {"00:00:00:00/", "No value given for timecode frame rate.", false, -1.0f},
       {"00:00:00:00/0", "Invalid value \"0\" given for timecode frame rate.", false, -1.0f},
       {"00:00:00:00/x5", "Invalid value \"x5\" given for timecode frame rate.", false, -1.0f},
+      // Rates that do not fit an int are refused, not wrapped.
+      {"00:00:00:00/4294967297", "Invalid value \"4294967297\" given for timecode frame rate.", false, -1.0f},
+      {"00:00:00:00/99999999999999999999", "Invalid value \"99999999999999999999\" given for timecode frame rate.",
+       false, -1.0f},
       {"", "No value given for hour.", false, -1.0f},
       {" 1:00:00:00", "Invalid character ' ' in timecode.", false, -1.0f},
       {"aa:00:00:00", "Invalid value (aa) for hour.", false, -1.0f},

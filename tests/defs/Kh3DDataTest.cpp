@@ -156,6 +156,7 @@ TEST(Kh3DData, ReadFailuresLeaveTheObjectCleared) {
       {"no column heading", " Global Coordinates\n Results for Field            9\n", "Error reading point header.",
        9},
       {"point id 0", kHeader + "1 1 2 3\n0 1 2 3\n", "Invalid point id 0.", 0},
+      {"coordinate beyond float", kHeader + "1 1 2 3\n2 1 1e39 3\n", "Error reading coordinates for point 2.", 0},
       {"negative point id", kHeader + "-4 1 2 3\n", "Invalid point id -4.", 0},
       {"point id above the limit", kHeader + "1 1 2 3\n1000000000 1 2 3\n",
        "Point id 1000000000 exceeds the limit of 100000.", 0},
@@ -190,9 +191,10 @@ TEST(Kh3DData, WriteAndReadKeepThePoints) {
   ASSERT_EQ(back.points.count(), 117);
   for (int id : {2, 117}) {
     ASSERT_NE(back.points[id - 1], nullptr);
-    EXPECT_NEAR(back.points[id - 1]->x, d.points[id - 1]->x, 0.0005);
-    EXPECT_NEAR(back.points[id - 1]->y, d.points[id - 1]->y, 0.0005);
-    EXPECT_NEAR(back.points[id - 1]->z, d.points[id - 1]->z, 0.0005);
+    // Three decimals where they read back as the same float, else the digits that do.
+    EXPECT_EQ(back.points[id - 1]->x, d.points[id - 1]->x);
+    EXPECT_EQ(back.points[id - 1]->y, d.points[id - 1]->y);
+    EXPECT_EQ(back.points[id - 1]->z, d.points[id - 1]->z);
   }
   EXPECT_EQ(back.points[0], nullptr);
 }

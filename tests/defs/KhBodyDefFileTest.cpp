@@ -111,6 +111,23 @@ TEST(KhBodyDefFile, WritesTheExactLayoutAndReadsItBack) {
   EXPECT_TRUE(KhBodyDef::isBodyDefFile(path.c_str()));
 }
 
+TEST(KhBodyDefFile, NumbersNeedingMoreDigitsReadBackEqual) {
+  KhProbDef p = fourProbDef();
+  KhBodyDef d = fourBodyDef();
+  d.findBody("Hips")->baseMatrix(3, 2) = 1000.00006f;
+  d.findBody("Neck")->typeOneLength = 1.23456789f;
+  d.findBody("Head")->typeOneDirection = KtPoint(0.1f, 1e-7f, 0.99498744f);
+  d.appendRealMarker(KhBDMarker(7, 1000.00006f, -0.0004f, 3.14159274f));
+  std::string text = written(d, &p);
+  EXPECT_NE(text.find("  0.000000    0.000000    1000.000061\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  7   1000.00006   -0.0004   3.14159274\n"), std::string::npos) << text;
+  std::istringstream in(text);
+  KhBodyDef back;
+  EXPECT_TRUE(back.read(in, &p, ""));
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_TRUE(back == d);
+}
+
 TEST(KhBodyDefFile, ReadsLooseLayout) {
   KhProbDef p = fourProbDef();
   KhBodyDef d;

@@ -59,12 +59,13 @@ TEST(KhCalibrationFile, WritesTheExactLayout) {
                                       "    BOTTOM_EDGE_Y: 440\n"
                                       "  }\n"));
 
-  // Defaults write neither K, distortion nor region; six significant digits.
+  // Defaults write neither K, distortion nor region; six significant digits where
+  // they read back as the same float, else the digits that do.
   KhCalibrationFileData plain;
   plain.setNumCameras(1);
   plain.dlt[0][0] = 0.123456789f;
   std::string text = written(plain);
-  EXPECT_NE(text.find("  DLT {\n    0.123457\n    0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  DLT {\n    0.123456791\n    0\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("K:"), std::string::npos);
   EXPECT_EQ(text.find("DISTORTION"), std::string::npos);
   EXPECT_EQ(text.find("IMAGE_REGION"), std::string::npos);
@@ -77,16 +78,20 @@ TEST(KhCalibrationFile, WritesTheExactLayout) {
             std::string::npos);
 }
 
-TEST(KhCalibrationFile, WritesFramesInPlaceOfTheDLT) {
+TEST(KhCalibrationFile, WritesFramesAndANonZeroDLTBesideThem) {
   KhCalibrationFileData data;
   data.setNumCameras(1);
-  data.setCameraDLT(0, sequence(100));  // not written
   data.frames[0].append(sequence(1));
   data.frames[0].append(sequence(20));
   std::string text = written(data);
-  EXPECT_EQ(text.find("100"), std::string::npos);
   EXPECT_NE(text.find("CAMERA {\n  FRAME {\n    FRAME_ID: 1\n    DLT {\n      1\n      2\n"), std::string::npos);
   EXPECT_NE(text.find("      11\n    }\n  }\n  FRAME {\n    FRAME_ID: 2\n    DLT {\n      20\n"), std::string::npos);
+
+  // Coefficients of its own, which a read gives a camera with frames, are kept.
+  data.setCameraDLT(0, sequence(100));
+  text = written(data);
+  EXPECT_NE(text.find("CAMERA {\n  DLT {\n    100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    110\n  }\n  FRAME {\n    FRAME_ID: 1\n"), std::string::npos) << text;
 }
 
 TEST(KhCalibrationFile, WhatIsWrittenReadsBack) {
@@ -98,7 +103,8 @@ TEST(KhCalibrationFile, WhatIsWrittenReadsBack) {
   data.extra[0].region = KhImageRegion(-0.5f, 511.5f, -0.5f, 439.5f);
   data.frames[1].append(sequence(3));
   data.frames[1].append(sequence(-4));
-  data.extra[1].K = -3e-7f;
+  data.setCameraDLT(1, sequence(0.5f));  // written beside the frames, not lost
+  data.extra[1].K = -3.14159274e-7f;  // needs more than six digits
   data.extra[2].region = KhImageRegion(0, 0, 0, 1);
 
   KtOSStream out;
@@ -112,9 +118,7 @@ TEST(KhCalibrationFile, WhatIsWrittenReadsBack) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     KhCameraCalibration a = data.camera(i), b = back.camera(i);
-    if (a.frames.isEmpty()) {
-      for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(a.dlt[k], b.dlt[k]);
-    }
+    for (int k = 0; k < 11; ++k) EXPECT_EQ(a.dlt[k], b.dlt[k]);
     EXPECT_EQ(a.extra.K, b.extra.K);
     EXPECT_EQ(a.extra.distortion, b.extra.distortion);
     EXPECT_EQ(a.extra.region, b.extra.region);
@@ -177,6 +181,12 @@ TEST(KhCalibrationFile, ErrorsStopTheRead) {
        "Error reading IMAGE_REGION parameters in camera 2. | Invalid TOP_EDGE_Y value."},
       {"short DLT", kHeader + camera("  DLT {\n" + bad + "  }\n"), 0, "Error reading DLT parameters in camera 1."},
       {"K value", kHeader + camera("  K: 0.1x\n"), 0, "Invalid K value in camera 1."},
+      // Numbers outside the float range would be kept as infinity and saved as "inf".
+      {"K beyond float", kHeader + camera("  K: 1e39\n"), 0, "Invalid K value in camera 1."},
+      {"DLT beyond float", kHeader + camera("  DLT: 1 2 3 4 5 6 7 8 9 10 -1e39\n"), 0,
+       "Error reading DLT parameters in camera 1."},
+      {"distortion beyond float", kHeader + camera("  DISTORTION {\n    RADIAL1: 1e39\n  }\n"), 0,
+       "Error reading DISTORTION parameters in camera 1. | Invalid RADIAL1 value."},
       {"not a camera", kHeader + "FRAME {\n  FRAME_ID: 1\n}\n", 0, "Invalid keyword \"FRAME\"."},
       {"frames out of order",
        kHeader + camera("  FRAME {\n    FRAME_ID: 2\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n  }\n"

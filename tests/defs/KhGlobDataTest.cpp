@@ -213,6 +213,9 @@ TEST(KhGlobDataFile, ReadsWholeFiles) {
       {"no camera", "  1\n", "", "Unable to read frame. | Frame 1:  Error reading camera id."},
       {"no glob line", "  1 1\n  1\n  2 1\n", "", "Unable to read frame. | Frame 2, Camera 1:  Error reading glob ids."},
       {"bad list", "  1 1\n!5 x\n", "", "Unable to read frame."},
+      {"list id beyond 16 bits", "  1 1\n!5 70000\n", "",
+       "Unable to read frame. | Frame 1, Camera 1: Glob id 70000 is out of range (-32768 to 32767)."},
+      {"duplicate out of order", "  2 1\n  1\n  1 1\n  1\n  2 1\n  2\n", "", "Frame 2, camera 1 is duplicated."},
       {"duplicate", "  1 1\n  1\n  1 1\n  2\n", "", "Frame 1, camera 1 is duplicated."},
       {"junk frame id", "  1 1\n  1\nxyz\n", "", "Unable to read frame. | Error reading frame id."},
   };
@@ -224,6 +227,20 @@ TEST(KhGlobDataFile, ReadsWholeFiles) {
     data.read(in);
     EXPECT_EQ(takeMessages(), row.messages);
     EXPECT_EQ(order(data), row.order);
+  }
+
+  // Records in falling order are sorted once (not one insertion each).
+  std::string falling;
+  for (int frame = 3000; frame >= 1; --frame) falling += "  " + std::to_string(frame) + " 1\n!" + std::to_string(frame) + "\n";
+  KhGlobData sorted;
+  std::istringstream fallingIn(falling);
+  sorted.read(fallingIn);
+  EXPECT_EQ(takeMessages(), "");
+  ASSERT_EQ(sorted.records().count(), 3000u);
+  int expected = 1;
+  for (KtListReadCursor<KhGlobRecord*> c(&sorted.records()); !c.atEnd(); c.next(), ++expected) {
+    EXPECT_EQ(c.item()->frameId, expected);
+    EXPECT_EQ(c.item()->globIds[0], expected);
   }
 
   KhGlobData data;

@@ -106,14 +106,15 @@ TEST(KhProbDefFile, RoundTripsNamesTypesMarkersIncludesAndLongDescriptions) {
     b->setTransformMap(i, i + 1);
     KhVarMapping combined;
     combined.setVar(-1);
-    combined.constant = -2.5f;
-    combined.appendTerm(2, 0.125f);
+    // Numbers that the fixed notation of the file would round get the digits that read back.
+    combined.constant = i == 3 ? 1e-7f : -2.5f;
+    combined.appendTerm(2, i == 2 ? 1.2345678e-5f : 0.125f);
     combined.appendTerm(4, -3);
     b->setMapping(5, combined);
   }
   d.appendRealMarker(KhPDDRealMarker(1, 0.25f, "a", 2));
   KtDArray<KhPDDFixMarker*> fix;
-  fix.append(new KhPDDFixMarker(2, 1.5f, names[3]));
+  fix.append(new KhPDDFixMarker(2, 0.0004f, names[3]));
   d.setFixMarkers(fix);
   fix.deleteAll();
   KtDArray<KhPDDDoubleMarker*> doubles;
@@ -127,6 +128,7 @@ TEST(KhProbDefFile, RoundTripsNamesTypesMarkersIncludesAndLongDescriptions) {
   std::string text = written(d);
   EXPECT_NE(text.find(" TwentyCharactersLonga                          2   1\n"), std::string::npos);
   EXPECT_NE(text.find(" \"TwentyOneCharactersLo\" TwentyCharactersLong"), std::string::npos);
+  EXPECT_NE(text.find("    2 0.00039999999  \"A name of thirty"), std::string::npos) << text;
   EXPECT_NE(text.find("INCLUDE {\n  FILE_NAME: /nowhere/one.pd\n  BODY_ID_OFFSET: 3\n}\n"), std::string::npos);
   EXPECT_NE(text.find("  BODY_NAME_SUFFIX: _R\n  BODY_ID_OFFSET: 0\n  SYS_VAR_ID_OFFSET: 7\n}"), std::string::npos);
 
@@ -174,6 +176,10 @@ TEST(KhProbDefFile, ReadErrorsStackNewestFirst) {
       {"variable count", replaced(s, "  2    # of variables", "  -1    # of variables"),
        "Unable to read number of system variables."},
       {"variable id", replaced(s, "    2    Hip ty", "    x    Hip ty"), "Unable to read system variable id."},
+      {"NUL in a name field", replaced(s, " Hips                Ref", std::string(" Hi\0s                Ref", 24)),
+       "Unable to read body name. | A name field holds a NUL character."},
+      {"NUL in a quoted name", replaced(s, " Hips                Ref", std::string(" \"Hi\0s\" Ref", 12)),
+       "Unable to read body name. | A name field holds a NUL character."},
       {"variable id too large", replaced(s, "    2    Hip ty", "    5000000    Hip ty"),
        "Unable to read system variable id. | System variable id 5000000 is out of range: ids go up to 1000000."},
       {"body count", replaced(s, "  1    # of bodies", "  -3    # of bodies"), "Unable to read number of bodies."},
@@ -472,7 +478,8 @@ TEST(KhProbDefFile, SaveRefusesWhatCouldNotBeReadBack) {
        "The description of system variable 3 holds a line end."},
       {"include name", [](KhProbDef& d) { d.addInclude(KtStr(), "", 0, -1); }, "No FILE_NAME specified."},
       {"include brace", [](KhProbDef& d) { d.addInclude("x{.pd", "", 0, -1); },
-       "The INCLUDE of \"x{.pd\" holds a line end, a brace or a final backslash that cannot be written."},
+       "The INCLUDE of \"x{.pd\" holds a line end, a brace, a final backslash or white space at an end, "
+       "which cannot be written."},
   };
   TempDir dir;
   std::string path = dir / "refused.pd";

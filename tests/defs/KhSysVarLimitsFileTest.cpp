@@ -459,6 +459,19 @@ TEST(KhSysVarLimitsFile, LoadAndSaveFailures) {
     EXPECT_FALSE(KtFileExists(full.c_str()));
   }
 
+  // A file name continued over a line end would not read back.
+  {
+    std::istringstream in(kHeader + "INCLUDE {\n  FILE_NAME: first\\\nsecond.lim\n}\n");
+    KhSysVarLimits continued;
+    ASSERT_TRUE(continued.read(in, false)) << takeMessages();
+    writeFile(dir / "kept.lim", "old");
+    EXPECT_FALSE(continued.save((dir / "kept.lim").c_str()));
+    EXPECT_EQ(takeMessages(), "Couldn't write file \"" + (dir / "kept.lim") +
+                                  "\". | The INCLUDE of \"first\nsecond.lim\" holds a line end, a brace, a final "
+                                  "backslash or white space at an end, which cannot be written.");
+    EXPECT_EQ(readFile(dir / "kept.lim"), "old");
+  }
+
   // Numbers the reader would refuse are not written.
   KhSysVarLimits odd = example();
   odd.setUpper(4, INFINITY);

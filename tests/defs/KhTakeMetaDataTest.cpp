@@ -43,7 +43,7 @@ TEST(KhTakeMetaData, SavesTheHeaderAndTheTags) {
   EXPECT_EQ(out.str(), "x: 1\n");
 }
 
-TEST(KhTakeMetaData, EmptyInstancesAreDroppedOnReading) {
+TEST(KhTakeMetaData, EmptyInstancesKeepTheirPlaceOnReading) {
   KhTakeMetaData root;
   root.setValue("take3.note", "x");
   EXPECT_EQ(root.numTagInstances("take"), 3u);
@@ -54,9 +54,36 @@ TEST(KhTakeMetaData, EmptyInstancesAreDroppedOnReading) {
   std::istringstream in(text);
   KhReadTakeMetaData(back, in);
   EXPECT_EQ(takeMessages(), "");
-  EXPECT_EQ(back.numTagInstances("take"), 1u);
-  EXPECT_EQ(valueOf(back, "take3.note"), "<none>");
-  EXPECT_EQ(valueOf(back, "take.note"), "x");
+  EXPECT_TRUE(back == root);
+  EXPECT_EQ(back.numTagInstances("take"), 3u);
+  EXPECT_EQ(valueOf(back, "take3.note"), "x");
+  EXPECT_EQ(valueOf(back, "take.note"), "<none>");
+}
+
+TEST(KhTakeMetaData, SaveWritesNothingWhenATagWouldNotReadBack) {
+  TempDir dir;
+  std::string file = dir / "take.tmf";
+  KhTakeMetaData root;
+  root.setValue("camera.lens", "35");
+  KhSaveTakeMetaData(root, file.c_str());
+  ASSERT_EQ(takeMessages(), "");
+  std::string before = readFile(file);
+
+  // A value tag whose name reads back as the second "camera".
+  root.setValue("other", "1");
+  KtMetaDataTag* other = root.findTag("other");
+  other->setName("camera2");
+  KhSaveTakeMetaData(root, file.c_str());
+  EXPECT_EQ(takeMessages(),
+            "Unable to save file \"" + file +
+                "\". | Tag 'camera2' cannot be saved so that it reads back. | "
+                "No value line can name instance 1 of tag 'camera2'.");
+  EXPECT_EQ(readFile(file), before);
+
+  other->setName("lens: 50");
+  KhSaveTakeMetaData(root, file.c_str());
+  EXPECT_NE(takeMessages().find("Tag name 'lens: 50' holds ':'"), std::string::npos);
+  EXPECT_EQ(readFile(file), before);
 }
 
 TEST(KhTakeMetaData, MultiLineValuesRoundTrip) {
@@ -89,7 +116,7 @@ TEST(KhTakeMetaData, ReadsAHandWrittenFile) {
   EXPECT_EQ(root.numTagInstances("camera"), 2u);
   EXPECT_EQ(valueOf(root, "camera2.lens"), "50");
   EXPECT_EQ(valueOf(root, "camera.position"), "1 2 3");
-  EXPECT_EQ(valueOf(root, "empty"), "<none>");
+  EXPECT_EQ(valueOf(root, "empty"), "<block>");  // an empty block holds its place
   EXPECT_EQ(valueOf(root, "note"), "first line\nsecond line");
   EXPECT_EQ(valueOf(root, "take.actor.name"), "Ada");
 

@@ -160,7 +160,8 @@ TEST(KtMetaDataTag, RefusesPathsThatWouldGrowWithoutBound) {
   std::string deep = "a";
   for (int i = 1; i < KtMetaDataTag::kMaxDepth; ++i) deep += ".a";
   EXPECT_FALSE(root.setValue(KtStr((deep + ".a").c_str()), "1"));
-  EXPECT_EQ(takeMessages(), "Tag path '" + deep + ".a' has more than 100 components.");
+  // Messages quote the first 200 characters of a path.
+  EXPECT_EQ(takeMessages(), "Tag path '" + (deep + ".a").substr(0, 200) + "...' has more than 100 components.");
   EXPECT_TRUE(root == before);
 
   EXPECT_TRUE(root.setValue(deep.c_str(), "1"));
@@ -251,7 +252,7 @@ TEST(KtMetaDataTag, ValueLinesThatReadBack) {
   const Case cases[] = {
       {"1", "n: 1\n"},
       {"a\nb", "n: a\\\nb\n"},
-      {"\n\na\n\n\nb\n\n", "n: a\\\nb\n"},
+      {"\n\na\n\n\nb\n\n", "n: a\\\n\\\n\\\nb\n"},
       {"\n\n", "n: \n"},
       {"ends\\", "n: ends\\ \n"},
       {"a\\\nb", "n: a\\\\\nb\n"},
@@ -259,6 +260,7 @@ TEST(KtMetaDataTag, ValueLinesThatReadBack) {
       {"x {  # note", "n: \\\nx {  # note\n"},
       {"{x", "n: {x\n"},
       {"a\nb {", "n: a\\\nb {\n"},
+      {"x { # c\ny", "n: \\\nx { # c\\\ny\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -364,8 +366,9 @@ TEST(KtMetaDataTag, ReadsValueLinesAsPathsAndBlocksAsTags) {
   EXPECT_EQ(written(root),
             "a {\n  b: 1\n}\n"
             "x: 2\n"
-            "x: 3\n"
+            "x2: 3\n"
             "blk {\n  v: 1\n}\n"
+            "blk {\n}\n"
             "blk {\n  inner {\n    w: 2\n  }\n}\n");
 
   // Reading adds to what is there.
@@ -417,4 +420,215 @@ TEST(KtMetaDataTag, ReadErrorsKeepWhatWasRead) {
   std::string path = "a";
   for (int i = 1; i < KtMetaDataTag::kMaxDepth; ++i) path += ".a";
   EXPECT_EQ(valueOf(root, (path + ".v").c_str()), "1");
+}
+
+TEST(KtMetaDataTag, EveryAcceptedNameSavesAndReadsBack) {
+  struct Case {
+    const char* path;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"cam0", "zero is part of the name"},
+      {"cam00", "so are two zeros"},
+      {"007", "all digits"},
+      {"2", "one digit"},
+      {"cam01", "the first cam"},
+      {"a-b_c/d=e,f;g", "punctuation"},
+      {"a#b", "hash inside"},
+      {"a\\b", "backslash inside"},
+      {"\xc3\xbcn\xc3\xaf", "bytes above 127"},
+      {"x]y[z)", "brackets"},
+      {"cam3.lens", "two empty cam blocks before"},
+      {"take.note2", "second note, first one missing"},
+      {"note", "a\n\nb {\n#"},
+      {"last", "line ends in {\nand #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_TRUE(KtMetaDataTag::checkPathNames(c.path));
+    KtMetaDataTag root;
+    root.setValue("before", "1");
+    ASSERT_TRUE(root.setValue(c.path, c.value));
+    ASSERT_TRUE(root.setValue(KtStr("blk.") + c.path, c.value));
+    root.setValue("after", "2");
+    EXPECT_TRUE(root.checkWritable());
+    bool ok = false;
+    KtMetaDataTag back = parsed(written(root), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(takeMessages(), "");
+    EXPECT_TRUE(back == root) << written(root) << "--\n" << written(back);
+    EXPECT_EQ(valueOf(back, c.path), c.value);
+    EXPECT_EQ(valueOf(back, (std::string("blk.") + c.path).c_str()), c.value);
+  }
+}
+
+TEST(KtMetaDataTag, InstancesKeepTheirNumbersThroughTheFile) {
+  KtMetaDataTag root;
+  root.setValue("note1", "first");
+  root.setValue("note2", "second");
+  root.setValue("x.a", "1");  // a block, then a value of the same name
+  root.setValue("x2", "v");
+  root.setValue("y", "v");  // a value, then a block
+  root.setValue("y2.a", "1");
+  root.setValue("cam2.lens", "50");
+  EXPECT_EQ(written(root),
+            "note: first\nnote2: second\n"
+            "x {\n  a: 1\n}\nx2: v\n"
+            "y: v\ny {\n  a: 1\n}\n"
+            "cam {\n}\ncam {\n  lens: 50\n}\n");
+  KtMetaDataTag back = parsed(written(root));
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_TRUE(back == root) << written(back);
+  EXPECT_EQ(valueOf(back, "note"), "first");
+  EXPECT_EQ(valueOf(back, "note2"), "second");
+  EXPECT_EQ(valueOf(back, "cam2.lens"), "50");
+  EXPECT_EQ(valueOf(back, "cam1.lens"), "<none>");
+}
+
+TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
+  EXPECT_EQ(str(KtMetaDataTag::canonicalValue("  a \r\nb\rc\r")), "a \nb\nc");
+  EXPECT_EQ(str(KtMetaDataTag::canonicalValue("\r\n \t")), "");
+  EXPECT_EQ(str(KtMetaDataTag::canonicalValue(KtStr())), "<null>");
+
+  KtMetaDataTag root;
+  root.setValue("v", "  padded\r\n");
+  EXPECT_EQ(valueOf(root, "v"), "padded");
+  root.setValue("v", " \n ");  // blank: removed like the empty value
+  EXPECT_EQ(valueOf(root, "v"), "<none>");
+}
+
+TEST(KtMetaDataTag, PathNamesTheFileCannotCarryAreRefused) {
+  const char* const paths[] = {"",    "a..b", ".a",  "a.",  "a b", "a\tb", "a\nb", "a:b",
+                               "a{b", "a}b",  "#a",  "a.#b", "a\rb", " a",  "}"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(KtMetaDataTag::checkPathNames(path));
+    EXPECT_EQ(takeMessages(), std::string("Invalid tag path '") + path +
+                                  "': a name is empty, holds white space, ':', '{' or '}', or starts with '#'.");
+  }
+}
+
+TEST(KtMetaDataTag, CheckWritableNamesTheTagThatWouldNotReadBack) {
+  struct Case {
+    const char* name;
+    bool block;
+    const char* messages;
+  };
+  const Case cases[] = {
+      {"a:b", true, "Tag 'blk.a:b' cannot be saved so that it reads back. | Tag name 'a:b' holds ':', '{', a line "
+                    "end, a leading '#' or '}' or white space at an end, which the file cannot carry."},
+      {" lead", false, nullptr},
+      {"#x", true, nullptr},
+      {"}x", false, nullptr},
+      {"a{", false, nullptr},
+      {"a.b", false, "Tag 'blk.a.b' cannot be saved so that it reads back. | No value line can name instance 1 of tag "
+                     "'a.b'."},
+      {"cam2", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KtMetaDataTag root;
+    root.setValue("blk.v", "1");
+    KtMetaDataTag* tag = root.findTag("blk.v");
+    if (c.block) tag->clear();
+    tag->setName(c.name);
+    EXPECT_FALSE(root.checkWritable());
+    std::string messages = takeMessages();
+    if (c.messages) {
+      EXPECT_EQ(messages, c.messages);
+    }
+    EXPECT_NE(messages, "");
+  }
+
+  // Blocks nested deeper than a read accepts.
+  KtMetaDataTag root;
+  KtMetaDataTag* tag = &root;
+  for (int i = 0; i < KtMetaDataTag::kMaxDepth; ++i) tag = tag->addTag("a");
+  EXPECT_TRUE(root.checkWritable());
+  tag->addTag("b");
+  EXPECT_FALSE(root.checkWritable());
+  EXPECT_NE(takeMessages().find("Tag 'b' is nested more than 100 blocks deep."), std::string::npos);
+}
+
+TEST(KtMetaDataTag, ReadRefusesWhatASaveCouldNotGiveBack) {
+  std::string nested;
+  for (int i = 0; i < KtMetaDataTag::kMaxDepth; ++i) nested += "a {\n";
+  nested += "b.c: 1\n";
+  for (int i = 0; i < KtMetaDataTag::kMaxDepth; ++i) nested += "}\n";
+  std::string manyInstances;
+  for (int i = 0; i < 11; ++i) manyInstances += "a" + std::to_string(i) + "x9999: v\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"leading brace", "}x: 1\n", "Tag name '}x' holds ':', '{', a line end, a leading '#' or '}' or white space at "
+                                   "an end, which the file cannot carry."},
+      {"blank in a path", "a. b: 1\n", "Tag name ' b' holds ':', '{', a line end, a leading '#' or '}' or white "
+                                       "space at an end, which the file cannot carry."},
+      {"path below the deepest block", nested, "Tag 'b.c' is nested more than 100 blocks deep."},
+      {"NUL in a value", std::string("first: \0x\n", 10), "Tagged text holds a NUL character."},
+      {"instance numbers past the limit", manyInstances,
+       "Instance numbers create more than 100000 empty tags, the last at tag 'a10x9999'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = true;
+    parsed(c.text, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(takeMessages(), c.message);
+  }
+
+  // Below the limit the empty instances are kept and saved, and read back equal.
+  bool ok = false;
+  KtMetaDataTag root = parsed("aa9999: x\n", &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(root.numTagInstances("aa"), 9999u);
+  KtMetaDataTag back = parsed(written(root), &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_TRUE(back == root);
+  EXPECT_EQ(valueOf(back, "aa9999"), "x");
+}
+
+TEST(KtMetaDataTag, LookupsAmongManySiblingsFollowEveryChange) {
+  // Enough siblings that lookups go through the name index.
+  KtMetaDataTag root;
+  for (int i = 1; i <= 20; ++i) {
+    root.setValueF(KtStr().sprintf("a%d", i), "a%d", i);
+    root.setValueF(KtStr().sprintf("b%d", i), "b%d", i);
+  }
+  EXPECT_EQ(root.numTagInstances("a"), 20u);
+  EXPECT_EQ(valueOf(root, "a20"), "a20");
+  EXPECT_EQ(valueOf(root, "b7"), "b7");
+
+  // Renamed: the tag counts under its new name.
+  KtMetaDataTag* renamed = root.findTag("a3");
+  renamed->setName("c");
+  EXPECT_EQ(root.numTagInstances("a"), 19u);
+  EXPECT_EQ(valueOf(root, "a3"), "a4");
+  EXPECT_EQ(valueOf(root, "c"), "a3");
+
+  // Removed, appended and replaced as a whole.
+  root.removeTag("a1");
+  EXPECT_EQ(valueOf(root, "a"), "a2");
+  ASSERT_NE(root.addTag("b"), nullptr);
+  EXPECT_EQ(root.numTagInstances("b"), 21u);
+  EXPECT_EQ(valueOf(root, "b21"), "<block>");
+  KtMetaDataTag* child = root.findTag("b2");
+  *child = KtMetaDataTag("d");
+  EXPECT_EQ(valueOf(root, "b2"), "b3");
+  EXPECT_EQ(valueOf(root, "d"), "<block>");
+
+  // A copy has an index of its own.
+  KtMetaDataTag copy(root);
+  copy.findTag("b5")->setName("e");
+  EXPECT_EQ(valueOf(copy, "e"), "b6");
+  EXPECT_EQ(valueOf(root, "b5"), "b6");
+  EXPECT_EQ(root.numTagInstances("e"), 0u);
+  root = copy;
+  EXPECT_EQ(valueOf(root, "e"), "b6");
+  root.setValue("b", "");
+  EXPECT_EQ(valueOf(root, "b"), "b3");
 }

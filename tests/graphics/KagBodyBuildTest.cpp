@@ -18,7 +18,7 @@
 #include "graphics/KgTexture.h"
 #include "graphics/KgTextureImage.h"
 #include "modelfile/KaModelText.h"
-#include "tests/graphics/KagBodyTestHelpers.h"
+#include "tests/support/BodyTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,7 +41,7 @@ KaMaterial named(const char* name) {
   return m;
 }
 
-using bodytest::newVertex;
+using testbody::newVertex;
 
 KaMDVertexGroup* vertexSet(std::vector<KtPoint> points) {
   auto* set = new KaMDVertexGroup;

@@ -11,13 +11,13 @@
 #include "graphics/KagTMesh.h"
 #include "graphics/KagVertex.h"
 #include "graphics/KgGL.h"
-#include "tests/graphics/KagBodyTestHelpers.h"
+#include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
 namespace {
 
-using bodytest::addVertex;
+using testbody::addVertex;
 
 void addSquare(KagBody& body, float z) {
   auto* p = new KagPolygon;

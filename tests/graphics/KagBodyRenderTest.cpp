@@ -10,7 +10,7 @@
 #include "graphics/KagTMesh.h"
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_BodyRenderElement.h"
-#include "tests/graphics/KagBodyTestHelpers.h"
+#include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
@@ -20,7 +20,7 @@ namespace {
 struct RenderBody {
   KagBody body;
   KagVertex* vertex(float x, float y, float z, KtPoint normal = KtPoint(0, 0, 1)) {
-    KagVertex* v = bodytest::addVertex(body, x, y, z);
+    KagVertex* v = testbody::addVertex(body, x, y, z);
     v->normal = normal;
     return v;
   }
@@ -30,15 +30,7 @@ struct RenderBody {
     for (int i = 0; i < n; ++i) vs.push_back(vertex(x0 + float(i % 2), float(i), 0));
     return polygonOf(vs, m);
   }
-  KagPolygon* polygonOf(const std::vector<KagVertex*>& vs, KagMaterial* m) {
-    auto* p = new KagPolygon;
-    KtArray<KagVertex*> list;
-    for (KagVertex* v : vs) list.append(v);
-    p->setVertices(list);
-    p->material = m;
-    body.addElement(p);
-    return p;
-  }
+  KagPolygon* polygonOf(const std::vector<KagVertex*>& vs, KagMaterial* m) { return testbody::addPolygon(body, vs, m); }
   KagTMesh* strip(const std::vector<KagVertex*>& vs, KagMaterial* m) {
     auto* s = new KagTMesh;
     KtArray<KagVertex*> list;

@@ -7,11 +7,11 @@
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
 #include "model/KaScaling.h"
-#include "tests/graphics/KagBodyTestHelpers.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
-using bodytest::addVertex;
+using testbody::addVertex;
 
 KaBodyScaling factors(float sx, float sy, float sz) {
   KaBodyScaling s;

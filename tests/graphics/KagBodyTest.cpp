@@ -22,21 +22,12 @@
 #include "model/KaBone.h"
 #include "model/KaPolygon.h"
 #include "model/KaScaling.h"
-#include "tests/graphics/KagBodyTestHelpers.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
-using bodytest::addVertex;
-
-KagPolygon* addPolygon(KagBody& body, std::vector<KagVertex*> corners, KagMaterial* material) {
-  auto* p = new KagPolygon;
-  KtArray<KagVertex*> list(int(corners.size()));
-  for (size_t i = 0; i < corners.size(); ++i) list[int(i)] = corners[i];
-  p->setVertices(list);
-  p->material = material;
-  body.addElement(p);
-  return p;
-}
+using testbody::addPolygon;
+using testbody::addVertex;
 
 void expectPoint(const KtPoint& p, float x, float y, float z, const char* what) {
   EXPECT_NEAR(p.x, x, 1e-5) << what;

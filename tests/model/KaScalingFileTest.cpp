@@ -125,10 +125,12 @@ TEST_F(KaScalingFileTest, WrittenValuesReadBackEqual) {
   // Child ids are written after their count; a value that six decimals would
   // change gets the digits that keep it.
   set.bodyScaling(4)->scaling = KtPoint(1.2345678f, 0.5f, -30000.5f);
-  set.bodyScaling(4)->originToOrigin = KtPoint(1e-7f, 123456.79f, 1);
+  set.bodyScaling(4)->originToOrigin = KtPoint(1e-7f, 1.1111111e20f, 1);
   std::string text = written(set);
   EXPECT_NE(text.find("\n              3              2              7              8\n"), std::string::npos)
       << text;
+  // A number wider than its field stays apart from the one before it.
+  EXPECT_NE(text.find("\n 1.00000001e-07 111111112360531591168.000000       1.000000\n"), std::string::npos) << text;
   KaScaling back;
   EXPECT_EQ(readText(back, text), "");
   EXPECT_TRUE(back == set) << text;

@@ -94,16 +94,17 @@ TEST_F(KaModelV1Test, AHeaderAloneGivesTheRootBody) {
 TEST_F(KaModelV1Test, BodiesLinkInIdOrderWithUnderscoresForBlanks) {
   KaModel m;
   std::string text = header() + bodyRecord("five", 5, 0) + bodyRecord("left arm", 2, 0) + bodyRecord("nine", 9, 0) +
-                     bodyRecord("  hand  ", 3, 2);
+                     bodyRecord("  hand  ", 3, 2) + bodyRecord("six\rth", 6, 0);
   EXPECT_EQ(readText(m, text), "");
   ASSERT_EQ(m.bodies.count(), 10);
-  EXPECT_EQ(childIds(m.bodies[0]), "2 5 9");
+  EXPECT_STREQ(m.bodies[6]->name().chars(), "six_th");  // a save writes the carriage return as a blank
+  EXPECT_EQ(childIds(m.bodies[0]), "2 5 6 9");
   EXPECT_STREQ(m.bodies[2]->name().chars(), "left_arm");
   EXPECT_STREQ(m.bodies[3]->name().chars(), "hand");
   EXPECT_EQ(m.bodies[3]->parent(), m.bodies[2]);
   EXPECT_EQ(childIds(m.bodies[2]), "3");
   EXPECT_EQ(m.bodies[4], nullptr);
-  EXPECT_EQ(m.numBodies(), 4);
+  EXPECT_EQ(m.numBodies(), 5);
 }
 
 TEST_F(KaModelV1Test, RecordsLettersPrefixesAndComments) {
@@ -191,6 +192,15 @@ TEST_F(KaModelV1Test, RejectedRecordsEmptyTheModel) {
     EXPECT_EQ(m.polygons.count(), 0);
     EXPECT_EQ(m.materials.count(), 0u);
   }
+}
+
+TEST_F(KaModelV1Test, ANulInABodyNameIsRefused) {
+  // Written, the name would end at the NUL.
+  KaModel m;
+  std::string messages = readText(m, header() + bodyRecord(std::string("a\0b", 3), 2, 0));
+  EXPECT_EQ(messages,
+            "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character.");
+  EXPECT_TRUE(m.isEmpty());
 }
 
 TEST_F(KaModelV1Test, ParentsMustLeadToTheRoot) {

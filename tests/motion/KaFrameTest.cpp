@@ -10,6 +10,7 @@
 #include "base/KtMessageStack.h"
 #include "base/KtTimecode.h"
 #include "motion/KaFrame.h"
+#include "motion/KaTextReader.h"
 #include "tests/motion/MotionTestSupport.h"
 
 using motiontest::be16;
@@ -526,4 +527,75 @@ TEST(KaFrame, PredictionValuesRunToTheFirstOtherLine) {
     EXPECT_FALSE(f.readPrediction(bad)) << row.text;
     EXPECT_EQ(takeMessages(), row.messages) << row.text;
   }
+}
+
+TEST(KaVarArray, SlicesOfSharedBlocksBehaveAsOwnArrays) {
+  KaVarArray a, b, big;
+  {
+    KaVarSlab slab;
+    slab.give(a, 3);
+    slab.give(b, 2);
+    slab.give(big, kKaSlabValues + 1);
+    // Slices start at zero and do not overlap; the slab may go first.
+    a[0] = 1.0f;
+    a[2] = 3.0f;
+    b[0] = 4.0f;
+  }
+  EXPECT_TRUE(a.isShared());
+  EXPECT_FALSE(big.isShared());
+  EXPECT_EQ(big.count(), kKaSlabValues + 1);
+  EXPECT_EQ(a[1].value, 0.0f);
+  EXPECT_EQ(b[0].value, 4.0f);
+
+  // A copy has storage of its own; a move takes the slice along.
+  KaVarArray copy(a);
+  EXPECT_FALSE(copy.isShared());
+  copy[0] = 9.0f;
+  EXPECT_EQ(a[0].value, 1.0f);
+  KaVarArray moved(std::move(b));
+  EXPECT_TRUE(moved.isShared());
+  EXPECT_EQ(b.count(), 0);
+
+  // Shrinking keeps the slice, growing moves the values out of it.
+  a.resize(2);
+  EXPECT_TRUE(a.isShared());
+  a.resize(5);
+  EXPECT_FALSE(a.isShared());
+  EXPECT_EQ(a[0].value, 1.0f);
+  EXPECT_EQ(a[1].value, 0.0f);
+  EXPECT_EQ(a[2].value, 0.0f);
+  EXPECT_EQ(a[4].value, 0.0f);
+  moved = copy;
+  EXPECT_FALSE(moved.isShared());
+  EXPECT_EQ(moved[2].value, 3.0f);
+  moved.resize(-1);
+  EXPECT_TRUE(moved.isEmpty());
+}
+
+TEST(KaVarArray, FramesReadTogetherOutliveEachOther) {
+  std::string text;
+  for (int id = 1; id <= 300; ++id) text += " Results for frame " + std::to_string(id) + "\n\n    " +
+                                            std::to_string(id) + " 1\n    0.5 2\n";
+  std::istringstream in(text);
+  std::vector<KaFrame*> frames;
+  {
+    KaVarSlab slab;
+    KaTextReader reader(in, false);
+    for (int i = 0; i < 300; ++i) {
+      frames.push_back(new KaFrame);
+      ASSERT_TRUE(frames.back()->readText(reader, 2, &slab)) << takeMessages();
+    }
+  }
+  // Copies, edits and deletions in any order leave the others whole.
+  KaFrame copy(*frames[7]);
+  for (int i = 0; i < 300; i += 2) delete frames[size_t(i)];
+  frames[1]->setNumValues(3);
+  EXPECT_EQ(frames[1]->values()[0].value, 2.0f);
+  EXPECT_EQ(copy.values()[0].value, 8.0f);
+  for (int i = 1; i < 300; i += 2) {
+    EXPECT_EQ(frames[size_t(i)]->values()[0].value, float(i + 1));
+    EXPECT_EQ(frames[size_t(i)]->values()[1].value, 0.5f);
+    delete frames[size_t(i)];
+  }
+  EXPECT_EQ(copy.values()[1].value, 0.5f);
 }

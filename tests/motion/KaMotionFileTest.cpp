@@ -4,8 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -630,4 +635,208 @@ TEST(KaMotionFile, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
   std::string result = readFile(shared);
   EXPECT_TRUE(result == contents[0] || result == contents[1]) << result.size() << " bytes";
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"own0.mot", "own1.mot", "shared.mot"}));
+}
+
+TEST(KaMotionFile, TextValuesReadBackAsTheSameFloats) {
+  // Eight digits where they read back, else the nine that do.
+  const float values[] = {1000.00006f, 0.5f,        -0.0f,       FLT_MAX,    -FLT_MAX,  FLT_MIN,
+                          FLT_TRUE_MIN, 1.0f / 3,   16777215.0f, 1e-7f,      123456.78f, -2.5e-39f};
+  const int n = int(sizeof values / sizeof values[0]);
+  KaFrame f(1, n);
+  for (int i = 0; i < n; ++i) f.values()[i] = values[i];
+  KaMotion m;
+  m.appendFrame(f);
+  TempDir dir;
+  std::string path = dir / "exact.mot";
+  ASSERT_TRUE(m.save(path.c_str())) << takeMessages();
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("\n    1000.00006 1  \n    0.5       2  \n    -0        3  \n    3.4028235e+38 4  \n"),
+            std::string::npos)
+      << text;
+  KaMotion back;
+  ASSERT_TRUE(back.load(path.c_str())) << takeMessages();
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(std::memcmp(&back.frame(0)->values()[i].value, &values[i], sizeof(float)), 0) << values[i];
+}
+
+TEST(KaMotionFile, TextNumbersBeyondTheFloatRangeAreRefused) {
+  TempDir dir;
+  for (const char* number : {"1e39", "-3.5e38", "1e400"}) {
+    std::string path = dir / "far.mot";
+    writeFile(path, kTextHeader + "1\n2\n Results for frame 1\n    Value      #   Description\n    1 1\n    " +
+                        number + " 2\n");
+    KaMotion m = bystander();
+    EXPECT_FALSE(m.load(path.c_str())) << number;
+    EXPECT_EQ(takeMessages(), "Unable to read file '" + path +
+                                  "'. | Unable to read first frame. | Unable to the read system variable after "
+                                  "system variable id 1. | Error reading file")
+        << number;
+    expectBystander(m, number);
+  }
+}
+
+// Number texts of every kind a value line may hold: written floats, long and
+// short forms, exponents, signed zeros, values at the float limits and below
+// the normal range, and decimals within a hair of the middle between floats.
+std::vector<std::string> valueTexts(int count) {
+  const char* const specials[] = {"-0",
+                                  "0",
+                                  "+0.0",
+                                  "-0.0e5",
+                                  ".5",
+                                  "5.",
+                                  "-.25",
+                                  "1E5",
+                                  "1e+5",
+                                  "1e-5",
+                                  "3.4028235e38",
+                                  "3.40282356e38",
+                                  "-3.4028234e+38",
+                                  "1.17549435e-38",
+                                  "1.1754942e-38",
+                                  "1.4e-45",
+                                  "1e-45",
+                                  "7.1e-46",
+                                  "1e-400",
+                                  "0e999999999",
+                                  "0.1000000000000000055511151231257827021181583404541015625",
+                                  "123456789012345678901234567890",
+                                  "0.0000000000000000000000000000000000000000000000000001",
+                                  "000000000000000000000000000001.5",
+                                  "16777217",
+                                  "9007199254740993",
+                                  "1000.00006",
+                                  "1.5e0000000000000000000001",
+                                  "-12345678.9e-3"};
+  std::mt19937 random(20);
+  auto anyFloat = [&random] {
+    for (;;) {
+      uint32_t bits = random();
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      if (std::isfinite(f)) return f;
+    }
+  };
+  std::vector<std::string> texts;
+  char text[128];
+  for (int i = 0; i < count; ++i) {
+    switch (i % 6) {
+      case 0:
+        std::snprintf(text, sizeof text, "%.9g", double(anyFloat()));
+        break;
+      case 1:
+        std::snprintf(text, sizeof text, "%.17g", double(anyFloat()) * (1 + 1e-9));
+        break;
+      case 2:
+        std::snprintf(text, sizeof text, "%.12f", (double(random()) / 4294967296.0 - 0.5) * 2000);
+        break;
+      case 3: {
+        // Halfway between two floats, exactly and just off it.
+        float f = anyFloat();
+        double middle = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+        if (!std::isfinite(middle)) middle = 1.5;
+        std::snprintf(text, sizeof text, i % 4 == 3 ? "%.40g" : "%.17g", middle);
+        break;
+      }
+      case 4:
+        std::snprintf(text, sizeof text, "%.8g", (double(random()) / 4294967296.0 - 0.5) * 8);
+        break;
+      default:
+        std::snprintf(text, sizeof text, "%s", specials[(i / 6) % (sizeof specials / sizeof specials[0])]);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(KaMotionFile, TextValuesReadAsTheStreamExtractionReadsThem) {
+  const int frames = 700, values = 90;
+  std::vector<std::string> texts = valueTexts(frames * values);
+  std::string file = kTextHeader + std::to_string(frames) + "\n" + std::to_string(values) + "\n";
+  std::vector<float> expected;
+  for (int f = 0; f < frames; ++f) {
+    file += " Results for frame " + std::to_string(f + 1) + "\n    Value      #   Description\n";
+    for (int k = 0; k < values; ++k) {
+      const std::string& text = texts[size_t(f * values + k)];
+      // Most lines as written, some with tabs, carriage returns or leading zeros.
+      if (k % 7 == 3)
+        file += "\t" + text + "\t0" + std::to_string(k + 1) + "\r\n";
+      else
+        file += "    " + text + " " + std::to_string(k + 1) + "  \n";
+      std::istringstream slow(text);
+      double d = 0;
+      slow >> d;
+      ASSERT_TRUE(slow && std::fabs(d) < 3.4028236e38) << text;
+      expected.push_back(float(d));
+    }
+  }
+  TempDir dir;
+  writeFile(dir / "many.mot", file);
+  KaMotion loaded, streamed;
+  ASSERT_TRUE(loaded.load((dir / "many.mot").c_str())) << takeMessages();
+  std::istringstream in(file);
+  ASSERT_TRUE(streamed.read(in)) << takeMessages();
+  for (const KaMotion* m : {&loaded, &streamed}) {
+    ASSERT_EQ(m->frameCount(), frames);
+    for (int f = 0; f < frames; ++f)
+      for (int k = 0; k < values; ++k) {
+        float got = m->frame(f)->values()[k].value, want = expected[size_t(f * values + k)];
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << texts[size_t(f * values + k)] << " read as " << got << ", not " << want;
+      }
+  }
+}
+
+TEST(KaMotionFile, ReadingFromAStreamLeavesWhatFollows) {
+  // Long enough for the readers to fetch many blocks of the stream's buffer.
+  KaMotion first, second;
+  KaFrame f(9, 20);
+  second.appendFrame(f);
+  for (int id = 1; id <= 400; ++id) {
+    f.setId(id);
+    for (int k = 0; k < 20; ++k) f.values()[k] = float(id) + 0.25f * float(k);
+    first.appendFrame(f);
+  }
+  TempDir dir;
+  for (int format : {kKaMotionFormatText, kKaMotionFormatBinary}) {
+    first.setFormat(format);
+    second.setFormat(format);
+    std::ostringstream out;
+    ASSERT_TRUE(first.write(out)) << takeMessages();
+    out << "after the motion\n";
+    ASSERT_TRUE(second.write(out)) << takeMessages();
+    std::string text = out.str();
+    writeFile(dir / "two", text);
+    {
+      KtCompOFStream gz((dir / "two.gz").c_str());
+      gz << text;
+      ASSERT_TRUE(gz.closeChecked()) << takeMessages();
+    }
+    // From memory, from a file and from a decompressor's pipe, which cannot seek.
+    std::istringstream inString(text);
+    std::ifstream inFile(dir / "two", std::ios::binary);
+    KtCompIFStream inPipe((dir / "two.gz").c_str());
+    for (std::istream* in : {static_cast<std::istream*>(&inString), static_cast<std::istream*>(&inFile),
+                             static_cast<std::istream*>(&inPipe)}) {
+      KaMotion m;
+      ASSERT_TRUE(m.read(*in)) << takeMessages();
+      ASSERT_EQ(m.frameCount(), 400);
+      EXPECT_EQ(m.frame(399)->values()[19].value, 404.75f);
+      std::string line;
+      ASSERT_TRUE(std::getline(*in, line));
+      EXPECT_EQ(line, "after the motion") << format;
+      ASSERT_TRUE(m.read(*in)) << takeMessages();
+      EXPECT_EQ(ids(m), std::vector<int>{9});
+    }
+  }
+
+  // Frame by frame from one stream.
+  std::istringstream frames(textFrames({3, 4}, 2) + "rest");
+  KaFrame a, b;
+  ASSERT_TRUE(a.readText(frames, 2));
+  ASSERT_TRUE(b.readText(frames, 2));
+  EXPECT_EQ(b.id(), 4);
+  std::string rest;
+  frames >> rest;
+  EXPECT_EQ(rest, "rest");
 }

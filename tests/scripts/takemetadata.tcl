@@ -46,7 +46,8 @@ puts "-- huge instance numbers and deep paths fail and change nothing"
 try {.tmf_set.t.set camera1000000000.lens 1}
 try {.tmf_set.t.set camera2.lens7000000 1}
 try {.tmf_set.t.set camera99999999999999999999 1}
-try {.tmf_set.t.set [string repeat a. 101] 1}
+try {.tmf_set.t.set [join [lrepeat 101 a] .] 1}
+try {.tmf_set.t.set [string repeat a. 100] 1}
 try {.tmf_set.t.num_tag_instances camera}
 show camera2
 puts "-- the highest instance number is taken"

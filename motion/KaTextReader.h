@@ -1,0 +1,83 @@
+#pragma once
+// KaTextReader reads the text forms of the motion files from a stream through
+// a buffer of its own and scans it in place: skips, lines and the decimal
+// numbers of the value lines. Each operation has the effect of the stream
+// operation it stands for (ignore, getline as KtStr::readLine uses it, the
+// decimal extraction operators), down to the end-of-input and failure states
+// that later operations see; finish() puts that state on the stream.
+// A reader that owns the stream (nothing reads it after) takes up to 1 MiB at
+// a time of what has arrived, waiting only while nothing has. Any other
+// reader takes only what the stream's buffer holds already and, when it
+// finishes, gives back what it did not use, so that the stream stands just
+// after the last character taken, even a stream that cannot seek.
+// The buffer grows to hold the longest line asked for; a number of more than
+// 127 characters is refused, as the stream readers of this system refuse it.
+
+#include <cstddef>
+#include <istream>
+
+class KaTextReader {
+public:
+  KaTextReader(std::istream& in, bool ownsStream);
+  // finish().
+  ~KaTextReader();
+  KaTextReader(const KaTextReader&) = delete;
+  KaTextReader& operator=(const KaTextReader&) = delete;
+
+  // Neither the end of input nor a failure reached so far.
+  bool good() const { return state_ == std::ios::goodbit; }
+  bool fail() const { return (state_ & std::ios::failbit) != 0; }
+
+  // Skips n characters or up to the end (istream::ignore(n)).
+  void ignore(int n);
+  // Skips through the next line end (istream::ignore(max, '\n')).
+  void skipLine();
+  // The next line without its line end and a carriage return before that, as
+  // KtStr::readLine reads it: a last line without a line end is a line. False,
+  // failing, when no character was left. The text is valid until the next call.
+  bool readLine(const char*& begin, const char*& end);
+  // The decimal number after white space, as the stream's extraction of an
+  // int or a double with decimal base reads it. False, failing, when there is
+  // none or it is out of the type's range (a double that underflows is read).
+  bool readInt(int& value);
+  bool readDouble(double& value);
+  // readDouble, then readInt: the pair of a value line.
+  bool readValuePair(double& value, int& id);
+  // Fails the reading, as a caller that finds a number unusable fails a stream.
+  void refuse() { state_ |= std::ios::failbit; }
+
+  // Puts the end-of-input and failure states on the stream (with any bad
+  // state of its own) and, unless the reader owns the stream, gives back the
+  // characters read ahead. Later calls do nothing.
+  void finish();
+
+private:
+  // The next character without taking it, or -1 at the end of input.
+  int peek() { return pos_ < end_ || refill() ? static_cast<unsigned char>(*pos_) : -1; }
+  // Fills the buffer after everything was taken, keeping [keep_, end_);
+  // false at the end of input.
+  bool refill();
+  // As the stream's sentry with white space skipping: false, failing, when
+  // the state is not good or only white space is left.
+  bool startNumber();
+  // Takes [sign] digits [. digits] [e [sign] digits] (only digits when
+  // !real) into the kept token; false, failing, when it is too long.
+  bool scanNumber(bool real, const char*& first, const char*& last);
+  bool quickValuePair(double& value, int& id);
+
+  std::istream& in_;
+  bool ownsStream_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  size_t take_ = 0;  // most characters one refill asks for
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  char* keep_ = nullptr;  // start of the text a refill keeps, or null
+  std::ios::iostate state_ = std::ios::goodbit;
+  bool finished_ = false;
+};
+
+// The decimal number text in [first, last) (the form KaTextReader takes) as
+// the stream extraction of a double converts it: the correctly rounded
+// double; false when the text is no number or overflows.
+bool KaDecimalToDouble(const char* first, const char* last, double& value);
