@@ -72,12 +72,7 @@ void KagBody::clear() {
   selectionBox = 0;
   axesMode = 0;
   normalsValid = 0;
-  std::free(drawPositions);
-  std::free(drawNormals);
-  std::free(drawTexCoords);
-  drawPositions = drawNormals = drawTexCoords = nullptr;
-  renderElements.deleteAll();
-  renderElementCount = 0;
+  freeVertexArrays();
 }
 
 void KagBody::deleteShadowData() {
@@ -180,7 +175,7 @@ void placeOrigin(KtCoordSystem& m, const KtPoint& o) {
 }
 
 // p = ((p × Rᵀ) × D⁻¹) × R: the point's scaling along the scaling axes taken back.
-void unscale(KtPoint& p, const KtRotMatrix& r, const KtCoordSystem& inverseD) {
+void unscalePoint(KtPoint& p, const KtRotMatrix& r, const KtCoordSystem& inverseD) {
   p.rotateByTransposed(r);
   p.transformBy(inverseD);
   p.rotateBy(r);
@@ -209,7 +204,7 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
   KtCoordSystem inverseD;
   KtCoordSystem::inverse(inverseD, d);
 
-  for (KagVertex* v : vertices) unscale(*v, r, inverseD);
+  for (KagVertex* v : vertices) unscalePoint(*v, r, inverseD);
   boundsValid = 0;
 
   for (int id : scaling.childIds) {
@@ -218,14 +213,10 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
     KtCoordSystem l;
     c->getMatrix(l);
     KtCoordSystem t;
-    KtCoordSystem::transposed(t, l);
-    for (int k = 0; k < 3; ++k) {
-      t.m[12 + k] = -t.m[3 + 4 * k];
-      t.m[3 + 4 * k] = 0.0f;
-    }
+    KagChildInverse(l, t);
     KtPoint o;
     l.getOrigin(o);
-    unscale(o, r, inverseD);
+    unscalePoint(o, r, inverseD);
     l.setOrigin(o);
     c->localTransform = l;
     c->baseTransform = l;
@@ -238,6 +229,14 @@ void KagBody::undoScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>
       v->transformBy(l);
     }
     c->boundsValid = 0;
+  }
+}
+
+void KagChildInverse(const KtCoordSystem& local, KtCoordSystem& out) {
+  KtCoordSystem::transposed(out, local);
+  for (int k = 0; k < 3; ++k) {
+    out.m[12 + k] = -out.m[3 + 4 * k];
+    out.m[3 + 4 * k] = 0.0f;
   }
 }
 

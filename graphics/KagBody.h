@@ -22,13 +22,16 @@
 // model's body table are checked before they are followed.
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <set>
 
 #include "base/KtArray.h"
+#include "base/KtList.h"
 #include "base/KtRBTree.h"
 #include "base/KtStr.h"
 #include "graphics/KagBone.h"
+#include "graphics/Kag_BodyRenderElement.h"
 #include "graphics/Kag_ModelComponent.h"
 #include "graphics/KgDrawingArea.h"
 #include "math/KtCoordSystem.h"
@@ -38,6 +41,10 @@
 #include "model/KaTextureCoords.h"
 
 class KaBodyObj;
+class KaFlexiblePolygon;
+struct KagBodyDrawContext;
+class KaMDMaterialGroup;
+class KaMDVertexGroup;
 class KaBodyScaling;
 class KaBone;
 class KaPolygon;
@@ -265,6 +272,126 @@ public:
   // elements in use, in element and vertex order.
   KtDoubleLinkedList& collectTextureCoords(KtDoubleLinkedList& list) const;
 
+  // ---- element lists, vertex arrays and render elements (KagBodyRender.cpp) ----
+  // Sorts the elements into the translucent and opaque lists (an override
+  // colour makes every element opaque), then buildVertexArrays.
+  void rebuildRenderElements();
+  // Makes the elements of one material adjacent (materials in order of first
+  // use), then buildVertexArrays; the lists are not recomputed.
+  void groupElementsByMaterial();
+  // The shared vertex arrays (one entry per distinct vertex use) and the
+  // render elements of the opaque list, then of the translucent list.
+  void buildVertexArrays();
+  // Frees the vertex arrays and deletes the render elements.
+  void freeVertexArrays();
+  // Appends the render elements of one list at renderElements[count...].
+  void buildRenderElements(KtDArray<Kag_BodyRenderElement*>& out, int& count, const KtDArray<Kag_BodyElement*>& list,
+                           bool translucent, const std::map<KagVertexKey, int>& keys);
+  // Stores the pending group at out[slot] (slot then grows) and empties it;
+  // false when nothing was pending.
+  static bool makePolyGroupRenderElement(KtDArray<Kag_BodyRenderElement*>& out, int& slot,
+                                         KtDArray<KagPolygon*>& pending, bool translucent, KagMaterial*& material,
+                                         const std::map<KagVertexKey, int>& keys);
+  static bool makeTPolyGroupRenderElement(KtDArray<Kag_BodyRenderElement*>& out, int& slot,
+                                          KtDArray<KagPolygon*>& pending, bool translucent, KagMaterial*& material,
+                                          const std::map<KagVertexKey, int>& keys);
+  // The colour goes to the body and its bones; rebuilds.
+  void setOverrideColor(uint32_t rgba);
+  // Rebuilds only when a colour was set.
+  void clearOverrideColor();
+  // Rebuilds (unless told not to) only when the change can move elements between the lists.
+  void setMaterialOverride(KagMaterial* material, bool onBones, bool noRebuild);
+  void clearMaterialOverride(bool noRebuild);
+  // Rebuilds the body and its subtree and sets subtreeTranslucent on each.
+  void rebuildRenderElementsTree();
+  bool isBoneTranslucent(const KagBone& bone) const;
+  bool hasTranslucentBones() const;
+  // Deletes every element (or every one but the bones) and vertex, then rebuilds.
+  void clearGeometry();
+  void clearGeometryExceptKind7();
+  // The material most elements use, first used on a tie; null without elements.
+  void chooseDominantMaterial();
+  // Whether the element goes to the translucent list.
+  bool isElementTranslucent(const Kag_BodyElement& element) const;
+
+  // ---- building from model data (KagBodyBuild.cpp) ----
+  // Appends the bones, elements, vertices and effects of one GEOMETRY record.
+  // Within a material group equal coordinates share a vertex. Every index is
+  // checked first: an index outside the vertex set or the texture pairs, or
+  // elements without a vertex set, push the reader's message and build
+  // nothing (false). Unusable FLEX and BLEND entries are skipped.
+  bool buildFromModelData(const KtList<KaMDMaterialGroup*>& groups, const KaMDVertexGroup* vertexSet,
+                          const KtDArray<KaTextureCoords>& texCoords, const KtDArray<KagBody*>& bodies,
+                          const KtDArray<KagMaterial*>& materials, const KtDArray<KagSliderGroup*>& sliderGroups);
+  // Settles the translucency of textured polygons and strips; a partly
+  // translucent strip is replaced by its triangles and the vertices welded.
+  void splitMixedTranslucentStrips();
+  // Adds a copy of a polygon or strip (plain or textured, with its own
+  // translucency flag) whose vertices are copies pooled in the vertex set;
+  // returns the new last element, or null for other kinds.
+  Kag_BodyElement* readdElement(const Kag_BodyElement& element);
+  // Moves the vertex set's vertices to the end of the vertex array and empties the set.
+  void commitVertexSet();
+  void takeVertexSet(KtRBTree& set);
+  // Deletes the vertices no polygon or strip uses.
+  void removeUnusedVertices();
+  // One vertex per position: the elements' vertices are pooled in the vertex
+  // set, merged vertices share their flex weights and keep their other effects.
+  void weldVertices();
+  void weldElementVertices(Kag_BodyElement& element, std::map<KtPoint, std::set<KagVertex*>>& replaced);
+  // The element storage shrinks to the elements in use.
+  void trimElementStorage();
+  // Drops the listed elements from the storage and both lists, then deletes them.
+  bool removeElements(const KtArray<Kag_BodyElement*>& list);
+
+  // ---- drawing (KagBodyDraw.cpp); GL, a current context is required ----
+  // Draws the body and its subtree for the context's pass, placed by the base
+  // transform and scaled by the factor; resets the per-draw switches after.
+  // The last child is drawn without its own matrix push.
+  void drawTree(KagBodyDrawContext& context, bool push);
+  // Bones, geometry (from the vertex arrays, element by element under an
+  // override, or as a box), axes and selection box in the current GL state.
+  void drawSelf(KagBodyDrawContext& context);
+  // drawSelf with a plain opaque context under the base transform.
+  void drawAlone();
+  void drawBones(bool all, bool translucentPass, const KtArray<KagMaterial*>* boneMaterials, bool alternative,
+                 bool outline, bool flat);
+  void drawBoundingBox();
+  void drawOutlineBox();
+  void drawSelectionBox();
+  // Without elements and bones, -2..2 on each axis and no margin.
+  void drawBoundsOutline(float margin);
+  void drawAxes(bool labels);
+
+  // A new polygon from the flexible polygon through the vertex set, given the material and appended.
+  KagPolygon* addFlexiblePolygon(const KaFlexiblePolygon& polygon, KagMaterial* material,
+                                 const KtDArray<KagSliderGroup*>& groups);
+
+  // ---- scaling (KagBodyScale.cpp) ----
+  // Scales the vertices along the scaling's axes and carries the children it
+  // names along; a child id that is negative, past `bodies` or on an empty slot is skipped.
+  void applyScaling(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies);
+  // From the base state: applyScaling, the scaling's origin, new base state, bounds and vertex arrays.
+  void scale(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies);
+  // From the base state: undoScaling and the saved origin, new base state.
+  void unscale(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies);
+  // scale, with the flex vertices rescaled from `scaling` to `second`.
+  void scaleWithEffects(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies, const KaBodyScaling& second);
+  // Takes `scaling` out and moves the effect vertices from it to `second`.
+  void rescale(const KaBodyScaling& scaling, const KtDArray<KagBody*>& bodies, const KaBodyScaling& second);
+  // Each effect vertex goes from its base b to ((b × R1ᵀ) × D1) × R1, and then
+  // each flex effect pulls it toward the base scaled by f2 along R2 in the
+  // parent's frame, seen from `origin`. A flex2 effect writes
+  // "Flex2 scaling not implemented!" on standard error and moves nothing.
+  void scaleEffectVertices(const KtPoint& f1, const KtRotMatrix& r1, const KtPoint& origin, const KtPoint& f2,
+                           const KtRotMatrix& r2);
+  void rescaleBetween(const KaBodyScaling& a, const KaBodyScaling& b);
+  void rescaleEffectVertices(const KaBodyScaling& a, const KaBodyScaling& b);
+  // Detaches every child with that id (parent null, parent id -1).
+  void removeChildrenWithId(int id);
+  // "<name> (<id>): minX maxX, minY maxY, minZ maxZ\n", the bounds computed first when stale.
+  void printBounds(std::ostream& out);
+
   // Replaces the shadow data by one built from the elements (KagShadow.h).
   void createShadowData();
   // Deletes the shadow data.
@@ -282,7 +409,7 @@ public:
   uint8_t wireframe = 0;
   uint8_t flatShading = 0;
   uint8_t drawGeometry = 0;
-  uint8_t drawBones = 0;
+  uint8_t showBones = 0;
   // While set, deformVertices leaves the vertices as they are.
   uint8_t freeze = 0;
   uint8_t bonesOnlyWhilePicking = 0;
@@ -359,6 +486,9 @@ void KagGetBodyWorldMatrix(const KaGenericBody& body, KtCoordSystem& out);
 // above 0) and every body below it. Ids outside the array are skipped; the
 // caller sizes it and fills the root's parent entry.
 void KagComputeBodyMatrices(KtDArray<KtCoordSystem>& matrices, const KagBody& root);
+// `local` transposed with its translation moved, negated, into the last row:
+// the inverse of a rigid transform that carries a child's points to its parent.
+void KagChildInverse(const KtCoordSystem& local, KtCoordSystem& out);
 // The scaling that takes `source` back: same ids, child ids and rotation,
 // reciprocal factors (0 counting as 1), the body's base origin as correction.
 void KagInvertBodyScaling(const KagBody& body, const KaBodyScaling& source, KaBodyScaling& destination);
@@ -403,3 +533,28 @@ void KagSortByValue(KtArray<float>& keys, T* items, int mode, int first, int las
   if (last < 0 || first < 0 || first >= keys.count()) return;
   KgSortKeysWith(keys.data(), items, mode, first, last < keys.count() ? last : keys.count() - 1);
 }
+
+// The bodies from body 0 (or the topmost reachable ancestor) down to `body`.
+void KagBodyPathFromRoot(KtDArray<KagBody*>& path, KagBody* body);
+// The deepest body on both root paths; null when they share none.
+void KagCommonAncestor(KagBody*& out, KagBody* a, KagBody* b);
+// The common ancestor of all the bodies; null for an empty list.
+void KagCommonAncestorOfBodies(KagBody*& out, const KtDArray<KagBody*>& bodies);
+
+// Sorts the list farthest first by the depth of each element's box centre
+// under `world` and the current model-view matrix.
+void KagSortElementsByDepth(const KtCoordSystem& world, KtDArray<Kag_BodyElement*>& list);
+// Each element flat or smooth, applying its material first when asked.
+void KagDrawElementList(const KtDArray<Kag_BodyElement*>& list, bool useMaterials, bool flat);
+void KagApplyOverrideMaterial(KagMaterial* material);
+// Arrows of length 10 × size / 100 along +X, +Y and +Z, coloured by the first
+// three materials when given.
+void KagDrawAxisArrows(float size, bool labels, const KtDArray<KagMaterial*>* materials);
+
+// A model polygon (textured when the element is) or strip from a graphic
+// one: body id, material number (0 without material), vertices with their
+// effects expressed for `bodyId` under `parentId`, texture pairs and swap flags.
+void KagPolygonToModelData(const KagPolygon& polygon, KaPolygon& out, int bodyId, int parentId);
+void KagTMeshToModelData(const KagTMesh& strip, KaTMesh& out, int bodyId, int parentId);
+void KagTMeshToModelData(const KagTexturedTMesh& strip, KaTexturedTMesh& out, int bodyId, int parentId);
+void KagCopySwapFlags(const KagTMesh& strip, KaTMesh& out);

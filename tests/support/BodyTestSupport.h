@@ -10,11 +10,17 @@
 
 namespace testbody {
 
-inline KagVertex* addVertex(KagBody& body, float x, float y, float z) {
+// A new vertex at the position, owned by the caller.
+inline KagVertex* newVertex(float x, float y, float z) {
   auto* v = new KagVertex;
   v->x = x;
   v->y = y;
   v->z = z;
+  return v;
+}
+
+inline KagVertex* addVertex(KagBody& body, float x, float y, float z) {
+  KagVertex* v = newVertex(x, y, z);
   body.vertices.append(v);
   return v;
 }
