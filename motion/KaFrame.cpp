@@ -633,6 +633,13 @@ bool KaFrame::readText(KaTextReader& in, int numValues, KaVarSlab* slab) {
     return false;
   }
   if (end > begin && begin[0] == ':') {
+    // A tag string cannot carry a NUL: a save would cut the line there.
+    if (memchr(begin, '\0', size_t(end - begin))) {
+      KtPushError("A tag line holds a NUL character.");
+      KtPushError("Unable to read tag value pair.");
+      clear();
+      return false;
+    }
     KtStr line(begin, unsigned(end - begin));
     // The emptiness test comes before the trimming: white space after the last
     // tag is an invalid tag.

@@ -412,6 +412,15 @@ TEST(KaFrame, ReadTextRefuses) {
   }
 }
 
+// A save would cut a tag line at the NUL and lose the tags after it.
+TEST(KaFrame, ReadTextRefusesANulInTheTagLine) {
+  std::istringstream in(std::string(" Results for frame 3\n:a x\0y  :b z\n    1.0  1\n", 45));
+  KaFrame f;
+  EXPECT_FALSE(f.readText(in, 1));
+  EXPECT_EQ(takeMessages(), "Unable to read tag value pair. | A tag line holds a NUL character.");
+  EXPECT_TRUE(f.isEmpty());
+}
+
 TEST(KaFrame, BinaryRecordLayout) {
   KaFrame f = frameOf(5, {1.0f, -2.5f});
   std::string values = floatBits(1.0f) + floatBits(-2.5f);
