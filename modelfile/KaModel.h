@@ -20,15 +20,18 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <set>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
 #include "base/KtStr.h"
 #include "math/KtCoordSystem.h"
+#include "math/Kt_GeoObj.h"
 #include "model/KaBody.h"
 #include "model/KaLight.h"
 #include "model/KaMaterial.h"
 #include "model/KaMuscle.h"
+#include "modelfile/KaElementIndexer.h"
 #include "modelfile/KaModelText.h"
 
 class KaModel {
@@ -121,10 +124,71 @@ public:
   static bool checkAllocated(const void* p);
   template <class T>
   static bool checkArray(const KtArray<T>& a) {
-    return checkAllocated(a.count() == 0 ? &a : a.data());
+    return checkAllocated(a.count() == 0 ? static_cast<const void*>(&a) : static_cast<const void*>(a.data()));
   }
   // True when the top of the global message stack is an error.
   static bool hasError();
+
+  // ---- element batches ----
+
+  // Copies of the elements, given the body id, go to the end of the model's
+  // array and of the body's list. Nothing changes for an id that names no body.
+  void addPolygons(int bodyId, const KtDArray<KaPolygon*>& elements);
+  void addTexturedPolygons(int bodyId, const KtDArray<KaTexturedPolygon*>& elements);
+  void addTMeshes(int bodyId, const KtDArray<KaTMesh*>& elements);
+  void addTexturedTMeshes(int bodyId, const KtDArray<KaTexturedTMesh*>& elements);
+  // Copies (keeping their own body ids) go to the end of the model's array and
+  // become the body's whole list; what the body listed before stays in the
+  // model. Nothing changes for an id that names no body.
+  void setPolygons(int bodyId, const KtDArray<KaPolygon*>& elements);
+  void setTexturedPolygons(int bodyId, const KtDArray<KaTexturedPolygon*>& elements);
+  void setFlexiblePolygons(int bodyId, const KtDArray<KaFlexiblePolygon*>& elements);
+  // Move the elements with the body id out of the model's array into the
+  // list, keeping the others in order. Nothing is copied or deleted and the
+  // body's lists are not changed: the caller empties or replaces them.
+  void takeBones(KtList<KaBone*>& list, int bodyId);
+  void takePolygons(KtList<KaPolygon*>& list, int bodyId);
+  void takeTexturedPolygons(KtList<KaTexturedPolygon*>& list, int bodyId);
+  void takeFlexiblePolygons(KtList<KaFlexiblePolygon*>& list, int bodyId);
+  void takeTMeshes(KtList<KaTMesh*>& list, int bodyId);
+  void takeTexturedTMeshes(KtList<KaTexturedTMesh*>& list, int bodyId);
+  // The same for any array and every body id of the set.
+  static void takeBonesOfBodies(KtDArray<KaBone*>& array, KtList<KaBone*>& list, const std::set<int>& ids);
+  static void takeTexturedTMeshesOfBodies(KtDArray<KaTexturedTMesh*>& array, KtList<KaTexturedTMesh*>& list,
+                                          const std::set<int>& ids);
+  // Appends the list's pointers, in order, to the array.
+  static void appendFromList(KtDArray<KaBone*>& array, const KtList<KaBone*>& list);
+  static void appendFromList(KtDArray<KaTMesh*>& array, const KtList<KaTMesh*>& list);
+  static void appendFromList(KtDArray<KaTexturedTMesh*>& array, const KtList<KaTexturedTMesh*>& list);
+  // Empty the body's list of the kind and delete those elements; nothing for
+  // an id that names no body.
+  void removeBones(int bodyId);
+  void removePolygons(int bodyId);
+  void removeTexturedPolygons(int bodyId);
+  void removeFlexiblePolygons(int bodyId);
+  void removeTMeshes(int bodyId);
+  void removeTexturedTMeshes(int bodyId);
+  // Deletes the body and all its elements; its children move, in order, to
+  // the end of its parent's children and take its parent id. The table is
+  // cut after its last body. The root, or a body the table does not hold at
+  // its id, is left alone.
+  void removeBody(KaBody* body);
+  // Deletes entry `index` of the body's polygon list (the body's last polygon
+  // takes its place) and its model entry (the array's last element takes
+  // that place, and the indexer is told). Nothing for an id that names no
+  // body or an index outside its list.
+  void removePolygon(int bodyId, int index, KaElementIndexer<KaPolygon>& indexer);
+  void removePolygon(int bodyId, int index);
+  void removeTexturedPolygon(int bodyId, int index, KaElementIndexer<KaTexturedPolygon>& indexer);
+  void removeTexturedPolygon(int bodyId, int index);
+  // Every triangle of the object's meshes, moved into the object's frame and
+  // in order, becomes a three-vertex mesh of the body with the material id
+  // and swap flags 0. A triangle naming a point outside its record is skipped.
+  void addTriangleStrips(int bodyId, int materialId, Kt_GeoObj& object);
+  // createBody, then addTriangleStrips; null (and the model as it was) when
+  // an error is on top of the message stack after either.
+  KaBody* createBodyWithStrips(int id, int parentId, const char* name, const KtCoordSystem& matrix,
+                               int materialId, Kt_GeoObj& object);
 
   // ---- material usage ----
 
