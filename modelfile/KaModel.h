@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <set>
 
 #include "base/KtArray.h"
@@ -33,6 +34,8 @@
 #include "model/KaMuscle.h"
 #include "modelfile/KaElementIndexer.h"
 #include "modelfile/KaModelText.h"
+
+class KaBodyHierarchy;
 
 class KaModel {
 public:
@@ -128,6 +131,39 @@ public:
   }
   // True when the top of the global message stack is an error.
   static bool hasError();
+
+  // ---- the body tree ----
+
+  // Copies the body tree (ids, parent ids, names, matrices) into the
+  // hierarchy; unchanged after "Memory allocation error.".
+  void bodyHierarchy(KaBodyHierarchy& hierarchy) const;
+  // The subtree walks below visit the top body and its descendants,
+  // pre-order; "elements" are the polygons, bones, textured polygons, meshes
+  // and textured meshes (never flexible polygons).
+  // Adds every body id and element material id; raises largestId to the
+  // largest body id.
+  static void collectIds(const KaBodyObj* top, std::set<int>& ids, int& largestId, std::set<int>& materialIds);
+  // Every element's material id becomes the map's value for it; an id the
+  // map lacks stays.
+  static void remapMaterialIds(const KaBodyObj* top, const std::map<int, int>& materialIds);
+  // The source entry of each subtree id becomes null (when it held that
+  // body) and the destination entry the body. Ids outside either table are
+  // skipped.
+  static void moveBodyEntries(KtDArray<KaBody*>& source, KtDArray<KaBody*>& destination, KaBody* top);
+  // m := m times the local matrix of the body and of each ancestor, nearest
+  // first, up to (not including) the root; a chain that ends before the root
+  // stops there.
+  static void accumulateToRoot(KtCoordSystem& m, const KaGenericBody* body);
+  // Deletes every flex2 effect whose body id is not in the set from the
+  // subtree's polygon, textured polygon and mesh vertices; true when one went.
+  static bool removeDanglingFlex2(const KaBodyObj* top, const std::set<int>& ids);
+  // The names of every body below the root, depth first.
+  void collectBodyNames(std::set<KtStr>& names) const;
+  // Every body without children, depth first from the root.
+  void leafBodies(KtList<KaBody*>& leaves) const;
+  // The two bodies exchange ids (their elements and children follow) and
+  // table entries; nothing unless both ids name bodies.
+  void swapBodyIds(int firstId, int secondId);
 
   // ---- element batches ----
 
