@@ -226,6 +226,16 @@ public:
   KaBody* createBodyWithStrips(int id, int parentId, const char* name, const KtCoordSystem& matrix,
                                int materialId, Kt_GeoObj& object);
 
+  // ---- triangulation ----
+
+  // Cuts the body's polygons, textured polygons and flexible polygons of more
+  // than three vertices into fans (0, i, i + 1); smaller ones are copied
+  // whole. Polygon triangles of zero area and textured ones with two equal
+  // corners are left out. Ends at the first error.
+  void triangulate(KaBody* body);
+  // The same for every body, in id order.
+  void triangulate();
+
   // ---- material usage ----
 
   // Appends every material of the list (empty entries skipped) to `used` when
