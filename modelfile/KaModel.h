@@ -44,8 +44,11 @@ public:
   static const char* const kFileKind;
 
   KaModel() = default;
-  KaModel(const KaModel&) = delete;
-  KaModel& operator=(const KaModel&) = delete;
+  // A deep copy, units included.
+  KaModel(const KaModel& other);
+  // A deep copy of the source's bodies, elements, materials, lights,
+  // lighting models, muscles and slider groups; the units stay this model's.
+  KaModel& operator=(const KaModel& source);
   ~KaModel();
 
   // Deletes every body, element, material, light, lighting model, muscle and
@@ -235,6 +238,26 @@ public:
   void triangulate(KaBody* body);
   // The same for every body, in id order.
   void triangulate();
+
+  // ---- restructuring ----
+
+  // Gives the body the new id and rewrites every reference to the old one
+  // (elements, flexible polygons' other body, flex2 effects, muscles); the
+  // table grows or is cut as needed. "Invalid body id %d." or "Duplicate body
+  // id %d." for an id out of range or taken, and nothing changes.
+  void changeBodyId(KaBody* body, int newId);
+  void changeBodyId(int oldId, int newId);
+  // Moves the body and its subtree, their elements and copies of the
+  // materials they use into the target, under the target's root and with
+  // their ids. A target material of the same name (id not 0) is shared.
+  // Flex2 effects towards bodies left behind are removed with a warning.
+  // With toRootFrame the body's matrix becomes its old transform to the root.
+  // "Duplicate body id %d." when the target uses one of the ids, and nothing
+  // changes. The root is never moved.
+  void moveBody(KaModel& target, int bodyId, bool toRootFrame);
+  // Moves the elements of every kind whose body id is in the set to the ends
+  // of the target's arrays.
+  void moveElementsOfBodies(KaModel& target, const std::set<int>& ids);
 
   // ---- material usage ----
 
