@@ -259,6 +259,18 @@ public:
   // of the target's arrays.
   void moveElementsOfBodies(KaModel& target, const std::set<int>& ids);
 
+  // ---- flexing ----
+
+  // Where vertices of the body's subtree from different bodies share a grid
+  // cell of the tolerance's size (in world coordinates), each gets, in place
+  // of its effects, one flex effect of weight 1/n towards every other body
+  // there (n bodies); a flex effect towards its parent, a flex2 effect
+  // towards others. With a non-empty id list, only pairs with a listed body
+  // are flexed. Close pairs in neighbouring cells are first pulled together
+  // (a warning per pass); "Unable to flex vertices, tolerance is too high."
+  // and the model unchanged when that does not converge.
+  void flexVertices(const KaGenericBody& body, const KtList<int>& bodyIds, float tolerance);
+
   // ---- material usage ----
 
   // Appends every material of the list (empty entries skipped) to `used` when
