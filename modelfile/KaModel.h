@@ -271,6 +271,10 @@ public:
   // and the model unchanged when that does not converge.
   void flexVertices(const KaGenericBody& body, const KtList<int>& bodyIds, float tolerance);
 
+  // Spreads flex effects by one ring of places over every listed body (all
+  // bodies for an empty list) that has a parent; see KaSpreadBodyFlexEffects.
+  void spreadFlexEffects(const KtList<int>& bodyIds, float tolerance);
+
   // ---- material usage ----
 
   // Appends every material of the list (empty entries skipped) to `used` when
