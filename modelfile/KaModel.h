@@ -275,6 +275,12 @@ public:
   // bodies for an empty list) that has a parent; see KaSpreadBodyFlexEffects.
   void spreadFlexEffects(const KtList<int>& bodyIds, float tolerance);
 
+  // Moves every polygon and textured polygon to its dominant body
+  // (KaDominantBody) when that is another body of the model, in that body's
+  // coordinates, without flex2 effects towards it and without duplicate
+  // vertices; a result of two vertices or fewer is deleted.
+  void movePolygonsByFlexWeight();
+
   // ---- material usage ----
 
   // Appends every material of the list (empty entries skipped) to `used` when

@@ -91,10 +91,13 @@ void removeOne(KaBodyElementList<T>& list, int index, KtDArray<T*>& array,
   list.removeAt(index);
   int i = indexer.indexOf(e);
   indexer.remove(e);
-  if (i < 0 || i >= array.count()) {
-    // Not held by the model array: the element had no owner there.
-    delete e;
-    return;
+  if (i < 0 || i >= array.count() || array[i] != e) {
+    // An indexer that does not know the element: find it in the array.
+    i = KaElementSearchIndexer<T>(&array).indexOf(e);
+    if (i < 0) {
+      delete e;  // held by the body's list only
+      return;
+    }
   }
   int last = array.count() - 1;
   if (i < last) {
