@@ -281,6 +281,17 @@ public:
   // vertices; a result of two vertices or fewer is deleted.
   void movePolygonsByFlexWeight();
 
+  // ---- bones from the body tree ----
+
+  // makeBonesBelow from the bodies under the root.
+  void makeBones(int materialId, bool leafBones, bool pointBones);
+  // Every body below the parent id, depth first, gets (in place of its
+  // bones) a bone from its origin to the mean of its children's origins and,
+  // when it branches, one from that mean to each child not at it. A leaf
+  // gets a bone to its own origin (of zero length with pointBones) only with
+  // leafBones; otherwise it keeps its bones. The root gets none.
+  void makeBonesBelow(int parentId, int materialId, bool leafBones, bool pointBones);
+
   // ---- material usage ----
 
   // Appends every material of the list (empty entries skipped) to `used` when
@@ -409,3 +420,8 @@ bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>
 // Add a copy of the built-in bone or default material under the id.
 void KaAddBoneMaterial(KaModel& model, int id);
 void KaAddDefaultMaterial(KaModel& model, int id);
+
+// The unit normal of a flexible polygon's vertices: the sum over consecutive
+// triples of (v[i+2] - v[i+1]) x (v[i] - v[i+1]), normalised; the zero vector
+// when that sum has length 0 (fewer than three vertices included).
+KtPoint KaFlexiblePolygonNormal(const KtDArray<KaFlexibleVertex>& vertices);
