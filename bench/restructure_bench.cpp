@@ -19,6 +19,13 @@ float jitter(unsigned& state) {
   return float(state >> 8) / float(1u << 24) - 0.5f;
 }
 
+KaPolygon* polygonOf(int bodyId, const KtDArray<KaVertex>& v) {
+  KaPolygon* p = new KaPolygon;
+  p->bodyId = bodyId;
+  p->setVertices(v);
+  return p;
+}
+
 // `bodies` bodies side by side along x, each a strip of triangles on a grid
 // of spacing 0.1 with a little noise; neighbouring bodies share their border
 // column, so the seams hold vertices of two bodies at one place.
@@ -40,10 +47,7 @@ void flexModel(KaModel& m, int vertices, int bodies) {
         float noise = (cc == 0 || cc == columns - 1) ? 0.0f : 0.002f * jitter(state);
         v.append(KaVertex(x0 + float(cc) * 0.1f + noise, float(rr) * 0.1f, 0));
       }
-      KaPolygon* p = new KaPolygon;
-      p->bodyId = b;
-      p->setVertices(v);
-      polygons.append(p);
+      polygons.append(polygonOf(b, v));
     }
     m.addPolygons(b, polygons);
     polygons.deleteAll();
@@ -83,10 +87,7 @@ void benchTriangulate(int bodies, int quads) {
       v.append(KaVertex(x + 1, 0, 0));
       v.append(KaVertex(x + 1, 1, 0));
       v.append(KaVertex(x, 1, 0));
-      KaPolygon* p = new KaPolygon;
-      p->bodyId = b;
-      p->setVertices(v);
-      polygons.append(p);
+      polygons.append(polygonOf(b, v));
     }
     m.addPolygons(b, polygons);
     polygons.deleteAll();

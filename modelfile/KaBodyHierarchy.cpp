@@ -209,3 +209,9 @@ void KaModel::swapBodyIds(int firstId, int secondId) {
   bodies[secondId] = first;
   bodies[firstId] = second;
 }
+
+void KaModel::trimBodyTable() {
+  int n = bodies.count();
+  while (n > 1 && !bodies[n - 1]) --n;
+  bodies.resize(n);
+}

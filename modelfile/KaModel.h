@@ -167,6 +167,8 @@ public:
   // The two bodies exchange ids (their elements and children follow) and
   // table entries; nothing unless both ids name bodies.
   void swapBodyIds(int firstId, int secondId);
+  // Cuts the body table after its last body, keeping at least entry 0.
+  void trimBodyTable();
 
   // ---- element batches ----
 

@@ -208,9 +208,7 @@ void KaModel::removeBody(KaBody* b) {
   }
   delete b;
   bodies[id] = nullptr;
-  int n = bodies.count();
-  while (n > 1 && !bodies[n - 1]) --n;
-  bodies.resize(n);
+  trimBodyTable();
   checkArray(bodies);
 }
 

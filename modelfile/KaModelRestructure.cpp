@@ -129,9 +129,7 @@ void KaModel::changeBodyId(KaBody* b, int newId) {
     for (int i = from; i < bodies.count(); ++i) bodies[i] = nullptr;
   }
   bodies[newId] = b;
-  int n = bodies.count();
-  while (n > 1 && !bodies[n - 1]) --n;
-  bodies.resize(n);
+  trimBodyTable();
 }
 
 void KaModel::changeBodyId(int oldId, int newId) { changeBodyId(body(oldId), newId); }
@@ -219,7 +217,5 @@ void KaModel::moveBody(KaModel& target, int bodyId, bool toRootFrame) {
   if (removeDanglingFlex2(b, ids))
     KtGlobalMessages().pushWarning("Removed invalid vertex effects that were flexing to bodies that do not exist.");
 
-  int n = bodies.count();
-  while (n > 1 && !bodies[n - 1]) --n;
-  bodies.resize(n);
+  trimBodyTable();
 }

@@ -10,26 +10,6 @@
 
 using namespace modeltest;
 
-namespace {
-
-std::string effectsOf(const KaVertex& v) {
-  std::ostringstream s;
-  for (int i = 0; i < v.effects.count(); ++i) {
-    const Ka_VertexEffect* e = v.effects[i];
-    s << (i ? ", " : "");
-    if (e->kind == Ka_VertexEffect::kFlex)
-      s << "flex " << static_cast<const KaVertexFlexEffect*>(e)->weight;
-    else if (e->kind == Ka_VertexEffect::kFlex2)
-      s << "flex2 " << static_cast<const KaVertexFlex2Effect*>(e)->weight << ">"
-        << static_cast<const KaVertexFlex2Effect*>(e)->bodyId;
-    else
-      s << "other";
-  }
-  return s.str();
-}
-
-}  // namespace
-
 TEST(KaVertexCellGraph, SpreadingGoesOneRingPerCall) {
   KaModel m;
   m.reset();

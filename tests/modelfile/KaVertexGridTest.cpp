@@ -15,21 +15,6 @@ using namespace modeltest;
 namespace {
 
 // The effects of a vertex as "flex 0.5" / "flex2 0.5>2" / "bulge", joined by ", ".
-std::string effectsOf(const KaVertex& v) {
-  std::ostringstream s;
-  for (int i = 0; i < v.effects.count(); ++i) {
-    const Ka_VertexEffect* e = v.effects[i];
-    s << (i ? ", " : "");
-    if (e->kind == Ka_VertexEffect::kFlex)
-      s << "flex " << static_cast<const KaVertexFlexEffect*>(e)->weight;
-    else if (e->kind == Ka_VertexEffect::kFlex2)
-      s << "flex2 " << static_cast<const KaVertexFlex2Effect*>(e)->weight << ">"
-        << static_cast<const KaVertexFlex2Effect*>(e)->bodyId;
-    else
-      s << "other";
-  }
-  return s.str();
-}
 
 void fillIds(KtList<int>& l, std::initializer_list<int> ids) {
   for (int i : ids) l.append(i);

@@ -47,6 +47,23 @@ T elementAt(int bodyId, std::initializer_list<KtPoint> points, int materialId = 
   return e;
 }
 
+// The effects of a vertex as "flex 0.5", "flex2 0.5>2" or "other", joined by ", ".
+inline std::string effectsOf(const KaVertex& v) {
+  std::ostringstream s;
+  for (int i = 0; i < v.effects.count(); ++i) {
+    const Ka_VertexEffect* e = v.effects[i];
+    s << (i ? ", " : "");
+    if (e->kind == Ka_VertexEffect::kFlex)
+      s << "flex " << static_cast<const KaVertexFlexEffect*>(e)->weight;
+    else if (e->kind == Ka_VertexEffect::kFlex2)
+      s << "flex2 " << static_cast<const KaVertexFlex2Effect*>(e)->weight << ">"
+        << static_cast<const KaVertexFlex2Effect*>(e)->bodyId;
+    else
+      s << "other";
+  }
+  return s.str();
+}
+
 // A translation by (x, y, z).
 inline KtCoordSystem translation(float x, float y, float z) {
   KtCoordSystem m;
