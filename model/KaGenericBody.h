@@ -33,3 +33,9 @@ public:
   // factor and the tree links are not copied.
   static void copyInto(const KaGenericBody& source, KaBodyObj& destination);
 };
+
+// The matrix from the body's frame to the root's: the identity for the root
+// (id 0), else the body's local matrix times each ancestor's, nearest first,
+// the root's own left out. A chain that ends (or turns back on itself)
+// before the root stops there.
+KtCoordSystem KaBodyToRootMatrix(const KaGenericBody& body);

@@ -20,16 +20,22 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
+#include <set>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
 #include "base/KtStr.h"
 #include "math/KtCoordSystem.h"
+#include "math/Kt_GeoObj.h"
 #include "model/KaBody.h"
 #include "model/KaLight.h"
 #include "model/KaMaterial.h"
 #include "model/KaMuscle.h"
+#include "modelfile/KaElementIndexer.h"
 #include "modelfile/KaModelText.h"
+
+class KaBodyHierarchy;
 
 class KaModel {
 public:
@@ -38,8 +44,11 @@ public:
   static const char* const kFileKind;
 
   KaModel() = default;
-  KaModel(const KaModel&) = delete;
-  KaModel& operator=(const KaModel&) = delete;
+  // A deep copy, units included.
+  KaModel(const KaModel& other);
+  // A deep copy of the source's bodies, elements, materials, lights,
+  // lighting models, muscles and slider groups; the units stay this model's.
+  KaModel& operator=(const KaModel& source);
   ~KaModel();
 
   // Deletes every body, element, material, light, lighting model, muscle and
@@ -121,10 +130,169 @@ public:
   static bool checkAllocated(const void* p);
   template <class T>
   static bool checkArray(const KtArray<T>& a) {
-    return checkAllocated(a.count() == 0 ? &a : a.data());
+    return checkAllocated(a.count() == 0 ? static_cast<const void*>(&a) : static_cast<const void*>(a.data()));
   }
   // True when the top of the global message stack is an error.
   static bool hasError();
+
+  // ---- the body tree ----
+
+  // Copies the body tree (ids, parent ids, names, matrices) into the
+  // hierarchy; unchanged after "Memory allocation error.".
+  void bodyHierarchy(KaBodyHierarchy& hierarchy) const;
+  // The subtree walks below visit the top body and its descendants,
+  // pre-order; "elements" are the polygons, bones, textured polygons, meshes
+  // and textured meshes (never flexible polygons).
+  // Adds every body id and element material id; raises largestId to the
+  // largest body id.
+  static void collectIds(const KaBodyObj* top, std::set<int>& ids, int& largestId, std::set<int>& materialIds);
+  // Every element's material id becomes the map's value for it; an id the
+  // map lacks stays.
+  static void remapMaterialIds(const KaBodyObj* top, const std::map<int, int>& materialIds);
+  // The source entry of each subtree id becomes null (when it held that
+  // body) and the destination entry the body. Ids outside either table are
+  // skipped.
+  static void moveBodyEntries(KtDArray<KaBody*>& source, KtDArray<KaBody*>& destination, KaBody* top);
+  // m := m times the local matrix of the body and of each ancestor, nearest
+  // first, up to (not including) the root; a chain that ends before the root
+  // stops there.
+  static void accumulateToRoot(KtCoordSystem& m, const KaGenericBody* body);
+  // Deletes every flex2 effect whose body id is not in the set from the
+  // subtree's polygon, textured polygon and mesh vertices; true when one went.
+  static bool removeDanglingFlex2(const KaBodyObj* top, const std::set<int>& ids);
+  // The names of every body below the root, depth first.
+  void collectBodyNames(std::set<KtStr>& names) const;
+  // Every body without children, depth first from the root.
+  void leafBodies(KtList<KaBody*>& leaves) const;
+  // The two bodies exchange ids (their elements and children follow) and
+  // table entries; nothing unless both ids name bodies.
+  void swapBodyIds(int firstId, int secondId);
+  // Cuts the body table after its last body, keeping at least entry 0.
+  void trimBodyTable();
+
+  // ---- element batches ----
+
+  // Copies of the elements, given the body id, go to the end of the model's
+  // array and of the body's list. Nothing changes for an id that names no body.
+  void addPolygons(int bodyId, const KtDArray<KaPolygon*>& elements);
+  void addTexturedPolygons(int bodyId, const KtDArray<KaTexturedPolygon*>& elements);
+  void addTMeshes(int bodyId, const KtDArray<KaTMesh*>& elements);
+  void addTexturedTMeshes(int bodyId, const KtDArray<KaTexturedTMesh*>& elements);
+  // Copies (keeping their own body ids) go to the end of the model's array and
+  // become the body's whole list; what the body listed before stays in the
+  // model. Nothing changes for an id that names no body.
+  void setPolygons(int bodyId, const KtDArray<KaPolygon*>& elements);
+  void setTexturedPolygons(int bodyId, const KtDArray<KaTexturedPolygon*>& elements);
+  void setFlexiblePolygons(int bodyId, const KtDArray<KaFlexiblePolygon*>& elements);
+  // Move the elements with the body id out of the model's array into the
+  // list, keeping the others in order. Nothing is copied or deleted and the
+  // body's lists are not changed: the caller empties or replaces them.
+  void takeBones(KtList<KaBone*>& list, int bodyId);
+  void takePolygons(KtList<KaPolygon*>& list, int bodyId);
+  void takeTexturedPolygons(KtList<KaTexturedPolygon*>& list, int bodyId);
+  void takeFlexiblePolygons(KtList<KaFlexiblePolygon*>& list, int bodyId);
+  void takeTMeshes(KtList<KaTMesh*>& list, int bodyId);
+  void takeTexturedTMeshes(KtList<KaTexturedTMesh*>& list, int bodyId);
+  // The same for any array and every body id of the set.
+  static void takeBonesOfBodies(KtDArray<KaBone*>& array, KtList<KaBone*>& list, const std::set<int>& ids);
+  static void takeTexturedTMeshesOfBodies(KtDArray<KaTexturedTMesh*>& array, KtList<KaTexturedTMesh*>& list,
+                                          const std::set<int>& ids);
+  // Appends the list's pointers, in order, to the array.
+  static void appendFromList(KtDArray<KaBone*>& array, const KtList<KaBone*>& list);
+  static void appendFromList(KtDArray<KaTMesh*>& array, const KtList<KaTMesh*>& list);
+  static void appendFromList(KtDArray<KaTexturedTMesh*>& array, const KtList<KaTexturedTMesh*>& list);
+  // Empty the body's list of the kind and delete those elements; nothing for
+  // an id that names no body.
+  void removeBones(int bodyId);
+  void removePolygons(int bodyId);
+  void removeTexturedPolygons(int bodyId);
+  void removeFlexiblePolygons(int bodyId);
+  void removeTMeshes(int bodyId);
+  void removeTexturedTMeshes(int bodyId);
+  // Deletes the body and all its elements; its children move, in order, to
+  // the end of its parent's children and take its parent id. The table is
+  // cut after its last body. The root, or a body the table does not hold at
+  // its id, is left alone.
+  void removeBody(KaBody* body);
+  // Deletes entry `index` of the body's polygon list (the body's last polygon
+  // takes its place) and its model entry (the array's last element takes
+  // that place, and the indexer is told). Nothing for an id that names no
+  // body or an index outside its list.
+  void removePolygon(int bodyId, int index, KaElementIndexer<KaPolygon>& indexer);
+  void removePolygon(int bodyId, int index);
+  void removeTexturedPolygon(int bodyId, int index, KaElementIndexer<KaTexturedPolygon>& indexer);
+  void removeTexturedPolygon(int bodyId, int index);
+  // Every triangle of the object's meshes, moved into the object's frame and
+  // in order, becomes a three-vertex mesh of the body with the material id
+  // and swap flags 0. A triangle naming a point outside its record is skipped.
+  void addTriangleStrips(int bodyId, int materialId, Kt_GeoObj& object);
+  // createBody, then addTriangleStrips; null (and the model as it was) when
+  // an error is on top of the message stack after either.
+  KaBody* createBodyWithStrips(int id, int parentId, const char* name, const KtCoordSystem& matrix,
+                               int materialId, Kt_GeoObj& object);
+
+  // ---- triangulation ----
+
+  // Cuts the body's polygons, textured polygons and flexible polygons of more
+  // than three vertices into fans (0, i, i + 1); smaller ones are copied
+  // whole. Polygon triangles of zero area and textured ones with two equal
+  // corners are left out. Ends at the first error.
+  void triangulate(KaBody* body);
+  // The same for every body, in id order.
+  void triangulate();
+
+  // ---- restructuring ----
+
+  // Gives the body the new id and rewrites every reference to the old one
+  // (elements, flexible polygons' other body, flex2 effects, muscles); the
+  // table grows or is cut as needed. "Invalid body id %d." or "Duplicate body
+  // id %d." for an id out of range or taken, and nothing changes.
+  void changeBodyId(KaBody* body, int newId);
+  void changeBodyId(int oldId, int newId);
+  // Moves the body and its subtree, their elements and copies of the
+  // materials they use into the target, under the target's root and with
+  // their ids. A target material of the same name (id not 0) is shared.
+  // Flex2 effects towards bodies left behind are removed with a warning.
+  // With toRootFrame the body's matrix becomes its old transform to the root.
+  // "Duplicate body id %d." when the target uses one of the ids, and nothing
+  // changes. The root is never moved.
+  void moveBody(KaModel& target, int bodyId, bool toRootFrame);
+  // Moves the elements of every kind whose body id is in the set to the ends
+  // of the target's arrays.
+  void moveElementsOfBodies(KaModel& target, const std::set<int>& ids);
+
+  // ---- flexing ----
+
+  // Where vertices of the body's subtree from different bodies share a grid
+  // cell of the tolerance's size (in world coordinates), each gets, in place
+  // of its effects, one flex effect of weight 1/n towards every other body
+  // there (n bodies); a flex effect towards its parent, a flex2 effect
+  // towards others. With a non-empty id list, only pairs with a listed body
+  // are flexed. Close pairs in neighbouring cells are first pulled together
+  // (a warning per pass); "Unable to flex vertices, tolerance is too high."
+  // and the model unchanged when that does not converge.
+  void flexVertices(const KaGenericBody& body, const KtList<int>& bodyIds, float tolerance);
+
+  // Spreads flex effects by one ring of places over every listed body (all
+  // bodies for an empty list) that has a parent; see KaSpreadBodyFlexEffects.
+  void spreadFlexEffects(const KtList<int>& bodyIds, float tolerance);
+
+  // Moves every polygon and textured polygon to its dominant body
+  // (KaDominantBody) when that is another body of the model, in that body's
+  // coordinates, without flex2 effects towards it and without duplicate
+  // vertices; a result of two vertices or fewer is deleted.
+  void movePolygonsByFlexWeight();
+
+  // ---- bones from the body tree ----
+
+  // makeBonesBelow from the bodies under the root.
+  void makeBones(int materialId, bool leafBones, bool pointBones);
+  // Every body below the parent id, depth first, gets (in place of its
+  // bones) a bone from its origin to the mean of its children's origins and,
+  // when it branches, one from that mean to each child not at it. A leaf
+  // gets a bone to its own origin (of zero length with pointBones) only with
+  // leafBones; otherwise it keeps its bones. The root gets none.
+  void makeBonesBelow(int parentId, int materialId, bool leafBones, bool pointBones);
 
   // ---- material usage ----
 
@@ -254,3 +422,8 @@ bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>
 // Add a copy of the built-in bone or default material under the id.
 void KaAddBoneMaterial(KaModel& model, int id);
 void KaAddDefaultMaterial(KaModel& model, int id);
+
+// The unit normal of a flexible polygon's vertices: the sum over consecutive
+// triples of (v[i+2] - v[i+1]) x (v[i] - v[i+1]), normalised; the zero vector
+// when that sum has length 0 (fewer than three vertices included).
+KtPoint KaFlexiblePolygonNormal(const KtDArray<KaFlexibleVertex>& vertices);

@@ -2,7 +2,9 @@
 // Helpers of the model file tests: small elements and models built in code,
 // a model's version-1 text, and version-2 text read from and written to strings.
 #include <sstream>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "modelfile/KaModel.h"
 #include "modelfile/KaModelText.h"
@@ -26,6 +28,49 @@ inline KaPolygon polygonOf(int bodyId, int vertices, int materialId = 0) {
   for (int i = 0; i < vertices; ++i) v.append(KaVertex(float(i), float(i % 2), 0));
   p.setVertices(v);
   return p;
+}
+
+// A polygon (or mesh) of the body with the given points.
+template <class T = KaPolygon>
+T elementAt(int bodyId, std::initializer_list<KtPoint> points, int materialId = 0) {
+  T e;
+  e.bodyId = bodyId;
+  e.materialId = materialId;
+  KtDArray<KaVertex> v;
+  for (const KtPoint& p : points) v.append(KaVertex(p));
+  if constexpr (std::is_base_of_v<KaPolygon, T>)
+    e.setVertices(v);
+  else {
+    e.vertices = v;
+    e.swapFlags.resizeFill(v.count(), 0);
+  }
+  return e;
+}
+
+// The effects of a vertex as "flex 0.5", "flex2 0.5>2" or "other", joined by ", ".
+inline std::string effectsOf(const KaVertex& v) {
+  std::ostringstream s;
+  for (int i = 0; i < v.effects.count(); ++i) {
+    const Ka_VertexEffect* e = v.effects[i];
+    s << (i ? ", " : "");
+    if (e->kind == Ka_VertexEffect::kFlex)
+      s << "flex " << static_cast<const KaVertexFlexEffect*>(e)->weight;
+    else if (e->kind == Ka_VertexEffect::kFlex2)
+      s << "flex2 " << static_cast<const KaVertexFlex2Effect*>(e)->weight << ">"
+        << static_cast<const KaVertexFlex2Effect*>(e)->bodyId;
+    else
+      s << "other";
+  }
+  return s.str();
+}
+
+// A translation by (x, y, z).
+inline KtCoordSystem translation(float x, float y, float z) {
+  KtCoordSystem m;
+  m(3, 0) = x;
+  m(3, 1) = y;
+  m(3, 2) = z;
+  return m;
 }
 
 // The root, body 1 "pelvis", material 1 "skin" and a triangle on body 1.
