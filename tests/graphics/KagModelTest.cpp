@@ -206,6 +206,26 @@ TEST_F(KagModelTest, ChangesABodyIdWithoutOverwriting) {
   EXPECT_EQ(model.body(2)->parentId(), 3);
 }
 
+TEST_F(KagModelTest, InsertsAParentBetweenABodyAndItsParent) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 1}, {3, 1}});
+  KagVertex* v = testbody::addVertex(*model.body(2), 0, 0, 0);
+  v->addEffect(new KagVertexFlexEffect(0.5f));
+
+  KagBody* inserted = model.insertParentBody(model.body(2), 6);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->parentId(), 1);
+  EXPECT_EQ(childIds(*model.body(1)), (std::vector<int>{3, 6}));
+  EXPECT_EQ(childIds(*inserted), (std::vector<int>{2}));
+  EXPECT_EQ(model.body(2)->parentId(), 6);
+  // The weight that followed the old parent now follows it by its id.
+  ASSERT_EQ(v->effects.count(), 1);
+  ASSERT_EQ(v->effects[0]->kind, Ka_VertexEffect::kFlex2);
+  EXPECT_EQ(static_cast<KagVertexFlex2Effect*>(v->effects[0])->bodyId, 1);
+  EXPECT_EQ(model.insertParentBody(model.body(0), 7), nullptr);
+  EXPECT_EQ(model.insertParentBody(model.body(3), 2), nullptr);
+}
+
 TEST_F(KagModelTest, NumbersMaterialsFromTheFirstEmptySlot) {
   KagModel model;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(model.addMaterial(KaMaterial()), i + 1);
