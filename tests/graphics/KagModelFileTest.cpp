@@ -168,7 +168,10 @@ TEST_F(KagModelFile, ATextureThatCannotBeReadOnlyWarns) {
 
 TEST_F(KagModelFile, SavesWhatItLoads) {
   KagModel model;
-  std::string text = kOneBody + bodySection("b", 4, "a") +
+  std::string turned = bodySection("b", 4, "a");
+  turned.replace(turned.find("TRANSLATION: 0 0 0"), 18, "TRANSLATION: 1 2 3");
+  turned.replace(turned.find("ROTATION: 0 0 0 Z Y X"), 21, "ROTATION: 0.1 -0.2 0.3 X Z Y");
+  std::string text = kOneBody + turned +
                      "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    smile\n    frown\n  }\n}\n";
   EXPECT_EQ(load(model, "in.mdl", text), "");
   std::string out = dir / "out.mdl";
@@ -181,6 +184,9 @@ TEST_F(KagModelFile, SavesWhatItLoads) {
   EXPECT_EQ(takeMessages(), "");
   ASSERT_NE(again.body(4), nullptr);
   EXPECT_EQ(again.body(4)->parentId(), 1);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(again.body(4)->localTransform.m[i], model.body(4)->localTransform.m[i], 1e-6) << i;
+  EXPECT_FLOAT_EQ(again.body(4)->localTransform.m[13], 2.0f);
   EXPECT_EQ(again.body(1)->name(), "a");
   EXPECT_EQ(again.body(1)->vertices.count(), 4);
   ASSERT_EQ(again.numMaterials(), 1);
@@ -209,9 +215,13 @@ TEST_F(KagModelFile, WritesBlanksInNamesAsUnderscores) {
     corners[i]->y = float(i == 2);
     arm->vertices.append(corners[i]);
   }
+  KaMaterial dark;
+  dark.name = "dark skin";
+  KagMaterial* material = model.material(model.addMaterial(dark));
   // Two textured polygons sharing the pair (0.5, 0.5).
   for (int k = 0; k < 2; ++k) {
     auto* p = new KagTexturedPolygon;
+    p->material = material;
     KtDArray<KagVertex*> vs;
     KtDArray<KaTextureCoords> pairs;
     for (int i = 0; i < 3; ++i) {
@@ -239,6 +249,10 @@ TEST_F(KagModelFile, WritesBlanksInNamesAsUnderscores) {
   EXPECT_EQ(g.vertices, "left_arm_vertices");
   EXPECT_EQ(g.textureCoords.count(), 4);
   const KaMDMaterialGroup& group = *g.materialGroups.at(0);
+  // The group and the MATERIAL record name the material alike.
+  EXPECT_EQ(group.material, "dark_skin");
+  ASSERT_EQ(text.materials.count(), 1u);
+  EXPECT_EQ(text.materials.at(0)->name, "dark_skin");
   ASSERT_EQ(group.texturedPolygons.count(), 2u);
   EXPECT_EQ(group.texturedPolygons.at(0)[0].textureIndex, 1);
   EXPECT_EQ(group.texturedPolygons.at(1)[0].textureIndex, 1);
