@@ -4,8 +4,6 @@
 // data in KagModelConvert.cpp and scalings in KagModelScale.cpp.
 #include "graphics/KagModel.h"
 
-#include <GL/gl.h>
-
 #include <iostream>
 #include <vector>
 
@@ -411,7 +409,7 @@ void KagModel::drawDefault() {
 void KagModel::transformRoot(const float* m) {
   KagBody* root = body(0);
   if (!root) return;
-  KgMatrixMode(GL_MODELVIEW);
+  KgMatrixMode(0);
   KgPushMatrix();
   KgLoadMatrixf(m);
   KgMultMatrixf(root->baseTransform.m);

@@ -20,6 +20,7 @@
 #include "model/KaMaterial.h"
 #include "modelfile/KaModelText.h"
 #include "tests/support/BodyTestSupport.h"
+#include "tests/support/GLCallRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -305,6 +306,40 @@ TEST_F(KagModelTest, EnablesAtMostSevenLights) {
   EXPECT_EQ(takeMessages(), "");
   for (int i = 0; i < 8; ++i) glDisable(GLenum(GL_LIGHT0 + i));
   model.releaseLightIds();
+}
+
+TEST_F(KagModelTest, DrawsTheTreeAndTransformsTheRoot) {
+  ZTCL_REQUIRE_GL();
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 1}});
+  KaMaterial grey;
+  KagMaterial* material = model.material(model.addMaterial(grey));
+  for (int id : {1, 2}) {
+    KagBody& b = *model.body(id);
+    testbody::addPolygon(b, {testbody::addVertex(b, 0, 0, 0), testbody::addVertex(b, 1, 0, 0),
+                             testbody::addVertex(b, 0, 1, 0)},
+                         material);
+    b.buildVertexArrays();
+    b.drawGeometry = 1;
+  }
+  model.rebuildRenderElements();
+  model.prepareForDrawing();
+  {
+    testgl::GLCallRecorder rec({"glDrawElements", "glCallList"});
+    model.drawDefault();
+    EXPECT_EQ(rec.count("glDrawElements"), 2);
+    EXPECT_EQ(rec.count("glCallList"), 1);
+  }
+  KagMaterial::unbindCurrent();
+  model.deleteMaterialLists();
+  EXPECT_EQ(material->displayList(), 0u);
+
+  KtCoordSystem shift;
+  shift.setOrigin(KtPoint(1, 2, 3));
+  model.body(0)->baseTransform.setOrigin(KtPoint(10, 0, 0));
+  model.transformRoot(shift.m);
+  EXPECT_EQ(xyz(model.body(0)->baseTransform.origin()), (std::vector<float>{11, 2, 3}));
+  EXPECT_EQ(model.body(0)->localTransform, model.body(0)->baseTransform);
 }
 
 // Two bodies side by side with a polygon each; their shared edge lies 0.005
