@@ -355,32 +355,43 @@ void addFacingPolygons(KagModel& model, float gap) {
 }
 
 TEST_F(KagModelTest, CombinesNormalsOfCoincidentVerticesOfDifferentBodies) {
-  for (bool hashed : {false, true}) {
+  // Pairwise below four vertices, hashed from four on (with and without the
+  // wrap-around of the three following buckets).
+  for (int far : {0, 1, 3, 12}) {
     KagModel model;
     buildTree(model, {{1, 0}, {2, 0}});
-    addFacingPolygons(model, 0.005f);
-    if (hashed) {
-      // More vertices far away bring the hashed search in.
-      KagBody& a = *model.body(1);
-      testbody::addPolygon(a, {testbody::addVertex(a, 50, 0, 0), testbody::addVertex(a, 51, 0, 0),
-                               testbody::addVertex(a, 50, 1, 0)});
-    }
+    KagVertex* a = testbody::addVertex(*model.body(1), 0, 0, 0);
+    KagVertex* b = testbody::addVertex(*model.body(2), 0.005f, 0, 0);
+    KagVertex* same = testbody::addVertex(*model.body(2), 0.005f, 0, 0);
+    a->normal = KtPoint(0, 0, 1);
+    b->normal = KtPoint(1, 0, 0);
+    same->normal = KtPoint(0, 1, 0);
+    for (int i = 0; i < far; ++i) testbody::addVertex(*model.body(1), 10.0f + 3 * i, 0, 0);
+    model.combineVertexNormals();
+    // Each of b and same gets a's normal; a gets both of theirs.
+    EXPECT_EQ(xyz(b->normal), (std::vector<float>{1, 0, 1})) << far;
+    EXPECT_EQ(xyz(same->normal), (std::vector<float>{0, 1, 1})) << far;
+    EXPECT_EQ(xyz(a->normal), (std::vector<float>{1, 1, 1})) << far;
+  }
+  // Through the finishing pass the pair ends with one unit normal; a pair
+  // 0.02 apart keeps its own.
+  for (float gap : {0.005f, 0.02f}) {
+    KagModel model;
+    buildTree(model, {{1, 0}, {2, 0}});
+    addFacingPolygons(model, gap);
     model.finishBuild();
     const KagVertex& a0 = *model.body(1)->vertices[0];
     const KagVertex& b0 = *model.body(2)->vertices[0];
-    const KagVertex& a1 = *model.body(1)->vertices[1];
-    EXPECT_NEAR(a0.normal.x, b0.normal.x, 1e-5) << hashed;
-    EXPECT_NEAR(a0.normal.y, b0.normal.y, 1e-5);
-    EXPECT_NEAR(a0.normal.z, b0.normal.z, 1e-5);
-    EXPECT_NEAR(std::sqrt(a0.normal.x * a0.normal.x + a0.normal.z * a0.normal.z), 1.0f, 1e-5);
+    if (gap < 0.01f) {
+      EXPECT_NEAR(a0.normal.x, b0.normal.x, 1e-5);
+      EXPECT_NEAR(a0.normal.z, b0.normal.z, 1e-5);
+      EXPECT_NEAR(std::sqrt(a0.normal.x * a0.normal.x + a0.normal.z * a0.normal.z), 1.0f, 1e-5);
+    } else {
+      EXPECT_NEAR(a0.normal.z, 1.0f, 1e-5);
+    }
     // A vertex that meets no other body keeps its own normal.
-    EXPECT_NEAR(a1.normal.z, 1.0f, 1e-5);
+    EXPECT_NEAR(model.body(1)->vertices[1]->normal.z, 1.0f, 1e-5);
   }
-  KagModel apart;
-  buildTree(apart, {{1, 0}, {2, 0}});
-  addFacingPolygons(apart, 0.02f);
-  apart.finishBuild();
-  EXPECT_NEAR(apart.body(1)->vertices[0]->normal.z, 1.0f, 1e-5);
 }
 
 TEST_F(KagModelTest, HashesHugeAndInvalidCoordinatesWithoutOverflow) {
