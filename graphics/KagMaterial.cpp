@@ -15,6 +15,7 @@
 #include "graphics/KgTexture.h"
 #include "model/KaMaterial.h"
 #include "model/KaTexture.h"
+#include "modelfile/KaModelText.h"
 
 KagMaterial* KagMaterial::current_ = nullptr;
 
@@ -72,6 +73,31 @@ KagMaterial::KagMaterial(const KaMaterial& material) : Kag_ModelComponent(kMater
   translucent_ = material.translucent;
   copyAttributes(material.attributes);
   for (const KaTexture& record : material.textures) addTextureRecord(record);
+}
+
+KagMaterial::KagMaterial(const KaMDMaterial& record, unsigned id) : Kag_ModelComponent(kMaterial) {
+  id_ = id;
+  name_ = record.name;
+  auto colour = [](Ka_MatRGBAttr* a, const KtOptional<KtFColor>& value) {
+    a->r = value.constValue()->r;
+    a->g = value.constValue()->g;
+    a->b = value.constValue()->b;
+  };
+  if (record.emission.isSet()) colour(addEmissionAttr(), record.emission);
+  if (record.ambient.isSet()) colour(addAmbientAttr(), record.ambient);
+  if (record.diffuse.isSet()) colour(addDiffuseAttr(), record.diffuse);
+  if (record.specular.isSet()) colour(addSpecularAttr(), record.specular);
+  if (record.shininess.isSet()) addShininessAttr()->value = *record.shininess.constValue();
+  if (record.alpha.isSet()) addAlphaAttr()->value = *record.alpha.constValue();
+  for (const KaMDTexture& entry : record.textures) {
+    KaTexture texture;
+    texture.imageSource = KaTexture::kFile;
+    texture.textureType = entry.type;
+    texture.textureUnit = entry.unit;
+    texture.fileName = entry.name;
+    addTextureRecord(texture);
+  }
+  computeTranslucent();
 }
 
 KagMaterial::KagMaterial(const KagMaterial& other)
@@ -301,6 +327,54 @@ void KagMaterial::toModelMaterial(KaMaterial& material) const {
     material.textures.append(record);
   }
   material.translucent = translucent_;
+}
+
+void KagMaterial::toMaterialRecord(KaMDMaterial& record) const {
+  record.name = name_;
+  for (KtListReadCursor<Ka_MatAttr*> c(&attributes_); !c.atEnd(); c.next()) {
+    const Ka_MatAttr* a = c.item();
+    if (!a) continue;
+    const auto* rgb = dynamic_cast<const Ka_MatRGBAttr*>(a);
+    const auto* f = dynamic_cast<const Ka_MatFAttr*>(a);
+    switch (a->kind) {
+      case Ka_MatAttr::kEmission:
+        if (rgb) record.emission.set(KtFColor(rgb->r, rgb->g, rgb->b));
+        break;
+      case Ka_MatAttr::kAmbient:
+        if (rgb) record.ambient.set(KtFColor(rgb->r, rgb->g, rgb->b));
+        break;
+      case Ka_MatAttr::kDiffuse:
+        if (rgb) record.diffuse.set(KtFColor(rgb->r, rgb->g, rgb->b));
+        break;
+      case Ka_MatAttr::kSpecular:
+        if (rgb) record.specular.set(KtFColor(rgb->r, rgb->g, rgb->b));
+        break;
+      case Ka_MatAttr::kShininess:
+        if (f) record.shininess.set(f->value);
+        break;
+      case Ka_MatAttr::kAlpha:
+        if (f) record.alpha.set(f->value);
+        break;
+    }
+  }
+  for (const KgTexture* texture : textures_) {
+    KaMDTexture entry;
+    entry.name = texture->fileName();
+    entry.type = texture->textureType();
+    entry.unit = texture->unit();
+    record.textures.append(entry);
+  }
+}
+
+KagMaterial* KagMaterial::makeContrast(const KagMaterial& source, unsigned id, const KtStr& name) {
+  KaMDMaterial record;
+  source.toMaterialRecord(record);
+  record.name = name;
+  if (KtFColor* d = record.diffuse.value()) {
+    auto flip = [](float c) { return c < 0.5f ? 1.0f : 0.0f; };
+    *d = KtFColor(flip(d->r), flip(d->g), flip(d->b));
+  }
+  return new KagMaterial(record, id);
 }
 
 bool KagMaterial::writeV1(FILE* out) const {

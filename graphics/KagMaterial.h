@@ -26,6 +26,7 @@
 #include "model/Ka_MatAttr.h"
 
 class KaMaterial;
+class KaMDMaterial;
 class KaTexture;
 class KgTexture;
 
@@ -38,6 +39,11 @@ public:
   // The model material's id and name, its translucent flag, clones of its
   // attributes and a texture for each of its texture records (addTextureRecord).
   explicit KagMaterial(const KaMaterial& material);
+  // The record's name, the id given, an attribute for each value the record
+  // sets (emission, ambient, diffuse, specular, shininess, alpha: the record's
+  // alpha is an attribute, the alpha value stays unset) and a texture for each
+  // entry (addTextureRecord: one that cannot be read only warns).
+  KagMaterial(const KaMDMaterial& record, unsigned id);
   // Id, name, data-file version, unlit colour, alpha value, tint and texture
   // translucency, clones of the attributes, its own display list when the
   // source has one, and the same texture objects. Textures are enabled.
@@ -47,6 +53,7 @@ public:
 
   bool isValid() const { return stamp_ == kStamp; }
   unsigned id() const { return id_; }
+  void setId(unsigned id) { id_ = id; }
   const KtStr& name() const { return name_; }
   // The version of the version-1 file being read; readV1 needs it for textures.
   float dataFileVersion() const { return dataFileVersion_; }
@@ -139,6 +146,14 @@ public:
   // Fills a model material: id, name, copies of the attributes, a record per
   // texture (type, unit, file name) and the translucent flag.
   void toModelMaterial(KaMaterial& material) const;
+  // Fills a MATERIAL record: the name, each attribute's value (a later one of
+  // a kind wins) and an entry per texture (file name, type, unit). The alpha
+  // value and the unlit colour are not part of it.
+  void toMaterialRecord(KaMDMaterial& record) const;
+  // A new material (the caller's) with the id and name, made from the
+  // source's record with each diffuse component below 0.5 turned to 1 and
+  // the others to 0.
+  static KagMaterial* makeContrast(const KagMaterial& source, unsigned id, const KtStr& name);
 
   // The version-1 section: "M   <id>", a line per attribute (type code, then
   // the value(s) with six decimals, or the digits that read back the same),

@@ -13,6 +13,7 @@
 #include "graphics/KgTexture.h"
 #include "math/KtFColor.h"
 #include "model/KaMaterial.h"
+#include "modelfile/KaModelText.h"
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/TestSupport.h"
 
@@ -247,6 +248,68 @@ TEST_F(KagMaterialTest, ModelMaterialsConvertBothWays) {
   EXPECT_EQ(again.textures[0], out.textures[0]);
   EXPECT_EQ(again.textures[1], out.textures[1]);
   EXPECT_EQ(takeMessages(), "");
+}
+
+TEST_F(KagMaterialTest, MaterialRecordsConvertBothWays) {
+  KaMDMaterial record;
+  record.name = "paint";
+  record.diffuse.set(KtFColor(0.2f, 0.7f, 0.5f));
+  record.shininess.set(20);
+  record.alpha.set(0.5f);
+  std::string missing = dir_ / "none.ppm";
+  for (const std::string& name : {missing, dir_ / "opaque.ppm"}) {
+    KaMDTexture t;
+    t.name = name.c_str();
+    t.unit = 1;
+    record.textures.append(t);
+  }
+  KagMaterial m(record, 4);
+  EXPECT_EQ(takeMessages(true).substr(0, 32), "Warning: Could not read texture.");
+  EXPECT_EQ(m.id(), 4u);
+  EXPECT_EQ(m.name(), KtStr("paint"));
+  // The record's alpha is an attribute; the alpha value stays unset.
+  EXPECT_TRUE(m.isTranslucent());
+  EXPECT_FALSE(m.alpha().isSet());
+  ASSERT_EQ(m.attributes().count(), 3u);
+  EXPECT_EQ(m.attributes().at(0)->kind, Ka_MatAttr::kDiffuse);
+  ASSERT_EQ(m.textureCount(), 1);
+  EXPECT_EQ(m.texture(0)->unit(), 1);
+
+  m.setAlpha(1.0f);
+  m.addDiffuseAttr()->g = 1;
+  KaMDMaterial back;
+  m.toMaterialRecord(back);
+  EXPECT_EQ(back.name, KtStr("paint"));
+  // The later diffuse attribute wins; the alpha value is not part of the record.
+  EXPECT_EQ(back.diffuse.constValue()->g, 1.0f);
+  EXPECT_EQ(*back.alpha.constValue(), 0.5f);
+  EXPECT_EQ(*back.shininess.constValue(), 20.0f);
+  EXPECT_FALSE(back.emission.isSet());
+  ASSERT_EQ(back.textures.count(), 1);
+  EXPECT_EQ(back.textures[0].name, KtStr((dir_ / "opaque.ppm").c_str()));
+  EXPECT_EQ(back.textures[0].unit, 1);
+}
+
+TEST_F(KagMaterialTest, AContrastMaterialFlipsTheDiffuseColour) {
+  KaMDMaterial record;
+  record.diffuse.set(KtFColor(0.2f, 0.7f, 0.5f));
+  record.specular.set(KtFColor(0.3f, 0.3f, 0.3f));
+  KagMaterial m(record, 1);
+  KagMaterial* contrast = KagMaterial::makeContrast(m, 9, "contrast");
+  EXPECT_EQ(contrast->id(), 9u);
+  EXPECT_EQ(contrast->name(), KtStr("contrast"));
+  const auto* d = dynamic_cast<const Ka_MatRGBAttr*>(contrast->findAttr(Ka_MatAttr::kDiffuse));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(std::vector<float>({d->r, d->g, d->b}), (std::vector<float>{1, 0, 0}));
+  const auto* sp = dynamic_cast<const Ka_MatRGBAttr*>(contrast->findAttr(Ka_MatAttr::kSpecular));
+  ASSERT_NE(sp, nullptr);
+  EXPECT_EQ(sp->r, 0.3f);
+  delete contrast;
+  // Without a diffuse colour only the name changes.
+  KagMaterial plain;
+  KagMaterial* other = KagMaterial::makeContrast(plain, 2, "other");
+  EXPECT_EQ(other->findAttr(Ka_MatAttr::kDiffuse), nullptr);
+  delete other;
 }
 
 TEST_F(KagMaterialTest, CopiesShareTexturesAndKeepSettings) {

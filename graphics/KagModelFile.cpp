@@ -1,0 +1,82 @@
+// Loading and saving graphic model files: the version rule, the refusal of
+// skin files and the messages of both roads.
+#include <ostream>
+
+#include "base/KtCompStream.h"
+#include "base/KtFileUtil.h"
+#include "base/KtMessageStack.h"
+#include "graphics/KagModel.h"
+#include "modelfile/KaModel.h"
+#include "modelfile/KaModelText.h"
+
+void KagModel::load(const char* fileName) {
+  const char* name = fileName ? fileName : "";
+  KtMessageMark mark;
+  KtCompIFStream in(name);
+  if (mark.newError()) return;
+  if (!in) {
+    KtPushError("Unable to open \"%s\".", name);
+    return;
+  }
+  KtStr directory = KtDirName(name);
+  if (directory.isNull()) directory = ".";
+  read(in, directory);
+  // A decompressor that failed fails the load: a truncated file is never a model.
+  bool closed = in.closeChecked();
+  if (!closed || mark.newError()) {
+    KtPushError("Unable to read \"%s\".", name);
+    clear();
+  }
+}
+
+void KagModel::read(KtCompIFStream& in, const KtStr& directory) {
+  float version = 0;
+  if (!KaModel::checkHeader(in, &version)) {
+    KtPushError("File is not a valid %s.", kFileKind);
+    return;
+  }
+  KtMessageMark mark;
+  if (version < 2.0f) {
+    KaModel model;
+    model.version = version;
+    model.readV1(in);
+    if (!mark.newError()) buildFromOldModelData(model);
+    return;
+  }
+  KaModelText text;
+  text.read(in, &directory, true);
+  if (mark.newError()) return;
+  if (text.bodiesExternal) {
+    KtPushError("A skin file cannot be loaded as a model.");
+    return;
+  }
+  buildFromModelData(text);
+}
+
+void KagModel::buildFromOldModelData(const KaModel& model) {
+  KaModelText text;
+  text.fromModel(model, true);
+  buildFromModelData(text);
+}
+
+void KagModel::save(const char* fileName) {
+  const char* name = fileName ? fileName : "";
+  if (!KtCheckWritable(name)) return;
+  KtMessageMark mark;
+  KtCompOFStream out(name);
+  if (!out || mark.newError()) {
+    KtPushError("Unable to save file \"%s\".", name);
+    return;
+  }
+  writeModelText(out);
+  bool ok = out.good() && !mark.newError();
+  // A writer that reported a failure leaves the old file in place.
+  if (!ok) out.setstate(std::ios::failbit);
+  if (!out.closeChecked() && ok) KtPushError("Unable to save file \"%s\".", name);
+}
+
+void KagModel::writeModelText(std::ostream& out) {
+  KaModelText text;
+  toModelData(text, false);
+  text.write(out);
+}

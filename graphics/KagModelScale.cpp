@@ -1,0 +1,119 @@
+// Body scalings of a graphic model: applying a scaling to the whole tree,
+// carrying flex-tied vertices along, and undoing it.
+#include "graphics/KagBody.h"
+#include "graphics/KagModel.h"
+#include "graphics/KagVertex.h"
+#include "model/KaScaling.h"
+
+namespace {
+
+// p expressed in the frame of the world matrix m (a rigid transform):
+// the origin taken off, then the dot products with the axis rows.
+KtPoint intoFrame(const KtPoint& p, const KtCoordSystem& m) {
+  KtPoint d(p.x - m.m[12], p.y - m.m[13], p.z - m.m[14]);
+  auto dot = [&](int row) { return d.x * m.m[4 * row] + d.y * m.m[4 * row + 1] + d.z * m.m[4 * row + 2]; };
+  return KtPoint(dot(0), dot(1), dot(2));
+}
+
+KtPoint times(const KtPoint& p, const KtCoordSystem& m) {
+  KtPoint q = p;
+  q.transformBy(m);
+  return q;
+}
+
+}  // namespace
+
+void KagModel::setScaling(const KaScaling& scaling) {
+  removeScaling();
+  undoScaling_ = new KaScaling;
+  saveUndoScaling(scaling, *undoScaling_);
+  applyScaling(scaling);
+}
+
+void KagModel::removeScaling() {
+  if (!undoScaling_) return;
+  applyScaling(*undoScaling_);
+  deleteUndoScaling();
+}
+
+void KagModel::saveUndoScaling(const KaScaling& scaling, KaScaling& undo) const {
+  for (int id = bodies_.count() - 1; id >= 1; --id) {
+    const KagBody* b = bodies_[id];
+    if (!b || !scaling.hasBodyScaling(id)) continue;
+    KaBodyScaling inverse;
+    KagInvertBodyScaling(*b, *scaling.bodyScaling(id), inverse);
+    undo.addBodyScaling(inverse);
+  }
+}
+
+void KagModel::applyScaling(const KaScaling& scaling) {
+  KagBody* root = body(0);
+  if (!root) return;
+  const int n = bodies_.count();
+  for (KagBody* b : bodies_)
+    if (b) b->resetAllVertices();
+
+  KtDArray<KtCoordSystem> oldWorld, newWorld, scale;
+  oldWorld.resize(n);
+  KagComputeBodyMatrices(oldWorld, *root);
+  for (int id = 1; id < n; ++id) {
+    KagBody* b = bodies_[id];
+    if (!b || !scaling.hasBodyScaling(id)) continue;
+    KtCoordSystem local;
+    b->getMatrix(local);
+    local.setOrigin(scaling.bodyScaling(id)->originToOrigin);
+    local.m[15] = 1.0f;
+    b->localTransform = local;
+    b->baseTransform = local;
+    b->updateRestWorldTransforms();
+  }
+  newWorld.resize(n);
+  KagComputeBodyMatrices(newWorld, *root);
+  scale.resize(n);
+  for (int id = 1; id < n; ++id)
+    if (bodies_[id] && scaling.hasBodyScaling(id)) scaling.bodyScaling(id)->scalingMatrix(scale[id]);
+
+  for (int id = 1; id < n; ++id) {
+    KagBody* b = bodies_[id];
+    if (!b) continue;
+    for (KagBone& bone : b->bones) {
+      KtPoint start = times(bone.start, scale[id]);
+      KtPoint end = times(bone.end, scale[id]);
+      bone.start = start;
+      bone.build();
+      bone.end = end;
+      bone.build();
+    }
+    for (KagVertex* v : b->vertices) {
+      const KtPoint p(v->x, v->y, v->z);
+      const KtPoint scaled = times(p, scale[id]);
+      KtPoint moved = scaled;
+      for (const Kag_VertexEffect* e : v->effects) {
+        if (!e) continue;
+        int target;
+        float weight;
+        if (e->kind == Ka_VertexEffect::kFlex) {
+          target = b->parentId();
+          weight = static_cast<const KagVertexFlexEffect*>(e)->weight;
+        } else if (e->kind == Ka_VertexEffect::kFlex2) {
+          target = static_cast<const KagVertexFlex2Effect*>(e)->bodyId;
+          weight = static_cast<const KagVertexFlex2Effect*>(e)->weight;
+        } else {
+          continue;
+        }
+        if (!body(target)) continue;
+        KtPoint r = intoFrame(times(p, oldWorld[id]), oldWorld[target]);
+        KtPoint s = intoFrame(times(times(r, scale[target]), newWorld[target]), newWorld[id]);
+        moved = KtPoint(moved.x + weight * (s.x - scaled.x), moved.y + weight * (s.y - scaled.y),
+                        moved.z + weight * (s.z - scaled.z));
+      }
+      v->x = moved.x;
+      v->y = moved.y;
+      v->z = moved.z;
+    }
+    b->boundsValid = 0;
+  }
+  for (KagBody* b : bodies_)
+    if (b) b->storeBaseVertices();
+  computeBounds();
+}

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/KagBody.h"
+#include "graphics/KagMaterial.h"
+#include "graphics/KagModel.h"
+#include "graphics/KagPolygon.h"
+#include "graphics/KagSlider.h"
+#include "graphics/KagVertex.h"
+#include "graphics/Kag_VertexEffect.h"
+#include "model/KaScaling.h"
+#include "modelfile/KaModel.h"
+#include "modelfile/KaModelText.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::takeMessages;
+
+std::vector<float> xyz(const KtPoint& p) { return {p.x, p.y, p.z}; }
+
+const std::string kHeader = "Kem Graphic Model File\nv2.00\n";
+
+std::string bodySection(const std::string& name, int id, const std::string& parent) {
+  std::string s = "BODY {\n  NAME: " + name + "\n";
+  if (id) s += "  ID: " + std::to_string(id) + "\n";
+  s += "  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n";
+  return s + "  PARENT_NAME: " + parent + "\n}\n";
+}
+
+std::string explicitIdZero(const std::string& name) {
+  std::string s = bodySection(name, 1, "GLOBAL");
+  return s.replace(s.find("ID: 1"), 5, "ID: 0");
+}
+
+// Body a (ID 1) with one polygon through the four points.
+const std::string kOneBody = kHeader + bodySection("a", 1, "GLOBAL") +
+                             "MATERIAL {\n  NAME: skin\n  DIFFUSE: 0.5 0.5 0.5\n}\n"
+                             "VERTICES {\n  NAME: av\n  COORDINATES {\n    0 0 0\n    1 0 0\n    1 3 0\n    0 3 5\n"
+                             "  }\n}\n"
+                             "GEOMETRY {\n  BODY: a\n  VERTICES: av\n  MATERIAL_GROUP {\n    MATERIAL: skin\n"
+                             "    POLYGONS {\n      1 2 3 4\n    }\n  }\n}\n";
+
+struct KagModelFile : testsupport::MessageStackTest {
+  testsupport::TempDir dir;
+
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = dir / name;
+    testsupport::writeFile(path, text);
+    return path;
+  }
+  // Loads the text from a file of that name; the messages, newest first.
+  std::string load(KagModel& model, const std::string& name, const std::string& text) {
+    model.load(write(name, text).c_str());
+    return takeMessages(true);
+  }
+};
+
+void centre(KagBody& body, float out[3]) {
+  body.computeBodyBounds();
+  for (int axis = 0; axis < 3; ++axis) out[axis] = (body.bounds[2 * axis] + body.bounds[2 * axis + 1]) / 2;
+}
+
+TEST_F(KagModelFile, LoadsAVersionTwoFile) {
+  KagModel model;
+  EXPECT_EQ(load(model, "one.mdl", kOneBody), "");
+  std::vector<int> ids;
+  for (KagBody* b : model.bodies())
+    if (b) ids.push_back(b->id());
+  ASSERT_EQ(ids, (std::vector<int>{0, 1}));
+  float c[3];
+  centre(*model.body(1), c);
+  EXPECT_FLOAT_EQ(c[0], 0.5f);
+  EXPECT_FLOAT_EQ(c[1], 1.5f);
+  EXPECT_FLOAT_EQ(c[2], 2.5f);
+  centre(*model.body(0), c);
+  EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{0, 0, 0}));
+  ASSERT_NE(model.material(1), nullptr);
+  EXPECT_EQ(model.material(1)->name(), "skin");
+  EXPECT_EQ(model.body(1)->elementCount, 1);
+  EXPECT_EQ(model.body(1)->elements[0]->material, model.material(1));
+  EXPECT_TRUE(model.isValid());
+  EXPECT_FALSE(model.isEmpty());
+}
+
+TEST_F(KagModelFile, LoadsIdsAndChildrenInIdOrder) {
+  KagModel model;
+  EXPECT_EQ(load(model, "ids.mdl",
+                 kHeader + bodySection("a", 5, "GLOBAL") + bodySection("b", 0, "a") + bodySection("c", 0, "GLOBAL") +
+                     bodySection("d", 2, "a")),
+            "");
+  std::vector<int> ids, children;
+  for (KagBody* b : model.bodies())
+    if (b) ids.push_back(b->id());
+  for (KagBody* b : model.body(5)->children) children.push_back(b->id());
+  EXPECT_EQ(ids, (std::vector<int>{0, 2, 5, 6, 7}));
+  EXPECT_EQ(children, (std::vector<int>{2, 6}));
+}
+
+TEST_F(KagModelFile, AMissingFileKeepsTheModel) {
+  KagModel model;
+  load(model, "one.mdl", kOneBody);
+  std::string missing = dir / "nofile.mdl";
+  model.load(missing.c_str());
+  EXPECT_EQ(takeMessages(), "Unable to open \"" + missing + "\". | File does not exist.");
+  EXPECT_NE(model.body(1), nullptr);
+}
+
+TEST_F(KagModelFile, FailedReadsEmptyTheModel) {
+  struct Case {
+    std::string text;
+    std::string messages;
+  } cases[] = {
+      {"Kem Graphic Model File\nv2.50\n",
+       "File is not a valid Kem Graphic Model File. | Unsupported datafile version 2.50. Application supports "
+       "versions 1.00 through 2.00."},
+      {kHeader + "BODIES: EXTERNAL\n" + bodySection("a", 1, "GLOBAL"), "A skin file cannot be loaded as a model."},
+      {kHeader + bodySection("a", 0, "GLOBAL") + bodySection("b", 1, "GLOBAL"), "Multiple bodies have id 1."},
+      {kHeader + bodySection("a", 0, "GLOBAL") + explicitIdZero("b"),
+       "Multiple bodies have id 0."},
+      {kHeader + bodySection("a", 0, "global"), "Body \"a\" specifies a parent body, \"global\", that does not exist."},
+      {kHeader + bodySection("a", 1, "GLOBAL") +
+           "VERTICES {\n  NAME: av\n  COORDINATES {\n    0 0 0\n    1 0 0\n    1 3 0\n  }\n}\n"
+           "GEOMETRY {\n  BODY: a\n  VERTICES: av\n  MATERIAL_GROUP {\n    POLYGONS {\n      1 2 7\n    }\n  }\n}\n",
+       "A POLYGON references a vertex (7) that does not exist."},
+  };
+  for (const Case& c : cases) {
+    KagModel model;
+    load(model, "one.mdl", kOneBody);
+    std::string path = write("bad.mdl", c.text);
+    model.load(path.c_str());
+    std::string messages = takeMessages();
+    std::string top = "Unable to read \"" + path + "\". | ";
+    EXPECT_EQ(messages.substr(0, top.size()), top) << c.text;
+    EXPECT_NE(messages.find(c.messages), std::string::npos) << messages;
+    EXPECT_EQ(model.bodies().count(), 0) << c.text;
+    EXPECT_EQ(model.numMaterials(), 0);
+    EXPECT_TRUE(model.isEmpty());
+  }
+}
+
+TEST_F(KagModelFile, LoadsAVersionOneFileThroughTheModelText) {
+  KagModel model;
+  model.load(testsupport::fixturePath("modelfile", "pelvis.mdl").c_str());
+  EXPECT_EQ(takeMessages(), "");
+  KagBody* pelvis = model.findBody("pelvis");
+  ASSERT_NE(pelvis, nullptr);
+  EXPECT_EQ(pelvis->parentId(), 0);
+  EXPECT_EQ(pelvis->vertices.count(), 3);
+  EXPECT_EQ(pelvis->bones.count(), 1);
+  ASSERT_NE(model.material(1), nullptr);
+  // Lights stay with the version-1 data.
+  EXPECT_EQ(model.lights().count(), 0u);
+}
+
+TEST_F(KagModelFile, ATextureThatCannotBeReadOnlyWarns) {
+  KagModel model;
+  std::string text = kOneBody;
+  text.replace(text.find("  DIFFUSE"), 0, "  TEXTURE {\n    NAME: missing.png\n  }\n");
+  std::string messages = load(model, "tex.mdl", text);
+  EXPECT_EQ(messages.substr(0, 32), "Warning: Could not read texture.");
+  ASSERT_NE(model.material(1), nullptr);
+  EXPECT_EQ(model.material(1)->textureCount(), 0);
+  EXPECT_NE(model.body(1), nullptr);
+}
+
+TEST_F(KagModelFile, SavesWhatItLoads) {
+  KagModel model;
+  std::string text = kOneBody + bodySection("b", 4, "a") +
+                     "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    smile\n    frown\n  }\n}\n";
+  EXPECT_EQ(load(model, "in.mdl", text), "");
+  std::string out = dir / "out.mdl";
+  model.save(out.c_str());
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(testsupport::readFile(out).substr(0, kHeader.size()), kHeader);
+
+  KagModel again;
+  again.load(out.c_str());
+  EXPECT_EQ(takeMessages(), "");
+  ASSERT_NE(again.body(4), nullptr);
+  EXPECT_EQ(again.body(4)->parentId(), 1);
+  EXPECT_EQ(again.body(1)->name(), "a");
+  EXPECT_EQ(again.body(1)->vertices.count(), 4);
+  ASSERT_EQ(again.numMaterials(), 1);
+  EXPECT_EQ(again.material(1)->name(), "skin");
+  ASSERT_EQ(again.sliderGroups().count(), 1);
+  EXPECT_EQ(again.sliderGroups()[0]->name, "face");
+  EXPECT_EQ(again.sliderGroups()[0]->sliders.count(), 2);
+
+  // A target that cannot be written leaves nothing behind.
+  std::string nowhere = dir / "no/such/dir/x.mdl";
+  model.save(nowhere.c_str());
+  EXPECT_NE(takeMessages(), "");
+}
+
+TEST_F(KagModelFile, WritesBlanksInNamesAsUnderscores) {
+  KagModel model;
+  model.buildFromModelData(KaModelText());
+  KagBody* arm = model.addBody(model.body(0), 1);
+  arm->setName("left arm");
+  KagBody* hand = model.addBody(arm, 2);
+  hand->setName("hand");
+  KagVertex* corners[3];
+  for (int i = 0; i < 3; ++i) {
+    corners[i] = new KagVertex;
+    corners[i]->x = float(i == 1);
+    corners[i]->y = float(i == 2);
+    arm->vertices.append(corners[i]);
+  }
+  // Two textured polygons sharing the pair (0.5, 0.5).
+  for (int k = 0; k < 2; ++k) {
+    auto* p = new KagTexturedPolygon;
+    KtDArray<KagVertex*> vs;
+    KtDArray<KaTextureCoords> pairs;
+    for (int i = 0; i < 3; ++i) {
+      vs.append(corners[(i + k) % 3]);
+      KaTextureCoords tc;
+      tc.s = i == 0 ? 0.5f : float(k + i);
+      tc.t = i == 0 ? 0.5f : 0.0f;
+      pairs.append(tc);
+    }
+    p->setVertices(vs);
+    p->setTextureCoords(pairs);
+    arm->addElement(p);
+  }
+  KaModelText text;
+  model.toModelData(text, false);
+  ASSERT_EQ(text.bodies.count(), 2u);
+  EXPECT_EQ(text.bodies.at(0)->name, "left_arm");
+  EXPECT_EQ(text.bodies.at(1)->parentName, "left_arm");
+  EXPECT_EQ(*text.bodies.at(1)->id.constValue(), 2);
+  ASSERT_EQ(text.vertexGroups.count(), 1u);
+  EXPECT_EQ(text.vertexGroups.at(0)->name, "left_arm_vertices");
+  ASSERT_EQ(text.geometry.count(), 1u);
+  const KaMDGeometry& g = *text.geometry.at(0);
+  EXPECT_EQ(g.body, "left_arm");
+  EXPECT_EQ(g.vertices, "left_arm_vertices");
+  EXPECT_EQ(g.textureCoords.count(), 4);
+  const KaMDMaterialGroup& group = *g.materialGroups.at(0);
+  ASSERT_EQ(group.texturedPolygons.count(), 2u);
+  EXPECT_EQ(group.texturedPolygons.at(0)[0].textureIndex, 1);
+  EXPECT_EQ(group.texturedPolygons.at(1)[0].textureIndex, 1);
+  EXPECT_EQ(group.texturedPolygons.at(1)[0].vertexIndex, 2);
+
+  KaModelText bodiesOnly;
+  model.toModelData(bodiesOnly, true);
+  EXPECT_EQ(bodiesOnly.bodies.count(), 2u);
+  EXPECT_EQ(bodiesOnly.geometry.count(), 0u);
+}
+
+TEST_F(KagModelFile, WritesFlexAndBlendEffects) {
+  KagModel model;
+  EXPECT_EQ(load(model, "in.mdl",
+                 kOneBody + bodySection("b", 2, "a") + bodySection("c", 3, "GLOBAL") +
+                     "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    smile\n  }\n}\n"),
+            "");
+  KagBody& b = *model.body(2);
+  KagVertex* v = new KagVertex;
+  b.vertices.append(v);
+  v->addEffect(new KagVertexFlexEffect(0.25f));
+  v->addEffect(new KagVertexFlex2Effect(0.5f, 3));
+  v->addEffect(new KagVertexFlex2Effect(0.5f, 40));
+  auto* blend = new KagVertexBlendEffect;
+  blend->offset = KtPoint(1, 2, 3);
+  blend->sliderGroup = model.sliderGroups()[0];
+  blend->sliderIndex = 0;
+  v->addEffect(blend);
+  b.buildEffectVertices();
+  KaModelText text;
+  model.toModelData(text, false);
+  const KaMDVertexGroup* group = text.vertexGroupByName("b_vertices");
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->effects.count(), 1u);
+  const KaMDVEffects& effects = *group->effects.at(0);
+  ASSERT_EQ(effects.flexEffects.count(), 2u);
+  EXPECT_EQ(effects.flexEffects.at(0)->body, "a");
+  EXPECT_EQ(effects.flexEffects.at(0)->weights[0].weight, 0.25f);
+  EXPECT_EQ(effects.flexEffects.at(1)->body, "c");
+  ASSERT_EQ(effects.blendEffects.count(), 1u);
+  EXPECT_EQ(effects.blendEffects.at(0)->sliderName, "smile");
+  EXPECT_EQ(effects.blendEffects.at(0)->vectors[0].y, 2.0f);
+}
+
+TEST_F(KagModelFile, ConvertsToVersionOneData) {
+  KagModel model;
+  load(model, "one.mdl", kOneBody + bodySection("b", 3, "a"));
+  KaModel old;
+  model.toOldModel(old);
+  ASSERT_NE(old.body(3), nullptr);
+  EXPECT_EQ(old.body(3)->parentId(), 1);
+  EXPECT_EQ(old.polygons.count(), 1);
+  EXPECT_EQ(old.polygons[0]->materialId, 1);
+  EXPECT_EQ(old.materials.count(), 1u);
+
+  // And back: the elements reach the bodies the model has.
+  KagModel rebuilt;
+  rebuilt.buildFromModelData(KaModelText());
+  rebuilt.addBody(rebuilt.body(0), 1);
+  rebuilt.addOldModelGeometry(old);
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(rebuilt.body(1)->elementCount, 1);
+  EXPECT_EQ(rebuilt.body(1)->elements[0]->material, rebuilt.material(1));
+}
+
+TEST_F(KagModelFile, ScalesAndRestoresBodies) {
+  KagModel model;
+  load(model, "one.mdl",
+       kOneBody + bodySection("b", 2, "a") +
+           "GEOMETRY {\n  BODY: b\n  MATERIAL_GROUP {\n    MATERIAL: skin\n    BONES {\n      0 0 1 0 2 0\n"
+           "    }\n  }\n}\n");
+  KagBody& a = *model.body(1);
+  std::vector<float> before;
+  for (KagVertex* v : a.vertices) before.insert(before.end(), {v->x, v->y, v->z});
+
+  KaScaling scaling;
+  KaBodyScaling doubled(1, 0);
+  doubled.scaling = KtPoint(2, 2, 2);
+  a.localTransform.getOrigin(doubled.originToOrigin);
+  scaling.addBodyScaling(doubled);
+  KaBodyScaling boneScaling(2, 0);
+  boneScaling.scaling = KtPoint(2, 2, 2);
+  scaling.addBodyScaling(boneScaling);
+  KaBodyScaling absent(9, 0);
+  absent.scaling = KtPoint(3, 3, 3);
+  scaling.addBodyScaling(absent);
+
+  model.setScaling(scaling);
+  for (int i = 0; i < a.vertices.count(); ++i) {
+    EXPECT_FLOAT_EQ(a.vertices[i]->x, 2 * before[size_t(3 * i)]);
+    EXPECT_FLOAT_EQ(a.vertices[i]->z, 2 * before[size_t(3 * i + 2)]);
+  }
+  EXPECT_EQ(xyz(model.body(2)->bones[0].end), (std::vector<float>{0, 4, 0}));
+  EXPECT_EQ(model.body(9), nullptr);
+  model.removeScaling();
+  for (int i = 0; i < a.vertices.count(); ++i) {
+    EXPECT_FLOAT_EQ(a.vertices[i]->x, before[size_t(3 * i)]);
+    EXPECT_FLOAT_EQ(a.vertices[i]->z, before[size_t(3 * i + 2)]);
+  }
+  EXPECT_EQ(xyz(model.body(2)->bones[0].end), (std::vector<float>{0, 2, 0}));
+  EXPECT_EQ(model.undoScaling(), nullptr);
+}
+
+TEST_F(KagModelFile, AFlexTiedVertexFollowsItsNeighbourHalfWay) {
+  KagModel model;
+  load(model, "one.mdl", kOneBody + bodySection("b", 2, "a"));
+  KagBody& b = *model.body(2);
+  b.localTransform.setOrigin(KtPoint(0, 0, 10));
+  b.baseTransform = b.localTransform;
+  b.updateRestWorldTransforms();
+  auto* v = new KagVertex;
+  v->x = 1;
+  v->addEffect(new KagVertexFlexEffect(0.5f));
+  b.vertices.append(v);
+  b.buildEffectVertices();
+
+  // a is doubled about its own origin; b's origin stays.
+  KaScaling scaling;
+  KaBodyScaling doubled(1, 0);
+  doubled.scaling = KtPoint(2, 2, 2);
+  scaling.addBodyScaling(doubled);
+  model.setScaling(scaling);
+  // In a's frame the vertex lies at (1, 0, 10): carried along it goes to
+  // (2, 0, 20), which is (2, 0, 10) in b's frame; half-way is (1.5, 0, 5).
+  EXPECT_FLOAT_EQ(v->x, 1.5f);
+  EXPECT_FLOAT_EQ(v->z, 5.0f);
+  model.removeScaling();
+}
+
+}  // namespace

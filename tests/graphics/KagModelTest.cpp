@@ -1,0 +1,364 @@
+#include "tests/support/GLTestContext.h"
+
+#include "graphics/KagModel.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/KagBody.h"
+#include "graphics/KagLight.h"
+#include "graphics/KagMaterial.h"
+#include "graphics/KagMuscle.h"
+#include "graphics/KagPolygon.h"
+#include "graphics/KagSlider.h"
+#include "graphics/KagVertex.h"
+#include "graphics/Kag_VertexEffect.h"
+#include "model/KaLight.h"
+#include "model/KaMaterial.h"
+#include "modelfile/KaModelText.h"
+#include "tests/support/BodyTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::takeMessages;
+
+std::vector<float> xyz(const KtPoint& p) { return {p.x, p.y, p.z}; }
+
+class KagModelTest : public testsupport::MessageStackTest {};
+
+// The records of a body with an explicit id (0 for none) and a parent.
+KaMDBody bodyRecord(const char* name, int id, const char* parent) {
+  KaMDBody b;
+  b.name = name;
+  if (id) b.id.set(id);
+  b.parentName = parent;
+  return b;
+}
+
+std::vector<int> ids(const KagModel& model) {
+  std::vector<int> out;
+  for (const KagBody* b : model.bodies())
+    if (b) out.push_back(b->id());
+  return out;
+}
+
+std::vector<int> childIds(const KagBody& body) {
+  std::vector<int> out;
+  for (const KagBody* c : body.children) out.push_back(c->id());
+  return out;
+}
+
+// A built model of the root and bodies with the ids, each under the given parent.
+void buildTree(KagModel& model, const std::vector<std::pair<int, int>>& idAndParent) {
+  KaModelText text;
+  for (auto [id, parent] : idAndParent) {
+    std::string name = "b" + std::to_string(id);
+    std::string parentName = parent == 0 ? "GLOBAL" : "b" + std::to_string(parent);
+    text.addBody(bodyRecord(name.c_str(), id, parentName.c_str()));
+  }
+  model.buildFromModelData(text);
+}
+
+TEST_F(KagModelTest, BuildsBodyIdsAndChildrenInIdOrder) {
+  KagModel model;
+  EXPECT_TRUE(model.isEmpty());
+  EXPECT_EQ(model.body(0), nullptr);
+
+  KaModelText text;
+  text.addBody(bodyRecord("a", 5, "GLOBAL"));
+  text.addBody(bodyRecord("b", 0, "GLOBAL"));
+  text.addBody(bodyRecord("c", 0, "a"));
+  model.buildFromModelData(text);
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_FALSE(model.isEmpty());
+  EXPECT_EQ(ids(model), (std::vector<int>{0, 5, 6, 7}));
+  EXPECT_EQ(model.bodies().count(), 8);
+  EXPECT_EQ(model.bodyCount(), 3);
+  EXPECT_EQ(model.body(0)->name(), "ReferenceSystemZero");
+  EXPECT_EQ(model.body(0)->parentId(), -1);
+  EXPECT_EQ(model.body(7)->parentId(), 5);
+  EXPECT_EQ(model.body(6)->parentId(), 0);
+  EXPECT_EQ(model.defaultMaterials().count(), 3);
+
+  // A child listed before its lower-id sibling.
+  KaModelText later;
+  later.addBody(bodyRecord("p", 1, "GLOBAL"));
+  later.addBody(bodyRecord("late", 9, "p"));
+  later.addBody(bodyRecord("early", 4, "p"));
+  model.buildFromModelData(later);
+  EXPECT_EQ(childIds(*model.body(1)), (std::vector<int>{4, 9}));
+  EXPECT_EQ(childIds(*model.body(0)), (std::vector<int>{1}));
+
+  KaModelText none;
+  model.buildFromModelData(none);
+  EXPECT_EQ(model.bodies().count(), 1);
+  EXPECT_EQ(model.bodyCount(), 0);
+}
+
+TEST_F(KagModelTest, RefusesBodyIdsAndParentsThatBreakTheTable) {
+  struct Case {
+    std::vector<KaMDBody> bodies;
+    std::string message;
+  } cases[] = {
+      {{bodyRecord("a", 0, "GLOBAL"), bodyRecord("b", 1, "GLOBAL")}, "Multiple bodies have id 1."},
+      {{bodyRecord("a", 3, "GLOBAL"), bodyRecord("b", 2, "GLOBAL"), bodyRecord("c", 0, "GLOBAL")},
+       "Multiple bodies have id 3."},
+      {{bodyRecord("a", 2000000, "GLOBAL")}, "Invalid body id 2000000."},
+      {{bodyRecord("a", -4, "GLOBAL")}, "Invalid body id -4."},
+      {{bodyRecord("a", 0, "global")}, "Body \"a\" specifies a parent body, \"global\", that does not exist."},
+      {{bodyRecord("a", 0, "ReferenceSystemZero")},
+       "Body \"a\" specifies a parent body, \"ReferenceSystemZero\", that does not exist."},
+  };
+  for (const Case& c : cases) {
+    KagModel model;
+    KaModelText text;
+    for (const KaMDBody& b : c.bodies) text.addBody(b);
+    model.buildFromModelData(text);
+    EXPECT_EQ(takeMessages(), c.message) << c.message;
+    EXPECT_EQ(model.bodies().count(), 0) << c.message;
+    EXPECT_TRUE(model.isEmpty());
+  }
+  KagModel model;
+  KaModelText text;
+  KaMDBody root = bodyRecord("a", 0, "GLOBAL");
+  root.id.set(0);
+  text.addBody(root);
+  model.buildFromModelData(text);
+  EXPECT_EQ(takeMessages(), "Multiple bodies have id 0.");
+}
+
+TEST_F(KagModelTest, AnswersBodyQueries) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 1}, {4, 0}});
+  EXPECT_EQ(model.firstFreeBodyId(), 3);
+  EXPECT_EQ(model.body(5), nullptr);
+  EXPECT_EQ(model.body(-1), nullptr);
+  EXPECT_EQ(model.findBody("b2"), model.body(2));
+  EXPECT_EQ(model.findBody("none"), nullptr);
+  KtDArray<KagBody*> top;
+  model.topLevelBodies(top);
+  ASSERT_EQ(top.count(), 2);
+  EXPECT_EQ(top[1]->id(), 4);
+  std::set<KtStr> names;
+  model.addBodyNamesTo(names);
+  EXPECT_EQ(names.size(), 3u);
+
+  KagModel full;
+  buildTree(full, {{1, 0}, {2, 0}});
+  EXPECT_EQ(full.firstFreeBodyId(), 3);
+  KagBody* added = full.addBody(full.body(2), 3);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->parentId(), 2);
+  EXPECT_EQ(full.bodyCount(), 3);
+  // No body is stored over another.
+  EXPECT_EQ(full.addBody(full.body(0), 2), nullptr);
+}
+
+TEST_F(KagModelTest, RemovingABodyHandsItsChildrenToItsParent) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 1}, {3, 2}, {5, 3}, {7, 3}});
+  model.body(5)->localTransform.setOrigin(KtPoint(1, 2, 3));
+  model.body(3)->localTransform.setOrigin(KtPoint(10, 0, 0));
+  model.body(3)->updateRestWorldTransforms();
+  KtCoordSystem local5 = model.body(5)->localTransform;
+  auto* muscle = new KagMuscle(KaMuscle());
+  muscle->muscle.bodyIds.append(3);
+  model.muscles().append(muscle);
+
+  model.removeBody(3);
+  EXPECT_EQ(model.body(3), nullptr);
+  EXPECT_EQ(childIds(*model.body(2)), (std::vector<int>{5, 7}));
+  EXPECT_EQ(model.body(5)->parent(), model.body(2));
+  EXPECT_EQ(model.body(5)->localTransform, local5);
+  EXPECT_EQ(xyz(model.body(5)->restWorldTransform.origin()), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(model.muscles().count(), 0u);
+  EXPECT_EQ(model.bodyCount(), 4);
+
+  model.removeBody(7);
+  model.removeBody(0);
+  EXPECT_EQ(model.bodies().count(), 6);
+  EXPECT_NE(model.body(0), nullptr);
+}
+
+TEST_F(KagModelTest, ChangesABodyIdWithoutOverwriting) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 1}, {9, 2}});
+  KagVertex* v = testbody::addVertex(*model.body(2), 0, 0, 0);
+  v->addEffect(new KagVertexFlex2Effect(0.5f, 9));
+
+  model.changeBodyId(9, 5);
+  EXPECT_EQ(model.bodies().count(), 6);
+  EXPECT_EQ(model.body(5)->id(), 5);
+  EXPECT_EQ(model.body(5)->parentId(), 2);
+  ASSERT_EQ(v->effects.count(), 1);
+  EXPECT_EQ(static_cast<KagVertexFlex2Effect*>(v->effects[0])->bodyId, 5);
+
+  // Onto another body, or the root: nothing changes.
+  model.changeBodyId(5, 1);
+  model.changeBodyId(5, 0);
+  EXPECT_EQ(model.body(5)->id(), 5);
+  EXPECT_EQ(model.body(1)->id(), 1);
+  model.changeBodyId(1, 3);
+  EXPECT_EQ(model.body(2)->parentId(), 3);
+}
+
+TEST_F(KagModelTest, InsertsAParentBetweenABodyAndItsParent) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 1}, {3, 1}});
+  KagVertex* v = testbody::addVertex(*model.body(2), 0, 0, 0);
+  v->addEffect(new KagVertexFlexEffect(0.5f));
+
+  KagBody* inserted = model.insertParentBody(model.body(2), 6);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->parentId(), 1);
+  EXPECT_EQ(childIds(*model.body(1)), (std::vector<int>{3, 6}));
+  EXPECT_EQ(childIds(*inserted), (std::vector<int>{2}));
+  EXPECT_EQ(model.body(2)->parentId(), 6);
+  // The weight that followed the old parent now follows it by its id.
+  ASSERT_EQ(v->effects.count(), 1);
+  ASSERT_EQ(v->effects[0]->kind, Ka_VertexEffect::kFlex2);
+  EXPECT_EQ(static_cast<KagVertexFlex2Effect*>(v->effects[0])->bodyId, 1);
+  EXPECT_EQ(model.insertParentBody(model.body(0), 7), nullptr);
+  EXPECT_EQ(model.insertParentBody(model.body(3), 2), nullptr);
+}
+
+TEST_F(KagModelTest, NumbersMaterialsFromTheFirstEmptySlot) {
+  KagModel model;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(model.addMaterial(KaMaterial()), i + 1);
+  model.removeMaterial(3);
+  EXPECT_EQ(model.material(3), nullptr);
+  EXPECT_EQ(model.numMaterials(), 3);
+  EXPECT_EQ(model.maxMaterialNumber(), 4);
+  EXPECT_EQ(model.addMaterial(KaMaterial()), 3);
+  EXPECT_EQ(model.material(3)->id(), 3u);
+  EXPECT_EQ(model.addMaterial(KaMaterial()), 5);
+  EXPECT_EQ(model.material(0), nullptr);
+  EXPECT_EQ(model.material(6), nullptr);
+  EXPECT_TRUE(model.materialsValid());
+}
+
+TEST_F(KagModelTest, KeepsMaterialsThatBodiesUse) {
+  KagModel model;
+  buildTree(model, {{1, 0}});
+  KaMaterial named;
+  named.name = "skin";
+  int used = model.addMaterial(named);
+  int unused = model.addMaterial(KaMaterial());
+  KagBody& b = *model.body(1);
+  testbody::addPolygon(b, {testbody::addVertex(b, 0, 0, 0), testbody::addVertex(b, 1, 0, 0),
+                           testbody::addVertex(b, 0, 1, 0)},
+                       model.material(used));
+  EXPECT_TRUE(model.usesMaterial(used, 1));
+  EXPECT_FALSE(model.usesMaterial(unused, 1));
+  EXPECT_FALSE(model.usesMaterial(used, 8));
+  EXPECT_EQ(model.findEqualMaterial(named, false), used);
+
+  model.removeMaterial(used);
+  EXPECT_NE(model.material(used), nullptr);
+  model.removeUnusedMaterials();
+  EXPECT_NE(model.material(used), nullptr);
+  EXPECT_EQ(model.material(unused), nullptr);
+}
+
+TEST_F(KagModelTest, ReportsAFlex2EffectTowardsNoBody) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {9, 1}});
+  EXPECT_EQ(model.bodies().count(), 10);
+  KagVertex* v = testbody::addVertex(*model.body(9), 0, 0, 0);
+  v->addEffect(new KagVertexFlex2Effect(0.5f, 1));
+  EXPECT_TRUE(model.checkFlexReferences());
+  for (int id : {12, 4}) {
+    v->addEffect(new KagVertexFlex2Effect(0.5f, id));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(model.checkFlexReferences());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Flex2 effect on \"b9\" references a non-existent body id (" + std::to_string(id) + ").\n");
+    v->removeEffect(v->effects.last());
+  }
+}
+
+TEST_F(KagModelTest, EnablesAtMostSevenLights) {
+  ZTCL_REQUIRE_GL();
+  KagModel model;
+  for (int i = 0; i < 8; ++i) {
+    auto* light = new KagLight;
+    light->on = true;
+    light->addAttribute(KaLightDiffuseAttr(1, 1, 1));
+    model.lights().append(light);
+  }
+  auto* off = new KagLight;
+  model.lights().prepend(off);
+  EXPECT_EQ(model.numLightsOn(), 8);
+  model.enableLights();
+  EXPECT_EQ(takeMessages(true), "Warning: Too many lights are on.  Ignoring extra lights.");
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(glIsEnabled(GLenum(GL_LIGHT0 + i))) << i;
+  EXPECT_FALSE(glIsEnabled(GL_LIGHT7));
+
+  KagLight** last = model.lights().removeLast();
+  delete *last;
+  delete last;
+  model.enableLights();
+  EXPECT_EQ(takeMessages(), "");
+  for (int i = 0; i < 8; ++i) glDisable(GLenum(GL_LIGHT0 + i));
+  model.releaseLightIds();
+}
+
+// Two bodies side by side with a polygon each; their shared edge lies 0.005
+// apart, within the distance that combines normals.
+void addFacingPolygons(KagModel& model, float gap) {
+  KagBody& a = *model.body(1);
+  KagBody& b = *model.body(2);
+  testbody::addPolygon(a, {testbody::addVertex(a, 0, 0, 0), testbody::addVertex(a, 1, 0, 0),
+                           testbody::addVertex(a, 0, 1, 0)});
+  // Tilted: its own normal differs from a's.
+  testbody::addPolygon(b, {testbody::addVertex(b, gap, 0, 0), testbody::addVertex(b, 0, 0, 1),
+                           testbody::addVertex(b, 0, 1, 0)});
+}
+
+TEST_F(KagModelTest, CombinesNormalsOfCoincidentVerticesOfDifferentBodies) {
+  for (bool hashed : {false, true}) {
+    KagModel model;
+    buildTree(model, {{1, 0}, {2, 0}});
+    addFacingPolygons(model, 0.005f);
+    if (hashed) {
+      // More vertices far away bring the hashed search in.
+      KagBody& a = *model.body(1);
+      testbody::addPolygon(a, {testbody::addVertex(a, 50, 0, 0), testbody::addVertex(a, 51, 0, 0),
+                               testbody::addVertex(a, 50, 1, 0)});
+    }
+    model.finishBuild();
+    const KagVertex& a0 = *model.body(1)->vertices[0];
+    const KagVertex& b0 = *model.body(2)->vertices[0];
+    const KagVertex& a1 = *model.body(1)->vertices[1];
+    EXPECT_NEAR(a0.normal.x, b0.normal.x, 1e-5) << hashed;
+    EXPECT_NEAR(a0.normal.y, b0.normal.y, 1e-5);
+    EXPECT_NEAR(a0.normal.z, b0.normal.z, 1e-5);
+    EXPECT_NEAR(std::sqrt(a0.normal.x * a0.normal.x + a0.normal.z * a0.normal.z), 1.0f, 1e-5);
+    // A vertex that meets no other body keeps its own normal.
+    EXPECT_NEAR(a1.normal.z, 1.0f, 1e-5);
+  }
+  KagModel apart;
+  buildTree(apart, {{1, 0}, {2, 0}});
+  addFacingPolygons(apart, 0.02f);
+  apart.finishBuild();
+  EXPECT_NEAR(apart.body(1)->vertices[0]->normal.z, 1.0f, 1e-5);
+}
+
+TEST_F(KagModelTest, HashesHugeAndInvalidCoordinatesWithoutOverflow) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 0}});
+  KagBody& a = *model.body(1);
+  KagBody& b = *model.body(2);
+  const float big = 3e38f;
+  for (KagBody* body : {&a, &b})
+    testbody::addPolygon(*body, {testbody::addVertex(*body, big, big, big), testbody::addVertex(*body, -big, 0, 0),
+                                 testbody::addVertex(*body, NAN, 1, 0)});
+  model.finishBuild();
+  EXPECT_EQ(takeMessages(), "");
+}
+
+}  // namespace
