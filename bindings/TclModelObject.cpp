@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kMethods[] = {"num_bodies/0", "bodies/0", "body_ids/0", nullptr};
+const char* const kMethods[] = {"num_bodies/0", "bodies/0", "body_ids/0", "read/1", nullptr};
 
 // No counts: TclBodyObject::handleCommand sets exactly 0 on every call.
 const char* const kBodyMethods[] = {"name", "center_coordinates", "id", "descendants_ids", "children", "parent",
@@ -43,7 +43,7 @@ TclObjectRef TclModelObject::object(const KtStr& path) {
   return TclBodyObject(body, 1).object(rest);
 }
 
-int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, const char**, const char* path) {
+int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char* path) {
   TclInterp* interp = handler->interp();
   const KtDArray<KagBody*>& bodies = data_->bodies();
 
@@ -68,6 +68,14 @@ int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, con
     }
     interp->setResult(text.chars());
     return TclInterp::kOk;
+  }
+  if (method == "read") {
+    if (readOnly()) {
+      interp->setResult("This model cannot be changed.");
+      return TclInterp::kError;
+    }
+    data_->load(argv[0]);
+    return interp->checkPendingErrors();
   }
   return TclInterp::kNoCommand;
 }

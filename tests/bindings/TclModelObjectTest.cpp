@@ -108,6 +108,14 @@ TEST(TclModelObject, RelatedBodiesArePathsUnderTheModel) {
   for (const auto& c : cases) EXPECT_EQ(sh.eval(c[0]), c[1]) << c[0];
 }
 
+TEST(TclModelObject, NamelessMemberRefusesRead) {
+  ModelShell sh;
+  EXPECT_EQ(sh.eval(".ro.read /nonexistent/model.mdl"), "1: This model cannot be changed.");
+  EXPECT_EQ(sh.eval(".ro.body_ids"), "0: 0 1 2 3 4 6 ");
+  EXPECT_EQ(sh.eval(".ro.body1.body2.children"), "0: .ro.body4");
+  EXPECT_EQ(testsupport::takeMessages(), "");
+}
+
 TEST(TclModelObject, BodyMethodsTakeNoArguments) {
   ModelShell sh;
   for (const char* method : {"name", "center_coordinates", "id", "descendants_ids", "children", "parent"}) {
