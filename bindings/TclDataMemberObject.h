@@ -4,7 +4,8 @@
 // deleted by its "destroy" or with the set. It carries its member name and the
 // data object that the set made for it; the set owns that data and deletes it
 // after the member, and the member never deletes it.
-// It has no children: every path below it names nothing.
+// It has no children: every path below it names nothing (members with
+// sub-objects override classes and object).
 //
 // Derived names its Tcl class in `static constexpr const char* kClassName` and
 // provides the method body
@@ -16,6 +17,17 @@
 #include "shell/TclObject.h"
 
 class TclHandler;
+
+// Reads a path component "body<N>": the word "body" and a decimal integer N
+// (leading blanks and a sign allowed, nothing after the digits). False for any
+// other component; *n is set only on success.
+inline bool TclBodyComponent(const KtStr& component, int* n) {
+  if (component.isNull() || component.length() < 4 || component.left(4) != "body") return false;
+  int value = 0;
+  if (!component.from(4).toInt(value)) return false;
+  *n = value;
+  return true;
+}
 
 template <class Derived, class Data>
 class TclDataMemberObject : public TclObject {

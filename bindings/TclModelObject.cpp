@@ -1,17 +1,199 @@
 #include "bindings/TclModelObject.h"
 
+#include <cmath>
+
+#include "base/KtSStream.h"
+#include "graphics/KagBody.h"
+#include "graphics/KagModel.h"
 #include "shell/TclHandler.h"
 
 namespace {
 
-const char* const kMethods[] = {nullptr};
+const char* const kMethods[] = {"num_bodies/0", "bodies/0", "body_ids/0", "read/1", nullptr};
+
+// No counts: TclBodyObject::handleCommand sets exactly 0 on every call.
+const char* const kBodyMethods[] = {"name", "center_coordinates", "id", "descendants_ids", "children", "parent",
+                                    nullptr};
 
 }  // namespace
 
 void TclModelObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, TclBodyObject::kClassName, kBodyMethods, TclBodyObject::handleCommand, nullptr);
 }
 
-int TclModelObject::runMethod(TclHandler*, const KtStr&, int, const char**, const char*) {
+KagBody* TclModelObject::bodyComponent(const KtStr& component) const {
+  int id = 0;
+  return TclBodyComponent(component, &id) ? data_->body(id) : nullptr;
+}
+
+const KtDArray<KtStr>& TclModelObject::classes(const KtStr& path) {
+  KtStr head, rest;
+  if (!TclSplitPath(path, &head, &rest)) return TclDataMemberObject::classes(path);
+  KagBody* body = bodyComponent(head);
+  if (!body) return TclObject::classes(path);
+  return TclBodyObject(body, 1).classes(rest);
+}
+
+TclObjectRef TclModelObject::object(const KtStr& path) {
+  KtStr head, rest;
+  if (!TclSplitPath(path, &head, &rest)) return TclDataMemberObject::object(path);
+  KagBody* body = bodyComponent(head);
+  if (!body) return TclObject::object(path);
+  return TclBodyObject(body, 1).object(rest);
+}
+
+int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char* path) {
+  TclInterp* interp = handler->interp();
+  const KtDArray<KagBody*>& bodies = data_->bodies();
+
+  if (method == "num_bodies") {
+    int count = 0;
+    for (const KagBody* body : bodies)
+      if (body) ++count;
+    interp->setResultF("%d", count);
+    return TclInterp::kOk;
+  }
+  if (method == "bodies" || method == "body_ids") {
+    bool paths = method == "bodies";
+    KtStr text("");
+    for (int id = 0; id < bodies.count(); ++id) {
+      if (!bodies[id]) continue;
+      if (paths) {
+        text += path;
+        text.appendf(".body%d\n", id);
+      } else {
+        text.appendf("%d ", id);
+      }
+    }
+    interp->setResult(text.chars());
+    return TclInterp::kOk;
+  }
+  if (method == "read") {
+    if (readOnly()) {
+      interp->setResult("This model cannot be changed.");
+      return TclInterp::kError;
+    }
+    data_->load(argv[0]);
+    return interp->checkPendingErrors();
+  }
+  return TclInterp::kNoCommand;
+}
+
+TclBodyObject::~TclBodyObject() { body_ = nullptr; }
+
+KagBody* TclBodyObject::childComponent(const KtStr& component) const {
+  int n = 0;
+  if (!TclBodyComponent(component, &n) || n < 1 || n > body_->childCount()) return nullptr;
+  return body_->child(n - 1);
+}
+
+const KtDArray<KtStr>& TclBodyObject::classes(const KtStr& path) {
+  KtStr head, rest;
+  if (!TclSplitPath(path, &head, &rest)) {
+    static KtDArray<KtStr> list;
+    if (list.count() == 0) {
+      list.append(kClassName);
+      appendClassNames(list);
+    }
+    return list;
+  }
+  KagBody* child = childComponent(head);
+  if (!child) return TclObject::classes(path);
+  return TclBodyObject(child, depth_ + 1).classes(rest);
+}
+
+TclObjectRef TclBodyObject::object(const KtStr& path) {
+  KtStr head, rest;
+  if (!TclSplitPath(path, &head, &rest)) return TclObjectRef{new TclBodyObject(body_, depth_), 1};
+  KagBody* child = childComponent(head);
+  if (!child) return TclObject::object(path);
+  return TclBodyObject(child, depth_ + 1).object(rest);
+}
+
+int TclBodyObject::handleCommand(int argc, const char** argv, void* record) {
+  TclMethodRecord* r = static_cast<TclMethodRecord*>(record);
+  r->minArgs = 0;
+  r->maxArgs = 0;
+  return TclRunClassCommand(argc, argv, record,
+                            [](TclObject* object, TclHandler* handler, const KtStr& method, int, const char**,
+                               const char* path) {
+                              return static_cast<TclBodyObject*>(object)->runMethod(handler, method, path);
+                            });
+}
+
+bool TclBodyObject::modelPath(const char* path, KtStr* out) const {
+  KtStr p(path);
+  for (int i = 0; i < depth_; ++i) {
+    int dot;
+    if (!p.findLast('.', &dot)) return false;
+    p = p.left(dot);
+  }
+  *out = p;
+  return true;
+}
+
+int TclBodyObject::runMethod(TclHandler* handler, const KtStr& method, const char* path) {
+  TclInterp* interp = handler->interp();
+
+  if (method == "name") {
+    interp->setResult(body_->name().isNull() ? "" : body_->name().chars());
+    return TclInterp::kOk;
+  }
+  if (method == "center_coordinates") {
+    if (!body_->boundsValid) body_->computeBodyBounds();
+    float centre[3];
+    for (int a = 0; a < 3; ++a) {
+      centre[a] = (body_->bounds[2 * a] + body_->bounds[2 * a + 1]) * 0.5f;
+      if (std::isnan(centre[a])) {
+        interp->setResult("body does not have valid center coordinates (NaN)");
+        return TclInterp::kError;
+      }
+    }
+    KtOSStream text;
+    text << double(centre[0]) << ' ' << double(centre[1]) << ' ' << double(centre[2]);
+    interp->setResult(text.str());
+    return TclInterp::kOk;
+  }
+  if (method == "id") {
+    interp->setResultF("%d", body_->id());
+    return TclInterp::kOk;
+  }
+  if (method == "descendants_ids") {
+    // Breadth first: the queue grows behind the entry being expanded.
+    KtDArray<KagBody*> queue;
+    queue.append(body_);
+    KtStr text("");
+    for (int i = 0; i < queue.count(); ++i) {
+      KagBody* b = queue[i];
+      for (int c = 0; c < b->childCount(); ++c) {
+        queue.append(b->child(c));
+        text.appendf("%d ", b->child(c)->id());
+      }
+    }
+    interp->setResult(text.chars());
+    return TclInterp::kOk;
+  }
+  if (method == "children" || method == "parent") {
+    KtStr prefix;
+    if (!modelPath(path, &prefix)) {
+      interp->setResult("Invalid body");
+      return TclInterp::kError;
+    }
+    KtDArray<KtStr> paths;
+    auto add = [&](const KagBody* b) {
+      KtStr p = prefix;
+      p.appendf(".body%d", b->id());
+      paths.append(p);
+    };
+    if (method == "children") {
+      for (int c = 0; c < body_->childCount(); ++c) add(body_->child(c));
+      interp->setResult(TclInterp::mergeArray(paths).chars());
+    } else {
+      if (body_->parent()) add(body_->parent());
+      interp->setResult(paths.count() ? paths[0].chars() : "");
+    }
+    return TclInterp::kOk;
+  }
   return TclInterp::kNoCommand;
 }
