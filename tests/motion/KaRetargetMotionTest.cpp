@@ -1,0 +1,170 @@
+#include "motion/KaRetargetMotion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "motion/KaBodyPose.h"
+#include "tests/motion/MappingTestSupport.h"
+
+namespace {
+
+using mappingtest::addBody;
+using mappingtest::bodyMap;
+using mappingtest::codes;
+using mappingtest::motionOf;
+using mappingtest::values;
+
+// Root, body 1 under it and body 2 under body 1, at the origins given.
+void fillChain(KaModel& m, KtPoint first, KtPoint second) {
+  m.addRootBody();
+  addBody(m, 1, 0, "upper", first);
+  addBody(m, 2, 1, "lower", second);
+}
+
+KtCoordSystem turnedAboutX(float angle, KtPoint origin = KtPoint()) {
+  KtCoordSystem m;
+  m.rotateX(angle);
+  m.setOrigin(origin);
+  return m;
+}
+
+// The ids of the body map's transforms in list order.
+std::string ids(const KaUnlockedBodyMap& map) {
+  std::string s;
+  for (KtListReadCursor<KaUnlockedTransform*> c(&map.transforms()); !c.atEnd(); c.next())
+    s += (s.empty() ? "" : " ") + std::to_string(c.item()->sysVarId());
+  return s;
+}
+
+void expectNear(const KtCoordSystem& got, const KtCoordSystem& want, const char* what) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got.m[i], want.m[i], 1e-4f) << what << " element " << i;
+}
+
+// E · (F · D) for the target and source bodies of the id and the source pose F.
+KtCoordSystem expectedPose(const KaModel& target, const KaModel& source, int id, const KtCoordSystem& f) {
+  auto toRoot = [](const KaBody& b) {
+    return b.parent() ? KaBodyToRootMatrix(*b.parent()) : KtCoordSystem::identity;
+  };
+  const KaBody& t = *target.body(id);
+  const KaBody& s = *source.body(id);
+  KtCoordSystem d, inverse;
+  KtCoordSystem::multiply(d, t.matrix(), toRoot(t));
+  KtCoordSystem::scaledInverse(inverse, toRoot(s));
+  KtCoordSystem::multiply(d, d, inverse);
+  KtCoordSystem::scaledInverse(inverse, s.matrix());
+  KtCoordSystem::multiply(d, d, inverse);
+  KtCoordSystem fd = f, e, x;
+  fd *= d;
+  KtCoordSystem::scaledInverse(e, d);
+  KtCoordSystem::multiply(x, e, fd);
+  return x;
+}
+
+TEST(KaRetargetMotionTest, SameRestWithoutBodyMapsHandlesNoBody) {
+  KaModel source, target;
+  fillChain(source, KtPoint(1, 0, 0), KtPoint(0, 1, 0));
+  fillChain(target, KtPoint(0, 0, 3), KtPoint(0, 2, 0));  // translations only: same orientation
+  KaMotion motion = motionOf({{4, values({1, 2})}, {9, values({3, 4})}});
+  KaUnlockedMapping out;
+  out.addBodyMapCopy(bodyMap(5, {1, 0, 0, 0, 0, 0}));
+  KaMotion retargeted;
+
+  KaRetargetMotion(out, retargeted, target, source, KaUnlockedMapping(), motion);
+  EXPECT_EQ(out.bodyMapCount(), 1);
+  EXPECT_EQ(retargeted.numSysVars(), 0);
+  ASSERT_EQ(retargeted.frameCount(), 2);
+  EXPECT_EQ(retargeted.frame(0)->id(), 4);
+  EXPECT_EQ(retargeted.frame(1)->id(), 9);
+  EXPECT_EQ(retargeted.frame(1)->numValues(), 0);
+}
+
+TEST(KaRetargetMotionTest, TranslatedBodiesGetConsecutiveVariables) {
+  KaModel source, target;
+  fillChain(source, KtPoint(), KtPoint(0, 1, 0));
+  fillChain(target, KtPoint(), KtPoint(0, 1, 0));
+  KaUnlockedMapping sourceMapping;
+  sourceMapping.addBodyMapCopy(bodyMap(1, {1, 2, 3, 4, 5, 6}));
+  sourceMapping.addBodyMapCopy(bodyMap(2, {7, 0, 0, 0, 0, 0}));
+  KaMotion motion = motionOf({{1, values({0.5f, -1, 2, 0.1f, 0.2f, 0.3f, 4})}});
+  KaUnlockedMapping out;
+  KaMotion retargeted;
+
+  KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion);
+  ASSERT_NE(out.bodyMap(1), nullptr);
+  ASSERT_NE(out.bodyMap(2), nullptr);
+  EXPECT_EQ(codes(*out.bodyMap(1)), "tx ty tz rz ry rx");
+  EXPECT_EQ(ids(*out.bodyMap(1)), "1 2 3 4 5 6");
+  EXPECT_EQ(codes(*out.bodyMap(2)), "tx ty tz rz ry rx");
+  EXPECT_EQ(ids(*out.bodyMap(2)), "7 8 9 10 11 12");
+  EXPECT_EQ(out.numSysVars(), 12);
+  ASSERT_EQ(retargeted.numSysVars(), 12);
+
+  // With equal rests each body moves exactly as its source did.
+  const KaFrameValues& got = retargeted.frame(0)->values();
+  for (int id : {1, 2}) {
+    KtCoordSystem want, have;
+    KaBodyCoordSystem(want, motion.frame(0)->values(), KaReadOnlyBodyMapWrapper(sourceMapping.bodyMap(id)));
+    KaBodyCoordSystem(have, got, KaReadOnlyBodyMapWrapper(out.bodyMap(id)));
+    expectNear(have, want, id == 1 ? "body 1" : "body 2");
+  }
+  EXPECT_NEAR(got[6], 4.0f, 1e-5f);
+}
+
+TEST(KaRetargetMotionTest, RotationOnlySourceGivesLockedTranslations) {
+  KaModel source, target;
+  fillChain(source, KtPoint(), KtPoint(0, 1, 0));
+  fillChain(target, KtPoint(), KtPoint(0, 1, 0));
+  KaUnlockedMapping sourceMapping;
+  sourceMapping.addBodyMapCopy(bodyMap(2, {0, 0, 0, 0, 0, 1}));  // RZ on variable 1
+  KaMotion motion = motionOf({{1, values({0.7f})}, {2, values({-0.4f})}});
+  KaUnlockedMapping out;
+  KaMotion retargeted;
+
+  KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion);
+  ASSERT_NE(out.bodyMap(2), nullptr);
+  EXPECT_EQ(out.bodyMap(1), nullptr);
+  EXPECT_EQ(codes(*out.bodyMap(2)), "tx ty tz rz ry rx");
+  EXPECT_EQ(ids(*out.bodyMap(2)), "0 0 0 1 2 3");
+  const float want[] = {0.7f, -0.4f};
+  for (int i = 0; i < 2; ++i) {
+    const KaFrameValues& v = retargeted.frame(i)->values();
+    ASSERT_EQ(v.count(), 3);
+    EXPECT_NEAR(v[0], want[i], 1e-5f) << "rz, frame " << i;
+    EXPECT_NEAR(v[1], 0.0f, 1e-5f) << "ry, frame " << i;
+    EXPECT_NEAR(v[2], 0.0f, 1e-5f) << "rx, frame " << i;
+  }
+}
+
+TEST(KaRetargetMotionTest, RestDifferenceIsHandledInEveryFrame) {
+  KaModel source, target;
+  fillChain(source, KtPoint(), KtPoint(0, 1, 0));
+  fillChain(target, KtPoint(), KtPoint(0, 1, 0));
+  target.body(1)->setMatrix(turnedAboutX(0.5f, KtPoint(0, 0, 1)));
+  KaUnlockedMapping sourceMapping;
+  sourceMapping.addBodyMapCopy(bodyMap(2, {1, 0, 0, 0, 2, 3}));  // TX, RY and RZ move
+  KaMotion motion = motionOf({{1, values({0.3f, 0.2f, 0.9f})}, {2, values({-1, -0.6f, 0.1f})}});
+  KaUnlockedMapping out;
+  KaMotion retargeted;
+
+  KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion);
+  // Body 1, turned at rest without a source body map: locked translations and
+  // rotations 1-3, whose values give E · D (the identity) in every frame.
+  ASSERT_NE(out.bodyMap(1), nullptr);
+  EXPECT_EQ(ids(*out.bodyMap(1)), "0 0 0 1 2 3");
+  // Body 2 is turned at rest through its parent and translates: 4-9.
+  ASSERT_NE(out.bodyMap(2), nullptr);
+  EXPECT_EQ(ids(*out.bodyMap(2)), "4 5 6 7 8 9");
+  ASSERT_EQ(retargeted.numSysVars(), 9);
+  for (int i = 0; i < 2; ++i) {
+    const KaFrameValues& v = retargeted.frame(i)->values();
+    KtCoordSystem have, f;
+    KaBodyCoordSystem(have, v, KaReadOnlyBodyMapWrapper(out.bodyMap(1)));
+    expectNear(have, expectedPose(target, source, 1, KtCoordSystem::identity), "body 1");
+    KaBodyCoordSystem(have, v, KaReadOnlyBodyMapWrapper(out.bodyMap(2)));
+    KaBodyCoordSystem(f, motion.frame(i)->values(), KaReadOnlyBodyMapWrapper(sourceMapping.bodyMap(2)));
+    expectNear(have, expectedPose(target, source, 2, f), "body 2");
+  }
+}
+
+}  // namespace
