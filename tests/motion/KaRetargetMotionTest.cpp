@@ -61,74 +61,76 @@ KtCoordSystem expectedPose(const KaModel& target, const KaModel& source, int id,
   return x;
 }
 
-TEST(KaRetargetMotionTest, SameRestWithoutBodyMapsHandlesNoBody) {
+// Source and target chains whose rest matrices are all the identity; the
+// tests change what they need.
+struct Retarget {
   KaModel source, target;
-  fillChain(source, KtPoint(1, 0, 0), KtPoint(0, 1, 0));
-  fillChain(target, KtPoint(0, 0, 3), KtPoint(0, 2, 0));  // translations only: same orientation
-  KaMotion motion = motionOf({{4, values({1, 2})}, {9, values({3, 4})}});
-  KaUnlockedMapping out;
-  out.addBodyMapCopy(bodyMap(5, {1, 0, 0, 0, 0, 0}));
+  KaUnlockedMapping sourceMapping, out;
   KaMotion retargeted;
 
-  KaRetargetMotion(out, retargeted, target, source, KaUnlockedMapping(), motion);
-  EXPECT_EQ(out.bodyMapCount(), 1);
-  EXPECT_EQ(retargeted.numSysVars(), 0);
-  ASSERT_EQ(retargeted.frameCount(), 2);
-  EXPECT_EQ(retargeted.frame(0)->id(), 4);
-  EXPECT_EQ(retargeted.frame(1)->id(), 9);
-  EXPECT_EQ(retargeted.frame(1)->numValues(), 0);
+  Retarget() {
+    fillChain(source, KtPoint(), KtPoint());
+    fillChain(target, KtPoint(), KtPoint());
+  }
+  void run(const KaMotion& motion) { KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion); }
+};
+
+TEST(KaRetargetMotionTest, SameRestWithoutBodyMapsHandlesNoBody) {
+  for (bool translatedRest : {false, true}) {
+    Retarget r;
+    if (translatedRest) r.target.body(2)->setMatrix(turnedAboutX(0.0f, KtPoint(0, 2, 0)));
+    r.out.addBodyMapCopy(bodyMap(5, {1, 0, 0, 0, 0, 0}));
+    r.run(motionOf({{4, values({1, 2})}, {9, values({3, 4})}}));
+    EXPECT_EQ(r.out.bodyMapCount(), 1);
+    EXPECT_EQ(r.retargeted.numSysVars(), 0);
+    ASSERT_EQ(r.retargeted.frameCount(), 2);
+    EXPECT_EQ(r.retargeted.frame(0)->id(), 4);
+    EXPECT_EQ(r.retargeted.frame(1)->id(), 9);
+    EXPECT_EQ(r.retargeted.frame(1)->numValues(), 0);
+  }
 }
 
 TEST(KaRetargetMotionTest, TranslatedBodiesGetConsecutiveVariables) {
-  KaModel source, target;
-  fillChain(source, KtPoint(), KtPoint(0, 1, 0));
-  fillChain(target, KtPoint(), KtPoint(0, 1, 0));
-  KaUnlockedMapping sourceMapping;
-  sourceMapping.addBodyMapCopy(bodyMap(1, {1, 2, 3, 4, 5, 6}));
-  sourceMapping.addBodyMapCopy(bodyMap(2, {7, 0, 0, 0, 0, 0}));
+  Retarget r;
+  r.sourceMapping.addBodyMapCopy(bodyMap(1, {1, 2, 3, 4, 5, 6}));
+  r.sourceMapping.addBodyMapCopy(bodyMap(2, {7, 0, 0, 0, 0, 0}));
   KaMotion motion = motionOf({{1, values({0.5f, -1, 2, 0.1f, 0.2f, 0.3f, 4})}});
-  KaUnlockedMapping out;
-  KaMotion retargeted;
-
-  KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion);
-  ASSERT_NE(out.bodyMap(1), nullptr);
-  ASSERT_NE(out.bodyMap(2), nullptr);
-  EXPECT_EQ(codes(*out.bodyMap(1)), "tx ty tz rz ry rx");
-  EXPECT_EQ(ids(*out.bodyMap(1)), "1 2 3 4 5 6");
-  EXPECT_EQ(codes(*out.bodyMap(2)), "tx ty tz rz ry rx");
-  EXPECT_EQ(ids(*out.bodyMap(2)), "7 8 9 10 11 12");
-  EXPECT_EQ(out.numSysVars(), 12);
-  ASSERT_EQ(retargeted.numSysVars(), 12);
+  r.run(motion);
+  struct Row {
+    int bodyId;
+    const char* ids;
+  } rows[] = {{1, "1 2 3 4 5 6"}, {2, "7 8 9 10 11 12"}};
+  for (const Row& row : rows) {
+    const KaUnlockedBodyMap* map = r.out.bodyMap(row.bodyId);
+    ASSERT_NE(map, nullptr) << row.bodyId;
+    EXPECT_EQ(codes(*map), "tx ty tz rz ry rx");
+    EXPECT_EQ(ids(*map), row.ids);
+  }
+  EXPECT_EQ(r.out.numSysVars(), 12);
+  ASSERT_EQ(r.retargeted.numSysVars(), 12);
 
   // With equal rests each body moves exactly as its source did.
-  const KaFrameValues& got = retargeted.frame(0)->values();
+  const KaFrameValues& got = r.retargeted.frame(0)->values();
   for (int id : {1, 2}) {
     KtCoordSystem want, have;
-    KaBodyCoordSystem(want, motion.frame(0)->values(), KaReadOnlyBodyMapWrapper(sourceMapping.bodyMap(id)));
-    KaBodyCoordSystem(have, got, KaReadOnlyBodyMapWrapper(out.bodyMap(id)));
+    KaBodyCoordSystem(want, motion.frame(0)->values(), KaReadOnlyBodyMapWrapper(r.sourceMapping.bodyMap(id)));
+    KaBodyCoordSystem(have, got, KaReadOnlyBodyMapWrapper(r.out.bodyMap(id)));
     expectNear(have, want, id == 1 ? "body 1" : "body 2");
   }
   EXPECT_NEAR(got[6], 4.0f, 1e-5f);
 }
 
 TEST(KaRetargetMotionTest, RotationOnlySourceGivesLockedTranslations) {
-  KaModel source, target;
-  fillChain(source, KtPoint(), KtPoint(0, 1, 0));
-  fillChain(target, KtPoint(), KtPoint(0, 1, 0));
-  KaUnlockedMapping sourceMapping;
-  sourceMapping.addBodyMapCopy(bodyMap(2, {0, 0, 0, 0, 0, 1}));  // RZ on variable 1
-  KaMotion motion = motionOf({{1, values({0.7f})}, {2, values({-0.4f})}});
-  KaUnlockedMapping out;
-  KaMotion retargeted;
-
-  KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion);
-  ASSERT_NE(out.bodyMap(2), nullptr);
-  EXPECT_EQ(out.bodyMap(1), nullptr);
-  EXPECT_EQ(codes(*out.bodyMap(2)), "tx ty tz rz ry rx");
-  EXPECT_EQ(ids(*out.bodyMap(2)), "0 0 0 1 2 3");
+  Retarget r;
+  r.sourceMapping.addBodyMapCopy(bodyMap(2, {0, 0, 0, 0, 0, 1}));  // RZ on variable 1
+  r.run(motionOf({{1, values({0.7f})}, {2, values({-0.4f})}}));
+  ASSERT_NE(r.out.bodyMap(2), nullptr);
+  EXPECT_EQ(r.out.bodyMap(1), nullptr);
+  EXPECT_EQ(codes(*r.out.bodyMap(2)), "tx ty tz rz ry rx");
+  EXPECT_EQ(ids(*r.out.bodyMap(2)), "0 0 0 1 2 3");
   const float want[] = {0.7f, -0.4f};
   for (int i = 0; i < 2; ++i) {
-    const KaFrameValues& v = retargeted.frame(i)->values();
+    const KaFrameValues& v = r.retargeted.frame(i)->values();
     ASSERT_EQ(v.count(), 3);
     EXPECT_NEAR(v[0], want[i], 1e-5f) << "rz, frame " << i;
     EXPECT_NEAR(v[1], 0.0f, 1e-5f) << "ry, frame " << i;
@@ -137,33 +139,27 @@ TEST(KaRetargetMotionTest, RotationOnlySourceGivesLockedTranslations) {
 }
 
 TEST(KaRetargetMotionTest, RestDifferenceIsHandledInEveryFrame) {
-  KaModel source, target;
-  fillChain(source, KtPoint(), KtPoint(0, 1, 0));
-  fillChain(target, KtPoint(), KtPoint(0, 1, 0));
-  target.body(1)->setMatrix(turnedAboutX(0.5f, KtPoint(0, 0, 1)));
-  KaUnlockedMapping sourceMapping;
-  sourceMapping.addBodyMapCopy(bodyMap(2, {1, 0, 0, 0, 2, 3}));  // TX, RY and RZ move
+  Retarget r;
+  r.target.body(1)->setMatrix(turnedAboutX(0.5f, KtPoint(0, 0, 1)));
+  r.sourceMapping.addBodyMapCopy(bodyMap(2, {1, 0, 0, 0, 2, 3}));  // TX, RY and RZ move
   KaMotion motion = motionOf({{1, values({0.3f, 0.2f, 0.9f})}, {2, values({-1, -0.6f, 0.1f})}});
-  KaUnlockedMapping out;
-  KaMotion retargeted;
-
-  KaRetargetMotion(out, retargeted, target, source, sourceMapping, motion);
+  r.run(motion);
   // Body 1, turned at rest without a source body map: locked translations and
   // rotations 1-3, whose values give E · D (the identity) in every frame.
-  ASSERT_NE(out.bodyMap(1), nullptr);
-  EXPECT_EQ(ids(*out.bodyMap(1)), "0 0 0 1 2 3");
+  ASSERT_NE(r.out.bodyMap(1), nullptr);
+  EXPECT_EQ(ids(*r.out.bodyMap(1)), "0 0 0 1 2 3");
   // Body 2 is turned at rest through its parent and translates: 4-9.
-  ASSERT_NE(out.bodyMap(2), nullptr);
-  EXPECT_EQ(ids(*out.bodyMap(2)), "4 5 6 7 8 9");
-  ASSERT_EQ(retargeted.numSysVars(), 9);
+  ASSERT_NE(r.out.bodyMap(2), nullptr);
+  EXPECT_EQ(ids(*r.out.bodyMap(2)), "4 5 6 7 8 9");
+  ASSERT_EQ(r.retargeted.numSysVars(), 9);
   for (int i = 0; i < 2; ++i) {
-    const KaFrameValues& v = retargeted.frame(i)->values();
+    const KaFrameValues& v = r.retargeted.frame(i)->values();
     KtCoordSystem have, f;
-    KaBodyCoordSystem(have, v, KaReadOnlyBodyMapWrapper(out.bodyMap(1)));
-    expectNear(have, expectedPose(target, source, 1, KtCoordSystem::identity), "body 1");
-    KaBodyCoordSystem(have, v, KaReadOnlyBodyMapWrapper(out.bodyMap(2)));
-    KaBodyCoordSystem(f, motion.frame(i)->values(), KaReadOnlyBodyMapWrapper(sourceMapping.bodyMap(2)));
-    expectNear(have, expectedPose(target, source, 2, f), "body 2");
+    KaBodyCoordSystem(have, v, KaReadOnlyBodyMapWrapper(r.out.bodyMap(1)));
+    expectNear(have, expectedPose(r.target, r.source, 1, KtCoordSystem::identity), "body 1");
+    KaBodyCoordSystem(have, v, KaReadOnlyBodyMapWrapper(r.out.bodyMap(2)));
+    KaBodyCoordSystem(f, motion.frame(i)->values(), KaReadOnlyBodyMapWrapper(r.sourceMapping.bodyMap(2)));
+    expectNear(have, expectedPose(r.target, r.source, 2, f), "body 2");
   }
 }
 

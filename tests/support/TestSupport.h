@@ -124,7 +124,8 @@ public:
 
 protected:
   int_type overflow(int_type c) override {
-    if (text.size() >= room_ || c == traits_type::eof()) return traits_type::eof();
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (text.size() >= room_) return traits_type::eof();
     text += char(c);
     return c;
   }
