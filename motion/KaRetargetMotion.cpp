@@ -42,14 +42,22 @@ void KaUnlockedTransformsByCode(const KaUnlockedTransform* table[6], const KaUnl
 }
 
 void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const KaModel& target,
-                      const KaModel& source, const KaUnlockedMapping& sourceMapping, const KaMotion& sourceMotion) {
-  outMotion = sourceMotion;
+                      const KaModel& sourceModel, const KaUnlockedMapping& sourceMapping,
+                      const KaMotion& sourceMotion) {
+  // The source's values are read after the output is cleared: the output may be the source itself.
+  KaMotion aliasCopy;
+  const KaMotion* source = &sourceMotion;
+  if (&outMotion == &sourceMotion) {
+    aliasCopy = sourceMotion;
+    source = &aliasCopy;
+  }
+  outMotion = *source;
   outMotion.setNumSysVars(0);
   int k = 0;
   static const int kEulerZYX[3] = {3, 2, 1};
   for (const KaBody* b : target.bodies) {
     if (!b) continue;
-    const KaBody* s = source.body(b->id());
+    const KaBody* s = sourceModel.body(b->id());
     if (!s) continue;
     KtCoordSystem d = restDifference(*b, *s);
     const KaUnlockedBodyMap* sourceMap = sourceMapping.bodyMap(b->id());
@@ -65,8 +73,8 @@ void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const 
 
     KtCoordSystem e;
     KtCoordSystem::scaledInverse(e, d);
-    for (int i = 0; i < sourceMotion.frameCount() && i < outMotion.frameCount(); ++i) {
-      const KaFrame* sourceFrame = sourceMotion.frame(i);
+    for (int i = 0; i < source->frameCount() && i < outMotion.frameCount(); ++i) {
+      const KaFrame* sourceFrame = source->frame(i);
       KaFrame* outFrame = outMotion.frame(i);
       if (!sourceFrame || !outFrame) continue;
       KtCoordSystem f;

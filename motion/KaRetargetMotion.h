@@ -23,5 +23,6 @@ void KaUnlockedTransformsByCode(const KaUnlockedTransform* table[6], const KaUnl
 // variables only; the new body maps are added to the output mapping. A body
 // is left out when the source model has no body of its id, or when the source
 // mapping has no body map for it and its rest orientation equals the source's.
+// The output motion may be the source motion itself.
 void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const KaModel& target,
                       const KaModel& source, const KaUnlockedMapping& sourceMapping, const KaMotion& sourceMotion);

@@ -118,6 +118,12 @@ TEST(KaRetargetMotionTest, TranslatedBodiesGetConsecutiveVariables) {
     expectNear(have, want, id == 1 ? "body 1" : "body 2");
   }
   EXPECT_NEAR(got[6], 4.0f, 1e-5f);
+
+  // Retargeted in place, the motion gets the same values.
+  Retarget inPlace;
+  inPlace.sourceMapping = r.sourceMapping;
+  KaRetargetMotion(inPlace.out, motion, inPlace.target, inPlace.source, inPlace.sourceMapping, motion);
+  EXPECT_EQ(motion, r.retargeted);
 }
 
 TEST(KaRetargetMotionTest, RotationOnlySourceGivesLockedTranslations) {
