@@ -36,6 +36,7 @@
 #include "modelfile/KaModelText.h"
 
 class KaBodyHierarchy;
+class KaUnlockedMapping;
 
 class KaModel {
 public:
@@ -164,6 +165,10 @@ public:
   void collectBodyNames(std::set<KtStr>& names) const;
   // Every body without children, depth first from the root.
   void leafBodies(KtList<KaBody*>& leaves) const;
+  // Appends the topmost bodies below the root that the mapping moves, depth
+  // first in child order (KaCollectMovingBodies); nothing without bodies.
+  // Defined with the mappings, in motion/KaMatchModelBodies.cpp.
+  void movingBodies(KtList<KaGenericBody*>& list, const KaUnlockedMapping& mapping) const;
   // The two bodies exchange ids (their elements and children follow) and
   // table entries; nothing unless both ids name bodies.
   void swapBodyIds(int firstId, int secondId);

@@ -474,9 +474,5 @@ void KaWritableBodyMapWrapper::rotationSysVarIds(KtArray<int>& out) const { kind
 void KaWritableBodyMapWrapper::translationSysVarIds(KtArray<int>& out) const { kindSysVarIds(out, false); }
 
 bool KaWritableBodyMapWrapper::hasSameLockedIds(const KaWritableBodyMapWrapper& a, const KaWritableBodyMapWrapper& b) {
-  bool aSet = a.locked_ && !a.locked_->ids.empty();
-  bool bSet = b.locked_ && !b.locked_->ids.empty();
-  if (!aSet && !bSet) return true;
-  if (aSet != bSet) return false;
-  return a.locked_->ids == b.locked_->ids && a.locked_->present == b.locked_->present;
+  return KaAttributeRecordsEqual(a.locked_, b.locked_);
 }

@@ -79,7 +79,7 @@ public:
   explicit KaUnlockedMapping(const KtList<KaUnlockedBodyMap*>& bodyMaps);
   KaUnlockedMapping(const KaUnlockedMapping& other);
   KaUnlockedMapping& operator=(const KaUnlockedMapping& other);
-  ~KaUnlockedMapping();
+  virtual ~KaUnlockedMapping();
 
   // True from construction until destruction.
   bool isValid() const { return stamp_ == kLiveStamp; }
@@ -93,6 +93,8 @@ public:
   }
   int numSysVars() const { return numSysVars_; }
   void setNumSysVars(int n) { numSysVars_ = n; }
+  // The set of locked system variables the mapping carries; a plain mapping carries none.
+  virtual const KaLockedSysVarSet* lockedSysVars() const { return nullptr; }
   const KtList<BlendEffectMap*>& blendEffectMaps() const { return blendEffectMaps_; }
   const KtList<MaterialTextureIndexMap*>& materialTextureIndexMaps() const { return materialMaps_; }
   const KtList<Include*>& includes() const { return includes_; }
@@ -227,6 +229,7 @@ public:
 
   KaLockedSysVarSet& lockedSet() { return locked_; }
   const KaLockedSysVarSet& lockedSet() const { return locked_; }
+  const KaLockedSysVarSet* lockedSysVars() const override { return &locked_; }
 
   // The locked ids among the body's ids (in order, with repeats); empty when
   // nothing is locked or the body has no body map.

@@ -347,3 +347,11 @@ bool KaTransformView::unlockedSysVarId(int& id) const {
 }
 
 KtStr KaTransformView::typeName(bool shortName) const { return KaTransformTypeName(effectiveType(), shortName); }
+
+bool KaAttributeRecordsEqual(const KaLockedSysVarSet* a, const KaLockedSysVarSet* b) {
+  bool aSet = a && !a->ids.empty();
+  bool bSet = b && !b->ids.empty();
+  if (!aSet && !bSet) return true;
+  if (aSet != bSet) return false;
+  return a->ids == b->ids && a->present == b->present;
+}

@@ -258,6 +258,10 @@ struct KaLockedSysVarSet {
 // True when the set exists, is present and holds the id.
 inline bool KaIsLockedSysVar(const KaLockedSysVarSet* locked, int id) { return locked && locked->isLocked(id); }
 
+// True when both sets are absent (null) or empty, or when both hold the same
+// ids and the same present flag.
+bool KaAttributeRecordsEqual(const KaLockedSysVarSet* a, const KaLockedSysVarSet* b);
+
 // A transform seen through a locked set (possibly null). Owns nothing.
 class KaTransformView {
 public:

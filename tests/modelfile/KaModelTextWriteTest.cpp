@@ -24,22 +24,6 @@ std::string fixture(const std::string& name) { return testsupport::fixturePath("
 const std::string kFresh =
     "Kem Graphic Model File\nv2.00\nUNITS {\n  LENGTH: 1 INCHES\n  ANGLE: 1 RADIANS\n}\n";
 
-// Takes `room` characters, then fails every write.
-class FailingBuffer : public std::streambuf {
-public:
-  explicit FailingBuffer(size_t room) : room_(room) {}
-
-protected:
-  int overflow(int c) override {
-    if (room_ == 0) return traits_type::eof();
-    --room_;
-    return c;
-  }
-
-private:
-  size_t room_;
-};
-
 // Data of one body, one material, one vertex group and one geometry.
 void fill(KaModelText& data) {
   KaMDBody hips;
@@ -316,7 +300,7 @@ TEST_F(KaModelTextWriteTest, EveryStreamFailureIsReported) {
   std::string whole = writtenV2(data);
   ASSERT_NE(whole, "");
   for (size_t room = 0; room < whole.size(); ++room) {
-    FailingBuffer buffer(room);
+    testsupport::LimitedBuffer buffer(room);
     std::ostream out(&buffer);
     EXPECT_FALSE(data.write(out)) << room;
     std::string messages = takeMessages();
@@ -324,7 +308,7 @@ TEST_F(KaModelTextWriteTest, EveryStreamFailureIsReported) {
         << room << ": " << messages;
   }
   // A failure inside the coordinate system names each enclosing section.
-  FailingBuffer buffer(whole.find("TRANSLATION") + 3);
+  testsupport::LimitedBuffer buffer(whole.find("TRANSLATION") + 3);
   std::ostream out(&buffer);
   data.write(out);
   EXPECT_EQ(takeMessages(),

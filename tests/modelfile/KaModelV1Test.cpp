@@ -54,23 +54,6 @@ private:
   std::string text_;
 };
 
-// Accepts `limit` characters, then refuses every write.
-class LimitedBuf : public std::streambuf {
-public:
-  explicit LimitedBuf(size_t limit) : limit_(limit) {}
-  std::string text;
-
-protected:
-  int_type overflow(int_type c) override {
-    if (text.size() >= limit_ || c == traits_type::eof()) return traits_type::eof();
-    text += char(c);
-    return c;
-  }
-
-private:
-  size_t limit_;
-};
-
 struct CancelAt {
   int calls = 0;
   int yesAt = 0;
@@ -393,7 +376,7 @@ TEST_F(KaModelV1Test, WriteFailuresStopTheWriter) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.limit);
-    LimitedBuf buf(r.limit);
+    testsupport::LimitedBuffer buf(r.limit);
     std::ostream out(&buf);
     m.writeV1(out);
     std::string messages = takeMessages();

@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers shared by the unit tests: the global message stack as one
 // line, whole-file reads and writes, fixture paths, a scratch directory, a
-// scoped environment variable, a file size limit that makes writes fail, and
-// a pinhole camera as DLT coefficients. A TempDir owns its directory and
-// everything in it, and removes them when it goes; nothing here starts a
-// program or touches a path outside the ones it is given.
+// scoped environment variable, a file size limit and a stream buffer that
+// make writes fail, and a pinhole camera as DLT coefficients. A TempDir owns
+// its directory and everything in it, and removes them when it goes; nothing
+// here starts a program or touches a path outside the ones it is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -113,6 +114,25 @@ bool readFromFile(const std::string& text, Read read) {
   std::fclose(in);
   return result;
 }
+
+// A stream buffer that takes `room` characters into `text`, then refuses every
+// write: a device that fills up part-way through a writer.
+class LimitedBuffer : public std::streambuf {
+public:
+  explicit LimitedBuffer(size_t room) : room_(room) {}
+  std::string text;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (text.size() >= room_) return traits_type::eof();
+    text += char(c);
+    return c;
+  }
+
+private:
+  size_t room_;
+};
 
 // A test fixture that starts and ends each test with an empty global message stack.
 class MessageStackTest : public testing::Test {

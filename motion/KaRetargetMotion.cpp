@@ -1,0 +1,102 @@
+// Retargeting a motion between models with other rest matrices.
+
+#include "motion/KaRetargetMotion.h"
+
+#include "math/KtEuler.h"
+#include "modelfile/KaModel.h"
+#include "motion/KaBodyPose.h"
+
+namespace {
+
+// The matrix from the body's parent to the root; the identity without a parent.
+KtCoordSystem parentToRoot(const KaGenericBody& body) {
+  const KaGenericBody* parent = body.parent();
+  return parent ? KaBodyToRootMatrix(*parent) : KtCoordSystem::identity;
+}
+
+bool rotationIsIdentity(const KtCoordSystem& m) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (m(r, c) != (r == c ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// D = Mb · Pb · Ps⁻¹ · Ms⁻¹: from the target body's rest frame to the source body's.
+KtCoordSystem restDifference(const KaBody& target, const KaBody& source) {
+  KtCoordSystem sourceMatrixInverse, sourceParentInverse, d;
+  KtCoordSystem::scaledInverse(sourceMatrixInverse, source.matrix());
+  KtCoordSystem::scaledInverse(sourceParentInverse, parentToRoot(source));
+  KtCoordSystem::multiply(d, target.matrix(), parentToRoot(target));
+  KtCoordSystem::multiply(d, d, sourceParentInverse);
+  KtCoordSystem::multiply(d, d, sourceMatrixInverse);
+  return d;
+}
+
+}  // namespace
+
+void KaUnlockedTransformsByCode(const KaUnlockedTransform* table[6], const KaUnlockedBodyMap* bodyMap) {
+  for (int code = 1; code <= 6; ++code) {
+    const KaUnlockedTransform* t = bodyMap ? bodyMap->findByCode(code) : nullptr;
+    table[code - 1] = t && t->isUnlocked() ? t : nullptr;
+  }
+}
+
+void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const KaModel& target,
+                      const KaModel& sourceModel, const KaUnlockedMapping& sourceMapping,
+                      const KaMotion& sourceMotion) {
+  // The source's values are read after the output is cleared: the output may be the source itself.
+  KaMotion aliasCopy;
+  const KaMotion* source = &sourceMotion;
+  if (&outMotion == &sourceMotion) {
+    aliasCopy = sourceMotion;
+    source = &aliasCopy;
+  }
+  outMotion = *source;
+  outMotion.setNumSysVars(0);
+  int k = 0;
+  static const int kEulerZYX[3] = {3, 2, 1};
+  for (const KaBody* b : target.bodies) {
+    if (!b) continue;
+    const KaBody* s = sourceModel.body(b->id());
+    if (!s) continue;
+    KtCoordSystem d = restDifference(*b, *s);
+    const KaUnlockedBodyMap* sourceMap = sourceMapping.bodyMap(b->id());
+    if (!sourceMap && rotationIsIdentity(d)) continue;
+
+    const KaUnlockedTransform* byCode[6];
+    KaUnlockedTransformsByCode(byCode, sourceMap);
+    bool translates = byCode[0] || byCode[1] || byCode[2];
+    KaUnlockedBodyMap map(b->id());
+    for (int code = kKaCodeTX; code <= kKaCodeTZ; ++code) map.appendTransform(code, translates ? ++k : 0);
+    for (int code = kKaCodeRZ; code >= kKaCodeRX; --code) map.appendTransform(code, ++k);
+    outMotion.setNumSysVars(k);
+
+    KtCoordSystem e;
+    KtCoordSystem::scaledInverse(e, d);
+    for (int i = 0; i < source->frameCount() && i < outMotion.frameCount(); ++i) {
+      const KaFrame* sourceFrame = source->frame(i);
+      KaFrame* outFrame = outMotion.frame(i);
+      if (!sourceFrame || !outFrame) continue;
+      KtCoordSystem f;
+      if (sourceMap) KaBodyCoordSystem(f, sourceFrame->values(), KaReadOnlyBodyMapWrapper(sourceMap));
+      f *= d;
+      KtCoordSystem x;
+      KtCoordSystem::multiply(x, e, f);
+      KaFrameValues& values = outFrame->values();
+      if (translates) {
+        KtPoint origin = x.origin();
+        map.findByCode(kKaCodeTX)->setValue(values, origin.x);
+        map.findByCode(kKaCodeTY)->setValue(values, origin.y);
+        map.findByCode(kKaCodeTZ)->setValue(values, origin.z);
+      }
+      KtRotMatrix rotation;
+      x.getRotation(rotation);
+      float angles[3] = {0.0f, 0.0f, 0.0f};
+      KtEulerFromRotMatrix(angles, kEulerZYX, rotation);
+      map.findByCode(kKaCodeRX)->setValue(values, angles[0]);
+      map.findByCode(kKaCodeRY)->setValue(values, angles[1]);
+      map.findByCode(kKaCodeRZ)->setValue(values, angles[2]);
+    }
+    outMapping.addBodyMapCopy(map);
+  }
+}

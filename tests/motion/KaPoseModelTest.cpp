@@ -1,0 +1,217 @@
+#include "motion/KaPoseModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "motion/KaBodyPose.h"
+#include "motion/KaSysVarMasses.h"
+#include "tests/modelfile/ModelTestSupport.h"
+#include "tests/motion/MappingTestSupport.h"
+
+namespace {
+
+using mappingtest::addBody;
+using mappingtest::bodyMap;
+using mappingtest::values;
+using modeltest::elementAt;
+
+const float kHalfPi = float(M_PI / 2);
+
+// The first vertex of the body's first polygon.
+const KaVertex& firstVertex(const KaModel& m, int bodyId) {
+  return m.body(bodyId)->polygons[0]->vertices[0];
+}
+
+// A one-vertex polygon of the body at p with the effects.
+void addVertex(KaModel& m, int bodyId, KtPoint p, std::initializer_list<Ka_VertexEffect*> effects = {}) {
+  KaPolygon poly = elementAt(bodyId, {p});
+  for (Ka_VertexEffect* e : effects) poly.vertices[0].addEffect(e);
+  m.addPolygon(bodyId, poly);
+}
+
+void expectPoint(const KtPoint& got, const KtPoint& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+}
+
+KtPoint transformed(const KtPoint& p, const KtCoordSystem& m) {
+  KtPoint out;
+  KtCoordSystem::transformPoint(out, p, m);
+  return out;
+}
+
+// Only RZ is unlocked, on variable 1.
+KaUnlockedBodyMap turnAboutZ(int bodyId) { return bodyMap(bodyId, {0, 0, 0, 0, 0, 1}); }
+
+TEST(KaPoseModelTest, WithoutMappingRestMatricesMoveVerticesAndEffectsAreIgnored) {
+  KaModel m;
+  m.addRootBody();
+  addBody(m, 1, 0, "a", KtPoint(1, 2, 3));
+  addBody(m, 2, 1, "b", KtPoint(0, 0, 1));
+  addBody(m, 3, 7, "stray", KtPoint(5, 5, 5));
+  addVertex(m, 1, KtPoint(), {new KaVertexFlexEffect(1.0f)});
+  addVertex(m, 2, KtPoint(1, 0, 0));
+  addVertex(m, 3, KtPoint(1, 1, 1));
+
+  KaPoseModel(m, nullptr, values({}));
+  expectPoint(firstVertex(m, 1), KtPoint(1, 2, 3), "body under the root");
+  expectPoint(firstVertex(m, 2), KtPoint(2, 2, 4), "child");
+  expectPoint(firstVertex(m, 3), KtPoint(1, 1, 1), "parent chain that never reaches the root");
+  EXPECT_EQ(firstVertex(m, 1).effects.count(), 1);
+
+  KaPoseModel(m, nullptr, values({}));
+  expectPoint(firstVertex(m, 1), KtPoint(2, 4, 6), "posed twice");
+}
+
+TEST(KaPoseModelTest, FlexWeightBlendsBetweenTheBodyTransformAndNone) {
+  KaModel m;
+  m.addRootBody();
+  addBody(m, 1, 0, "a", KtPoint(1, 2, 3));
+  const KtPoint p(1, 0, 0);
+  addVertex(m, 1, p);
+  addVertex(m, 1, p, {new KaVertexFlexEffect(1.0f)});
+  addVertex(m, 1, p, {new KaVertexFlexEffect(0.5f)});
+  KaUnlockedMapping mapping;
+  mapping.addBodyMapCopy(turnAboutZ(1));
+  KaFrameValues v = values({kHalfPi});
+
+  KaPoseModel(m, &mapping, v);
+  // Turned by a quarter about z around the body origin (1, 2, 3).
+  const KtPoint turned(1, 3, 3), unturned(2, 2, 3);
+  expectPoint(m.body(1)->polygons[0]->vertices[0], turned, "flex 0 follows the body");
+  expectPoint(m.body(1)->polygons[1]->vertices[0], unturned, "flex 1 keeps the unturned position");
+  expectPoint(m.body(1)->polygons[2]->vertices[0], KtPoint(1.5f, 2.5f, 3), "flex 0.5 ends half-way");
+}
+
+TEST(KaPoseModelTest, Flex2FollowsTheOtherBodyRigidlyFromRest) {
+  KaModel m;
+  m.addRootBody();
+  addBody(m, 1, 0, "a");
+  addBody(m, 2, 0, "b", KtPoint(5, 0, 0));
+  addVertex(m, 1, KtPoint(6, 0, 0), {new KaVertexFlex2Effect(1.0f, 2)});
+  addVertex(m, 1, KtPoint(6, 0, 0), {new KaVertexFlex2Effect(1.0f, 99)});
+  KaUnlockedMapping mapping;
+  mapping.addBodyMapCopy(turnAboutZ(2));
+
+  KaPoseModel(m, &mapping, values({kHalfPi}));
+  // One unit along body 2's x axis, which now points along y.
+  expectPoint(m.body(1)->polygons[0]->vertices[0], KtPoint(5, 1, 0), "flex2 towards body 2");
+  expectPoint(m.body(1)->polygons[1]->vertices[0], KtPoint(6, 0, 0), "flex2 towards a body outside the table");
+}
+
+TEST(KaPoseModelTest, WorldMatricesChainParentsAndThePosedOnesIncludeTheRoot) {
+  KaModel m;
+  m.addRootBody();
+  addBody(m, 1, 0, "a", KtPoint(1, 0, 0));
+  addBody(m, 2, 1, "b", KtPoint(0, 2, 0));
+  KaUnlockedMapping mapping;
+  mapping.addBodyMapCopy(bodyMap(0, {1, 0, 0, 0, 0, 0}));  // the root moves along x by variable 1
+  mapping.addBodyMapCopy(turnAboutZ(1));
+  KaFrameValues v = values({kHalfPi});
+
+  KtDArray<KtCoordSystem> rest(3), posed(3);
+  KaComputeWorldMatrices(rest, m, 0);
+  EXPECT_EQ(rest[0], KtCoordSystem::identity);
+  EXPECT_EQ(rest[2], modeltest::translation(1, 2, 0));
+
+  KaComputePosedWorldMatrices(posed, m, mapping, v, 0);
+  expectPoint(posed[0].origin(), KtPoint(kHalfPi, 0, 0), "root");
+  // Body 1 turns about its own origin, taking body 2 with it.
+  expectPoint(transformed(KtPoint(), posed[2]), KtPoint(1 + kHalfPi - 2, 0, 0), "grandchild");
+
+  // Outside the table nothing is touched.
+  KtDArray<KtCoordSystem> small(1);
+  KaComputeWorldMatrices(small, m, 2);
+  KaComputePosedWorldMatrices(small, m, mapping, v, 5);
+  EXPECT_EQ(small[0], KtCoordSystem::identity);
+}
+
+// ---- mass weights ----
+
+// A polygon spanning the box from the origin to (x, y, z).
+void addBox(KaModel& m, int bodyId, float x, float y, float z) {
+  m.addPolygon(bodyId, elementAt(bodyId, {KtPoint(0, 0, 0), KtPoint(x, y, 0), KtPoint(x, y, z)}));
+}
+
+KtDArray<float> weightsOf(KaModel& m, const KaUnlockedMapping& mapping) {
+  KtDArray<float> w;
+  KaComputeSysVarMasses(w, m, mapping);
+  return w;
+}
+
+TEST(KaPoseModelTest, BodyMassesComeFromGeometryBonesOrOne) {
+  KaModel m;
+  m.addRootBody();
+  addBody(m, 1, 0, "empty");
+  addBody(m, 2, 0, "bone");
+  addBody(m, 3, 0, "box");
+  KaBone bone;
+  bone.bodyId = 2;
+  bone.end = KtPoint(0, 0, 1);
+  m.addBone(bone);
+  addBox(m, 3, 2, 3, 4);
+  bone.bodyId = 3;  // a body with geometry ignores its bones
+  m.addBone(bone);
+  KaUnlockedMapping mapping;
+  mapping.addBodyMapCopy(bodyMap(1, {1, 0, 0, 0, 0, 0}));
+  mapping.addBodyMapCopy(bodyMap(2, {0, 2, 0, 0, 0, 0}));
+  mapping.addBodyMapCopy(bodyMap(3, {0, 0, 0, 0, 3, 0}));
+
+  KtDArray<float> w = weightsOf(m, mapping);
+  ASSERT_EQ(w.count(), 3);
+  EXPECT_FLOAT_EQ(w[0], 1.0f);
+  const double across = 2 * 0.15 * std::cos(M_PI / 4);
+  EXPECT_NEAR(w[1], across * across * 1.0, 1e-4);
+  EXPECT_FLOAT_EQ(w[2], 24.0f);
+}
+
+TEST(KaPoseModelTest, SubtreeMassesGoToTheVariablesOfTheirTransforms) {
+  KaModel m;
+  m.addRootBody();
+  addBody(m, 1, 0, "upper");
+  addBody(m, 2, 1, "lower");
+  addBox(m, 1, 2, 1, 1);
+  addBox(m, 2, 3, 1, 1);
+  KaUnlockedMapping mapping;
+  KaUnlockedBodyMap upper(1);
+  upper.appendTransform(kKaCodeTX, 4);
+  upper.appendTransform(kKaCodeTY, 0);  // locked: adds nothing
+  upper.appendCombTransform(kKaCodeRZ, mappingtest::arrayOf<int>({3, 99}), mappingtest::arrayOf<float>({-2, 1}), 0);
+  KaUnlockedBodyMap lower(2);
+  lower.appendTransform(kKaCodeTX, 5);
+  mapping.addBodyMapCopy(upper);
+  mapping.addBodyMapCopy(lower);
+  mapping.setNumSysVars(5);
+
+  KtDArray<float> w;
+  w.append(7.0f);  // kept and added to
+  KaComputeSysVarMasses(w, m, mapping);
+  ASSERT_EQ(w.count(), 5);
+  EXPECT_FLOAT_EQ(w[0], 7.0f);
+  EXPECT_FLOAT_EQ(w[1], 0.0f);
+  EXPECT_FLOAT_EQ(w[2], 10.0f);
+  EXPECT_FLOAT_EQ(w[3], 5.0f);
+  EXPECT_FLOAT_EQ(w[4], 3.0f);
+}
+
+TEST(KaPoseModelTest, WithoutRootEachBodyKeepsItsOwnMass) {
+  KaModel m;
+  addBody(m, 1, 0, "upper");
+  addBody(m, 2, 1, "lower");
+  addBox(m, 1, 2, 1, 1);
+  addBox(m, 2, 3, 1, 1);
+  KaUnlockedMapping mapping;
+  mapping.addBodyMapCopy(bodyMap(1, {1, 0, 0, 0, 0, 0}));
+  KtDArray<float> w = weightsOf(m, mapping);
+  ASSERT_EQ(w.count(), 1);
+  EXPECT_FLOAT_EQ(w[0], 2.0f);
+
+  // The records alone: a subtree sum, and a body without a record passes its sum on.
+  KtDArray<KaBodyMass> masses;
+  masses.append({2, 3.0f});
+  EXPECT_FLOAT_EQ(KaAccumulateBodyMasses(masses, *m.body(1)), 3.0f);
+}
+
+}  // namespace
