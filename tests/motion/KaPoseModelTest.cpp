@@ -99,6 +99,24 @@ TEST(KaPoseModelTest, Flex2FollowsTheOtherBodyRigidlyFromRest) {
   // One unit along body 2's x axis, which now points along y.
   expectPoint(m.body(1)->polygons[0]->vertices[0], KtPoint(5, 1, 0), "flex2 towards body 2");
   expectPoint(m.body(1)->polygons[1]->vertices[0], KtPoint(6, 0, 0), "flex2 towards a body outside the table");
+
+  // Both bodies move: body 1, resting at (0, 0, 1), turns a quarter about z;
+  // body 2 moves 1 along x. Weight 1 follows body 2 from the rest position
+  // (6, 0, 1); weight 0.5 ends half-way between that and following body 1.
+  KaModel both;
+  both.addRootBody();
+  addBody(both, 1, 0, "a", KtPoint(0, 0, 1));
+  addBody(both, 2, 0, "b", KtPoint(5, 0, 0));
+  addVertex(both, 1, KtPoint(6, 0, 0), {new KaVertexFlex2Effect(1.0f, 2)});
+  addVertex(both, 1, KtPoint(6, 0, 0), {new KaVertexFlex2Effect(0.5f, 2)});
+  addVertex(both, 1, KtPoint(6, 0, 0));
+  KaUnlockedMapping moving;
+  moving.addBodyMapCopy(turnAboutZ(1));
+  moving.addBodyMapCopy(bodyMap(2, {2, 0, 0, 0, 0, 0}));
+  KaPoseModel(both, &moving, values({kHalfPi, 1}));
+  expectPoint(both.body(1)->polygons[0]->vertices[0], KtPoint(7, 0, 1), "flex2 1 with both bodies moving");
+  expectPoint(both.body(1)->polygons[1]->vertices[0], KtPoint(3.5f, 3, 1), "flex2 0.5 with both bodies moving");
+  expectPoint(both.body(1)->polygons[2]->vertices[0], KtPoint(0, 6, 1), "no effect follows body 1");
 }
 
 TEST(KaPoseModelTest, WorldMatricesChainParentsAndThePosedOnesIncludeTheRoot) {
