@@ -31,33 +31,19 @@ void KaVisitVertices(KtDArray<KaVertex>& vertices, KaVertexVisitor& visitor) {
 namespace {
 
 template <class T>
-void visitPolygons(KtDArray<T*>& polygons, int id, KaVertexVisitor& visitor) {
-  for (T* p : polygons) {
-    if (!p || p->bodyId != id) continue;
-    KtDArray<KaVertex> copy(p->vertices);
-    KaVisitVertices(copy, visitor);
-    p->setVertices(copy);
-  }
-}
-
-template <class T>
-void visitMeshes(KtDArray<T*>& meshes, int id, KaVertexVisitor& visitor) {
-  for (T* m : meshes) {
-    if (!m || m->bodyId != id) continue;
-    KtDArray<KaVertex> copy(m->vertices);
-    KaVisitVertices(copy, visitor);
-    m->vertices = copy;
-  }
+void visitElements(KtDArray<T*>& elements, int id, KaVertexVisitor& visitor) {
+  for (T* e : elements)
+    if (e && e->bodyId == id) KaVisitVertices(e->vertices, visitor);
 }
 
 }  // namespace
 
 void KaVisitBodyVertices(KaModel& model, const KaGenericBody& body, KaVertexVisitor& visitor) {
   int id = body.id();
-  visitPolygons(model.polygons, id, visitor);
-  visitPolygons(model.texturedPolygons, id, visitor);
-  visitMeshes(model.tMeshes, id, visitor);
-  visitMeshes(model.texturedTMeshes, id, visitor);
+  visitElements(model.polygons, id, visitor);
+  visitElements(model.texturedPolygons, id, visitor);
+  visitElements(model.tMeshes, id, visitor);
+  visitElements(model.texturedTMeshes, id, visitor);
 }
 
 void KaVisitBodyVerticesConst(KaModel& model, const KaGenericBody& body, KaConstVertexVisitor& visitor) {

@@ -6,8 +6,8 @@
 //
 // The per-body walk goes over the model's element arrays (polygons, textured
 // polygons, meshes, textured meshes; not flexible polygons or bones) and takes
-// the elements whose own body id is the body's. Each matching element's
-// vertices are copied, visited and written back, also by a reading visitor.
+// the elements whose own body id is the body's, and visits each matching
+// element's vertices where they are (no copy of a vertex or its effects).
 // The visitors hold pointers to data their maker keeps alive for the walk.
 
 #include "base/KtArray.h"
