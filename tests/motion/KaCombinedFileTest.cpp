@@ -157,11 +157,22 @@ TEST_F(KaCombinedFileTest, FailedSavesKeepTheOldFileAndReportIt) {
                                 "/no/such/dir\" does not exist.");
   EXPECT_FALSE(std::filesystem::exists(missing));
 
+  // A device is never written through: the save is refused at the start.
   parts.save("/dev/full");
-  EXPECT_NE(KtGlobalMessages().top(), nullptr) << "a device is never reported as saved";
-  takeMessages();
+  EXPECT_EQ(topMessage(), "Unable to create \"/dev/full\".");
 
   const std::string name = dir / "take.cmb";
+  // A part found unwritable half-way leaves the file as it was.
+  parts.save(name);
+  ASSERT_EQ(takeMessages(), "");
+  const std::string before = testsupport::readFile(name);
+  Parts spoilt;
+  spoilt.motion.frame(1)->values()[0] = std::numeric_limits<float>::quiet_NaN();
+  spoilt.save(name);
+  EXPECT_EQ(topMessage(), "Unable to write motion.");
+  EXPECT_EQ(testsupport::readFile(name), before);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"take.cmb"}) << "no temporary file is left";
+
   std::string messages = testsupport::saveTwiceOnAFullDisk(name, [&parts](const char* path) {
     parts.save(path);
     return KtGlobalMessages().top() == nullptr;
