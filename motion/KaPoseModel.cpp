@@ -134,43 +134,18 @@ void KaPoseModel(KaModel& model, const KaUnlockedMapping* mapping, const KaFrame
 void KaMoveBodyTree(KaModel& model, int parentId, const KtCoordSystem& parentWorld, const KaUnlockedMapping* mapping,
                     const KaFrameValues& values, const KtDArray<KtCoordSystem>& rest,
                     const KtDArray<KtCoordSystem>& posed) {
-  int n = model.bodies.count();
-  // Children by parent id, in table order; body 0 is never moved.
-  std::vector<std::vector<int>> children(static_cast<size_t>(n));
-  for (int i = 1; i < n; ++i) {
-    const KaBody* b = model.bodies[i];
-    if (b && b->parentId() >= 0 && b->parentId() < n) children[size_t(b->parentId())].push_back(i);
-  }
-  struct Step {
-    int bodyId;
-    KtCoordSystem parentWorld;
-  };
-  std::vector<Step> pending;
-  std::vector<bool> done(size_t(n), false);
-  auto moveChildren = [&](int p, const KtCoordSystem& w) {
-    if (p < 0 || p >= n) return;
-    const std::vector<int>& kids = children[size_t(p)];
-    for (auto k = kids.rbegin(); k != kids.rend(); ++k) pending.push_back({*k, w});
-  };
-  moveChildren(parentId, parentWorld);
-  while (!pending.empty()) {
-    Step step = pending.back();
-    pending.pop_back();
-    int i = step.bodyId;
-    if (done[size_t(i)]) continue;
-    done[size_t(i)] = true;
-    KaBody* b = model.bodies[i];
-    KtCoordSystem world = b->matrix();
-    world *= step.parentWorld;
+  KaWalkBodyTree(model, parentId, parentWorld, [&](int index, KaBody& b, const KtCoordSystem& parent) {
+    KtCoordSystem world = b.matrix();
+    world *= parent;
     KtCoordSystem pose;
     if (mapping) {
-      KaApplyBodyMapping(pose, *mapping, values, b->id());
+      KaApplyBodyMapping(pose, *mapping, values, b.id());
       KtCoordSystem posedWorld = pose;
       posedWorld *= world;
       world = posedWorld;
     }
-    MoveVisitor move(i, &world, &pose, &rest, &posed, mapping != nullptr);
-    KaVisitBodyVertices(model, *b, move);
-    moveChildren(i, world);
-  }
+    MoveVisitor move(index, &world, &pose, &rest, &posed, mapping != nullptr);
+    KaVisitBodyVertices(model, b, move);
+    return world;
+  });
 }
