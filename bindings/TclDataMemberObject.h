@@ -12,6 +12,8 @@
 //   int runMethod(TclHandler*, const KtStr& method, int argc, const char** argv, const char* path);
 // which handleCommand reaches through TclRunClassCommand.
 
+#include <optional>
+
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "shell/TclObject.h"
@@ -29,6 +31,26 @@ inline bool TclBodyComponent(const KtStr& component, int* n) {
   return true;
 }
 
+// The result of a "bodies" method (paths: one "<path>.body<N>\n" per entry)
+// or a "body_ids" method (one "<id> " per entry), over the table positions N
+// from 0 below count, in order. idAt(N) gives the id written for the entry at
+// N, or nothing for an empty one.
+template <class IdAt>
+KtStr TclBodyListText(const char* path, bool paths, int count, IdAt idAt) {
+  KtStr text("");
+  for (int n = 0; n < count; ++n) {
+    std::optional<int> id = idAt(n);
+    if (!id) continue;
+    if (paths) {
+      text += path;
+      text.appendf(".body%d\n", n);
+    } else {
+      text.appendf("%d ", *id);
+    }
+  }
+  return text;
+}
+
 template <class Derived, class Data>
 class TclDataMemberObject : public TclObject {
 public:
@@ -43,12 +65,7 @@ public:
   // Null path: Derived::kClassName, "Object"; any other path: an empty list.
   const KtDArray<KtStr>& classes(const KtStr& path) override {
     if (!path.isNull()) return TclObject::classes(path);
-    static KtDArray<KtStr> list;
-    if (list.count() == 0) {
-      list.append(Derived::kClassName);
-      appendClassNames(list);
-    }
-    return list;
+    return TclClassListOf<Derived>();
   }
   // Null path: this member, not owned; any other path: no object.
   TclObjectRef object(const KtStr& path) override {

@@ -55,17 +55,8 @@ int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, con
     return TclInterp::kOk;
   }
   if (method == "bodies" || method == "body_ids") {
-    bool paths = method == "bodies";
-    KtStr text("");
-    for (int id = 0; id < bodies.count(); ++id) {
-      if (!bodies[id]) continue;
-      if (paths) {
-        text += path;
-        text.appendf(".body%d\n", id);
-      } else {
-        text.appendf("%d ", id);
-      }
-    }
+    KtStr text = TclBodyListText(path, method == "bodies", bodies.count(),
+                                 [&bodies](int id) { return bodies[id] ? std::optional<int>(id) : std::nullopt; });
     interp->setResult(text.chars());
     return TclInterp::kOk;
   }
@@ -90,14 +81,7 @@ KagBody* TclBodyObject::childComponent(const KtStr& component) const {
 
 const KtDArray<KtStr>& TclBodyObject::classes(const KtStr& path) {
   KtStr head, rest;
-  if (!TclSplitPath(path, &head, &rest)) {
-    static KtDArray<KtStr> list;
-    if (list.count() == 0) {
-      list.append(kClassName);
-      appendClassNames(list);
-    }
-    return list;
-  }
+  if (!TclSplitPath(path, &head, &rest)) return TclClassListOf<TclBodyObject>();
   KagBody* child = childComponent(head);
   if (!child) return TclObject::classes(path);
   return TclBodyObject(child, depth_ + 1).classes(rest);

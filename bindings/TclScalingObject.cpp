@@ -84,18 +84,10 @@ int TclScalingObject::runMethod(TclHandler* handler, const KtStr& method, int, c
     return interp->checkPendingErrors();
   }
   if (method == "bodies" || method == "body_ids") {
-    bool paths = method == "bodies";
-    KtStr text("");
-    for (int id = 0; id < data_->tableSize(); ++id) {
-      const KaBodyScaling* s = data_->bodyScaling(id);
-      if (!s) continue;
-      if (paths) {
-        text += path;
-        text.appendf(".body%d\n", id);
-      } else {
-        text.appendf("%d ", s->bodyId);
-      }
-    }
+    KtStr text = TclBodyListText(path, method == "bodies", data_->tableSize(), [this](int n) {
+      const KaBodyScaling* s = data_->bodyScaling(n);
+      return s ? std::optional<int>(s->bodyId) : std::nullopt;
+    });
     interp->setResult(text.chars());
     return TclInterp::kOk;
   }
@@ -109,12 +101,7 @@ TclScalingBodyObject::~TclScalingBodyObject() {
 
 const KtDArray<KtStr>& TclScalingBodyObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
-  static KtDArray<KtStr> list;
-  if (list.count() == 0) {
-    list.append(kClassName);
-    appendClassNames(list);
-  }
-  return list;
+  return TclClassListOf<TclScalingBodyObject>();
 }
 
 TclObjectRef TclScalingBodyObject::object(const KtStr& path) {

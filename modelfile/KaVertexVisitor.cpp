@@ -31,33 +31,19 @@ void KaVisitVertices(KtDArray<KaVertex>& vertices, KaVertexVisitor& visitor) {
 namespace {
 
 template <class T>
-void visitPolygons(KtDArray<T*>& polygons, int id, KaVertexVisitor& visitor) {
-  for (T* p : polygons) {
-    if (!p || p->bodyId != id) continue;
-    KtDArray<KaVertex> copy(p->vertices);
-    KaVisitVertices(copy, visitor);
-    p->setVertices(copy);
-  }
-}
-
-template <class T>
-void visitMeshes(KtDArray<T*>& meshes, int id, KaVertexVisitor& visitor) {
-  for (T* m : meshes) {
-    if (!m || m->bodyId != id) continue;
-    KtDArray<KaVertex> copy(m->vertices);
-    KaVisitVertices(copy, visitor);
-    m->vertices = copy;
-  }
+void visitElements(KtDArray<T*>& elements, int id, KaVertexVisitor& visitor) {
+  for (T* e : elements)
+    if (e && e->bodyId == id) KaVisitVertices(e->vertices, visitor);
 }
 
 }  // namespace
 
 void KaVisitBodyVertices(KaModel& model, const KaGenericBody& body, KaVertexVisitor& visitor) {
   int id = body.id();
-  visitPolygons(model.polygons, id, visitor);
-  visitPolygons(model.texturedPolygons, id, visitor);
-  visitMeshes(model.tMeshes, id, visitor);
-  visitMeshes(model.texturedTMeshes, id, visitor);
+  visitElements(model.polygons, id, visitor);
+  visitElements(model.texturedPolygons, id, visitor);
+  visitElements(model.tMeshes, id, visitor);
+  visitElements(model.texturedTMeshes, id, visitor);
 }
 
 void KaVisitBodyVerticesConst(KaModel& model, const KaGenericBody& body, KaConstVertexVisitor& visitor) {
@@ -65,34 +51,46 @@ void KaVisitBodyVerticesConst(KaModel& model, const KaGenericBody& body, KaConst
   KaVisitBodyVertices(model, body, toConst);
 }
 
-void KaLocalizeBodyTree(KaModel& model, int parentId, const KtCoordSystem& parentWorld) {
-  // Iterative over (parent id, world matrix); each body is reached once from
-  // its own parent id, and a body never visited twice ends any cycle.
-  struct Step {
-    int parentId;
-    KtCoordSystem world;
-  };
-  std::vector<Step> pending{{parentId, parentWorld}};
-  std::vector<bool> done(model.bodies.count(), false);
-  while (!pending.empty()) {
-    Step step = pending.back();
-    pending.pop_back();
-    // Children in decreasing id order on the stack, so they run increasing.
-    std::vector<Step> children;
-    for (int i = 0; i < model.bodies.count(); ++i) {
-      KaBody* b = model.bodies[i];
-      if (!b || b->parentId() != step.parentId || i == 0 || done[i]) continue;
-      done[i] = true;
-      KtCoordSystem world;
-      KtCoordSystem::multiply(world, b->matrix(), step.world);
-      KtCoordSystem inverse;
-      KtCoordSystem::scaledInverse(inverse, world);
-      LocalizeVisitor localize(&inverse);
-      KaVisitBodyVertices(model, *b, localize);
-      children.push_back({i, world});
-    }
-    for (auto c = children.rbegin(); c != children.rend(); ++c) pending.push_back(*c);
+void KaWalkBodyTree(KaModel& model, int parentId, const KtCoordSystem& parentWorld, const KaBodyTreeStep& step) {
+  int n = model.bodies.count();
+  // Children by parent id, in table order; body 0 is nobody's child here.
+  std::vector<std::vector<int>> children(static_cast<size_t>(n));
+  for (int i = 1; i < n; ++i) {
+    const KaBody* b = model.bodies[i];
+    if (b && b->parentId() >= 0 && b->parentId() < n) children[size_t(b->parentId())].push_back(i);
   }
+  struct Pending {
+    int bodyId;
+    KtCoordSystem parentWorld;
+  };
+  std::vector<Pending> pending;
+  std::vector<bool> done(size_t(n), false);
+  // Pushed in decreasing id order, so that they run increasing.
+  auto pushChildren = [&](int p, const KtCoordSystem& world) {
+    if (p < 0 || p >= n) return;
+    const std::vector<int>& kids = children[size_t(p)];
+    for (auto k = kids.rbegin(); k != kids.rend(); ++k) pending.push_back({*k, world});
+  };
+  pushChildren(parentId, parentWorld);
+  while (!pending.empty()) {
+    Pending next = pending.back();
+    pending.pop_back();
+    if (done[size_t(next.bodyId)]) continue;
+    done[size_t(next.bodyId)] = true;
+    pushChildren(next.bodyId, step(next.bodyId, *model.bodies[next.bodyId], next.parentWorld));
+  }
+}
+
+void KaLocalizeBodyTree(KaModel& model, int parentId, const KtCoordSystem& parentWorld) {
+  KaWalkBodyTree(model, parentId, parentWorld, [&model](int, KaBody& b, const KtCoordSystem& parent) {
+    KtCoordSystem world;
+    KtCoordSystem::multiply(world, b.matrix(), parent);
+    KtCoordSystem inverse;
+    KtCoordSystem::scaledInverse(inverse, world);
+    LocalizeVisitor localize(&inverse);
+    KaVisitBodyVertices(model, b, localize);
+    return world;
+  });
 }
 
 void KaLocalizeModel(KaModel& model) { KaLocalizeBodyTree(model, 0, KtCoordSystem::identity); }

@@ -6,15 +6,18 @@
 //
 // The per-body walk goes over the model's element arrays (polygons, textured
 // polygons, meshes, textured meshes; not flexible polygons or bones) and takes
-// the elements whose own body id is the body's. Each matching element's
-// vertices are copied, visited and written back, also by a reading visitor.
+// the elements whose own body id is the body's, and visits each matching
+// element's vertices where they are (no copy of a vertex or its effects).
 // The visitors hold pointers to data their maker keeps alive for the walk.
+
+#include <functional>
 
 #include "base/KtArray.h"
 #include "math/KtCoordSystem.h"
 #include "model/KaGenericBody.h"
 #include "model/KaVertex.h"
 
+class KaBody;
 class KaModel;
 
 class KaVertexVisitor {
@@ -74,6 +77,14 @@ void KaVisitVertices(KtDArray<KaVertex>& vertices, KaVertexVisitor& visitor);
 // meshes and textured meshes, found in the model's arrays by body id.
 void KaVisitBodyVertices(KaModel& model, const KaGenericBody& body, KaVertexVisitor& visitor);
 void KaVisitBodyVerticesConst(KaModel& model, const KaGenericBody& body, KaConstVertexVisitor& visitor);
+// The walk down a body tree by parent ids: the bodies whose parent id is
+// parentId, in table order, each stepped with its parent's world matrix, then
+// their subtrees, depth first. step (table index, body, parent world) returns
+// the body's world matrix, which its children get. Body 0 is never stepped and
+// no body twice, so a parent chain that never reaches parentId is left alone
+// and a cycle in the links ends.
+using KaBodyTreeStep = std::function<KtCoordSystem(int index, KaBody& body, const KtCoordSystem& parentWorld)>;
+void KaWalkBodyTree(KaModel& model, int parentId, const KtCoordSystem& parentWorld, const KaBodyTreeStep& step);
 // Converts the vertices of every body below the root from model coordinates
 // into the body's own frame. Bodies whose parents never reach the root are
 // left alone.

@@ -45,15 +45,21 @@ MoveVisitor::MoveVisitor(int bodyId, const KtCoordSystem* world, const KtCoordSy
   if (ownInRange_) KtCoordSystem::rigidInverse(posedInverse_, (*posedWorld)[bodyId]);
 }
 
-const KtCoordSystem* MoveVisitor::otherRestInverse(int o) {
+const KtCoordSystem* MoveVisitor::flex2Matrix(int o) {
   if (!inRange(*restWorld, o) || !inRange(*posedWorld, o)) return nullptr;
   for (int i = 0; i < otherIds_.count(); ++i)
-    if (otherIds_[i] == o) return &otherInverses_[i];
-  KtCoordSystem inverse;
-  KtCoordSystem::rigidInverse(inverse, (*restWorld)[o]);
+    if (otherIds_[i] == o) return &otherMatrices_[i];
+  // restWorld[body] · rigid inverse of restWorld[o] · posedWorld[o] · rigid
+  // inverse of posedWorld[body], as one full product: moving a point by it is
+  // moving it by the four in turn.
+  KtCoordSystem otherRestInverse, m;
+  KtCoordSystem::rigidInverse(otherRestInverse, (*restWorld)[o]);
+  KtCoordSystem::multiply(m, (*restWorld)[bodyId], otherRestInverse);
+  KtCoordSystem::multiply(m, m, (*posedWorld)[o]);
+  KtCoordSystem::multiply(m, m, posedInverse_);
   otherIds_.append(o);
-  otherInverses_.append(inverse);
-  return &otherInverses_[otherInverses_.count() - 1];
+  otherMatrices_.append(m);
+  return &otherMatrices_[otherMatrices_.count() - 1];
 }
 
 void MoveVisitor::visit(KaVertex& vertex) {
@@ -62,23 +68,20 @@ void MoveVisitor::visit(KaVertex& vertex) {
   if (hasMapping) {
     for (const Ka_VertexEffect* e : vertex.effects) {
       if (!e) continue;
+      const KtCoordSystem* m = nullptr;
+      float w = 0.0f;
       if (e->kind == Ka_VertexEffect::kFlex) {
-        float w = static_cast<const KaVertexFlexEffect*>(e)->weight;
-        KtPoint q;
-        KtCoordSystem::transformPoint(q, point, poseInverse_);
-        acc = KtPoint(acc.x + w * (q.x - point.x), acc.y + w * (q.y - point.y), acc.z + w * (q.z - point.z));
+        m = &poseInverse_;
+        w = static_cast<const KaVertexFlexEffect*>(e)->weight;
       } else if (e->kind == Ka_VertexEffect::kFlex2 && ownInRange_) {
         const KaVertexFlex2Effect* f = static_cast<const KaVertexFlex2Effect*>(e);
-        const KtCoordSystem* otherInverse = otherRestInverse(f->bodyId);
-        if (!otherInverse) continue;
-        KtPoint r1, r2, r3, r4;
-        KtCoordSystem::transformPoint(r1, point, (*restWorld)[bodyId]);
-        KtCoordSystem::transformPoint(r2, r1, *otherInverse);
-        KtCoordSystem::transformPoint(r3, r2, (*posedWorld)[f->bodyId]);
-        KtCoordSystem::transformPoint(r4, r3, posedInverse_);
-        float w = f->weight;
-        acc = KtPoint(acc.x + w * (r4.x - point.x), acc.y + w * (r4.y - point.y), acc.z + w * (r4.z - point.z));
+        m = flex2Matrix(f->bodyId);
+        w = f->weight;
       }
+      if (!m) continue;
+      KtPoint q;
+      KtCoordSystem::transformPoint(q, point, *m);
+      acc = KtPoint(acc.x + w * (q.x - point.x), acc.y + w * (q.y - point.y), acc.z + w * (q.z - point.z));
     }
   }
   KtPoint moved;
@@ -131,43 +134,18 @@ void KaPoseModel(KaModel& model, const KaUnlockedMapping* mapping, const KaFrame
 void KaMoveBodyTree(KaModel& model, int parentId, const KtCoordSystem& parentWorld, const KaUnlockedMapping* mapping,
                     const KaFrameValues& values, const KtDArray<KtCoordSystem>& rest,
                     const KtDArray<KtCoordSystem>& posed) {
-  int n = model.bodies.count();
-  // Children by parent id, in table order; body 0 is never moved.
-  std::vector<std::vector<int>> children(static_cast<size_t>(n));
-  for (int i = 1; i < n; ++i) {
-    const KaBody* b = model.bodies[i];
-    if (b && b->parentId() >= 0 && b->parentId() < n) children[size_t(b->parentId())].push_back(i);
-  }
-  struct Step {
-    int bodyId;
-    KtCoordSystem parentWorld;
-  };
-  std::vector<Step> pending;
-  std::vector<bool> done(size_t(n), false);
-  auto moveChildren = [&](int p, const KtCoordSystem& w) {
-    if (p < 0 || p >= n) return;
-    const std::vector<int>& kids = children[size_t(p)];
-    for (auto k = kids.rbegin(); k != kids.rend(); ++k) pending.push_back({*k, w});
-  };
-  moveChildren(parentId, parentWorld);
-  while (!pending.empty()) {
-    Step step = pending.back();
-    pending.pop_back();
-    int i = step.bodyId;
-    if (done[size_t(i)]) continue;
-    done[size_t(i)] = true;
-    KaBody* b = model.bodies[i];
-    KtCoordSystem world = b->matrix();
-    world *= step.parentWorld;
+  KaWalkBodyTree(model, parentId, parentWorld, [&](int index, KaBody& b, const KtCoordSystem& parent) {
+    KtCoordSystem world = b.matrix();
+    world *= parent;
     KtCoordSystem pose;
     if (mapping) {
-      KaApplyBodyMapping(pose, *mapping, values, b->id());
+      KaApplyBodyMapping(pose, *mapping, values, b.id());
       KtCoordSystem posedWorld = pose;
       posedWorld *= world;
       world = posedWorld;
     }
-    MoveVisitor move(i, &world, &pose, &rest, &posed, mapping != nullptr);
-    KaVisitBodyVertices(model, *b, move);
-    moveChildren(i, world);
-  }
+    MoveVisitor move(index, &world, &pose, &rest, &posed, mapping != nullptr);
+    KaVisitBodyVertices(model, b, move);
+    return world;
+  });
 }

@@ -24,8 +24,9 @@ class KaModel;
 // Moves the vertices of one body: the effects with a mapping (see above), then
 // the body's posed world matrix. The pointers belong to the walk that makes
 // the visitor. The inverses of the pose and of the posed world matrix are
-// taken once, on construction, and those of other bodies' rest matrices once
-// per body named by a flex2 effect.
+// taken once, on construction; the four matrices of a flex2 effect are joined
+// into one once per body the effects name, so each effect costs one point
+// transform per vertex.
 class MoveVisitor : public KaVertexVisitor {
 public:
   MoveVisitor(int bodyId, const KtCoordSystem* world, const KtCoordSystem* pose,
@@ -40,14 +41,14 @@ public:
   bool hasMapping;
 
 private:
-  // The rigid inverse of restWorld[o]; null for an id outside the arrays.
-  const KtCoordSystem* otherRestInverse(int o);
+  // The flex2 move towards body o as one matrix; null for an id outside the arrays.
+  const KtCoordSystem* flex2Matrix(int o);
 
   KtCoordSystem poseInverse_;
   KtCoordSystem posedInverse_;
   bool ownInRange_ = false;
   KtDArray<int> otherIds_;
-  KtDArray<KtCoordSystem> otherInverses_;
+  KtDArray<KtCoordSystem> otherMatrices_;
 };
 
 // Rest world matrices of the body and its subtree: out[b] = L(b) · out[parent]

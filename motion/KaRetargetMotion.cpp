@@ -71,6 +71,9 @@ void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const 
     for (int code = kKaCodeRZ; code >= kKaCodeRX; --code) map.appendTransform(code, ++k);
     outMotion.setNumSysVars(k);
 
+    // The new transforms by code - 1: TX, TY, TZ, RX, RY, RZ.
+    const KaUnlockedTransform* written[6];
+    for (int code = 1; code <= 6; ++code) written[code - 1] = map.findByCode(code);
     KtCoordSystem e;
     KtCoordSystem::scaledInverse(e, d);
     for (int i = 0; i < source->frameCount() && i < outMotion.frameCount(); ++i) {
@@ -85,17 +88,15 @@ void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const 
       KaFrameValues& values = outFrame->values();
       if (translates) {
         KtPoint origin = x.origin();
-        map.findByCode(kKaCodeTX)->setValue(values, origin.x);
-        map.findByCode(kKaCodeTY)->setValue(values, origin.y);
-        map.findByCode(kKaCodeTZ)->setValue(values, origin.z);
+        const float byAxis[3] = {origin.x, origin.y, origin.z};
+        for (int a = 0; a < 3; ++a) written[a]->setValue(values, byAxis[a]);
       }
       KtRotMatrix rotation;
       x.getRotation(rotation);
+      // Stored by axis: X, Y, Z.
       float angles[3] = {0.0f, 0.0f, 0.0f};
       KtEulerFromRotMatrix(angles, kEulerZYX, rotation);
-      map.findByCode(kKaCodeRX)->setValue(values, angles[0]);
-      map.findByCode(kKaCodeRY)->setValue(values, angles[1]);
-      map.findByCode(kKaCodeRZ)->setValue(values, angles[2]);
+      for (int a = 0; a < 3; ++a) written[3 + a]->setValue(values, angles[a]);
     }
     outMapping.addBodyMapCopy(map);
   }

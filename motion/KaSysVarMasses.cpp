@@ -14,17 +14,15 @@
 namespace {
 
 float bodyMass(KaModel& model, const KaBody& body) {
-  bool hasBones = false;
-  for (const KaBone* bone : body.bones)
-    if (bone) hasBones = true;
-  if (!body.hasGeometry() && !hasBones) return 1.0f;
   float minX = FLT_MAX, minY = FLT_MAX, minZ = FLT_MAX;
   float maxX = -FLT_MAX, maxY = -FLT_MAX, maxZ = -FLT_MAX;
   if (body.hasGeometry()) {
     KaBodyBoundingBox(model, body, minX, maxX, minY, maxY, minZ, maxZ);
   } else {
+    bool hasBones = false;
     for (const KaBone* bone : body.bones) {
       if (!bone) continue;
+      hasBones = true;
       float x0 = FLT_MAX, x1 = -FLT_MAX, y0 = FLT_MAX, y1 = -FLT_MAX, z0 = FLT_MAX, z1 = -FLT_MAX;
       KaBone::boundingBox(*bone, x0, x1, y0, y1, z0, z1, 4, 0.15f);
       minX = std::fmin(minX, x0);
@@ -34,8 +32,16 @@ float bodyMass(KaModel& model, const KaBody& body) {
       minZ = std::fmin(minZ, z0);
       maxZ = std::fmax(maxZ, z1);
     }
+    if (!hasBones) return 1.0f;
   }
   return (maxX - minX) * (maxY - minY) * (maxZ - minZ);
+}
+
+// Body id -> index of its first record.
+std::map<int, int> firstRecords(const KtDArray<KaBodyMass>& masses) {
+  std::map<int, int> first;
+  for (int i = masses.count() - 1; i >= 0; --i) first[masses[i].bodyId] = i;
+  return first;
 }
 
 // Adds |coefficient| × mass to the weight of the id, when it has one.
@@ -60,8 +66,7 @@ void KaComputeSysVarMasses(KtDArray<float>& weights, KaModel& model, const KaUnl
 }
 
 float KaAccumulateBodyMasses(KtDArray<KaBodyMass>& masses, const KaBody& body) {
-  std::map<int, int> firstRecord;
-  for (int i = masses.count() - 1; i >= 0; --i) firstRecord[masses[i].bodyId] = i;
+  const std::map<int, int> firstRecord = firstRecords(masses);
   // Post-order without recursion: a body's sum is final once all its children
   // are done. Each body is entered once, so a cycle in the links ends.
   struct Entry {
@@ -103,15 +108,12 @@ void KaDistributeBodyMasses(KtDArray<float>& weights, const KtDArray<KaBodyMass>
   int n = mapping.numSysVars() > 0 ? mapping.numSysVars() : 0;
   weights.resize(n);
   for (int i = old; i < n; ++i) weights[i] = 0.0f;
+  const std::map<int, int> firstRecord = firstRecords(masses);
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping.bodyMaps()); !c.atEnd(); c.next()) {
     const KaUnlockedBodyMap* map = c.item();
     if (!map) continue;
-    float mass = 0.0f;
-    for (const KaBodyMass& m : masses)
-      if (m.bodyId == map->bodyId()) {
-        mass = m.mass;
-        break;
-      }
+    auto record = firstRecord.find(map->bodyId());
+    float mass = record == firstRecord.end() ? 0.0f : masses[record->second].mass;
     for (KtListReadCursor<KaUnlockedTransform*> t(&map->transforms()); !t.atEnd(); t.next()) {
       const KaUnlockedTransform* transform = t.item();
       if (!transform) continue;

@@ -70,6 +70,18 @@ public:
   static void parseArgSpec(const char* entry, KtStr* method, int32_t* minArgs, int32_t* maxArgs);
 };
 
+// The class list of a class T whose only script-visible base is Object:
+// T::kClassName, then "Object"; built on first use and kept for the run.
+template <class T>
+const KtDArray<KtStr>& TclClassListOf() {
+  static KtDArray<KtStr> list;
+  if (list.count() == 0) {
+    list.append(T::kClassName);
+    TclObject::appendClassNames(list);
+  }
+  return list;
+}
+
 // Splits off the first path component: false for a null path; otherwise head
 // is the text before the first "." and rest the text after it (possibly empty),
 // or, without a ".", head is the whole path and rest null.

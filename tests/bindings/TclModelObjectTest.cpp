@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
@@ -138,6 +141,22 @@ TEST(TclModelObject, CentreOfTheBounds) {
     sh.model.body(3)->bounds[2 * axis + 1] = NAN;
     EXPECT_EQ(sh.eval(".m.body3.center_coordinates"), "1: body does not have valid center coordinates (NaN)");
   }
+}
+
+TEST(TclModelObject, ReadRefusesWhatIsNotARegularFileAtOnce) {
+  ModelShell sh;
+  testsupport::TempDir dir;
+  const std::string fifo = dir / "fifo.mdl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that waits for a writer or reads without end never returns: the alarm ends the test.
+  alarm(60);
+  for (const std::string& special : {fifo, std::string("/dev/zero"), dir.path()}) {
+    std::string result = sh.eval(".m.read " + special);
+    EXPECT_EQ(result.substr(0, 3), "1: ") << special;
+    EXPECT_NE(result.find("\"" + special + "\" is not a regular file."), std::string::npos) << result;
+    EXPECT_EQ(sh.eval(".m.body_ids"), "0: 0 1 2 3 4 6 ") << special << ": the model stays as it was";
+  }
+  alarm(0);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "bindings/TclScalingObject.h"
 #include "model/KaBodyId.h"
 #include "model/KaScaling.h"
@@ -78,3 +83,55 @@ TEST(TclScalingObject, RemoveBodyKeepsTheRecordedCount) {
 }
 
 }  // namespace
+
+TEST(TclScalingObject, ExtremeNumbersReadBackAfterASave) {
+  ScalingShell sh;
+  testsupport::TempDir dir;
+  const std::string file = dir / "extreme.scl";
+  testsupport::writeFile(file,
+                         "Kem Graphic Scaling File\nv1\n"
+                         "0 0 3\n4\n"
+                         "1 0 0\n"
+                         "0 0.70710678118654752440 0.70710678118654752440\n"
+                         "0 -0.70710678118654752440 0.70710678118654752440\n"
+                         "3.4e38 1.2345678901234567 0.0012345678\n"
+                         "2 7 8\n"
+                         "0 3\n1e-30 -3.4028234e38 0.1234567890123\n");
+  ASSERT_EQ(sh.eval(".s.read " + file), "0: ");
+  const KaBodyScaling* read = sh.scaling.bodyScaling(3);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->scaling.x, 3.4e38f);
+  EXPECT_EQ(read->scaling.y, 1.2345678901234567f);
+  EXPECT_EQ(read->originToOrigin.x, 1e-30f);
+  EXPECT_EQ(read->originToOrigin.y, -3.4028234e38f);
+  KaScaling first;
+  first = sh.scaling;
+
+  // Saved and read again, every value is the one first read; a second save
+  // writes the same bytes.
+  const std::string copy = dir / "copy.scl", again = dir / "again.scl";
+  EXPECT_EQ(sh.eval(".s.save " + copy), "0: ");
+  EXPECT_EQ(sh.eval(".s.read " + copy), "0: ");
+  EXPECT_TRUE(sh.scaling == first) << testsupport::readFile(copy);
+  EXPECT_EQ(sh.eval(".s.save " + again), "0: ");
+  EXPECT_EQ(testsupport::readFile(again), testsupport::readFile(copy));
+  EXPECT_EQ(testsupport::takeMessages(), "");
+}
+
+TEST(TclScalingObject, ReadRefusesWhatIsNotARegularFileAtOnce) {
+  ScalingShell sh;
+  testsupport::TempDir dir;
+  const std::string fifo = dir / "fifo.scl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  KaScaling before;
+  before = sh.scaling;
+  // A reader that waits for a writer or reads without end never returns: the alarm ends the test.
+  alarm(60);
+  for (const std::string& special : {fifo, std::string("/dev/zero"), dir.path()}) {
+    std::string result = sh.eval(".s.read " + special);
+    EXPECT_EQ(result.substr(0, 3), "1: ") << special;
+    EXPECT_NE(result.find("\"" + special + "\" is not a regular file."), std::string::npos) << result;
+    EXPECT_TRUE(sh.scaling == before) << special;
+  }
+  alarm(0);
+}

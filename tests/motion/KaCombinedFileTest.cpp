@@ -129,13 +129,16 @@ TEST_F(KaCombinedFileTest, UnwritablePartsStopBeforeTheirText) {
     const char* what;
     void (*spoil)(Parts&);
     const char* top;
+    std::string (*before)(const Parts&);  // the parts written ahead of it
   } rows[] = {
-      {"model", [](Parts& p) { p.model.bodies.at(0)->name = KtStr(); },
-       "Unable to write model."},
-      {"mapping", [](Parts& p) { p.mapping.addBodyMap(new KaUnlockedBodyMap(2)); }, "Unable to write mapping."},
+      {"model", [](Parts& p) { p.model.bodies.at(0)->name = KtStr(); }, "Unable to write model.",
+       [](const Parts&) { return std::string(); }},
+      {"mapping", [](Parts& p) { p.mapping.addBodyMap(new KaUnlockedBodyMap(2)); }, "Unable to write mapping.",
+       [](const Parts& p) { return p.modelText() + "END:\n"; }},
       {"motion",
        [](Parts& p) { p.motion.frame(0)->values()[0] = std::numeric_limits<float>::quiet_NaN(); },
-       "Unable to write motion."},
+       "Unable to write motion.",
+       [](const Parts& p) { return p.modelText() + "END:\n" + p.mappingText() + "END:\n"; }},
   };
   for (const Row& r : rows) {
     Parts parts;
@@ -145,6 +148,7 @@ TEST_F(KaCombinedFileTest, UnwritablePartsStopBeforeTheirText) {
     std::string messages = takeMessages();
     EXPECT_EQ(messages.substr(0, std::string(r.top).size()), r.top) << r.what << ": " << messages;
     EXPECT_NE(messages, r.top) << r.what << ": the part's own message comes first";
+    EXPECT_EQ(out.str(), r.before(parts)) << r.what << ": nothing of the part is written";
   }
 }
 
@@ -157,11 +161,22 @@ TEST_F(KaCombinedFileTest, FailedSavesKeepTheOldFileAndReportIt) {
                                 "/no/such/dir\" does not exist.");
   EXPECT_FALSE(std::filesystem::exists(missing));
 
+  // A device is never written through: the save is refused at the start.
   parts.save("/dev/full");
-  EXPECT_NE(KtGlobalMessages().top(), nullptr) << "a device is never reported as saved";
-  takeMessages();
+  EXPECT_EQ(topMessage(), "Unable to create \"/dev/full\".");
 
   const std::string name = dir / "take.cmb";
+  // A part found unwritable half-way leaves the file as it was.
+  parts.save(name);
+  ASSERT_EQ(takeMessages(), "");
+  const std::string before = testsupport::readFile(name);
+  Parts spoilt;
+  spoilt.motion.frame(1)->values()[0] = std::numeric_limits<float>::quiet_NaN();
+  spoilt.save(name);
+  EXPECT_EQ(topMessage(), "Unable to write motion.");
+  EXPECT_EQ(testsupport::readFile(name), before);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"take.cmb"}) << "no temporary file is left";
+
   std::string messages = testsupport::saveTwiceOnAFullDisk(name, [&parts](const char* path) {
     parts.save(path);
     return KtGlobalMessages().top() == nullptr;

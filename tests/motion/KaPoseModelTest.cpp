@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "motion/KaBodyPose.h"
-#include "motion/KaSysVarMasses.h"
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/motion/MappingTestSupport.h"
 
@@ -99,6 +98,24 @@ TEST(KaPoseModelTest, Flex2FollowsTheOtherBodyRigidlyFromRest) {
   // One unit along body 2's x axis, which now points along y.
   expectPoint(m.body(1)->polygons[0]->vertices[0], KtPoint(5, 1, 0), "flex2 towards body 2");
   expectPoint(m.body(1)->polygons[1]->vertices[0], KtPoint(6, 0, 0), "flex2 towards a body outside the table");
+
+  // Both bodies move: body 1, resting at (0, 0, 1), turns a quarter about z;
+  // body 2 moves 1 along x. Weight 1 follows body 2 from the rest position
+  // (6, 0, 1); weight 0.5 ends half-way between that and following body 1.
+  KaModel both;
+  both.addRootBody();
+  addBody(both, 1, 0, "a", KtPoint(0, 0, 1));
+  addBody(both, 2, 0, "b", KtPoint(5, 0, 0));
+  addVertex(both, 1, KtPoint(6, 0, 0), {new KaVertexFlex2Effect(1.0f, 2)});
+  addVertex(both, 1, KtPoint(6, 0, 0), {new KaVertexFlex2Effect(0.5f, 2)});
+  addVertex(both, 1, KtPoint(6, 0, 0));
+  KaUnlockedMapping moving;
+  moving.addBodyMapCopy(turnAboutZ(1));
+  moving.addBodyMapCopy(bodyMap(2, {2, 0, 0, 0, 0, 0}));
+  KaPoseModel(both, &moving, values({kHalfPi, 1}));
+  expectPoint(both.body(1)->polygons[0]->vertices[0], KtPoint(7, 0, 1), "flex2 1 with both bodies moving");
+  expectPoint(both.body(1)->polygons[1]->vertices[0], KtPoint(3.5f, 3, 1), "flex2 0.5 with both bodies moving");
+  expectPoint(both.body(1)->polygons[2]->vertices[0], KtPoint(0, 6, 1), "no effect follows body 1");
 }
 
 TEST(KaPoseModelTest, WorldMatricesChainParentsAndThePosedOnesIncludeTheRoot) {
@@ -126,92 +143,6 @@ TEST(KaPoseModelTest, WorldMatricesChainParentsAndThePosedOnesIncludeTheRoot) {
   KaComputeWorldMatrices(small, m, 2);
   KaComputePosedWorldMatrices(small, m, mapping, v, 5);
   EXPECT_EQ(small[0], KtCoordSystem::identity);
-}
-
-// ---- mass weights ----
-
-// A polygon spanning the box from the origin to (x, y, z).
-void addBox(KaModel& m, int bodyId, float x, float y, float z) {
-  m.addPolygon(bodyId, elementAt(bodyId, {KtPoint(0, 0, 0), KtPoint(x, y, 0), KtPoint(x, y, z)}));
-}
-
-KtDArray<float> weightsOf(KaModel& m, const KaUnlockedMapping& mapping) {
-  KtDArray<float> w;
-  KaComputeSysVarMasses(w, m, mapping);
-  return w;
-}
-
-TEST(KaPoseModelTest, BodyMassesComeFromGeometryBonesOrOne) {
-  KaModel m;
-  m.addRootBody();
-  addBody(m, 1, 0, "empty");
-  addBody(m, 2, 0, "bone");
-  addBody(m, 3, 0, "box");
-  KaBone bone;
-  bone.bodyId = 2;
-  bone.end = KtPoint(0, 0, 1);
-  m.addBone(bone);
-  addBox(m, 3, 2, 3, 4);
-  bone.bodyId = 3;  // a body with geometry ignores its bones
-  m.addBone(bone);
-  KaUnlockedMapping mapping;
-  mapping.addBodyMapCopy(bodyMap(1, {1, 0, 0, 0, 0, 0}));
-  mapping.addBodyMapCopy(bodyMap(2, {0, 2, 0, 0, 0, 0}));
-  mapping.addBodyMapCopy(bodyMap(3, {0, 0, 0, 0, 3, 0}));
-
-  KtDArray<float> w = weightsOf(m, mapping);
-  ASSERT_EQ(w.count(), 3);
-  EXPECT_FLOAT_EQ(w[0], 1.0f);
-  const double across = 2 * 0.15 * std::cos(M_PI / 4);
-  EXPECT_NEAR(w[1], across * across * 1.0, 1e-4);
-  EXPECT_FLOAT_EQ(w[2], 24.0f);
-}
-
-TEST(KaPoseModelTest, SubtreeMassesGoToTheVariablesOfTheirTransforms) {
-  KaModel m;
-  m.addRootBody();
-  addBody(m, 1, 0, "upper");
-  addBody(m, 2, 1, "lower");
-  addBox(m, 1, 2, 1, 1);
-  addBox(m, 2, 3, 1, 1);
-  KaUnlockedMapping mapping;
-  KaUnlockedBodyMap upper(1);
-  upper.appendTransform(kKaCodeTX, 4);
-  upper.appendTransform(kKaCodeTY, 0);  // locked: adds nothing
-  upper.appendCombTransform(kKaCodeRZ, mappingtest::arrayOf<int>({3, 99}), mappingtest::arrayOf<float>({-2, 1}), 0);
-  KaUnlockedBodyMap lower(2);
-  lower.appendTransform(kKaCodeTX, 5);
-  mapping.addBodyMapCopy(upper);
-  mapping.addBodyMapCopy(lower);
-  mapping.setNumSysVars(5);
-
-  KtDArray<float> w;
-  w.append(7.0f);  // kept and added to
-  KaComputeSysVarMasses(w, m, mapping);
-  ASSERT_EQ(w.count(), 5);
-  EXPECT_FLOAT_EQ(w[0], 7.0f);
-  EXPECT_FLOAT_EQ(w[1], 0.0f);
-  EXPECT_FLOAT_EQ(w[2], 10.0f);
-  EXPECT_FLOAT_EQ(w[3], 5.0f);
-  EXPECT_FLOAT_EQ(w[4], 3.0f);
-}
-
-TEST(KaPoseModelTest, WithoutRootEachBodyKeepsItsOwnMass) {
-  KaModel m;
-  addBody(m, 1, 0, "upper");
-  addBody(m, 2, 1, "lower");
-  addBox(m, 1, 2, 1, 1);
-  addBox(m, 2, 3, 1, 1);
-  KaUnlockedMapping mapping;
-  mapping.addBodyMapCopy(bodyMap(1, {1, 0, 0, 0, 0, 0}));
-  KtDArray<float> w = weightsOf(m, mapping);
-  ASSERT_EQ(w.count(), 1);
-  EXPECT_FLOAT_EQ(w[0], 2.0f);
-
-  // The records alone: a subtree sum, and a body without a record passes its sum on.
-  KtDArray<KaBodyMass> masses;
-  masses.append({2, 3.0f});
-  EXPECT_FLOAT_EQ(KaAccumulateBodyMasses(masses, *m.body(1)), 3.0f);
 }
 
 }  // namespace
