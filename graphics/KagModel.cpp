@@ -244,12 +244,11 @@ int KagModel::addMaterial(const KaMaterial& source) {
 }
 
 void KagModel::removeMaterial(int number) {
-  for (KagMaterial*& m : materials_) {
-    // A material an element or bone still uses stays: they would point at nothing.
-    if (!m || int(m->id()) != number || isMaterialUsed(number)) continue;
-    delete m;
-    m = nullptr;
-  }
+  KagMaterial* m = material(number);
+  // A material an element or bone still uses stays: they would point at nothing.
+  if (!m || isUsed(m)) return;
+  delete m;
+  materials_[number - 1] = nullptr;
 }
 
 bool KagModel::usesMaterial(int number, int bodyId) const {
@@ -257,20 +256,20 @@ bool KagModel::usesMaterial(int number, int bodyId) const {
   return b && b->usesMaterial(material(number));
 }
 
-bool KagModel::isMaterialUsed(int number) const {
-  const KagMaterial* m = material(number);
-  if (!m) return false;
+bool KagModel::isUsed(const KagMaterial* m) const {
   for (const KagBody* b : bodies_)
     if (b && b->usesMaterial(m)) return true;
   return false;
 }
 
+bool KagModel::isMaterialUsed(int number) const {
+  const KagMaterial* m = material(number);
+  return m && isUsed(m);
+}
+
 void KagModel::removeUnusedMaterials() {
   for (KagMaterial*& m : materials_) {
-    if (!m) continue;
-    bool used = false;
-    for (const KagBody* b : bodies_) used = used || (b && b->usesMaterial(m));
-    if (used) continue;
+    if (!m || isUsed(m)) continue;
     delete m;
     m = nullptr;
   }
