@@ -24,14 +24,6 @@ namespace {
 // Material numbers a file may give; larger ones would size the table.
 const int kMaxMaterialNumber = 1000000;
 
-const KaMDVertexGroup* vertexGroupNamed(const KaModelText& text, const KtStr& name) {
-  for (KtListReadCursor<KaMDVertexGroup*> c(&text.vertexGroups); !c.atEnd(); c.next()) {
-    const KaMDVertexGroup* g = c.item();
-    if (g && (name.isNull() ? g->name.isNull() : !g->name.isNull() && g->name == name)) return g;
-  }
-  return nullptr;
-}
-
 const char* chars(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 // The hash cell of one coordinate: floor(c / 0.01) held within ±2^60, so that
@@ -185,7 +177,7 @@ void KagModel::buildFromModelData(const KaModelText& text) {
       clear();
       return;
     }
-    if (!b->buildFromModelData(g->materialGroups, vertexGroupNamed(text, g->vertices), g->textureCoords, bodies_,
+    if (!b->buildFromModelData(g->materialGroups, text.vertexGroupByName(g->vertices), g->textureCoords, bodies_,
                                materials_, sliderGroups_) ||
         mark.newError()) {
       clear();

@@ -411,7 +411,8 @@ bool KaModelText::isEmpty() const { return hasNoElements() && includes.count() =
 
 KaMDVertexGroup* KaModelText::vertexGroupByName(const KtStr& name) const {
   for (KtListReadCursor<KaMDVertexGroup*> c(&vertexGroups); !c.atEnd(); c.next())
-    if (c.item() && !c.item()->name.isNull() && c.item()->name == name) return c.item();
+    if (c.item() && (name.isNull() ? c.item()->name.isNull() : !c.item()->name.isNull() && c.item()->name == name))
+      return c.item();
   return nullptr;
 }
 

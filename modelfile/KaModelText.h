@@ -417,7 +417,8 @@ public:
   void vertexGroupFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh& mesh);
   // mesh is null for a body without geometry.
   void geometryFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh* mesh);
-  // The first vertex group whose name is not null and equals the name.
+  // The first vertex group named so; for a null name, as a GEOMETRY record
+  // without VERTICES reads it, the first unnamed one.
   KaMDVertexGroup* vertexGroupByName(const KtStr& name) const;
   void removeVertexGroup(const KtStr& name);
 

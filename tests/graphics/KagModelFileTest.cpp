@@ -103,6 +103,17 @@ TEST_F(KagModelFile, LoadsIdsAndChildrenInIdOrder) {
   EXPECT_EQ(children, (std::vector<int>{2, 6}));
 }
 
+TEST_F(KagModelFile, AGeometryWithoutVerticesUsesTheUnnamedGroup) {
+  std::string text = kOneBody;
+  text.erase(text.find("  NAME: av\n"), 11);
+  text.erase(text.find("  VERTICES: av\n"), 15);
+  KagModel model;
+  EXPECT_EQ(load(model, "unnamed.mdl", text), "");
+  ASSERT_NE(model.body(1), nullptr);
+  EXPECT_EQ(model.body(1)->vertices.count(), 4);
+  EXPECT_EQ(model.body(1)->elementCount, 1);
+}
+
 TEST_F(KagModelFile, AMissingFileKeepsTheModel) {
   KagModel model;
   load(model, "one.mdl", kOneBody);
