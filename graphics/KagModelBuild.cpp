@@ -103,16 +103,11 @@ void KagModel::buildFromModelData(const KaModelText& text) {
   }
 
   // Bodies: ids unique, from 1 up to the limit; parents "GLOBAL" or earlier bodies.
+  // Only valid ids size the table; the loop below refuses the others.
   int largestExplicit = 0;
   for (KtListReadCursor<KaMDBody*> c(&text.bodies); !c.atEnd(); c.next()) {
-    const KtOptional<int>& id = c.item() ? c.item()->id : KtOptional<int>();
-    if (!id.isSet()) continue;
-    if (!KaIsValidBodyId(*id.constValue())) {
-      KtPushError("Invalid body id %d.", *id.constValue());
-      clear();
-      return;
-    }
-    if (*id.constValue() > largestExplicit) largestExplicit = *id.constValue();
+    const int* id = c.item() ? c.item()->id.constValue() : nullptr;
+    if (id && KaIsValidBodyId(*id) && *id > largestExplicit) largestExplicit = *id;
   }
   bodies_.resize(largestExplicit + 1);
   long long next = 1;
