@@ -36,6 +36,7 @@
 #include "model/KaTextureCoords.h"
 
 class KaBody;
+class Ka_MatAttr;
 class KaBodyMesh;
 class KaMaterial;
 class KaModel;
@@ -141,6 +142,9 @@ class KaMDMaterial {
 public:
   bool read(std::istream& in, const KtStr* directory);
   bool write(std::ostream& out) const;
+  // Sets the value of each colour, shininess and alpha attribute of the list;
+  // of two of one kind the later wins.
+  void setAttributeValues(const KtList<Ka_MatAttr*>& attributes);
 
   KtStr name;
   KtOptional<KtFColor> emission;
