@@ -12,6 +12,7 @@
 #include "graphics/KagModel.h"
 #include "graphics/KagSlider.h"
 #include "graphics/KagVertex.h"
+#include "math/KtRotMatrix.h"
 #include "model/KaBodyId.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaPolygon.h"
@@ -212,6 +213,9 @@ void KagModel::combineVertexNormals() {
   KtDArray<KtCoordSystem> world;
   world.resize(bodies_.count());
   KagComputeBodyMatrices(world, *root);
+  KtDArray<KtRotMatrix> rotation;
+  rotation.resize(bodies_.count());
+  for (int id = 0; id < world.count(); ++id) world[id].getRotation(rotation[id]);
 
   struct Entry {
     KagVertex* vertex;
@@ -223,13 +227,10 @@ void KagModel::combineVertexNormals() {
   std::vector<Entry> entries;
   for (KagBody* b : bodies_) {
     if (!b || b->id() == 0) continue;
-    const float* m = world[b->id()].m;
     for (KagVertex* v : b->vertices) {
-      Entry e{v, b->id(), KtPoint(v->x, v->y, v->z), KtPoint(), KtPoint()};
+      Entry e{v, b->id(), KtPoint(v->x, v->y, v->z), v->normal, KtPoint()};
       e.position.transformBy(world[b->id()]);
-      const KtPoint& n = v->normal;
-      e.normal = KtPoint(n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
-                         n.x * m[2] + n.y * m[6] + n.z * m[10]);
+      e.normal.rotateBy(rotation[b->id()]);
       e.sum = e.normal;
       entries.push_back(e);
     }
@@ -265,10 +266,8 @@ void KagModel::combineVertexNormals() {
     }
   }
   for (const Entry& e : entries) {
-    const float* m = world[e.body].m;
-    const KtPoint& a = e.sum;
-    e.vertex->normal = KtPoint(m[0] * a.x + m[1] * a.y + m[2] * a.z, m[4] * a.x + m[5] * a.y + m[6] * a.z,
-                               m[8] * a.x + m[9] * a.y + m[10] * a.z);
+    e.vertex->normal = e.sum;
+    e.vertex->normal.rotateByTransposed(rotation[e.body]);
   }
 }
 
