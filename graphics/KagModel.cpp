@@ -5,7 +5,6 @@
 #include "graphics/KagModel.h"
 
 #include <iostream>
-#include <vector>
 
 #include "graphics/KagBody.h"
 #include "graphics/KagBodyDrawContext.h"
@@ -167,14 +166,7 @@ void KagModel::removeBody(int id) {
   KagBody* b = body(id);
   if (!b || id == 0) return;
   KagBody* p = body(b->parentId());
-  std::vector<KtDLListNode*> spanning;
-  for (KtListReadCursor<KagMuscle*> c(&muscles_); !c.atEnd(); c.next())
-    if (c.item() && c.item()->muscle.hasBody(id)) spanning.push_back(c.node());
-  for (KtDLListNode* node : spanning) {
-    auto** cell = static_cast<KagMuscle**>(muscles_.remove(node));
-    delete *cell;
-    delete cell;
-  }
+  KaDeleteRecordsWhere(muscles_, [id](const KagMuscle& m) { return m.muscle.hasBody(id); });
   for (KagBody* x : bodies_) {
     if (!x || x == b) continue;
     x->removeEffectsOfBody(id);

@@ -52,6 +52,18 @@ void KaDeleteRecords(KtList<T*>& list) {
   }
 }
 
+// Deletes the records the predicate picks and keeps the order of the others.
+template <class T, class Pred>
+void KaDeleteRecordsWhere(KtList<T*>& list, Pred pick) {
+  for (KtDLListCursor c(&list); !c.atEnd(); c.next()) {
+    T* record = *static_cast<T**>(c.data());
+    if (record && pick(*record)) {
+      delete record;
+      delete static_cast<T**>(c.remove());
+    }
+  }
+}
+
 // Appends a new copy of each record of the source; a null record stays null.
 // The source may be the target: its records are appended once.
 template <class T>
