@@ -210,7 +210,7 @@ TEST_F(KagModelFile, SavesWhatItLoads) {
   EXPECT_EQ(again.sliderGroups()[0]->name, "face");
   EXPECT_EQ(again.sliderGroups()[0]->sliders.count(), 2);
 
-  // A target that cannot be written leaves nothing behind.
+  // A target in a missing directory is refused.
   std::string nowhere = dir / "no/such/dir/x.mdl";
   model.save(nowhere.c_str());
   EXPECT_NE(takeMessages(), "");
@@ -495,6 +495,18 @@ TEST_F(KagModelFile, ScalesAndRestoresBodies) {
   }
   EXPECT_EQ(xyz(model.body(2)->bones[0].end), (std::vector<float>{0, 2, 0}));
   EXPECT_EQ(model.undoScaling(), nullptr);
+
+  // A scaling for a body id the model lacks changes nothing.
+  KaScaling onlyAbsent;
+  onlyAbsent.addBodyScaling(absent);
+  model.setScaling(onlyAbsent);
+  for (int i = 0; i < a.vertices.count(); ++i)
+    EXPECT_EQ(xyz(KtPoint(a.vertices[i]->x, a.vertices[i]->y, a.vertices[i]->z)),
+              std::vector<float>(before.begin() + 3 * i, before.begin() + 3 * i + 3));
+  EXPECT_EQ(xyz(model.body(2)->bones[0].end), (std::vector<float>{0, 2, 0}));
+  ASSERT_NE(model.undoScaling(), nullptr);
+  EXPECT_FALSE(model.undoScaling()->hasBodyScaling(9));
+  model.removeScaling();
 }
 
 TEST_F(KagModelFile, AFlexTiedVertexFollowsItsNeighbourHalfWay) {
