@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 
+#include "base/KtSStream.h"
+
 // The shared character buffer. size counts the text plus its terminator;
 // capacity is the storage actually held and grows geometrically.
 class KtStrBuffer {
@@ -598,7 +600,7 @@ bool KtStr::toDouble(double& out) const {
 
 bool KtStr::toFloat(float& out) const {
   double v = 0;
-  bool ok = toDouble(v) && std::fabs(v) <= double(FLT_MAX);
+  bool ok = toDouble(v) && KtFitsFloat(v);
   out = float(v);
   return ok;
 }

@@ -14,6 +14,7 @@
 #include "base/KtDoubleLinkedList.h"
 #include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 #include "base/KtStrUtil.h"
 #include "base/KtTimecode.h"
 
@@ -423,7 +424,8 @@ bool KtParseFloat(KtStr& text, float& out) {
   KtStr probe = text;
   double v = 0;
   if (!KtParseDouble(probe, v, true)) return false;
-  if (!(std::fabs(v) <= double(FLT_MAX))) {
+  // The shortest text of FLT_MAX lies a little above it and still reads as it.
+  if (!KtFitsFloat(v)) {
     KtPushError("Invalid floating point value.");
     return false;
   }

@@ -129,7 +129,7 @@ int Tcl3DDataObject::addPoint(TclInterp* interp, int argc, const char** argv) {
   // that no reader takes back.
   double xyz[3] = {position.x(), position.y(), position.z()};
   for (double v : xyz) {
-    if (!(std::fabs(v) <= double(FLT_MAX))) {
+    if (!KtFitsFloat(v)) {
       interp->setResult("Point coordinates are out of range");
       return TclInterp::kError;
     }

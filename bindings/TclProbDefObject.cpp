@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/KtSStream.h"
 #include "defs/KhProbDef.h"
 #include "shell/TclHandler.h"
 
@@ -119,7 +120,7 @@ int TclProbDefObject::addRealMarker(TclInterp* interp, const char* body, const c
   }
   double weight = 0;
   // A weight is stored as a float: one that no float holds is as invalid as no number.
-  if (interp->getDouble(weightText, &weight) != TclInterp::kOk || !(std::fabs(weight) <= double(FLT_MAX))) {
+  if (interp->getDouble(weightText, &weight) != TclInterp::kOk || !KtFitsFloat(weight)) {
     interp->setResult("Invalid weight.");
     return TclInterp::kError;
   }

@@ -68,7 +68,7 @@ bool checkWritable(const KhSysVarLimit& limit, bool withWeights) {
 
 // A number narrowed to a float, false when it does not fit one.
 bool toFloat(double d, float& out) {
-  if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+  if (!KtFitsFloat(d)) return false;
   out = float(d);
   return true;
 }

@@ -206,16 +206,7 @@ void KagSumBodyEffectWeights(std::map<int, float>& sums, const KagVertex& vertex
   for (const Kag_VertexEffect* e : vertex.effects) {
     int key;
     float weight;
-    if (e->kind == Ka_VertexEffect::kFlex) {
-      key = bodyId;
-      weight = static_cast<const KagVertexFlexEffect*>(e)->weight;
-    } else if (e->kind == Ka_VertexEffect::kFlex2) {
-      key = static_cast<const KagVertexFlex2Effect*>(e)->bodyId;
-      weight = static_cast<const KagVertexFlex2Effect*>(e)->weight;
-    } else {
-      continue;
-    }
-    if (key >= 1) sums[key] += weight;
+    if (KagFlexTarget(*e, bodyId, key, weight) && key >= 1) sums[key] += weight;
   }
 }
 

@@ -331,32 +331,7 @@ void KagMaterial::toModelMaterial(KaMaterial& material) const {
 
 void KagMaterial::toMaterialRecord(KaMDMaterial& record) const {
   record.name = name_;
-  for (KtListReadCursor<Ka_MatAttr*> c(&attributes_); !c.atEnd(); c.next()) {
-    const Ka_MatAttr* a = c.item();
-    if (!a) continue;
-    const auto* rgb = dynamic_cast<const Ka_MatRGBAttr*>(a);
-    const auto* f = dynamic_cast<const Ka_MatFAttr*>(a);
-    switch (a->kind) {
-      case Ka_MatAttr::kEmission:
-        if (rgb) record.emission.set(KtFColor(rgb->r, rgb->g, rgb->b));
-        break;
-      case Ka_MatAttr::kAmbient:
-        if (rgb) record.ambient.set(KtFColor(rgb->r, rgb->g, rgb->b));
-        break;
-      case Ka_MatAttr::kDiffuse:
-        if (rgb) record.diffuse.set(KtFColor(rgb->r, rgb->g, rgb->b));
-        break;
-      case Ka_MatAttr::kSpecular:
-        if (rgb) record.specular.set(KtFColor(rgb->r, rgb->g, rgb->b));
-        break;
-      case Ka_MatAttr::kShininess:
-        if (f) record.shininess.set(f->value);
-        break;
-      case Ka_MatAttr::kAlpha:
-        if (f) record.alpha.set(f->value);
-        break;
-    }
-  }
+  record.setAttributeValues(attributes_);
   for (const KgTexture* texture : textures_) {
     KaMDTexture entry;
     entry.name = texture->fileName();

@@ -5,7 +5,6 @@
 #include "graphics/KagModel.h"
 
 #include <iostream>
-#include <vector>
 
 #include "graphics/KagBody.h"
 #include "graphics/KagBodyDrawContext.h"
@@ -167,14 +166,7 @@ void KagModel::removeBody(int id) {
   KagBody* b = body(id);
   if (!b || id == 0) return;
   KagBody* p = body(b->parentId());
-  std::vector<KtDLListNode*> spanning;
-  for (KtListReadCursor<KagMuscle*> c(&muscles_); !c.atEnd(); c.next())
-    if (c.item() && c.item()->muscle.hasBody(id)) spanning.push_back(c.node());
-  for (KtDLListNode* node : spanning) {
-    auto** cell = static_cast<KagMuscle**>(muscles_.remove(node));
-    delete *cell;
-    delete cell;
-  }
+  KaDeleteRecordsWhere(muscles_, [id](const KagMuscle& m) { return m.muscle.hasBody(id); });
   for (KagBody* x : bodies_) {
     if (!x || x == b) continue;
     x->removeEffectsOfBody(id);
@@ -244,12 +236,11 @@ int KagModel::addMaterial(const KaMaterial& source) {
 }
 
 void KagModel::removeMaterial(int number) {
-  for (KagMaterial*& m : materials_) {
-    // A material an element or bone still uses stays: they would point at nothing.
-    if (!m || int(m->id()) != number || isMaterialUsed(number)) continue;
-    delete m;
-    m = nullptr;
-  }
+  KagMaterial* m = material(number);
+  // A material an element or bone still uses stays: they would point at nothing.
+  if (!m || isUsed(m)) return;
+  delete m;
+  materials_[number - 1] = nullptr;
 }
 
 bool KagModel::usesMaterial(int number, int bodyId) const {
@@ -257,20 +248,20 @@ bool KagModel::usesMaterial(int number, int bodyId) const {
   return b && b->usesMaterial(material(number));
 }
 
-bool KagModel::isMaterialUsed(int number) const {
-  const KagMaterial* m = material(number);
-  if (!m) return false;
+bool KagModel::isUsed(const KagMaterial* m) const {
   for (const KagBody* b : bodies_)
     if (b && b->usesMaterial(m)) return true;
   return false;
 }
 
+bool KagModel::isMaterialUsed(int number) const {
+  const KagMaterial* m = material(number);
+  return m && isUsed(m);
+}
+
 void KagModel::removeUnusedMaterials() {
   for (KagMaterial*& m : materials_) {
-    if (!m) continue;
-    bool used = false;
-    for (const KagBody* b : bodies_) used = used || (b && b->usesMaterial(m));
-    if (used) continue;
+    if (!m || isUsed(m)) continue;
     delete m;
     m = nullptr;
   }

@@ -124,6 +124,7 @@ public:
   // A material built from the model material in the first empty slot (or a
   // new one at the end); its number.
   int addMaterial(const KaMaterial& material);
+  // Deletes material number n and empties its slot, unless a body still uses it.
   void removeMaterial(int number);
   bool usesMaterial(int number, int bodyId) const;
   bool isMaterialUsed(int number) const;
@@ -241,6 +242,8 @@ public:
 
 private:
   void deleteUndoScaling();
+  // True when some body has an element or bone with the material.
+  bool isUsed(const KagMaterial* material) const;
   // Cuts the table after its last body.
   void trimBodyTable();
   // Links the body under the parent: owner, rest transforms, parent id, children.

@@ -12,6 +12,7 @@
 #include "graphics/KagModel.h"
 #include "graphics/KagSlider.h"
 #include "graphics/KagVertex.h"
+#include "math/KtRotMatrix.h"
 #include "model/KaBodyId.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaPolygon.h"
@@ -23,14 +24,6 @@ namespace {
 
 // Material numbers a file may give; larger ones would size the table.
 const int kMaxMaterialNumber = 1000000;
-
-const KaMDVertexGroup* vertexGroupNamed(const KaModelText& text, const KtStr& name) {
-  for (KtListReadCursor<KaMDVertexGroup*> c(&text.vertexGroups); !c.atEnd(); c.next()) {
-    const KaMDVertexGroup* g = c.item();
-    if (g && (name.isNull() ? g->name.isNull() : !g->name.isNull() && g->name == name)) return g;
-  }
-  return nullptr;
-}
 
 const char* chars(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
@@ -111,16 +104,11 @@ void KagModel::buildFromModelData(const KaModelText& text) {
   }
 
   // Bodies: ids unique, from 1 up to the limit; parents "GLOBAL" or earlier bodies.
+  // Only valid ids size the table; the loop below refuses the others.
   int largestExplicit = 0;
   for (KtListReadCursor<KaMDBody*> c(&text.bodies); !c.atEnd(); c.next()) {
-    const KtOptional<int>& id = c.item() ? c.item()->id : KtOptional<int>();
-    if (!id.isSet()) continue;
-    if (!KaIsValidBodyId(*id.constValue())) {
-      KtPushError("Invalid body id %d.", *id.constValue());
-      clear();
-      return;
-    }
-    if (*id.constValue() > largestExplicit) largestExplicit = *id.constValue();
+    const int* id = c.item() ? c.item()->id.constValue() : nullptr;
+    if (id && KaIsValidBodyId(*id) && *id > largestExplicit) largestExplicit = *id;
   }
   bodies_.resize(largestExplicit + 1);
   long long next = 1;
@@ -185,7 +173,7 @@ void KagModel::buildFromModelData(const KaModelText& text) {
       clear();
       return;
     }
-    if (!b->buildFromModelData(g->materialGroups, vertexGroupNamed(text, g->vertices), g->textureCoords, bodies_,
+    if (!b->buildFromModelData(g->materialGroups, text.vertexGroupByName(g->vertices), g->textureCoords, bodies_,
                                materials_, sliderGroups_) ||
         mark.newError()) {
       clear();
@@ -225,6 +213,9 @@ void KagModel::combineVertexNormals() {
   KtDArray<KtCoordSystem> world;
   world.resize(bodies_.count());
   KagComputeBodyMatrices(world, *root);
+  KtDArray<KtRotMatrix> rotation;
+  rotation.resize(bodies_.count());
+  for (int id = 0; id < world.count(); ++id) world[id].getRotation(rotation[id]);
 
   struct Entry {
     KagVertex* vertex;
@@ -236,13 +227,10 @@ void KagModel::combineVertexNormals() {
   std::vector<Entry> entries;
   for (KagBody* b : bodies_) {
     if (!b || b->id() == 0) continue;
-    const float* m = world[b->id()].m;
     for (KagVertex* v : b->vertices) {
-      Entry e{v, b->id(), KtPoint(v->x, v->y, v->z), KtPoint(), KtPoint()};
+      Entry e{v, b->id(), KtPoint(v->x, v->y, v->z), v->normal, KtPoint()};
       e.position.transformBy(world[b->id()]);
-      const KtPoint& n = v->normal;
-      e.normal = KtPoint(n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
-                         n.x * m[2] + n.y * m[6] + n.z * m[10]);
+      e.normal.rotateBy(rotation[b->id()]);
       e.sum = e.normal;
       entries.push_back(e);
     }
@@ -278,10 +266,8 @@ void KagModel::combineVertexNormals() {
     }
   }
   for (const Entry& e : entries) {
-    const float* m = world[e.body].m;
-    const KtPoint& a = e.sum;
-    e.vertex->normal = KtPoint(m[0] * a.x + m[1] * a.y + m[2] * a.z, m[4] * a.x + m[5] * a.y + m[6] * a.z,
-                               m[8] * a.x + m[9] * a.y + m[10] * a.z);
+    e.vertex->normal = e.sum;
+    e.vertex->normal.rotateByTransposed(rotation[e.body]);
   }
 }
 

@@ -112,11 +112,10 @@ void KagModel::vertexEffectsToModelData(KaModelText& text, KagBody& body, bool b
     for (int i = 0; i < body.vertices.count(); ++i) {
       for (const Kag_VertexEffect* e : body.vertices[i]->effects) {
         if (!e) continue;
-        if (e->kind == Ka_VertexEffect::kFlex2) {
-          int id = static_cast<const KagVertexFlex2Effect*>(e)->bodyId;
-          if (this->body(id) && !listed(id)) targets.push_back(id);
-        } else if (e->kind == Ka_VertexEffect::kFlex) {
-          if (this->body(parentId) && !listed(parentId)) targets.push_back(parentId);
+        int target;
+        float weight;
+        if (KagFlexTarget(*e, parentId, target, weight)) {
+          if (this->body(target) && !listed(target)) targets.push_back(target);
         } else if (e->kind == Ka_VertexEffect::kBlend) {
           auto* blend = static_cast<const KagVertexBlendEffect*>(e);
           if (!blend->sliderGroup || blend->sliderIndex < 0) continue;
@@ -132,15 +131,9 @@ void KagModel::vertexEffectsToModelData(KaModelText& text, KagBody& body, bool b
       flex.body = nameWithUnderscores(this->body(target)->name());
       for (int i = 0; i < body.vertices.count(); ++i) {
         for (const Kag_VertexEffect* e : body.vertices[i]->effects) {
-          if (!e) continue;
-          float weight = 0;
-          if (e->kind == Ka_VertexEffect::kFlex2 && static_cast<const KagVertexFlex2Effect*>(e)->bodyId == target)
-            weight = static_cast<const KagVertexFlex2Effect*>(e)->weight;
-          else if (e->kind == Ka_VertexEffect::kFlex && target == parentId)
-            weight = static_cast<const KagVertexFlexEffect*>(e)->weight;
-          else
-            continue;
-          flex.weights.append({weight, i + 1});
+          int tied;
+          float weight;
+          if (e && KagFlexTarget(*e, parentId, tied, weight) && tied == target) flex.weights.append({weight, i + 1});
         }
       }
       if (!flex.weights.isEmpty()) effects.addFlex(flex);

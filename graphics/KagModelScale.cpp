@@ -77,32 +77,21 @@ void KagModel::applyScaling(const KaScaling& scaling) {
     KagBody* b = bodies_[id];
     if (!b) continue;
     for (KagBone& bone : b->bones) {
-      KtPoint start = times(bone.start, scale[id]);
-      KtPoint end = times(bone.end, scale[id]);
-      bone.start = start;
-      bone.build();
-      bone.end = end;
+      bone.start = times(bone.start, scale[id]);
+      bone.end = times(bone.end, scale[id]);
       bone.build();
     }
     for (KagVertex* v : b->vertices) {
       const KtPoint p(v->x, v->y, v->z);
       const KtPoint scaled = times(p, scale[id]);
+      const KtPoint world = v->effects.count() ? times(p, oldWorld[id]) : p;
       KtPoint moved = scaled;
       for (const Kag_VertexEffect* e : v->effects) {
         if (!e) continue;
         int target;
         float weight;
-        if (e->kind == Ka_VertexEffect::kFlex) {
-          target = b->parentId();
-          weight = static_cast<const KagVertexFlexEffect*>(e)->weight;
-        } else if (e->kind == Ka_VertexEffect::kFlex2) {
-          target = static_cast<const KagVertexFlex2Effect*>(e)->bodyId;
-          weight = static_cast<const KagVertexFlex2Effect*>(e)->weight;
-        } else {
-          continue;
-        }
-        if (!body(target)) continue;
-        KtPoint r = intoFrame(times(p, oldWorld[id]), oldWorld[target]);
+        if (!KagFlexTarget(*e, b->parentId(), target, weight) || !body(target)) continue;
+        KtPoint r = intoFrame(world, oldWorld[target]);
         KtPoint s = intoFrame(times(times(r, scale[target]), newWorld[target]), newWorld[id]);
         moved = KtPoint(moved.x + weight * (s.x - scaled.x), moved.y + weight * (s.y - scaled.y),
                         moved.z + weight * (s.z - scaled.z));

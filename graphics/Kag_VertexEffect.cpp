@@ -105,3 +105,18 @@ void KagVertexFlexEffect::apply(KagVertex& vertex, const float* m) const {
 }
 
 bool KagVertexFlex2Effect::read(FILE* in) { return std::fscanf(in, "%g", &weight) == 1; }
+
+bool KagFlexTarget(const Kag_VertexEffect& effect, int parentId, int& target, float& weight) {
+  if (effect.kind == Ka_VertexEffect::kFlex) {
+    target = parentId;
+    weight = static_cast<const KagVertexFlexEffect&>(effect).weight;
+    return true;
+  }
+  if (effect.kind == Ka_VertexEffect::kFlex2) {
+    const auto& flex2 = static_cast<const KagVertexFlex2Effect&>(effect);
+    target = flex2.bodyId;
+    weight = flex2.weight;
+    return true;
+  }
+  return false;
+}

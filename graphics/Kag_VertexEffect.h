@@ -131,3 +131,8 @@ public:
   int sliderIndex = -1;
   KagSliderGroup* sliderGroup = nullptr;
 };
+
+// The body that a Flex effect (the parent of the vertex's body, `parentId`) or
+// a Flex2 effect (the body it names) ties the vertex to, and its weight; false
+// for the other kinds.
+bool KagFlexTarget(const Kag_VertexEffect& effect, int parentId, int& target, float& weight);

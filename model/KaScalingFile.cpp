@@ -84,7 +84,7 @@ int scanInts(const std::string& line, long long out[3]) {
 // missing or does not fit one.
 bool readFloat(std::istream& in, float& out) {
   double d = 0;
-  if (!(in >> d) || !std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+  if (!(in >> d) || !KtFitsFloat(d)) return false;
   out = float(d);
   return true;
 }

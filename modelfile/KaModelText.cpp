@@ -22,18 +22,6 @@ void appendCopy(KtList<T*>& list, const T& record) {
   list.append(new T(record));
 }
 
-// Deletes the records the predicate picks and keeps the order of the others.
-template <class T, class Pred>
-void deleteRecordsWhere(KtList<T*>& list, Pred pick) {
-  for (KtDLListCursor c(&list); !c.atEnd(); c.next()) {
-    T* record = *static_cast<T**>(c.data());
-    if (record && pick(*record)) {
-      delete record;
-      delete static_cast<T**>(c.remove());
-    }
-  }
-}
-
 // The plain element of a textured one: its vertex indices.
 KtDArray<int> vertexIndices(const KtDArray<KaMDTVertexIndex>& textured) {
   KtDArray<int> plain;
@@ -357,7 +345,7 @@ void KaModelText::usedMaterialNames(KtList<KtStr>& out) const {
 void KaModelText::removeUnusedMaterials() {
   KtList<KtStr> used;
   usedMaterialNames(used);
-  deleteRecordsWhere(materials, [&](const KaMDMaterial& m) { return !used.contains(m.name); });
+  KaDeleteRecordsWhere(materials, [&](const KaMDMaterial& m) { return !used.contains(m.name); });
 }
 
 void KaModelText::renameMaterial(const char* oldName, const char* newName) {
@@ -368,7 +356,7 @@ void KaModelText::renameMaterial(const char* oldName, const char* newName) {
 }
 
 void KaModelText::removeGeometry(const KtStr& bodyName) {
-  deleteRecordsWhere(geometry, [&](const KaMDGeometry& g) { return g.body == bodyName; });
+  KaDeleteRecordsWhere(geometry, [&](const KaMDGeometry& g) { return g.body == bodyName; });
 }
 
 void KaModelText::clearGeometry() {
@@ -411,10 +399,11 @@ bool KaModelText::isEmpty() const { return hasNoElements() && includes.count() =
 
 KaMDVertexGroup* KaModelText::vertexGroupByName(const KtStr& name) const {
   for (KtListReadCursor<KaMDVertexGroup*> c(&vertexGroups); !c.atEnd(); c.next())
-    if (c.item() && !c.item()->name.isNull() && c.item()->name == name) return c.item();
+    if (c.item() && (name.isNull() ? c.item()->name.isNull() : !c.item()->name.isNull() && c.item()->name == name))
+      return c.item();
   return nullptr;
 }
 
 void KaModelText::removeVertexGroup(const KtStr& name) {
-  deleteRecordsWhere(vertexGroups, [&](const KaMDVertexGroup& g) { return g.name == name; });
+  KaDeleteRecordsWhere(vertexGroups, [&](const KaMDVertexGroup& g) { return g.name == name; });
 }

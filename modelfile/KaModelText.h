@@ -36,6 +36,7 @@
 #include "model/KaTextureCoords.h"
 
 class KaBody;
+class Ka_MatAttr;
 class KaBodyMesh;
 class KaMaterial;
 class KaModel;
@@ -48,6 +49,18 @@ void KaDeleteRecords(KtList<T*>& list) {
     T** cell = list.removeLast();
     delete *cell;
     delete cell;
+  }
+}
+
+// Deletes the records the predicate picks and keeps the order of the others.
+template <class T, class Pred>
+void KaDeleteRecordsWhere(KtList<T*>& list, Pred pick) {
+  for (KtDLListCursor c(&list); !c.atEnd(); c.next()) {
+    T* record = *static_cast<T**>(c.data());
+    if (record && pick(*record)) {
+      delete record;
+      delete static_cast<T**>(c.remove());
+    }
   }
 }
 
@@ -141,6 +154,9 @@ class KaMDMaterial {
 public:
   bool read(std::istream& in, const KtStr* directory);
   bool write(std::ostream& out) const;
+  // Sets the value of each colour, shininess and alpha attribute of the list;
+  // of two of one kind the later wins.
+  void setAttributeValues(const KtList<Ka_MatAttr*>& attributes);
 
   KtStr name;
   KtOptional<KtFColor> emission;
@@ -417,7 +433,8 @@ public:
   void vertexGroupFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh& mesh);
   // mesh is null for a body without geometry.
   void geometryFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh* mesh);
-  // The first vertex group whose name is not null and equals the name.
+  // The first vertex group named so; for a null name, as a GEOMETRY record
+  // without VERTICES reads it, the first unnamed one.
   KaMDVertexGroup* vertexGroupByName(const KtStr& name) const;
   void removeVertexGroup(const KtStr& name);
 

@@ -385,30 +385,34 @@ void KaModelText::materialsFromModel(const KaModel& model) {
     if (c.item()) materialFromModel(*c.item());
 }
 
-void KaModelText::materialFromModel(const KaMaterial& material) {
-  KaMDMaterial* record = new KaMDMaterial;
-  record->name = material.name;
-  for (KtListReadCursor<Ka_MatAttr*> c(&material.attributes); !c.atEnd(); c.next()) {
+void KaMDMaterial::setAttributeValues(const KtList<Ka_MatAttr*>& attributes) {
+  for (KtListReadCursor<Ka_MatAttr*> c(&attributes); !c.atEnd(); c.next()) {
     const Ka_MatAttr* a = c.item();
     if (!a) continue;
     const Ka_MatRGBAttr* rgb = dynamic_cast<const Ka_MatRGBAttr*>(a);
     const Ka_MatFAttr* scalar = dynamic_cast<const Ka_MatFAttr*>(a);
     KtOptional<KtFColor>* colour = nullptr;
     switch (a->kind) {
-      case Ka_MatAttr::kEmission: colour = &record->emission; break;
-      case Ka_MatAttr::kAmbient: colour = &record->ambient; break;
-      case Ka_MatAttr::kDiffuse: colour = &record->diffuse; break;
-      case Ka_MatAttr::kSpecular: colour = &record->specular; break;
+      case Ka_MatAttr::kEmission: colour = &emission; break;
+      case Ka_MatAttr::kAmbient: colour = &ambient; break;
+      case Ka_MatAttr::kDiffuse: colour = &diffuse; break;
+      case Ka_MatAttr::kSpecular: colour = &specular; break;
       case Ka_MatAttr::kShininess:
-        if (scalar) record->shininess.set(scalar->value);
+        if (scalar) shininess.set(scalar->value);
         break;
       case Ka_MatAttr::kAlpha:
-        if (scalar) record->alpha.set(scalar->value);
+        if (scalar) alpha.set(scalar->value);
         break;
       default: break;
     }
     if (colour && rgb) colour->set(KtFColor(rgb->r, rgb->g, rgb->b));
   }
+}
+
+void KaModelText::materialFromModel(const KaMaterial& material) {
+  KaMDMaterial* record = new KaMDMaterial;
+  record->name = material.name;
+  record->setAttributeValues(material.attributes);
   for (const KaTexture& t : material.textures) {
     KaMDTexture texture;
     texture.name = t.fileName;

@@ -225,7 +225,7 @@ bool extractChar(std::istream& in, char& out) {
 bool readNumber(std::istream& in, float& out) {
   double d = 0;
   if (!extractDouble(in, d)) return false;
-  if (!(std::fabs(d) <= double(FLT_MAX))) {
+  if (!KtFitsFloat(d)) {
     in.setstate(std::ios::failbit);
     return false;
   }

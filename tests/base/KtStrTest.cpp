@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <sstream>
 #include <string>
 
@@ -194,6 +195,9 @@ TEST(KtStr, Conversions) {
   EXPECT_FALSE(KtStr("1e39").toFloat(f));
   EXPECT_FALSE(KtStr("-1e39").toFloat(f));
   EXPECT_TRUE(KtStr("3.4e38").toFloat(f));
+  // The shortest text of FLT_MAX lies a little above it.
+  EXPECT_TRUE(KtStr("3.4028235e38").toFloat(f));
+  EXPECT_EQ(f, FLT_MAX);
   EXPECT_TRUE(KtStr("1e-50").toFloat(f));  // underflows to 0
   unsigned h = 0;
   EXPECT_TRUE(KtStr("ff").toHexInt(h));

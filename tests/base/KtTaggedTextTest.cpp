@@ -216,6 +216,9 @@ TEST(KtTaggedText, NumbersTable) {
       {"1e400", 'd', 0, nullptr, "Invalid floating point value."},
       {"-1e39", 'f', 0, nullptr, "Invalid floating point value."},
       {"3e38", 'f', 3e38, "", ""},
+      // The shortest text of FLT_MAX, a little above it; half a step further is out.
+      {"3.4028235e38", 'f', 3.4028234663852886e38, "", ""},
+      {"3.40282357e38", 'f', 0, nullptr, "Invalid floating point value."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);

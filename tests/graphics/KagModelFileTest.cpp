@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,17 @@ TEST_F(KagModelFile, LoadsIdsAndChildrenInIdOrder) {
   EXPECT_EQ(children, (std::vector<int>{2, 6}));
 }
 
+TEST_F(KagModelFile, AGeometryWithoutVerticesUsesTheUnnamedGroup) {
+  std::string text = kOneBody;
+  text.erase(text.find("  NAME: av\n"), 11);
+  text.erase(text.find("  VERTICES: av\n"), 15);
+  KagModel model;
+  EXPECT_EQ(load(model, "unnamed.mdl", text), "");
+  ASSERT_NE(model.body(1), nullptr);
+  EXPECT_EQ(model.body(1)->vertices.count(), 4);
+  EXPECT_EQ(model.body(1)->elementCount, 1);
+}
+
 TEST_F(KagModelFile, AMissingFileKeepsTheModel) {
   KagModel model;
   load(model, "one.mdl", kOneBody);
@@ -195,10 +210,136 @@ TEST_F(KagModelFile, SavesWhatItLoads) {
   EXPECT_EQ(again.sliderGroups()[0]->name, "face");
   EXPECT_EQ(again.sliderGroups()[0]->sliders.count(), 2);
 
-  // A target that cannot be written leaves nothing behind.
+  // A target in a missing directory is refused.
   std::string nowhere = dir / "no/such/dir/x.mdl";
   model.save(nowhere.c_str());
   EXPECT_NE(takeMessages(), "");
+}
+
+// Odd names and extreme numbers: read, saved, read again and saved again.
+const std::string kOddModel =
+    kHeader + bodySection("arm.(l)-1", 3, "GLOBAL") + bodySection("hand/\"x\"", 0, "arm.(l)-1") +
+    "MATERIAL {\n  NAME: skin#2\n  EMISSION: 1e-30 -0 3.4e38\n  DIFFUSE: 0.123456789 1.17549435e-38 1e-45\n"
+    "  SHININESS: 3.4028235e38\n  ALPHA: 0.333333343\n}\n"
+    "SLIDER_GROUP {\n  NAME: face:1\n  SLIDERS {\n    big.smile\n    a\"b\n  }\n}\n"
+    "VERTICES {\n  NAME: hv\n  COORDINATES {\n    1e-30 -0 3.4e38\n    -3.4028235e38 0.123456789 1.17549435e-38\n"
+    "    1e-45 -1e-30 98765.4321\n  }\n  EFFECTS {\n"
+    "    BLEND {\n      SLIDER_GROUP: face:1\n      SLIDER_NAME: big.smile\n      VECTORS {\n"
+    "        1e-30 -0 3.4e38 2\n      }\n    }\n"
+    "    FLEX {\n      BODY: arm.(l)-1\n      WEIGHTS {\n        1e-30 1\n        0.999999940 3\n      }\n    }\n"
+    "  }\n}\n"
+    "GEOMETRY {\n  BODY: hand/\"x\"\n  VERTICES: hv\n  TEXTURE_COORDINATES {\n    -0 1e-30\n    3.4e38 0.1\n  }\n"
+    "  MATERIAL_GROUP {\n    MATERIAL: skin#2\n    BONES {\n      1e-30 -0 2 3.4e38 -1e-45 0.7\n    }\n"
+    "    TEXTURED_POLYGONS {\n      1/1 2/2 3/1\n    }\n  }\n}\n";
+
+// The bits of a float, so that -0 and 0 differ.
+uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+std::vector<uint32_t> valuesOf(KagModel& model) {
+  std::vector<uint32_t> out;
+  auto add = [&](std::initializer_list<float> fs) {
+    for (float f : fs) out.push_back(bits(f));
+  };
+  for (KagBody* b : model.bodies()) {
+    if (!b) continue;
+    add({b->localTransform.m[12], b->localTransform.m[13], b->localTransform.m[14]});
+    for (KagVertex* v : b->vertices) {
+      add({v->x, v->y, v->z});
+      for (const Kag_VertexEffect* e : v->effects) {
+        if (e->kind == Ka_VertexEffect::kFlex) add({static_cast<const KagVertexFlexEffect*>(e)->weight});
+        if (e->kind == Ka_VertexEffect::kFlex2) add({static_cast<const KagVertexFlex2Effect*>(e)->weight});
+        if (e->kind == Ka_VertexEffect::kBlend) {
+          const KtPoint& o = static_cast<const KagVertexBlendEffect*>(e)->offset;
+          add({o.x, o.y, o.z});
+        }
+      }
+    }
+    for (const KagBone& bone : b->bones) add({bone.start.x, bone.start.y, bone.start.z, bone.end.x, bone.end.y, bone.end.z});
+    KtDoubleLinkedList pairs;
+    b->collectTextureCoords(pairs);
+    for (KtDLListReadCursor c(&pairs); !c.atEnd(); c.next()) {
+      auto* tc = static_cast<KaTextureCoords*>(c.data());
+      add({tc->s, tc->t});
+    }
+    while (!pairs.isEmpty()) delete static_cast<KaTextureCoords*>(pairs.remove(pairs.tail()));
+  }
+  for (KagMaterial* m : model.materials()) {
+    if (!m) continue;
+    KaMDMaterial record;
+    m->toMaterialRecord(record);
+    // Each value the record sets; a missing one shows as the order of the rest.
+    for (const KtOptional<KtFColor>* c : {&record.emission, &record.diffuse})
+      if (c->isSet()) add({c->constValue()->r, c->constValue()->g, c->constValue()->b});
+    for (const KtOptional<float>* f : {&record.shininess, &record.alpha})
+      if (f->isSet()) add({*f->constValue()});
+  }
+  return out;
+}
+
+TEST_F(KagModelFile, ReadSaveReadKeepsOddNamesAndExtremeNumbers) {
+  KagModel model;
+  ASSERT_EQ(load(model, "odd.mdl", kOddModel), "");
+  std::vector<uint32_t> read = valuesOf(model);
+  ASSERT_EQ(read.size(), 43u);
+  const KagVertex& v = *model.body(4)->vertices[0];
+  EXPECT_EQ(std::vector<uint32_t>({bits(v.x), bits(v.y), bits(v.z)}),
+            std::vector<uint32_t>({bits(1e-30f), bits(-0.0f), bits(3.4e38f)}));
+  std::string first = dir / "first.mdl", second = dir / "second.mdl";
+  model.save(first.c_str());
+  ASSERT_EQ(takeMessages(), "");
+
+  KagModel again;
+  again.load(first.c_str());
+  ASSERT_EQ(takeMessages(), "");
+  EXPECT_EQ(valuesOf(again), read);
+  ASSERT_NE(again.body(4), nullptr);
+  EXPECT_EQ(again.body(3)->name(), "arm.(l)-1");
+  EXPECT_EQ(again.body(4)->name(), "hand/\"x\"");
+  EXPECT_EQ(again.body(4)->parentId(), 3);
+  EXPECT_EQ(again.material(1)->name(), "skin#2");
+  ASSERT_EQ(again.sliderGroups().count(), 1);
+  EXPECT_EQ(again.sliderGroups()[0]->name, "face:1");
+  EXPECT_EQ(again.sliderGroups()[0]->sliders[0].name, "big.smile");
+  EXPECT_EQ(again.sliderGroups()[0]->sliders[1].name, "a\"b");
+  // What was read back is written the same way.
+  again.save(second.c_str());
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(testsupport::readFile(second), testsupport::readFile(first));
+}
+
+TEST_F(KagModelFile, RefusesFifosDevicesAndDirectoriesAtOnce) {
+  std::string fifo = dir / "pipe.mdl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  KagModel model;
+  load(model, "one.mdl", kOneBody);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string(dir / "")}) {
+    model.load(path.c_str());
+    EXPECT_NE(takeMessages(), "") << path;
+    EXPECT_NE(model.body(1), nullptr) << path;
+  }
+  for (const std::string& path : {fifo, std::string(dir / "")}) {
+    model.save(path.c_str());
+    EXPECT_NE(takeMessages(), "") << path;
+  }
+}
+
+// A save that fails while writing leaves the old file whole.
+TEST_F(KagModelFile, AFailedSaveKeepsTheOldFile) {
+  KagModel model;
+  load(model, "one.mdl", kOneBody);
+  std::string out = dir / "out.mdl";
+  testsupport::writeFile(out, "old contents\n");
+  // A tab in a body name cannot be read back: the writer refuses it.
+  model.body(1)->setName("a\tb");
+  model.save(out.c_str());
+  EXPECT_NE(takeMessages(), "");
+  EXPECT_EQ(testsupport::readFile(out), "old contents\n");
+  // No temporary file stays beside it.
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"one.mdl", "out.mdl"}));
 }
 
 TEST_F(KagModelFile, WritesBlanksInNamesAsUnderscores) {
@@ -354,6 +495,18 @@ TEST_F(KagModelFile, ScalesAndRestoresBodies) {
   }
   EXPECT_EQ(xyz(model.body(2)->bones[0].end), (std::vector<float>{0, 2, 0}));
   EXPECT_EQ(model.undoScaling(), nullptr);
+
+  // A scaling for a body id the model lacks changes nothing.
+  KaScaling onlyAbsent;
+  onlyAbsent.addBodyScaling(absent);
+  model.setScaling(onlyAbsent);
+  for (int i = 0; i < a.vertices.count(); ++i)
+    EXPECT_EQ(xyz(KtPoint(a.vertices[i]->x, a.vertices[i]->y, a.vertices[i]->z)),
+              std::vector<float>(before.begin() + 3 * i, before.begin() + 3 * i + 3));
+  EXPECT_EQ(xyz(model.body(2)->bones[0].end), (std::vector<float>{0, 2, 0}));
+  ASSERT_NE(model.undoScaling(), nullptr);
+  EXPECT_FALSE(model.undoScaling()->hasBodyScaling(9));
+  model.removeScaling();
 }
 
 TEST_F(KagModelFile, AFlexTiedVertexFollowsItsNeighbourHalfWay) {

@@ -16,6 +16,7 @@
 #include "graphics/KagSlider.h"
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
+#include "math/KtRotMatrix.h"
 #include "model/KaLight.h"
 #include "model/KaMaterial.h"
 #include "modelfile/KaModelText.h"
@@ -392,6 +393,33 @@ TEST_F(KagModelTest, CombinesNormalsOfCoincidentVerticesOfDifferentBodies) {
     // A vertex that meets no other body keeps its own normal.
     EXPECT_NEAR(model.body(1)->vertices[1]->normal.z, 1.0f, 1e-5);
   }
+}
+
+TEST_F(KagModelTest, CombinesNormalsInWorldAxesAcrossATurnedBody) {
+  KagModel model;
+  buildTree(model, {{1, 0}, {2, 0}});
+  KagBody& turned = *model.body(2);
+  turned.localTransform.rotateZ(float(M_PI / 2));
+  turned.baseTransform = turned.localTransform;
+  turned.updateRestWorldTransforms();
+  KagVertex* a = testbody::addVertex(*model.body(1), 0, 0, 0);
+  KagVertex* b = testbody::addVertex(turned, 0, 0, 0);
+  a->normal = KtPoint(1, 0, 0);
+  b->normal = KtPoint(1, 0, 0);
+  model.combineVertexNormals();
+  // a gains b's normal in world axes: b's x axis, row 0 of its matrix. b's
+  // normal, taken to world axes, is the same sum.
+  KtRotMatrix r;
+  turned.localTransform.getRotation(r);
+  KtPoint world = b->normal;
+  world.rotateBy(r);
+  EXPECT_NEAR(world.x, a->normal.x, 1e-6);
+  EXPECT_NEAR(world.y, a->normal.y, 1e-6);
+  const float* m = turned.localTransform.m;
+  EXPECT_NEAR(std::fabs(m[1]), 1.0f, 1e-6);
+  EXPECT_NEAR(a->normal.x, 1.0f + m[0], 1e-6);
+  EXPECT_NEAR(a->normal.y, m[1], 1e-6);
+  EXPECT_NEAR(a->normal.z, m[2], 1e-6);
 }
 
 TEST_F(KagModelTest, HashesHugeAndInvalidCoordinatesWithoutOverflow) {

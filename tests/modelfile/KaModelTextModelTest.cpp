@@ -297,6 +297,11 @@ TEST_F(KaModelTextModelTest, FromModelNamesBodiesAndPoolsVertices) {
   EXPECT_EQ(t.vertexGroupByName("nothing"), nullptr);
   t.removeVertexGroup("left_arm_vertices");
   EXPECT_EQ(t.vertexGroups.count(), 2u);
+  // A null name finds the first unnamed group, as a GEOMETRY without VERTICES does.
+  EXPECT_EQ(t.vertexGroupByName(KtStr()), nullptr);
+  t.addVertexGroup(KaMDVertexGroup());
+  t.addVertexGroup(KaMDVertexGroup());
+  EXPECT_EQ(t.vertexGroupByName(KtStr()), t.vertexGroups.at(2));
 
   // With sharing off every vertex keeps its own coordinates.
   KaModelText apart;
