@@ -381,6 +381,8 @@ void KwComboBox2::popup() {
   if (!popupShell_) return;
   if (open_) popdown(false);
   if (position_ > 0) list_.showSelection();
+  // The shell takes its list's size when it is realized: before it is placed.
+  if (!XtIsRealized(popupShell_)) XtRealizeWidget(popupShell_);
   positionPopup();
   XtVaSetValues(arrowButton_, XmNarrowDirection, XmARROW_UP, static_cast<void*>(nullptr));
   XtPopupSpringLoaded(popupShell_);

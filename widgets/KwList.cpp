@@ -195,8 +195,9 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
     listArgs.add(XmNitems, samples);
     listArgs.add(XmNitemCount, XtArgVal(2));
   }
-  // The list follows its widest item.
-  if (variableListWidth_) listArgs.add(XmNlistSizePolicy, XtArgVal(XmVARIABLE));
+  // The list follows its widest item; a width in characters stays, since a
+  // variable list would shrink again when the samples go.
+  if (variableListWidth_) listArgs.add(XmNlistSizePolicy, XtArgVal(widthInChars_ == -1 ? XmVARIABLE : XmCONSTANT));
   listArgs.add(XmNresizePolicy, XtArgVal(0));
   listArgs.add(XmNvisualPolicy, XtArgVal(1));
   listArgs.add(XmNscrollingPolicy, XtArgVal(0));
