@@ -118,6 +118,22 @@ void KwList::addSpacer() {
 
 void KwList::addButtonBreak() { buttonBreaks_.append(int(buttons_.count())); }
 
+void KwList::enableMoveButtons(const char* label, KwListMoveProc moved, void* movedClosure, KwListMoveVetoProc veto,
+                               void* vetoClosure, KwListMoveSensitivityProc sensitivity, void* sensitivityClosure,
+                               KwListMoveProc customMove, void* customMoveClosure) {
+  moveBoxEnabled_ = true;
+  moveBoxLabel_ = label;
+  movedProc_ = moved;
+  movedClosure_ = movedClosure;
+  moveVetoProc_ = veto;
+  moveVetoClosure_ = vetoClosure;
+  moveSensitivityProc_ = sensitivity;
+  moveSensitivityClosure_ = sensitivityClosure;
+  customMoveProc_ = customMove;
+  customMoveClosure_ = customMoveClosure;
+  buttons_.append(nullptr);
+}
+
 void KwList::setDefaultActionProc(KwListProc proc, void* closure) { defaultAction_ = {proc, closure}; }
 void KwList::setUnselectProc(KwListProc proc, void* closure) { unselect_ = {proc, closure}; }
 void KwList::setSingleSelectionProc(KwListProc proc, void* closure) { singleSelection_ = {proc, closure}; }

@@ -98,6 +98,11 @@ public:
   void addSpacer();
   // The next button starts a new row.
   void addButtonBreak();
+  // Reserves the move box's place in the button list (a null entry) and keeps
+  // its label and procedures; the box itself comes with the list's extras.
+  void enableMoveButtons(const char* label, KwListMoveProc moved, void* movedClosure, KwListMoveVetoProc veto,
+                         void* vetoClosure, KwListMoveSensitivityProc sensitivity, void* sensitivityClosure,
+                         KwListMoveProc customMove, void* customMoveClosure);
   int buttonCount() const { return int(buttons_.count()); }
   // The record at index; null for the move box.
   KwListButton* button(int index) const { return buttons_.at(index); }
