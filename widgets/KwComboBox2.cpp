@@ -184,7 +184,10 @@ void KwComboBox2::createPopup() {
 }
 
 void KwComboBox2::manage() {
-  if (topForm_) XtManageChild(topForm_);
+  if (!topForm_) return;
+  // As for the list: laid out before a parent on screen takes it.
+  if (XtIsRealized(XtParent(topForm_)) && !XtIsRealized(topForm_)) XtRealizeWidget(topForm_);
+  XtManageChild(topForm_);
 }
 
 void KwComboBox2::unmanage() {

@@ -237,6 +237,7 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
   items_.setSelectionPolicy(motifPolicy(selectionPolicy_));
   XtManageChild(list);
 
+  if (wheelScroll_) KwRemoveWheelScrolling(wheelScroll_);  // of a tree destroyed before
   wheelScroll_ = KwAddWheelScrolling(list, verticalScrollBar(), wheelScrolled, this);
 
   if (samples[0]) {
@@ -366,7 +367,11 @@ void KwList::wheelScrolled(int newValue, XtPointer data, int) {
 Widget KwList::listWidget() const { return xmList() ? xmList()->widget() : nullptr; }
 
 void KwList::manage() {
-  if (topForm_) XtManageChild(topForm_);
+  if (!topForm_) return;
+  // In a parent on screen the tree is laid out when it is realized: before the
+  // parent takes it, so that the parent sees its size.
+  if (XtIsRealized(XtParent(topForm_)) && !XtIsRealized(topForm_)) XtRealizeWidget(topForm_);
+  XtManageChild(topForm_);
 }
 
 void KwList::destroyWidget() {
