@@ -5,17 +5,29 @@
 // and timed per create, beside the same number of bare XmCreatePushButton
 // calls (what Motif costs alone); then `haschild` on the larger tree, for the
 // last child and for a name that is not there (a search of every widget).
+// Then the lists: a KwList filled with 10,000 and 100,000 items, by
+// appendItems and one by one through KwXmList::appendItem, beside a plain
+// XmList filled by XmListAddItemUnselected, each followed by showing and
+// selecting the last item; best and median of interleaved rounds, and the
+// ratio to the plain list.
 // Runs on a private Xvfb.
 #include <Xm/Form.h>
+#include <Xm/List.h>
 #include <Xm/PushB.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestWidgetRoot.h"
 #include "tests/support/XvfbServer.h"
+#include "widgets/KwList.h"
+#include "widgets/KwXmList.h"
 #include "widgets/TclwWidgetObject.h"
 
 namespace {
@@ -37,6 +49,80 @@ double bareCreates(Widget shell, int n) {
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   XtDestroyWidget(form);
   return s;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Each fill runs in a new list managed in the form, and the list goes afterwards.
+double plainFill(Widget form, const std::vector<std::string>& texts) {
+  Widget list = XmCreateScrolledList(form, const_cast<char*>("plain"), nullptr, 0);
+  XtManageChild(list);
+  auto t0 = Clock::now();
+  for (const std::string& text : texts) {
+    XmString item = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+    XmListAddItemUnselected(list, item, 0);
+    XmStringFree(item);
+  }
+  int n = int(texts.size());
+  XmListSetBottomPos(list, n);
+  XmListSelectPos(list, n, False);
+  double s = since(t0);
+  XtDestroyWidget(XtParent(list));
+  return s;
+}
+
+double kwListFill(Widget form, const std::vector<std::string>& texts, bool oneByOne) {
+  KwList list;
+  list.create(form, "kwlist");
+  list.manage();
+  auto t0 = Clock::now();
+  if (oneByOne) {
+    for (size_t i = 0; i < texts.size(); ++i) list.xmList()->appendItem(texts[i].c_str(), reinterpret_cast<void*>(i));
+  } else {
+    KtArray<KtStr> array;
+    KtArray<void*> data;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      array.append(texts[i].c_str());
+      data.append(reinterpret_cast<void*>(i));
+    }
+    list.appendItems(array, data);
+  }
+  int n = int(texts.size());
+  list.showPosition(n);
+  KtArray<int> last;
+  last.append(n);
+  list.selectPositions(last, false);
+  return since(t0);
+}
+
+void benchLists(Widget shell) {
+  Widget form = XmCreateForm(shell, const_cast<char*>("lists"), nullptr, 0);
+  XtManageChild(form);
+  for (int n : {10000, 100000}) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) texts.push_back("take_" + std::to_string(i) + ".mot");
+    struct Form {
+      const char* label;
+      std::function<double()> run;
+      std::vector<double> times;
+    } forms[] = {{"XmList, XmListAddItemUnselected", [&] { return plainFill(form, texts); }, {}},
+                 {"KwList, appendItems", [&] { return kwListFill(form, texts, false); }, {}},
+                 {"KwList, KwXmList::appendItem", [&] { return kwListFill(form, texts, true); }, {}}};
+    const int rounds = n > 10000 ? 3 : 5;
+    for (int r = 0; r < rounds; ++r)
+      for (Form& f : forms) f.times.push_back(f.run());
+    double plainMedian = 0;
+    for (Form& f : forms) {
+      std::sort(f.times.begin(), f.times.end());
+      double median = f.times[f.times.size() / 2];
+      if (plainMedian == 0) plainMedian = median;
+      std::printf("%6d items  %-34s best %8.4f s  median %8.4f s  %5.2f x the plain list\n", n, f.label,
+                  f.times[0], median, median / plainMedian);
+    }
+  }
+  XtDestroyWidget(form);
 }
 
 }  // namespace
@@ -82,5 +168,6 @@ int main() {
     std::printf("%-22s on %d widgets %8.4f s for %ld calls %8.1f us/call\n", l.label, widgets, s, calls,
                 s * 1e6 / double(calls));
   }
+  benchLists(holder.shell());
   return 0;
 }

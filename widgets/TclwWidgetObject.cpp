@@ -24,6 +24,8 @@
 #include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwTextField.h"
+#include "widgets/TclwKwComboBoxWidget.h"
+#include "widgets/TclwKwListWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -73,7 +75,7 @@ const char* const kMethods[] = {
 // Commands whose wrappers and dialogs come with their own classes; until
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
-    "createlist",       "createkwlist",          "createkwhlist",             "createkwcombobox",
+    "createkwhlist",
     "createtabbox",     "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
@@ -105,6 +107,19 @@ const CreateCommand kCreateCommands[] = {
     {"createpulldownmenu", XmCreatePulldownMenu, Kind::kPlain, true, false},
     {"createmenubar", XmCreateMenuBar, Kind::kPlain, false, false},
     {"createcascadebutton", XmCreateCascadeButton, Kind::kPlain, false, false},
+};
+
+// The kinds whose wrappers have classes of their own, made by Wrapper::create.
+struct WrapperCommand {
+  const char* method;
+  int (*create)(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
+};
+template <class Wrapper>
+int createWrapper(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
+const WrapperCommand kWrapperCommands[] = {
+    {"createlist", createWrapper<TclwKwListWidget>},
+    {"createkwlist", createWrapper<TclwKwListWidget>},
+    {"createkwcombobox", createWrapper<TclwKwComboBoxWidget>},
 };
 
 // Option names by the type of their value, without the leading '-'.
@@ -207,6 +222,21 @@ void freeClosures(Widget, XtPointer data, XtPointer) {
   ClosureList* list = static_cast<ClosureList*>(data);
   list->closures.deleteAll();
   delete list;
+}
+
+template <class Wrapper>
+int createWrapper(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path) {
+  if (!XtIsComposite(parent->widget()))
+    return fail(handler->interp(), "The parent widget cannot have children.");
+  Wrapper* child = new Wrapper;
+  int code = child->create(parent, handler, argc, argv);
+  if (code != TclInterp::kOk) {
+    delete child;
+    return code;
+  }
+  parent->addChild(child);
+  handler->interp()->setResult((KtStr(path) + "." + child->name()).chars());
+  return TclInterp::kOk;
 }
 
 }  // namespace
@@ -436,6 +466,8 @@ int TclwWidgetObject::createWidget(KwCreateProc create, TclwWidgetObject* parent
 int TclwWidgetObject::createChild(TclHandler* handler, const KtStr& method, int argc, const char** argv,
                                   const char* path) {
   TclInterp* interp = handler->interp();
+  for (const WrapperCommand& wrapper : kWrapperCommands)
+    if (method == wrapper.method) return wrapper.create(this, handler, argc, argv, path);
   const CreateCommand* command = nullptr;
   for (const CreateCommand& candidate : kCreateCommands)
     if (method == candidate.method) command = &candidate;
@@ -602,6 +634,8 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, "Widget", kMethods, handleCommand, nullptr);
   TclwXmTextFieldWidget::registerCommands(handler);
   TclwXmTextWidget::registerCommands(handler);
+  TclwKwListWidget::registerCommands(handler);
+  TclwKwComboBoxWidget::registerCommands(handler);
 }
 
 int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body) {

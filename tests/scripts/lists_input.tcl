@@ -1,0 +1,93 @@
+# Lists and combo boxes driven by real X input through xdotool: a double
+# click in a list, arrow keys in combo box text fields, and the popup list
+# opened, closed and chosen from with the mouse (the second box's; the first
+# box's popup is never realized). The form sits at the top left of the screen,
+# so window coordinates are screen coordinates: the second box's editable text
+# field ends at y 58, where its popup begins.
+set ::steps {}
+proc then {delay script} { lappend ::steps $delay $script }
+proc run {} {
+  if {[llength $::steps] == 0} { exit 0 }
+  set ::steps [lassign $::steps delay script]
+  after $delay [list after idle "$script; run"]
+}
+proc report {name} { puts "$name: [.widget.f.$name.textstring], changes $::changes($name)" }
+# The popup shell: the unnamed top-level window as wide as the box's inner form + 4.
+proc popupGeometry {} {
+  foreach line [split [exec xwininfo -root -children] \n] {
+    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
+        && $w > 100} {
+      set state [expr {[string match *IsViewable* [exec xwininfo -id $id]] ? "open" : "closed"}]
+      return [list $state $x $y]
+    }
+  }
+  return none
+}
+
+.widget.createform f -managed -width 400 -height 300
+array set ::changes {c1 0 c2 0}
+.widget.f.createkwcombobox c1 -left {} -top {} -maxLength 10 -valueChanged {incr ::changes(c1)}
+.widget.f.createkwcombobox c2 -left {} -top .widget.f.c1 -maxLength 10 -editable 1 -valueChanged {incr ::changes(c2)}
+foreach name {c1 c2} {
+  foreach item {one two three} {.widget.f.$name.additem $item}
+  .widget.f.$name.manage
+}
+set ::defaults 0
+set ::selects 0
+.widget.f.createkwlist l -left {} -top .widget.f.c2 -columns 10 -default {incr ::defaults} -select {incr ::selects}
+.widget.f.l.additem only
+.widget.f.l.manage
+
+then 300 {
+  set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
+  exec xdotool windowfocus --sync $::win
+  exec xdotool mousemove --window $::win 40 85 click --repeat 2 --delay 60 1
+}
+then 300 {
+  puts "double click: default $::defaults, select at least once [expr {$::selects >= 1}]"
+  puts "list selection: [.widget.f.l.selecteditem]"
+  report c1
+  exec xdotool mousemove --window $::win 60 12 click 1
+}
+then 200 { exec xdotool key Down }
+then 200 { exec xdotool key Down }
+then 200 { exec xdotool key Down }
+then 200 { exec xdotool key Up }
+then 200 {
+  report c1
+  exec xdotool mousemove --window $::win 60 37 click 1
+}
+then 200 { exec xdotool key Up }
+then 200 {
+  report c2
+  puts "c2 selection: [catch {.widget.f.c2.selecteditem} message] $message"
+  exec xdotool key Down
+}
+then 200 {
+  report c2
+  puts "popup before the click: [popupGeometry]"
+  exec xdotool mousemove --window $::win 133 37 click 1
+}
+then 300 {
+  lassign [popupGeometry] state x y
+  puts "after an arrow click: $state at x $x y $y"
+  exec xdotool mousemove 300 250 click 1
+}
+then 300 {
+  puts "after a press outside: [lindex [popupGeometry] 0]"
+  report c2
+  exec xdotool mousemove --window $::win 133 37 click 1
+}
+then 300 {
+  lassign [popupGeometry] state x y
+  puts "reopened: $state"
+  # The second item of the list, in the popup's list below its margins.
+  exec xdotool mousemove 30 [expr {$y + 7 + 17 + 8}] click 1
+}
+then 300 {
+  puts "after choosing with the mouse: [lindex [popupGeometry] 0]"
+  report c2
+  puts "c2 selection: [.widget.f.c2.selecteditemposition]"
+}
+run
+.main_loop

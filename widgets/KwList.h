@@ -1,0 +1,239 @@
+#pragma once
+// KwList is the toolkit's list: a Motif scrolled list inside a form, with an
+// optional title row, an optional child area and rows of action buttons under
+// the list. Every item is a text plus an opaque data pointer of the owner's
+// (see KwXmList); items and selection go through the item layer KwListItems.
+//
+// The owner sets the options, adds buttons and breaks, then calls create; the
+// top form stays unmanaged until manage. The list reports to its owner through
+// procedure and closure pairs, called only when set. Positions are 1-based.
+//
+// Ownership: the list owns its button records and, through the item layer, its
+// KwXmList. Its destructor removes its handlers and destroys the top form when
+// that still exists. When the widget tree is destroyed from outside, the list
+// forgets its buttons, its move box and its KwXmList, so a later create builds
+// a bare list.
+//
+// The move box, the title-row buttons, the pattern dialog, the hint popup and
+// the popup menu are optional parts whose fields and hooks stand here; no owner
+// in the system turns them on.
+
+#include <X11/Intrinsic.h>
+
+#include <cstdint>
+
+#include "base/KtArray.h"
+#include "base/KtList.h"
+#include "base/KtStr.h"
+#include "base/KtStrMatcher.h"
+#include "widgets/KwListItems.h"
+#include "widgets/KwRowLayout.h"
+
+class KwArgList;
+class KwList;
+class KwHintPopup;
+class KwPatternDialog;
+class KwSpinBox;
+class KwXmList;
+struct KwWheelScroll;
+
+using KwListProc = void (*)(KwList* list, void* closure);
+using KwListCheckProc = bool (*)(KwList* list, void* closure);
+using KwListMoveProc = void (*)(KwList* list, void* closure, int direction);
+using KwListMoveVetoProc = int (*)(KwList* list, void* closure, int direction);
+using KwListMoveSensitivityProc = int (*)(KwList* list, void* closure);
+using KwListHintProc = void (*)(KwList* list, KtStr& text, int position, void* closure);
+
+// One action button of a list, made and owned by the list.
+struct KwListButton {
+  enum Kind { kFixed = 0, kNeedsSelection = 1, kChecked = 2 };
+  int kind = kFixed;
+  KwList* owner = nullptr;
+  Widget button = nullptr;  // null before create and once the widget is gone
+  KtStr label;
+  KwListProc activate = nullptr;
+  void* closure = nullptr;
+  bool doubleClickDefault = false;
+  bool hidden = false;  // a placeholder that takes room
+  KwListCheckProc sensitivity = nullptr;
+};
+
+class KwList {
+public:
+  KwList();
+  virtual ~KwList();
+  KwList(const KwList&) = delete;
+  KwList& operator=(const KwList&) = delete;
+
+  // Builds the widget tree under parent; resources go to the top form.
+  void create(Widget parent, const KtStr& name, const KwArgList& resources);
+  void create(Widget parent, const KtStr& name);
+  void manage();
+  void destroyWidget();
+  // Sensitivity of the action buttons (and the move box) from the selection.
+  void refresh();
+  void refreshAndManage();
+
+  // Options, before create.
+  void setListName(const KtStr& name) { listName_ = name; }
+  // 0 single, 1 browse, 2 multiple, 3 extended; any other number gives browse.
+  void setSelectionPolicy(int policy);
+  int selectionPolicy() const { return selectionPolicy_; }
+  void setTitle(const KtStr& title);
+  void setWantChildArea(bool on) { wantChildArea_ = on; }
+  // The list is made as wide as that many characters; -1 for its natural width.
+  void setWidthInChars(int chars) { widthInChars_ = chars; }
+  void setVisibleItemCount(int count) { visibleItemCount_ = count; }
+  void setDefaultShadow(bool on) { defaultShadow_ = on; }
+  void setInnerOffsets(int left, int right, int top, int bottom);
+  void setVariableListWidth(bool on) { variableListWidth_ = on; }
+  // The starting value of the variable-width option of new lists.
+  static void setVariableListWidthDefault(bool on);
+
+  // Buttons, before create.
+  void addButton(const KtStr& label, KwListProc activate, void* closure, bool needsSelection,
+                 bool doubleClickDefault);
+  void addCheckedButton(const KtStr& label, KwListProc activate, KwListCheckProc sensitivity, void* closure,
+                        bool doubleClickDefault);
+  void addSpacer();
+  // The next button starts a new row.
+  void addButtonBreak();
+  // Reserves the move box's place in the button list (a null entry) and keeps
+  // its label and procedures; the box itself comes with the list's extras.
+  void enableMoveButtons(const char* label, KwListMoveProc moved, void* movedClosure, KwListMoveVetoProc veto,
+                         void* vetoClosure, KwListMoveSensitivityProc sensitivity, void* sensitivityClosure,
+                         KwListMoveProc customMove, void* customMoveClosure);
+  int buttonCount() const { return int(buttons_.count()); }
+  // The record at index; null for the move box.
+  KwListButton* button(int index) const { return buttons_.at(index); }
+
+  // Notifications.
+  void setDefaultActionProc(KwListProc proc, void* closure);
+  void setUnselectProc(KwListProc proc, void* closure);
+  void setSingleSelectionProc(KwListProc proc, void* closure);
+  void setBrowseSelectionProc(KwListProc proc, void* closure);
+  void setMultipleSelectionProc(KwListProc proc, void* closure);
+  void setExtendedSelectionProc(KwListProc proc, void* closure);
+  void setHintTextProc(KwListHintProc proc, void* closure);
+
+  // Items.
+  void appendItems(const KtArray<KtStr>& texts, const KtArray<void*>& data);
+  void appendItems(const KtList<KtStr>& texts, const KtList<void*>& data);
+  void insertItems(const KtArray<KtStr>& texts, const KtArray<void*>& data, int position);
+  void insertItems(const KtList<KtStr>& texts, const KtList<void*>& data, int position);
+  void setItemText(void* data, const KtStr& text, bool keepSelection);
+  bool selectPositions(const KtArray<int>& positions, bool notify);
+  bool selectData(const KtArray<void*>& data, bool notify);
+  bool selectData(const KtList<void*>& data, bool notify);
+  // Deselects everything, refreshes, then calls the unselect procedure.
+  void deselectAll();
+
+  void selectedPositions(KtArray<int>& positions) const;
+  void selectedData(KtArray<void*>& data) const;
+  void selectedTexts(KtDArray<KtStr>& texts) const;
+  int selectedCount() const;
+  void itemTexts(KtDArray<KtStr>& texts) const;
+  // Appends a new KtStr cell for every text.
+  void itemTextList(KtList<KtStr>& texts) const;
+  Widget horizontalScrollBar() const;
+  Widget verticalScrollBar() const;
+
+  // Scrolls the least needed to show the position.
+  void showPosition(int position);
+  // Shows the first selected item; nothing without a selection.
+  void showSelection();
+  void showData(const void* data);
+
+  Widget topForm() const { return topForm_; }
+  Widget titleLabel() const { return titleLabel_; }
+  Widget buttonForm() const { return buttonForm_; }
+  Widget childArea() const { return childArea_; }
+  Widget listWidget() const;
+  KwXmList* xmList() const { return items_.list(); }
+  KwListItems& items() { return items_; }
+
+  // The notifications of the Motif list: refresh, then the owner's procedure.
+  virtual void browseSelectionNotify();
+  virtual void multipleSelectionNotify();
+  virtual void singleSelectionNotify();
+  virtual void extendedSelectionNotify();
+  // Runs every sensitive double-click-default button with a procedure, in
+  // order, then the default-action procedure.
+  virtual void defaultActionNotify();
+
+  // Hook of the move box, at the end of refresh: nothing while there is none.
+  void updateMoveButtons();
+
+private:
+  struct Notification {
+    KwListProc proc = nullptr;
+    void* closure = nullptr;
+    void call(KwList* list) const {
+      if (proc) proc(list, closure);
+    }
+  };
+
+  void appendButton(KwListButton* button);
+  void createButtons();
+  void deleteButtons();
+  static void topFormDestroyed(Widget, XtPointer data, XtPointer);
+  static void buttonActivated(Widget, XtPointer data, XtPointer);
+  static void buttonDestroyed(Widget, XtPointer data, XtPointer);
+  static void listCallback(Widget, XtPointer data, XtPointer call);
+  static void wheelScrolled(int newValue, XtPointer data, int oldValue);
+
+  Widget topForm_ = nullptr;
+  Widget titleForm_ = nullptr;
+  Widget titleLabel_ = nullptr;
+  Widget buttonForm_ = nullptr;
+  Widget selUnselForm_ = nullptr;
+  Widget childArea_ = nullptr;
+  Widget popupMenu_ = nullptr;
+  KtStr listName_;
+  int selectionPolicy_ = 1;
+  KtStr title_;
+  KwSpinBox* moveBox_ = nullptr;
+  KtStrMatcher matcher_;
+  KtStrMatcher* matcherInUse_;
+  KwPatternDialog* patternDialog_ = nullptr;
+  KwHintPopup* hintPopup_ = nullptr;
+  bool wantChildArea_ = false;
+  bool wantTitleButtons_ = false;
+  bool wantPatternButton_ = false;
+  bool wantUnselectButton_ = false;
+  int widthInChars_ = -1;
+  int visibleItemCount_ = 0;
+  bool defaultShadow_ = true;
+  int innerLeft_ = 15, innerRight_ = 15, innerTop_ = 10, innerBottom_ = 15;
+  KwListItems items_;
+  KwRowLayout rowLayout_;
+  KtArray<int> buttonBreaks_;
+  KtList<KwListButton*> buttons_;
+  uint16_t buttonMarginWidth_ = 10;
+  uint16_t buttonMarginHeight_ = 2;
+  uint16_t buttonFormOffset_;
+  uint16_t buttonRowSpacing_;
+  uint16_t childAreaOffset_;
+  uint16_t titleOffset_;
+  bool moveBoxEnabled_ = false;
+  KtStr moveBoxLabel_;
+  KwListMoveProc movedProc_ = nullptr;
+  void* movedClosure_ = nullptr;
+  KwListMoveVetoProc moveVetoProc_ = nullptr;
+  void* moveVetoClosure_ = nullptr;
+  KwListMoveSensitivityProc moveSensitivityProc_ = nullptr;
+  void* moveSensitivityClosure_ = nullptr;
+  KwListMoveProc customMoveProc_ = nullptr;
+  void* customMoveClosure_ = nullptr;
+  KwWheelScroll* wheelScroll_ = nullptr;
+  Notification defaultAction_;
+  Notification unselect_;
+  Notification singleSelection_;
+  Notification browseSelection_;
+  Notification multipleSelection_;
+  Notification extendedSelection_;
+  KwListHintProc hintTextProc_ = nullptr;
+  void* hintTextClosure_ = nullptr;
+  bool variableListWidth_;
+  bool wantHintPopup_ = false;
+};
