@@ -26,6 +26,7 @@
 #include "widgets/KwTextField.h"
 #include "widgets/TclwKwComboBoxWidget.h"
 #include "widgets/TclwKwListWidget.h"
+#include "widgets/TclwKwTabBoxWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -76,7 +77,7 @@ const char* const kMethods[] = {
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
     "createkwhlist",
-    "createtabbox",     "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
+    "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
 
@@ -120,6 +121,7 @@ const WrapperCommand kWrapperCommands[] = {
     {"createlist", createWrapper<TclwKwListWidget>},
     {"createkwlist", createWrapper<TclwKwListWidget>},
     {"createkwcombobox", createWrapper<TclwKwComboBoxWidget>},
+    {"createtabbox", createWrapper<TclwKwTabBoxWidget>},
 };
 
 // Option names by the type of their value, without the leading '-'.
@@ -636,6 +638,7 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   TclwXmTextWidget::registerCommands(handler);
   TclwKwListWidget::registerCommands(handler);
   TclwKwComboBoxWidget::registerCommands(handler);
+  TclwKwTabBoxWidget::registerCommands(handler);
 }
 
 int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body) {

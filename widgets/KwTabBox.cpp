@@ -1,0 +1,734 @@
+#include "widgets/KwTabBox.h"
+
+#include <X11/keysym.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/KtDoubleLinkedList.h"
+#include "widgets/KwArgList.h"
+#include "widgets/KwResource.h"
+#include "widgets/KwStyle.h"
+#include "widgets/KwXmStr.h"
+
+namespace {
+
+const uint64_t kTabTag = 341816;
+
+// Shared by every tab box; each create recomputes them.
+Pixel gNormalBackground = 0;
+Pixel gNormalForeground = 0;
+Pixel gDarkBackground = 0;
+Pixel gUnselectedForeground = 0;
+
+bool sameName(const KtStr& a, const char* b) {
+  if (a.isNull() || !b) return a.isNull() && !b;
+  return strcmp(a.chars(), b) == 0;
+}
+
+}  // namespace
+
+struct KwTabBox::Tab {
+  KtStr name;
+  void* id = nullptr;
+  Widget labelForm = nullptr;
+  Widget labelInner = nullptr;
+  Widget label = nullptr;
+  Widget workArea = nullptr;
+  uint8_t selected = 0;
+  uint8_t hidden = 0;
+  uint64_t tag = kTabTag;
+  KwTabBox::State* state = nullptr;  // for the event handlers
+};
+
+struct KwTabBox::State {
+  explicit State(KwTabBox* b) : box(b) {}
+  KwTabBox* box;
+  KtDoubleLinkedList tabs;
+  Widget tabParent = nullptr;
+  Widget workAreaParent = nullptr;
+  Widget childArea = nullptr;
+  uint16_t border = 0;
+  GC topWide = nullptr, topThin = nullptr, bottomWide = nullptr, bottomThin = nullptr, fill = nullptr;
+  Tab* current = nullptr;
+  int32_t counter = 0;
+
+  static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
+  Tab* find(const char* name) const {
+    for (KtDLListNode* n = tabs.head(); n; n = n->next)
+      if (!n->deleted && sameName(tabOf(n)->name, name)) return tabOf(n);
+    return nullptr;
+  }
+  Tab* findId(void* id) const {
+    for (KtDLListNode* n = tabs.head(); n; n = n->next)
+      if (!n->deleted && tabOf(n)->id == id) return tabOf(n);
+    return nullptr;
+  }
+  KtDLListNode* nodeOf(Tab* tab) const {
+    for (KtDLListNode* n = tabs.head(); n; n = n->next)
+      if (!n->deleted && tabOf(n) == tab) return n;
+    return nullptr;
+  }
+
+  void selected() {
+    if (box->selectedProc) box->selectedProc(box, box->selectedData);
+  }
+  bool changeAllowed(const char* name) {
+    return !box->changeQueryProc || box->changeQueryProc(box, name, box->changeQueryData) != 0;
+  }
+
+  bool focusOnLabel() const;
+  void buildLabel(Tab* tab, Tab* previous, bool firstBuild);
+  void attachChildArea();
+  void chain();
+  void select(Tab* tab, bool notify);
+  void showTab(Widget label, bool focus, bool notify);
+  void drawTab(Tab* tab);
+  void drawWorkAreaBorder();
+  void drawRow();
+  void drawAll();
+  void setHidden(Tab* tab, bool hidden);
+
+  static void tabExposed(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void rowExposed(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void borderExposed(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void labelReleased(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void labelKey(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void workAreaDestroyed(Widget, XtPointer data, XtPointer);
+};
+
+bool KwTabBox::State::focusOnLabel() const {
+  if (!box->form_) return false;
+  Widget focus = XmGetFocusWidget(box->form_);
+  if (!focus) return false;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && tabOf(n)->label == focus) return true;
+  return false;
+}
+
+// The label of a tab on screen, counted n, placed right of previous.
+void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
+  int n = counter;
+  char name[32];
+  KwArgList args;
+  if (previous && previous->labelForm)
+    args.attachWidget("L", previous->labelForm, 1);
+  else
+    args.attachForm("L");
+  args.attachForm("T");
+  args.attachForm("B", border);
+  snprintf(name, sizeof name, "labelForm%d", n);
+  tab->labelForm = XmCreateForm(tabParent, name, args.args(), args.count());
+  XtAddEventHandler(tab->labelForm, ExposureMask, False, tabExposed, tab);
+
+  args.clear();
+  args.add(XmNmarginWidth, 0);
+  args.add(XmNmarginHeight, 0);
+  args.attachForm("LR", border + 3);
+  args.attachForm("T", border + 1);
+  args.attachForm("B");
+  if (n > 0) args.add(XmNbackground, XtArgVal(gDarkBackground));
+  snprintf(name, sizeof name, "label%d", n);
+  tab->labelInner = XmCreateForm(tab->labelForm, name, args.args(), args.count());
+
+  KwXmStr text(tab->name);
+  args.clear();
+  args.add(XmNlabelString, text.xmString());
+  args.add(XmNhighlightThickness, 1);
+  args.add(XmNtraversalOn, True);
+  args.add(XmNmarginHeight, 0);
+  args.add(XmNmarginWidth, 2);
+  args.attachForm("LRTB");
+  if (n > 0) args.add(XmNbackground, XtArgVal(gDarkBackground));
+  tab->label = XmCreateLabel(tab->labelInner, name, args.args(), args.count());
+  XtManageChild(tab->label);
+  if (n >= 1) XtVaSetValues(tab->label, XmNforeground, gUnselectedForeground, static_cast<void*>(nullptr));
+  XtManageChild(tab->labelInner);
+
+  XmFontList fonts = nullptr;
+  XtVaGetValues(tab->label, XmNfontList, &fonts, static_cast<void*>(nullptr));
+  Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
+  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * border + 16), static_cast<void*>(nullptr));
+
+  XtAddEventHandler(tab->label, ButtonReleaseMask, False, labelReleased, tab);
+  XtAddEventHandler(tab->label, KeyPressMask, False, labelKey, tab);
+  if (!tab->hidden) XtManageChild(tab->labelForm);
+
+  snprintf(name, sizeof name, "workArea%d", n);
+  args.clear();
+  args.add(XmNmappedWhenManaged, firstBuild ? XtArgVal(previous == nullptr) : XtArgVal(False));
+  args.attachForm("LRTB");
+  tab->workArea = XmCreateForm(workAreaParent, name, args.args(), args.count());
+  XtAddCallback(tab->workArea, XmNdestroyCallback, workAreaDestroyed, tab);
+  if (!tab->hidden || firstBuild) XtManageChild(tab->workArea);
+}
+
+// A script may destroy a tab's work area through its path.
+void KwTabBox::State::workAreaDestroyed(Widget, XtPointer data, XtPointer) {
+  static_cast<Tab*>(data)->workArea = nullptr;
+}
+
+void KwTabBox::State::attachChildArea() {
+  if (!childArea) return;
+  Tab* last = nullptr;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && !tabOf(n)->hidden) last = tabOf(n);
+  if (last)
+    XtVaSetValues(childArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, last->labelForm,
+                  static_cast<void*>(nullptr));
+  else
+    XtVaSetValues(childArea, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, static_cast<void*>(nullptr));
+}
+
+void KwTabBox::State::chain() {
+  Widget previous = nullptr;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = tabOf(n);
+    if (n->deleted || tab->hidden || !tab->labelForm) continue;
+    if (previous)
+      XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, previous, XmNleftOffset, 1,
+                    static_cast<void*>(nullptr));
+    else
+      XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset, 0,
+                    static_cast<void*>(nullptr));
+    previous = tab->labelForm;
+  }
+}
+
+void KwTabBox::State::select(Tab* tab, bool notify) {
+  if (tab == current) return;
+  if (current && current->label) {
+    XtVaSetValues(current->label, XmNbackground, gDarkBackground, XmNforeground, gUnselectedForeground,
+                  XmNhighlightColor, gUnselectedForeground, static_cast<void*>(nullptr));
+    XtVaSetValues(current->labelInner, XmNbackground, gDarkBackground, XmNforeground, gUnselectedForeground,
+                  XmNhighlightColor, gUnselectedForeground, static_cast<void*>(nullptr));
+  }
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) tabOf(n)->selected = 0;
+  current = nullptr;
+  tab->selected = 1;
+  current = tab;
+  if (tab->label) {
+    XtVaSetValues(tab->label, XmNbackground, gNormalBackground, XmNforeground, gNormalForeground, XmNhighlightColor,
+                  gNormalForeground, static_cast<void*>(nullptr));
+    XtVaSetValues(tab->labelInner, XmNbackground, gNormalBackground, XmNforeground, gNormalForeground,
+                  XmNhighlightColor, gNormalForeground, static_cast<void*>(nullptr));
+  }
+  if (notify) selected();
+}
+
+void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
+  Tab* chosen = nullptr;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
+  if (chosen) select(chosen, notify);
+  // The selected procedure may have removed tabs: walk the list again.
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = tabOf(n);
+    if (n->deleted || !tab->workArea) continue;
+    XtSetMappedWhenManaged(tab->workArea, tab->label == label && label ? True : False);
+  }
+  if (tabParent && XtIsRealized(tabParent)) drawAll();
+  if (focus && label) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
+}
+
+void KwTabBox::State::drawTab(Tab* tab) {
+  Widget w = tab->labelForm;
+  if (!w || !XtIsRealized(w)) return;
+  Display* d = XtDisplay(w);
+  Window win = XtWindow(w);
+  XClearWindow(d, win);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  int wd = width, h = height;
+  if (tab->selected) {
+    XDrawLine(d, win, topWide, 1, 6, 1, h);
+    XDrawLine(d, win, bottomWide, wd - 1, 6, wd - 1, h);
+    XDrawLine(d, win, topWide, 7, 1, wd - 7, 1);
+    XDrawArc(d, win, topWide, 1, 0, 12, 12, 5760, 5760);
+    XDrawArc(d, win, bottomWide, wd - 13, 1, 12, 12, 5760, -5760);
+    return;
+  }
+  XDrawLine(d, win, topThin, 0, 6, 0, h);
+  XDrawLine(d, win, bottomThin, wd - 1, 4, wd - 1, h);
+  XDrawLine(d, win, topThin, 7, 0, wd - 7, 0);
+  XDrawArc(d, win, topThin, 0, 0, 12, 12, 5760, 5760);
+  XDrawArc(d, win, bottomThin, wd - 12, 0, 12, 12, 5760, -5760);
+  const int lines[][4] = {{1, 4, 1, h},          {2, 3, 2, h},          {3, 2, 3, h},          {4, 1, 4, h},
+                          {5, 1, 5, h},          {6, 1, wd - 4, 1},     {6, 2, wd - 3, 2},     {6, 3, wd - 2, 3},
+                          {wd - 2, 4, wd - 2, h}, {wd - 3, 4, wd - 3, h}, {wd - 4, 4, wd - 4, h}, {wd - 5, 4, wd - 5, h}};
+  for (const auto& l : lines) XDrawLine(d, win, fill, l[0], l[1], l[2], l[3]);
+}
+
+void KwTabBox::State::drawWorkAreaBorder() {
+  Widget w = workAreaParent;
+  if (!w || !XtIsRealized(w) || !current || current->name.isNull() || border == 0) return;
+  Display* d = XtDisplay(w);
+  Window win = XtWindow(w);
+  XClearWindow(d, win);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  int W = width - 1, H = height - 1;
+  for (int i = 0; i < border; ++i) {
+    XDrawLine(d, win, topThin, i, 0, i, H - i);
+    XDrawLine(d, win, bottomThin, W - i, 0, W - i, H - 1 - i);
+    XDrawLine(d, win, bottomThin, i + 1, H - i, W - i, H - i);
+  }
+}
+
+void KwTabBox::State::drawRow() {
+  Widget w = tabParent;
+  if (!w || !XtIsRealized(w) || !current || current->name.isNull()) return;
+  Display* d = XtDisplay(w);
+  Window win = XtWindow(w);
+  XClearWindow(d, win);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  int W = width - 1, Y = height - 1, b = border;
+  KtDLListNode* first = tabs.head();
+  while (first && first->deleted) first = first->next;
+  if (first && tabOf(first)->selected) {
+    XDrawPoint(d, win, topWide, 0, Y);
+    XDrawPoint(d, win, topWide, 1, Y);
+    XDrawPoint(d, win, topWide, 0, Y - 1);
+    XDrawPoint(d, win, topWide, 1, Y - 1);
+  } else {
+    XDrawPoint(d, win, topWide, 0, Y - 1);
+  }
+  bool prevSelected = false;
+  int k = 0, x = 0, wt = 0;
+  bool any = false;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = tabOf(n);
+    if (n->deleted || tab->hidden || !tab->labelForm) continue;
+    Position px = 0;
+    Dimension pw = 0;
+    XtVaGetValues(tab->labelForm, XmNx, &px, XmNwidth, &pw, static_cast<void*>(nullptr));
+    x = px;
+    wt = pw;
+    any = true;
+    if (tab->selected) {
+      XDrawPoint(d, win, topWide, x, Y - 1);
+      XDrawPoint(d, win, topWide, x + 1, Y - 1);
+      prevSelected = true;
+    } else {
+      XDrawPoint(d, win, topWide, x, Y - 1);
+      XDrawLine(d, win, fill, x + 1, Y - 1, x + wt - b, Y - 1);
+      XDrawLine(d, win, topThin, x - k - b, Y, x + wt + 2, Y);
+      if (prevSelected) {
+        XDrawPoint(d, win, bottomThin, x - k - b, Y - 1);
+        XDrawPoint(d, win, bottomThin, x - k - b, Y);
+        XDrawPoint(d, win, bottomThin, x + 1 - b - k, Y - 1);
+      }
+      XDrawPoint(d, win, bottomWide, x + wt - 1, Y - 1);
+      prevSelected = false;
+    }
+    k = 1;
+  }
+  if (any) {
+    XDrawLine(d, win, topWide, x + wt + 1 - b, Y, W + 1, Y);
+    if (prevSelected) {
+      XDrawPoint(d, win, bottomThin, x + wt - b, Y - 1);
+      XDrawPoint(d, win, bottomThin, x + wt - b, Y);
+      XDrawPoint(d, win, bottomThin, x + wt + 1 - b, Y - 1);
+    }
+  }
+  XDrawPoint(d, win, bottomThin, W, Y);
+}
+
+void KwTabBox::State::drawAll() {
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted) drawTab(tabOf(n));
+  drawRow();
+}
+
+void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
+  if (bool(tab->hidden) == hidden) return;
+  tab->hidden = hidden;
+  if (!tabParent) return;
+  if (hidden)
+    XtUnmanageChild(tab->labelForm);
+  else
+    XtManageChild(tab->labelForm);
+  if (tab != current) {
+    attachChildArea();
+    chain();
+    drawRow();
+    return;
+  }
+  XtSetMappedWhenManaged(tab->workArea, hidden ? False : True);
+  Tab* visible = nullptr;
+  if (hidden)
+    for (KtDLListNode* n = tabs.head(); n && !visible; n = n->next)
+      if (!n->deleted && !tabOf(n)->hidden) visible = tabOf(n);
+  attachChildArea();
+  chain();
+  drawRow();
+  if (visible) showTab(visible->label, focusOnLabel(), true);
+}
+
+void KwTabBox::State::tabExposed(Widget, XtPointer data, XEvent*, Boolean*) {
+  Tab* tab = static_cast<Tab*>(data);
+  tab->state->drawTab(tab);
+}
+
+void KwTabBox::State::rowExposed(Widget, XtPointer data, XEvent*, Boolean*) {
+  static_cast<State*>(data)->drawRow();
+}
+
+void KwTabBox::State::borderExposed(Widget, XtPointer data, XEvent*, Boolean*) {
+  static_cast<State*>(data)->drawWorkAreaBorder();
+}
+
+void KwTabBox::State::labelReleased(Widget, XtPointer data, XEvent* event, Boolean*) {
+  Tab* tab = static_cast<Tab*>(data);
+  if (event->xbutton.button != Button1 || (event->xbutton.state & (ShiftMask | ControlMask | Mod1Mask))) return;
+  State* state = tab->state;
+  KtStr name = tab->name;
+  Widget label = tab->label;
+  if (state->changeAllowed(name.isNull() ? nullptr : name.chars())) state->showTab(label, true, true);
+}
+
+void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boolean*) {
+  Tab* tab = static_cast<Tab*>(data);
+  Modifiers unused = 0;
+  KeySym sym = NoSymbol;
+  XtTranslateKeycode(XtDisplay(widget), KeyCode(event->xkey.keycode), event->xkey.state, &unused, &sym);
+  if (sym != XK_space) return;
+  State* state = tab->state;
+  KtStr name = tab->name;
+  Widget label = tab->label;
+  if (state->changeAllowed(name.isNull() ? nullptr : name.chars())) state->showTab(label, true, true);
+}
+
+// The box itself.
+
+KwTabBox::KwTabBox() : state_(new State(this)) {}
+
+KwTabBox::~KwTabBox() {
+  KtDoubleLinkedList& tabs = state_->tabs;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = State::tabOf(n);
+    if (tab->labelForm) {
+      XtRemoveEventHandler(tab->labelForm, ExposureMask, False, State::tabExposed, tab);
+      XtRemoveEventHandler(tab->label, ButtonReleaseMask, False, State::labelReleased, tab);
+      XtRemoveEventHandler(tab->label, KeyPressMask, False, State::labelKey, tab);
+    }
+    if (tab->workArea) XtRemoveCallback(tab->workArea, XmNdestroyCallback, State::workAreaDestroyed, tab);
+    tab->tag = 0;
+    delete tab;
+  }
+  if (state_->tabParent) {
+    XtRemoveEventHandler(state_->tabParent, ExposureMask, False, State::rowExposed, state_);
+    XtRemoveEventHandler(state_->workAreaParent, ExposureMask, False, State::borderExposed, state_);
+    GC* gcs[] = {&state_->topWide, &state_->topThin, &state_->bottomWide, &state_->bottomThin, &state_->fill};
+    for (GC* gc : gcs) XtReleaseGC(state_->tabParent, *gc);
+  }
+  delete state_;
+}
+
+void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
+  State& s = *state_;
+  KwArgList args;
+  if (extra) args = *extra;
+  form_ = XmCreateForm(parent, const_cast<char*>(name), args.args(), args.count());
+  XtAddCallback(form_, XmNdestroyCallback, topDestroyed, state_);
+  int border = KwShadowThickness();
+
+  args.clear();
+  args.attachForm("LRT");
+  s.tabParent = XmCreateForm(form_, const_cast<char*>("tabParent"), args.args(), args.count());
+  args.clear();
+  args.add(XmNmarginWidth, border);
+  args.add(XmNmarginHeight, border);
+  args.attachForm("LRB");
+  args.attachWidget("T", s.tabParent);
+  s.workAreaParent = XmCreateForm(form_, const_cast<char*>("workAreaParent"), args.args(), args.count());
+  s.border = uint16_t(border);
+
+  // Graphics contexts from the tab row's colours.
+  Pixel background = 0, topShadow = 0, bottomShadow = 0;
+  XtVaGetValues(s.tabParent, XmNbackground, &background, XmNtopShadowColor, &topShadow, XmNbottomShadowColor,
+                &bottomShadow, static_cast<void*>(nullptr));
+  XGCValues values;
+  values.background = background;
+  values.line_width = 0;
+  values.foreground = topShadow;
+  XtGCMask mask = GCForeground | GCBackground | GCLineWidth;
+  s.topThin = XtGetGC(s.tabParent, mask, &values);
+  values.foreground = bottomShadow;
+  s.bottomThin = XtGetGC(s.tabParent, mask, &values);
+  values.line_width = border;
+  values.foreground = topShadow;
+  s.topWide = XtGetGC(s.tabParent, mask, &values);
+  values.foreground = bottomShadow;
+  s.bottomWide = XtGetGC(s.tabParent, mask, &values);
+  XtAddEventHandler(s.workAreaParent, ExposureMask, False, State::borderExposed, state_);
+
+  // An invisible sample label keeps the row's height and gives the colours.
+  args.clear();
+  args.add(XmNmappedWhenManaged, False);
+  args.attachForm("LT");
+  args.attachForm("B", border);
+  Widget dummyForm = XmCreateForm(s.tabParent, const_cast<char*>("dummyLabelForm"), args.args(), args.count());
+  KwXmStr x("X");
+  args.clear();
+  args.add(XmNlabelString, x.xmString());
+  args.add(XmNhighlightThickness, 1);
+  args.add(XmNtraversalOn, True);
+  args.add(XmNmarginHeight, 0);
+  args.add(XmNmarginWidth, 2);
+  args.attachForm("LR", border + 3);
+  args.attachForm("T", border + 1);
+  args.attachForm("B");
+  Widget dummy = XmCreateLabel(dummyForm, const_cast<char*>("dummyLabel"), args.args(), args.count());
+  XtManageChild(dummy);
+  Pixel sampleBackground = 0, sampleForeground = 0;
+  Colormap colormap = 0;
+  XtVaGetValues(dummy, XmNbackground, &sampleBackground, XmNforeground, &sampleForeground, XmNcolormap, &colormap,
+                static_cast<void*>(nullptr));
+  XColor colour;
+  colour.pixel = sampleBackground;
+  XQueryColor(XtDisplay(dummy), colormap, &colour);
+  int red = int((colour.red >> 8) * 0.85f), green = int((colour.green >> 8) * 0.85f);
+  int blue = int((colour.blue >> 8) * 0.85f);
+  Pixel dark = sampleBackground;
+  KwRGBToPixel(dummy, red, green, blue, &dark);
+  gDarkBackground = dark;
+  gNormalBackground = sampleBackground;
+  gNormalForeground = sampleForeground;
+  values.foreground = dark;
+  values.line_width = 0;
+  s.fill = XtGetGC(s.tabParent, mask, &values);
+  XtManageChild(dummyForm);
+  XtAddEventHandler(s.tabParent, ExposureMask, False, State::rowExposed, state_);
+
+  // Tabs added before now.
+  Tab* previous = nullptr;
+  for (KtDLListNode* n = s.tabs.head(); n; n = n->next) {
+    Tab* tab = State::tabOf(n);
+    s.buildLabel(tab, previous, true);
+    if (!previous) s.select(tab, false);
+    ++s.counter;
+    previous = tab;
+  }
+
+  args.clear();
+  args.attachForm("LRB");
+  args.attachForm("B", border);
+  s.childArea = XmCreateForm(s.tabParent, const_cast<char*>("childAreaWidget"), args.args(), args.count());
+  XtManageChild(s.childArea);
+  s.attachChildArea();
+  XtManageChild(s.tabParent);
+  XtManageChild(s.workAreaParent);
+}
+
+void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
+  // Xt destroys the children with the form: forget them all.
+  State* s = static_cast<State*>(data);
+  for (KtDLListNode* n = s->tabs.head(); n; n = n->next) {
+    Tab* tab = State::tabOf(n);
+    tab->labelForm = tab->labelInner = tab->label = tab->workArea = nullptr;
+  }
+  GC* gcs[] = {&s->topWide, &s->topThin, &s->bottomWide, &s->bottomThin, &s->fill};
+  for (GC* gc : gcs) {
+    XtReleaseGC(s->tabParent, *gc);
+    *gc = nullptr;
+  }
+  s->tabParent = s->workAreaParent = s->childArea = nullptr;
+  s->box->form_ = nullptr;
+}
+
+void KwTabBox::manage() {
+  if (form_) XtManageChild(form_);
+}
+
+void KwTabBox::unmanage() {
+  if (form_) XtUnmanageChild(form_);
+}
+
+bool KwTabBox::isManaged() const { return form_ && XtIsManaged(form_); }
+
+void KwTabBox::addTab(const char* name, void* id) {
+  State& s = *state_;
+  Tab* tab = new Tab;
+  tab->name = name ? KtStr(name) : KtStr();
+  tab->id = id;
+  tab->state = state_;
+  KtDLListNode* last = s.tabs.tail();
+  while (last && last->deleted) last = last->prev;
+  Tab* previous = last ? State::tabOf(last) : nullptr;
+  s.tabs.append(tab);
+  if (!s.tabParent) return;
+  s.buildLabel(tab, previous, false);
+  ++s.counter;
+  s.chain();
+  s.attachChildArea();
+  if (previous) {
+    s.drawRow();
+    return;
+  }
+  s.select(tab, true);
+  s.showTab(tab->label, false, true);
+  s.drawWorkAreaBorder();
+}
+
+void KwTabBox::removeTab(const char* name) {
+  State& s = *state_;
+  Tab* tab = s.find(name);
+  if (tab) s.setHidden(tab, true);
+  bool focus = s.focusOnLabel();
+  tab = s.find(name);
+  Tab* chosen = nullptr;
+  if (tab) {
+    if (tab->labelForm) {
+      XtRemoveEventHandler(tab->labelForm, ExposureMask, False, State::tabExposed, tab);
+      XtRemoveEventHandler(tab->label, ButtonReleaseMask, False, State::labelReleased, tab);
+      XtRemoveEventHandler(tab->label, KeyPressMask, False, State::labelKey, tab);
+      XtDestroyWidget(tab->labelForm);
+    }
+    if (tab->workArea) {
+      XtRemoveCallback(tab->workArea, XmNdestroyCallback, State::workAreaDestroyed, tab);
+      XtDestroyWidget(tab->workArea);
+    }
+    KtDLListNode* node = s.nodeOf(tab);
+    if (tab == s.current) {
+      s.current = nullptr;
+      KtDLListNode* next = node->next;
+      while (next && next->deleted) next = next->next;
+      KtDLListNode* prev = node->prev;
+      while (prev && prev->deleted) prev = prev->prev;
+      chosen = next ? State::tabOf(next) : prev ? State::tabOf(prev) : nullptr;
+    }
+    s.tabs.remove(node);
+    tab->name = KtStr();
+    tab->tag = 0;
+    delete tab;
+    if (chosen) {
+      s.select(chosen, true);
+      s.showTab(chosen->label, focus, true);
+    }
+  }
+  if (s.tabParent) {
+    s.chain();
+    s.drawAll();
+  }
+}
+
+void KwTabBox::removeTabById(void* id) {
+  Tab* tab = state_->findId(id);
+  if (!tab) return;
+  KtStr name = tab->name;
+  removeTab(name.isNull() ? nullptr : name.chars());
+}
+
+void KwTabBox::selectTab(const char* name, bool notify) {
+  Tab* tab = state_->find(name);
+  if (!tab) return;
+  if (!tab->label) {
+    // Before create: the record only.
+    state_->select(tab, notify);
+    return;
+  }
+  state_->showTab(tab->label, state_->focusOnLabel(), notify);
+}
+
+void KwTabBox::selectTabById(void* id, bool notify) {
+  Tab* tab = state_->findId(id);
+  if (tab) selectTab(tab->name.isNull() ? nullptr : KtStr(tab->name).chars(), notify);
+}
+
+void KwTabBox::setTabHidden(const char* name, bool hidden) {
+  Tab* tab = state_->find(name);
+  if (tab) state_->setHidden(tab, hidden);
+}
+
+void KwTabBox::setTabHiddenById(void* id, bool hidden) {
+  Tab* tab = state_->findId(id);
+  if (tab) state_->setHidden(tab, hidden);
+}
+
+bool KwTabBox::isTabHidden(const char* name) const {
+  Tab* tab = state_->find(name);
+  return tab && tab->hidden;
+}
+
+bool KwTabBox::isTabHiddenById(void* id) const {
+  Tab* tab = state_->findId(id);
+  return tab && tab->hidden;
+}
+
+void KwTabBox::setTabSensitive(const char* name, bool on) {
+  Tab* tab = state_->find(name);
+  if (!tab || !tab->labelForm) return;
+  XtSetSensitive(tab->labelForm, on);
+  XtSetSensitive(tab->label, on);
+  XtSetSensitive(tab->workArea, on);
+}
+
+void KwTabBox::setTabSensitiveById(void* id, bool on) {
+  Tab* tab = state_->findId(id);
+  if (!tab || !tab->labelForm) return;
+  XtSetSensitive(tab->labelForm, on);
+  XtSetSensitive(tab->label, on);
+  XtSetSensitive(tab->workArea, on);
+}
+
+Widget KwTabBox::tabWorkArea(const char* name) const {
+  Tab* tab = state_->find(name);
+  return tab ? tab->workArea : nullptr;
+}
+
+Widget KwTabBox::tabWorkAreaById(void* id) const {
+  Tab* tab = state_->findId(id);
+  return tab ? tab->workArea : nullptr;
+}
+
+Widget KwTabBox::tabLabel(const char* name) const {
+  Tab* tab = state_->find(name);
+  return tab ? tab->label : nullptr;
+}
+
+Widget KwTabBox::tabLabelById(void* id) const {
+  Tab* tab = state_->findId(id);
+  return tab ? tab->label : nullptr;
+}
+
+void KwTabBox::setTabName(void* id, const char* name) {
+  Tab* tab = state_->findId(id);
+  if (!tab) return;
+  tab->name = name ? KtStr(name) : KtStr();
+  if (!tab->label) return;
+  KwXmStr text(tab->name);
+  XtVaSetValues(tab->label, XmNlabelString, text.xmString(), static_cast<void*>(nullptr));
+  XmFontList fonts = nullptr;
+  XtVaGetValues(tab->label, XmNfontList, &fonts, static_cast<void*>(nullptr));
+  Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
+  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * state_->border + 16),
+                static_cast<void*>(nullptr));
+  state_->drawAll();
+}
+
+const char* KwTabBox::currentTabName() const {
+  Tab* tab = state_->current;
+  return tab && !tab->name.isNull() ? tab->name.chars() : nullptr;
+}
+
+void* KwTabBox::currentTabId() const { return state_->current ? state_->current->id : nullptr; }
+
+Widget KwTabBox::childArea() const { return state_->childArea; }
+
+void KwTabBox::tabNames(KtArray<KtStr>& names) const {
+  names.resize(int(state_->tabs.count()));
+  int i = 0;
+  for (KtDLListNode* n = state_->tabs.head(); n; n = n->next)
+    if (!n->deleted) names[i++] = State::tabOf(n)->name;
+}
+
+void KwTabBox::tabIds(KtDArray<void*>& ids) const {
+  ids.resize(int(state_->tabs.count()));
+  int i = 0;
+  for (KtDLListNode* n = state_->tabs.head(); n; n = n->next)
+    if (!n->deleted) ids[i++] = State::tabOf(n)->id;
+}

@@ -1,0 +1,110 @@
+#include "widgets/TclwKwTabBoxWidget.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "shell/TclHandler.h"
+#include "widgets/KwArgList.h"
+#include "widgets/KwTabBox.h"
+
+namespace {
+
+const char* const kMethods[] = {
+    "addtab/1",
+    "currenttab/0",
+    nullptr,
+};
+
+int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
+            const char* path) {
+  return static_cast<TclwKwTabBoxWidget*>(object)->runMethod(handler, method, argc, argv, path);
+}
+
+int fail(TclInterp* interp, const char* message) {
+  interp->setResult(message);
+  return TclInterp::kError;
+}
+
+}  // namespace
+
+void TclwTabSelectedCallback(KwTabBox*, void* data) {
+  TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
+  TclInterp* interp = closure->interp;
+  KtStr script = closure->script;
+  if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+}
+
+TclwKwTabBoxWidget::TclwKwTabBoxWidget() : box_(new KwTabBox) {}
+
+TclwKwTabBoxWidget::~TclwKwTabBoxWidget() {
+  delete box_;
+  scripts_.deleteAll();
+}
+
+const KtDArray<KtStr>& TclwKwTabBoxWidget::classes(const KtStr& path) {
+  if (!path.isNull()) return TclwWidgetObject::classes(path);
+  static KtDArray<KtStr> list;
+  if (list.count() == 0) {
+    list.append("KwTabBox");
+    list.append("Widget");
+    appendClassNames(list);
+  }
+  return list;
+}
+
+int TclwKwTabBoxWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,
+                                     int& i, KwArgList& args, KtStr& name, Widget colourWidget) {
+  if (strcmp(argv[i], "-tabSelected") != 0)
+    return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
+  TclInterp* interp = handler->interp();
+  if (i + 1 >= argc) return fail(interp, "No value for argument");
+  TclwScriptClosure* closure = new TclwScriptClosure{interp, KtStr(argv[++i])};
+  scripts_.append(closure);
+  box_->selectedData = closure;
+  box_->selectedProc = TclwTabSelectedCallback;
+  return TclInterp::kOk;
+}
+
+int TclwKwTabBoxWidget::create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv) {
+  KwArgList args;
+  int code = parseCreateArgs(parent, handler, argc, argv, args, nullptr);
+  if (code == TclInterp::kOk) {
+    box_->create(parent->widget(), name().chars(), &args);
+    setWidget(box_->topForm());
+  }
+  releaseCallbackLists();
+  return code;
+}
+
+void TclwKwTabBoxWidget::registerCommands(TclHandler* handler) {
+  registerMethodTable(handler, "KwTabBox", kMethods, handleCommand, nullptr);
+}
+
+int TclwKwTabBoxWidget::handleCommand(int argc, const char** argv, void* record) {
+  return runWrapperCommand(argc, argv, record, runBody);
+}
+
+int TclwKwTabBoxWidget::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv,
+                                  const char* path) {
+  TclInterp* interp = handler->interp();
+  if (!widget() || !box_->topForm()) return fail(interp, "Widget has been destroyed");
+  if (method == "addtab") {
+    TclwWidgetObject* tab = new TclwWidgetObject;
+    tab->setName(argv[0]);
+    addChild(tab);
+    box_->addTab(argv[0], tab);
+    tab->setWidget(box_->tabWorkArea(argv[0]));
+    interp->setResult((KtStr(path) + "." + argv[0]).chars());
+    return TclInterp::kOk;
+  }
+  if (method == "currenttab") {
+    if (!box_->currentTabName()) {
+      interp->resetResult();
+      return TclInterp::kOk;
+    }
+    TclwWidgetObject* tab = static_cast<TclwWidgetObject*>(box_->currentTabId());
+    interp->setResult((KtStr(path) + "." + tab->name()).chars());
+    return TclInterp::kOk;
+  }
+  return TclInterp::kNoCommand;
+}

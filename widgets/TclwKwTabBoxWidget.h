@@ -1,0 +1,40 @@
+#pragma once
+// TclwKwTabBoxWidget gives scripts the toolkit's tab box KwTabBox as the Tcl
+// class "KwTabBox", made by `createtabbox`. Each tab a script adds is a plain
+// child wrapper named after the tab whose widget is the tab's work area, so
+// the ordinary create commands on the tab's path fill the tab. The child is
+// also the tab's id in the box. "-tabSelected" runs a script when the user
+// selects a tab.
+//
+// The wrapper deletes its box. Once the widget is destroyed every "KwTabBox"
+// method fails with "Widget has been destroyed".
+
+#include "widgets/TclwWidgetObject.h"
+
+class KwTabBox;
+
+// The box's tab-selected procedure: evaluates the closure's script like TclwScriptCallback.
+void TclwTabSelectedCallback(KwTabBox* box, void* closure);
+
+class TclwKwTabBoxWidget : public TclwWidgetObject {
+public:
+  TclwKwTabBoxWidget();
+  ~TclwKwTabBoxWidget() override;
+
+  const KtDArray<KtStr>& classes(const KtStr& path) override;
+  int applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, int& i,
+                   KwArgList& args, KtStr& name, Widget colourWidget) override;
+  // Parses the arguments and creates the box under parent's widget, unmanaged.
+  // Result: the message on failure.
+  int create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);
+  KwTabBox* tabBox() const { return box_; }
+
+  static void registerCommands(TclHandler* handler);
+  static int handleCommand(int argc, const char** argv, void* record);
+  // Runs KwTabBox:<method>; path is the object path as written.
+  int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
+
+private:
+  KwTabBox* box_;
+  KtDArray<TclwScriptClosure*> scripts_;
+};
