@@ -147,8 +147,8 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
   if (n >= 1) XtVaSetValues(tab->label, XmNforeground, gUnselectedForeground, static_cast<void*>(nullptr));
   XtManageChild(tab->labelInner);
 
-  XmFontList fonts = nullptr;
-  XtVaGetValues(tab->label, XmNfontList, &fonts, static_cast<void*>(nullptr));
+  XmRenderTable fonts = nullptr;
+  XtVaGetValues(tab->label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
   XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * border + 16), static_cast<void*>(nullptr));
 
@@ -702,8 +702,8 @@ void KwTabBox::setTabName(void* id, const char* name) {
   if (!tab->label) return;
   KwXmStr text(tab->name);
   XtVaSetValues(tab->label, XmNlabelString, text.xmString(), static_cast<void*>(nullptr));
-  XmFontList fonts = nullptr;
-  XtVaGetValues(tab->label, XmNfontList, &fonts, static_cast<void*>(nullptr));
+  XmRenderTable fonts = nullptr;
+  XtVaGetValues(tab->label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
   XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * state_->border + 16),
                 static_cast<void*>(nullptr));

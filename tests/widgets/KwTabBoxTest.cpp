@@ -1,0 +1,231 @@
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+
+#include <string>
+#include <vector>
+
+#include "widgets/KwArgList.h"
+#include "widgets/KwStyle.h"
+#include "widgets/KwTabBox.h"
+#include "widgets/KwXmStr.h"
+
+namespace {
+
+struct Recorder {
+  int selections = 0;
+  bool allow = true;
+  std::vector<std::string> asked;
+};
+
+void recordSelection(KwTabBox*, void* data) { ++static_cast<Recorder*>(data)->selections; }
+
+int recordQuery(KwTabBox*, const char* name, void* data) {
+  Recorder* r = static_cast<Recorder*>(data);
+  r->asked.push_back(name);
+  return r->allow ? 1 : 0;
+}
+
+// A created box with the given tabs in a realized shell, recording into r.
+void makeBox(widgettest::Shell& shell, KwTabBox& box, Recorder& r, const std::vector<const char*>& names) {
+  box.selectedProc = recordSelection;
+  box.selectedData = &r;
+  Widget form = widgettest::managedForm(shell.shell(), "area");
+  XtVaSetValues(form, XmNwidth, 400, XmNheight, 200, static_cast<void*>(nullptr));
+  KwArgList args;
+  args.attachForm("LRTB");
+  box.create(form, "tabs", &args);
+  box.manage();
+  for (const char* name : names) box.addTab(name, const_cast<char*>(name));
+  XtRealizeWidget(shell.shell());
+}
+
+std::string current(const KwTabBox& box) { return box.currentTabName() ? box.currentTabName() : "<none>"; }
+
+bool mapped(Widget w) {
+  Boolean on = False;
+  XtVaGetValues(w, XmNmappedWhenManaged, &on, static_cast<void*>(nullptr));
+  return on;
+}
+
+// A button release on a tab's label with the button and modifier state.
+void release(KwTabBox& box, const char* name, unsigned button, unsigned state) {
+  Widget label = box.tabLabel(name);
+  XEvent event = {};
+  event.xbutton.type = ButtonRelease;
+  event.xbutton.display = XtDisplay(label);
+  event.xbutton.window = XtWindow(label);
+  event.xbutton.button = button;
+  event.xbutton.state = state;
+  XtDispatchEventToWidget(label, &event);
+}
+
+}  // namespace
+
+TEST(KwTabBox, FirstTabIsCurrentWithNotificationAndOnlyItsWorkAreaIsMapped) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"one", "two", "three"});
+  EXPECT_EQ(current(box), "one");
+  EXPECT_EQ(r.selections, 1);
+  EXPECT_TRUE(mapped(box.tabWorkArea("one")));
+  EXPECT_FALSE(mapped(box.tabWorkArea("two")));
+  EXPECT_EQ(box.tabWorkAreaById(const_cast<char*>("three")), box.tabWorkArea("three"));
+  EXPECT_EQ(box.tabWorkArea("four"), nullptr);
+  EXPECT_EQ(box.tabLabel("four"), nullptr);
+  KtArray<KtStr> names;
+  box.tabNames(names);
+  ASSERT_EQ(names.count(), 3);
+  EXPECT_EQ(names[2], "three");
+}
+
+TEST(KwTabBox, TabsAddedBeforeCreateGiveTheFirstOneWithoutNotification) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  box.addTab("early", nullptr);
+  box.addTab("later", nullptr);
+  box.setTabHidden("later", true);
+  EXPECT_TRUE(box.isTabHidden("later"));
+  EXPECT_EQ(current(box), "<none>");
+  makeBox(shell, box, r, {});
+  EXPECT_EQ(current(box), "early");
+  EXPECT_EQ(r.selections, 0);
+  EXPECT_FALSE(XtIsManaged(XtParent(XtParent(box.tabLabel("later")))));
+  EXPECT_TRUE(mapped(box.tabWorkArea("early")));
+}
+
+TEST(KwTabBox, LabelFormIsTheTextWidthPlusTwiceTheBorderPlusSixteen) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"a", "a much longer name"});
+  for (const char* name : {"a", "a much longer name"}) {
+    Widget label = box.tabLabel(name);
+    XmRenderTable fonts = nullptr;
+    XtVaGetValues(label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
+    KwXmStr text(name);
+    Dimension width = 0;
+    XtVaGetValues(XtParent(XtParent(label)), XmNwidth, &width, static_cast<void*>(nullptr));
+    EXPECT_EQ(width, XmStringWidth(fonts, text.xmString()) + 2 * KwShadowThickness() + 16) << name;
+  }
+  box.setTabName(const_cast<char*>("a"), "renamed tab");
+  Dimension width = 0;
+  XtVaGetValues(XtParent(XtParent(box.tabLabel("renamed tab"))), XmNwidth, &width, static_cast<void*>(nullptr));
+  XmRenderTable fonts = nullptr;
+  XtVaGetValues(box.tabLabel("renamed tab"), XmNrenderTable, &fonts, static_cast<void*>(nullptr));
+  KwXmStr text("renamed tab");
+  EXPECT_EQ(width, XmStringWidth(fonts, text.xmString()) + 2 * KwShadowThickness() + 16);
+}
+
+TEST(KwTabBox, ClicksSwitchOnlyWithButtonOneAndNoModifierAndAskTheQuery) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"one", "two"});
+  box.changeQueryProc = recordQuery;
+  box.changeQueryData = &r;
+  struct Case {
+    unsigned button, state;
+  };
+  for (Case c : {Case{Button1, ShiftMask}, Case{Button1, ControlMask}, Case{Button1, Mod1Mask}, Case{Button3, 0}}) {
+    release(box, "two", c.button, c.state);
+    EXPECT_EQ(current(box), "one") << c.button << " " << c.state;
+  }
+  EXPECT_TRUE(r.asked.empty());
+  r.allow = false;
+  release(box, "two", Button1, 0);
+  EXPECT_EQ(current(box), "one");
+  EXPECT_TRUE(mapped(box.tabWorkArea("one")));
+  ASSERT_EQ(r.asked.size(), 1u);
+  EXPECT_EQ(r.asked[0], "two");
+  r.allow = true;
+  int before = r.selections;
+  release(box, "two", Button1, 0);
+  EXPECT_EQ(current(box), "two");
+  EXPECT_EQ(r.selections, before + 1);
+  EXPECT_TRUE(mapped(box.tabWorkArea("two")));
+  EXPECT_FALSE(mapped(box.tabWorkArea("one")));
+}
+
+TEST(KwTabBox, HidingTheCurrentTabMovesToTheFirstVisibleOne) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"one", "two", "three"});
+  box.setTabHidden("one", true);  // not current: no move
+  box.selectTab("three", false);
+  int before = r.selections;
+  box.setTabHidden("three", true);
+  EXPECT_EQ(current(box), "two");
+  EXPECT_EQ(r.selections, before + 1);
+  box.setTabHidden("two", true);  // the only visible tab stays current
+  EXPECT_EQ(current(box), "two");
+}
+
+// Removing hides the tab first: with another tab visible the selection goes
+// to the first visible one; with none, to the next tab or, for the last, the previous.
+TEST(KwTabBox, RemovingTheCurrentTabChoosesTheFirstVisibleElseTheNextOrThePrevious) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"zero", "one", "two", "three"});
+  box.selectTab("two", false);
+  int before = r.selections;
+  box.removeTab("two");
+  EXPECT_EQ(current(box), "zero");
+  EXPECT_EQ(r.selections, before + 1);
+  EXPECT_TRUE(mapped(box.tabWorkArea("zero")));
+  box.removeTab("zero");
+  EXPECT_EQ(current(box), "one");
+  box.setTabHidden("three", true);
+  box.removeTab("one");  // nothing visible: the next one
+  EXPECT_EQ(current(box), "three");
+  EXPECT_TRUE(mapped(box.tabWorkArea("three")));
+  box.addTab("four", nullptr);
+  box.setTabHidden("four", true);
+  box.selectTab("four", false);
+  box.removeTab("four");  // the last: the previous one
+  EXPECT_EQ(current(box), "three");
+  box.removeTab("nosuch");
+  box.removeTabById(const_cast<char*>("three"));
+  EXPECT_EQ(current(box), "<none>");
+  KtDArray<void*> ids;
+  box.tabIds(ids);
+  EXPECT_EQ(ids.count(), 0);
+}
+
+TEST(KwTabBox, UnselectedLabelsShowTheBackgroundAt85Percent) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"one", "two"});
+  auto rgb = [&](const char* name) {
+    XColor colour = {};
+    Colormap map = 0;
+    XtVaGetValues(box.tabLabel(name), XmNbackground, &colour.pixel, XmNcolormap, &map, static_cast<void*>(nullptr));
+    XQueryColor(XtDisplay(box.tabLabel(name)), map, &colour);
+    return std::vector<int>{colour.red >> 8, colour.green >> 8, colour.blue >> 8};
+  };
+  std::vector<int> selected = rgb("one"), other = rgb("two");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(other[i], int(selected[i] * 0.85f)) << i;
+  box.selectTab("two", true);
+  EXPECT_EQ(rgb("two"), selected);
+  EXPECT_EQ(rgb("one"), other);
+}
+
+TEST(KwTabBox, DestroyedWidgetsAreForgotten) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox* box = new KwTabBox;
+  Recorder r;
+  makeBox(shell, *box, r, {"one", "two"});
+  XtDestroyWidget(box->tabWorkArea("two"));
+  EXPECT_EQ(box->tabWorkArea("two"), nullptr);
+  box->selectTab("two", true);  // nothing touches the freed work area
+  XtDestroyWidget(box->topForm());
+  EXPECT_EQ(box->topForm(), nullptr);
+  EXPECT_EQ(box->tabLabel("one"), nullptr);
+  delete box;
+}
