@@ -1,0 +1,132 @@
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <X11/IntrinsicP.h>
+
+#include "widgets/KwArgList.h"
+#include "widgets/KwPanedForm.h"
+
+namespace {
+
+int widthOf(Widget w) {
+  Dimension width = 0;
+  XtVaGetValues(w, XmNwidth, &width, static_cast<void*>(nullptr));
+  return width;
+}
+
+// A realized paned form 300 x 100 whose left pane starts 100 wide.
+void makePanes(widgettest::Shell& shell, KwPanedForm& panes, int keepLeftWidth) {
+  Widget area = widgettest::managedForm(shell.shell(), "area");
+  panes.keepLeftWidth = keepLeftWidth;
+  KwArgList args(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), static_cast<const char*>(nullptr));
+  panes.create(area, "panedWindow", &args);
+  XtVaSetValues(panes.leftForm, XmNwidth, 100, static_cast<void*>(nullptr));
+  XtVaSetValues(panes.rightForm, XmNwidth, 100, static_cast<void*>(nullptr));
+  XtVaSetValues(panes.form, XmNwidth, 300, XmNheight, 100, static_cast<void*>(nullptr));
+  panes.manage();
+  XtRealizeWidget(shell.shell());
+  XtResizeWidget(panes.form, 300, 100, 0);
+}
+
+// A button event on the sash at root x.
+void sashEvent(KwPanedForm& panes, int type, int rootX, unsigned state) {
+  XEvent event = {};
+  event.xbutton.type = type;
+  event.xbutton.display = XtDisplay(panes.sash);
+  event.xbutton.window = XtWindow(panes.sash);
+  event.xbutton.button = Button1;
+  event.xbutton.state = state;
+  event.xbutton.x_root = rootX;
+  XtDispatchEventToWidget(panes.sash, &event);
+}
+
+int xOf(Widget w) {
+  Position x = 0;
+  XtVaGetValues(w, XmNx, &x, static_cast<void*>(nullptr));
+  return x;
+}
+
+int sashRootX(KwPanedForm& panes) {
+  Position x = 0, y = 0;
+  XtTranslateCoords(panes.sash, 0, 0, &x, &y);
+  return x;
+}
+
+}  // namespace
+
+TEST(KwPanedForm, ResizesFillTheFormAndTheRightPaneTakesTheChange) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwPanedForm panes;
+  makePanes(shell, panes, 1);
+  EXPECT_EQ(widthOf(panes.leftForm), 100);
+  EXPECT_EQ(widthOf(panes.rightForm), 300 - 100 - KwPanedForm::kSashWidth);
+  XtResizeWidget(panes.form, 350, 100, 0);
+  EXPECT_EQ(widthOf(panes.leftForm), 100);
+  EXPECT_EQ(widthOf(panes.rightForm), 350 - 100 - KwPanedForm::kSashWidth);
+}
+
+// X windows are at least 1 wide: a pane of width 0 shows as the sash at x 0.
+TEST(KwPanedForm, WithKeepLeftWidthZeroTheLeftPaneTakesTheChangeDownToZero) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwPanedForm panes;
+  makePanes(shell, panes, 0);
+  int right = widthOf(panes.rightForm);
+  XtResizeWidget(panes.form, 350, 100, 0);
+  EXPECT_EQ(widthOf(panes.leftForm), 350 - KwPanedForm::kSashWidth - right);
+  EXPECT_EQ(widthOf(panes.rightForm), right);
+  // The sash to the far left, then a shrink by more than the left pane has.
+  int x = sashRootX(panes);
+  sashEvent(panes, ButtonPress, x, 0);
+  sashEvent(panes, ButtonRelease, x - 1000, 0);
+  EXPECT_EQ(xOf(panes.sash), 0);
+  EXPECT_EQ(widthOf(panes.rightForm), 350 - KwPanedForm::kSashWidth);
+  XtResizeWidget(panes.form, 250, 100, 0);
+  EXPECT_EQ(xOf(panes.sash), 0);
+  EXPECT_EQ(xOf(panes.rightForm), KwPanedForm::kSashWidth);
+  EXPECT_EQ(widthOf(panes.rightForm), 250 - KwPanedForm::kSashWidth);
+}
+
+TEST(KwPanedForm, DraggingTheSashStopsAtBothEndsAndShiftStartsNoDrag) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwPanedForm panes;
+  makePanes(shell, panes, 1);
+  int x = sashRootX(panes);
+  sashEvent(panes, ButtonPress, x, ShiftMask);
+  EXPECT_EQ(panes.dragging, 0);
+  sashEvent(panes, ButtonRelease, x - 50, 0);
+  EXPECT_EQ(widthOf(panes.leftForm), 100);
+
+  sashEvent(panes, ButtonPress, x, 0);
+  EXPECT_EQ(panes.dragging, 1);
+  EXPECT_NE(panes.lineX, -1);
+  sashEvent(panes, ButtonRelease, x - 1000, 0);
+  EXPECT_EQ(panes.dragging, 0);
+  EXPECT_EQ(panes.lineX, -1);
+  EXPECT_EQ(xOf(panes.sash), 0);
+
+  x = sashRootX(panes);
+  sashEvent(panes, ButtonPress, x, 0);
+  sashEvent(panes, ButtonRelease, x + 1000, 0);
+  EXPECT_EQ(widthOf(panes.leftForm), 300 - KwPanedForm::kSashWidth);
+
+  x = sashRootX(panes);
+  sashEvent(panes, ButtonPress, x, 0);
+  sashEvent(panes, ButtonPress, x - 100, 0);  // a second press ends the drag in place
+  EXPECT_EQ(panes.dragging, 0);
+  EXPECT_EQ(widthOf(panes.leftForm), 300 - KwPanedForm::kSashWidth);
+}
+
+TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwPanedForm panes;
+  makePanes(shell, panes, 1);
+  panes.rightHidden = 1;
+  panes.layout(false, 0);
+  EXPECT_FALSE(XtIsManaged(panes.sash));
+  EXPECT_FALSE(XtIsManaged(panes.rightForm));
+  EXPECT_EQ(widthOf(panes.leftForm), 300);
+  panes.rightHidden = 0;
+  panes.leftHidden = 1;
+  panes.layout(false, 0);
+  EXPECT_FALSE(XtIsManaged(panes.leftForm));
+  EXPECT_EQ(widthOf(panes.rightForm), 300);
+}

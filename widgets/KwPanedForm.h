@@ -1,0 +1,56 @@
+#pragma once
+// KwPanedForm puts two forms side by side in a drawing area with a draggable
+// vertical sash between them. Either pane can be hidden; the other then fills
+// the whole width. Button 1 on the sash drags it while an XOR line shows the
+// new position; on release the left pane takes the new width. On resizes the
+// right pane takes the change, or the left one with keepLeftWidth 0.
+// The owner builds its contents in leftForm and rightForm and sets the flags;
+// after changing a hidden flag it calls layout.
+
+#include <X11/Intrinsic.h>
+
+class KwArgList;
+
+class KwPanedForm {
+public:
+  static constexpr int kSashWidth = 9;
+
+  KwPanedForm() = default;
+  ~KwPanedForm();
+  KwPanedForm(const KwPanedForm&) = delete;
+  KwPanedForm& operator=(const KwPanedForm&) = delete;
+
+  // The drawing area (unmanaged) under parent with its three children; extra may be null.
+  void create(Widget parent, const char* name, const KwArgList* extra);
+  void manage();
+  void unmanage();
+  bool isManaged() const;
+  // Places the children; fromDrag gives the left pane newLeftWidth.
+  void layout(bool fromDrag, int newLeftWidth);
+
+  Widget form = nullptr;
+  Widget leftForm = nullptr;
+  Widget sash = nullptr;
+  Widget rightForm = nullptr;
+  unsigned char leftHidden = 0;
+  unsigned char rightHidden = 0;
+  unsigned char dragging = 0;
+  int dragStartX = 0;
+  int lineX = -1;
+  int keepLeftWidth = 1;
+
+private:
+  void updateManaged();
+  void resized();
+  void drawLine(int rootX);
+  void eraseLine();
+  void endDrag(int rootX, bool place);
+  static void resizeCallback(Widget, XtPointer data, XtPointer);
+  static void destroyed(Widget, XtPointer data, XtPointer);
+  static void sashPressed(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void sashReleased(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void sashMoved(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void visibilityChanged(Widget, XtPointer data, XEvent* event, Boolean*);
+
+  GC xorGC_ = nullptr;
+};
