@@ -19,6 +19,7 @@ struct EnvState {
   KtStr applicationLabel;
   bool legacy = false;
   KtWorkspaceHandler* handler = nullptr;
+  bool workspaceSetAtStart = false;
 };
 
 EnvState& env() {
@@ -30,6 +31,8 @@ EnvState& env() {
 __attribute__((constructor)) void captureDataDirs() {
   env().torvaDataDir = KtGetEnvStr("TORVA_DATA_DIR");
   env().kemDataDir = KtGetEnvStr("KEM_DATA_DIR");
+  for (const KtStr* dir : {&env().torvaDataDir, &env().kemDataDir})
+    if (!dir->isNull() && dir->length() > 0) env().workspaceSetAtStart = true;
 }
 
 KtStr withSlash(const KtStr& dir) {
@@ -108,6 +111,8 @@ const KtStr& KtDataDir() {
 }
 
 bool KtDataDirIsSet() { return !currentDataDir().isNull(); }
+
+bool KtWorkspaceIsSet() { return env().workspaceSetAtStart; }
 
 void KtSetDataDir(const KtStr& dir) { currentDataDir() = withSlash(dir); }
 

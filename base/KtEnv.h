@@ -27,6 +27,9 @@ KtStr KtBinDir();
 // Data directory. The first call without a data-directory variable exports the default.
 const KtStr& KtDataDir();
 bool KtDataDirIsSet();
+// True when a data-directory variable held a value when the process started
+// (not once the default is exported).
+bool KtWorkspaceIsSet();
 void KtSetDataDir(const KtStr& dir);
 
 // Variable names that file writers store in paths.

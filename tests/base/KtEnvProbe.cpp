@@ -20,11 +20,13 @@ struct Client : KtWorkspaceHandler::Client {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (strcmp(argv[i], "setenv-after") == 0) setenv("TORVA_DATA_DIR", "/changed", 1);
+  show("workspaceSet", KtWorkspaceIsSet() ? "1" : "0");
   show("base", KtBaseDir());
   show("baseSlash", KtBaseDirWithSlash());
   show("baseVar", KtBaseDirVarName());
   show("homeless", KtBaseDirIsHomeless() ? "1" : "0");
   show("data", KtDataDir());
+  show("workspaceSetAfter", KtWorkspaceIsSet() ? "1" : "0");
   showVar("TORVA_DATA_DIR");
   showVar("KEM_DATA_DIR");
   showVar("SV_DATA_DIR");

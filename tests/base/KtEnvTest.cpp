@@ -103,6 +103,27 @@ TEST(KtEnv, DataDirectoryCapturedAtStart) {
   EXPECT_EQ(v["TORVA_VEMBRIX_DIR"], "/v");
 }
 
+// Only a variable with a value at the start counts, not the exported default
+// nor a later setenv.
+TEST(KtEnv, WorkspaceIsSetOnlyByTheVariablesAtStart) {
+  struct Row {
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    const char* set;
+  } rows[] = {
+      {{"HOME=/home/user"}, {}, "0"},
+      {{"HOME=/home/user"}, {"setenv-after"}, "0"},
+      {{"TORVA_DATA_DIR="}, {}, "0"},
+      {{"TORVA_DATA_DIR=/d"}, {}, "1"},
+      {{"KEM_DATA_DIR=/e"}, {}, "1"},
+  };
+  for (const Row& row : rows) {
+    auto v = probe(row.env, row.args);
+    EXPECT_EQ(v["workspaceSet"], row.set) << row.env[0];
+    EXPECT_EQ(v["workspaceSetAfter"], row.set) << row.env[0];
+  }
+}
+
 TEST(KtEnv, WorkspaceHandlerNotifiesOnce) {
   auto v = probe({"TORVA_DATA_DIR=/d", "KEM_DATA_DIR=/e"}, {"workspace"});
   EXPECT_EQ(v["clients"], "1");
