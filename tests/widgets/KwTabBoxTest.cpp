@@ -229,3 +229,33 @@ TEST(KwTabBox, DestroyedWidgetsAreForgotten) {
   EXPECT_EQ(box->tabLabel("one"), nullptr);
   delete box;
 }
+
+// What the screen shows: a pixel of each label's margin, read from the root window.
+TEST(KwTabBox, CaptureShowsTheUnselectedLabelAt85Percent) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Recorder r;
+  makeBox(shell, box, r, {"one", "two"});
+  Display* display = XtDisplay(shell.shell());
+  XSync(display, False);
+  widgettest::runUntil(shell.app(), [&] { return XtIsRealized(box.tabLabel("two")) && !XtAppPending(shell.app()); });
+  auto screenRgb = [&](const char* name) {
+    Widget label = box.tabLabel(name);
+    Dimension height = 0;
+    XtVaGetValues(label, XmNheight, &height, static_cast<void*>(nullptr));
+    Position x = 0, y = 0;
+    XtTranslateCoords(label, 2, Position(height / 2), &x, &y);
+    Window root = DefaultRootWindow(display);
+    XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    XColor colour = {};
+    colour.pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    XQueryColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
+    return std::vector<int>{colour.red >> 8, colour.green >> 8, colour.blue >> 8};
+  };
+  std::vector<int> selected = screenRgb("one"), other = screenRgb("two");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(selected[i], 0) << i;
+    EXPECT_NEAR(other[i], selected[i] * 0.85, 2.0) << i;
+  }
+}
