@@ -22,6 +22,7 @@ Pixel gNormalBackground = 0;
 Pixel gNormalForeground = 0;
 Pixel gDarkBackground = 0;
 Pixel gUnselectedForeground = 0;
+bool gUnselectedKnown = false;  // read from a tab label yet
 
 bool sameName(const KtStr& a, const char* b) {
   if (a.isNull() || !b) return a.isNull() && !b;
@@ -144,7 +145,10 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
   if (n > 0) args.add(XmNbackground, XtArgVal(gDarkBackground));
   tab->label = XmCreateLabel(tab->labelInner, name, args.args(), args.count());
   XtManageChild(tab->label);
-  if (n >= 1) XtVaSetValues(tab->label, XmNforeground, gUnselectedForeground, static_cast<void*>(nullptr));
+  if (n >= 1) {
+    XtVaGetValues(tab->label, XmNforeground, &gUnselectedForeground, static_cast<void*>(nullptr));
+    gUnselectedKnown = true;
+  }
   XtManageChild(tab->labelInner);
 
   XmRenderTable fonts = nullptr;
@@ -498,6 +502,7 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   gDarkBackground = dark;
   gNormalBackground = sampleBackground;
   gNormalForeground = sampleForeground;
+  if (!gUnselectedKnown) gUnselectedForeground = sampleForeground;
   values.foreground = dark;
   values.line_width = 0;
   s.fill = XtGetGC(s.tabParent, mask, &values);
@@ -515,7 +520,7 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   }
 
   args.clear();
-  args.attachForm("LRB");
+  args.attachForm("LR");
   args.attachForm("B", border);
   s.childArea = XmCreateForm(s.tabParent, const_cast<char*>("childAreaWidget"), args.args(), args.count());
   XtManageChild(s.childArea);
@@ -636,7 +641,9 @@ void KwTabBox::selectTab(const char* name, bool notify) {
 
 void KwTabBox::selectTabById(void* id, bool notify) {
   Tab* tab = state_->findId(id);
-  if (tab) selectTab(tab->name.isNull() ? nullptr : KtStr(tab->name).chars(), notify);
+  if (!tab) return;
+  KtStr name = tab->name;
+  selectTab(name.isNull() ? nullptr : name.chars(), notify);
 }
 
 void KwTabBox::setTabHidden(const char* name, bool hidden) {
