@@ -17,9 +17,9 @@
 #include <cstdlib>
 
 #include "FittingBenchChain.h"
-#include "analysis/KtActiveSet.h"
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 
