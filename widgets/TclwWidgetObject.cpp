@@ -24,6 +24,7 @@
 #include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwTextField.h"
+#include "widgets/TclwKwDialogWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -74,7 +75,8 @@ const char* const kMethods[] = {
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
     "createlist",       "createkwlist",          "createkwhlist",             "createkwcombobox",
-    "createtabbox",     "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
+    "createtabbox",
+    "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
 
@@ -88,6 +90,17 @@ struct CreateCommand {
   bool popup;   // a shell of its own: any widget can be the parent
   bool gadget;  // shells take no gadgets
 };
+// Children whose wrappers build their own widgets.
+struct WrapperCommand {
+  const char* method;
+  int (*create)(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,
+                TclwWidgetObject** child);
+};
+const WrapperCommand kWrapperCommands[] = {
+    {"createkwdialog", TclwKwDialogWidget::createChild},
+    {"createkwworkingdialog", TclKwWorkingDialogWidget::createChild},
+};
+
 const CreateCommand kCreateCommands[] = {
     {"createdialog", XmCreateFormDialog, Kind::kPlain, true, false},
     {"createform", XmCreateForm, Kind::kPlain, false, false},
@@ -436,6 +449,15 @@ int TclwWidgetObject::createWidget(KwCreateProc create, TclwWidgetObject* parent
 int TclwWidgetObject::createChild(TclHandler* handler, const KtStr& method, int argc, const char** argv,
                                   const char* path) {
   TclInterp* interp = handler->interp();
+  for (const WrapperCommand& wrapper : kWrapperCommands)
+    if (method == wrapper.method) {
+      TclwWidgetObject* made = nullptr;
+      int code = wrapper.create(this, handler, argc, argv, &made);
+      if (code != TclInterp::kOk) return code;
+      addChild(made);
+      interp->setResult((KtStr(path) + "." + made->name_).chars());
+      return TclInterp::kOk;
+    }
   const CreateCommand* command = nullptr;
   for (const CreateCommand& candidate : kCreateCommands)
     if (method == candidate.method) command = &candidate;
@@ -602,6 +624,8 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, "Widget", kMethods, handleCommand, nullptr);
   TclwXmTextFieldWidget::registerCommands(handler);
   TclwXmTextWidget::registerCommands(handler);
+  TclwKwDialogWidget::registerCommands(handler);
+  TclKwWorkingDialogWidget::registerCommands(handler);
 }
 
 int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body) {
