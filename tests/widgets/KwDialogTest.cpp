@@ -1,4 +1,4 @@
-#include "tests/widgets/WidgetTestSupport.h"
+#include "tests/widgets/DialogTestSupport.h"
 
 #include <Xm/Form.h>
 
@@ -14,6 +14,9 @@
 using widgettest::BoxDriver;
 using widgettest::managedForm;
 using widgettest::runUntil;
+using dialogtest::press;
+using dialogtest::sendClose;
+using dialogtest::settle;
 
 namespace {
 
@@ -41,40 +44,6 @@ class PlainDialog : public KwDialog<PlainDialog> {
 public:
   void createContents(Widget) override {}
 };
-
-void press(Widget button) {
-  XmPushButtonCallbackStruct data = {};
-  data.reason = XmCR_ACTIVATE;
-  XtCallCallbacks(button, XmNactivateCallback, &data);
-}
-
-// What a window manager sends when the user closes the shell's window.
-void sendClose(Widget shell) {
-  Display* display = XtDisplay(shell);
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = XtWindow(shell);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
-  XFlush(display);
-}
-
-// Handles events and time-outs for about ms milliseconds.
-void settle(XtAppContext app, int ms) {
-  for (int i = 0; i < ms / 10; ++i) {
-    while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
-    usleep(10000);
-  }
-}
-
-bool mapped(Widget w) {
-  if (!XtWindow(w)) return false;
-  XWindowAttributes attributes;
-  return XGetWindowAttributes(XtDisplay(w), XtWindow(w), &attributes) && attributes.map_state == IsViewable;
-}
 
 std::vector<std::string> buttonNames(const KwDialogBase& dialog) {
   std::vector<std::string> names;
@@ -288,8 +257,8 @@ TEST(KwDialog, CloseRequestActsAsCancelUnlessAModalDialogOfTheTreeIsOpen) {
   outer.setModal(0);
   outer.create(shell.shell(), "outer");
   outer.show();
-  runUntil(shell.app(), [&] { return mapped(outer.shell()); });
-  ASSERT_TRUE(mapped(outer.shell()));
+  runUntil(shell.app(), [&] { return dialogtest::viewable(outer.shell()); });
+  ASSERT_TRUE(dialogtest::viewable(outer.shell()));
 
   TestDialog inner;
   inner.setButtonLayout(1);
@@ -350,7 +319,7 @@ TEST(KwDialog, CentredTopLevelDialogGetsItsPositionAsGeometry) {
   dialog.show();
   EXPECT_TRUE(dialog.isTopLevelPoppedUp());
   EXPECT_TRUE(dialog.isShown());
-  runUntil(shell.app(), [&] { return mapped(dialog.shell()); });
+  runUntil(shell.app(), [&] { return dialogtest::viewable(dialog.shell()); });
   EXPECT_TRUE(dialog.geometry(&gx, &gy, &gw, &gh));
   Dimension shellWidth = 0;
   XtVaGetValues(dialog.shell(), XmNwidth, &shellWidth, static_cast<void*>(nullptr));
