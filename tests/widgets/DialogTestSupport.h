@@ -40,4 +40,11 @@ inline void press(Widget button) {
   XtCallCallbacks(button, XmNactivateCallback, &data);
 }
 
+// Activates a text or text field as Return would.
+inline void activate(Widget text) {
+  XmAnyCallbackStruct data = {};
+  data.reason = XmCR_ACTIVATE;
+  XtCallCallbacks(text, XmNactivateCallback, &data);
+}
+
 }  // namespace dialogtest
