@@ -50,7 +50,7 @@ KtStr KwFormatMessages(const KtMessage* message, bool details) {
   KtStr head;
   KtWrapText(head, message->text(), 80, 8);
   if (!message->hasNext() || (message->isError() && !details)) return head;
-  KtStr tail;
+  KtStr tail("");
   for (const KtMessage* m = message->next(); m; m = m->next()) {
     KtStr wrapped;
     KtWrapText(wrapped, m->text(), 78, 8);
