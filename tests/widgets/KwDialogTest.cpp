@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/KtTimedEvent.h"
 #include "widgets/KwDialog.h"
 #include "widgets/KwDialogButtonSet.h"
 #include "widgets/KwStyle.h"
-#include "widgets/KwTimedEvent.h"
 
 using widgettest::BoxDriver;
 using widgettest::managedForm;
@@ -111,10 +109,9 @@ TEST(KwDialog, WaitEndsWithZeroWhenAnAncestorIsUnmanagedOrTheDialogDestroyed) {
   XtManageChild(parent);
 
   // A time-out destroys the dialog's widgets during the wait; nothing touches them afterwards.
-  KtTimedEvent* event = KwAddTimedEvent(
-      shell.app(), 100, [](KtTimedEvent*, void* data) { XtDestroyWidget(XtParent(static_cast<Widget>(data))); },
+  XtAppAddTimeOut(
+      shell.app(), 100, [](XtPointer data, XtIntervalId*) { XtDestroyWidget(XtParent(static_cast<Widget>(data))); },
       dialog.widget());
-  ASSERT_NE(event, nullptr);
   EXPECT_EQ(dialog.hideAndFlush(), 0);
   EXPECT_EQ(dialog.widget(), nullptr);
   EXPECT_FALSE(dialog.isShown());
