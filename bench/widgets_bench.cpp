@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/KtMessageStack.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestWidgetRoot.h"
 #include "tests/support/XvfbServer.h"
+#include "widgets/KwExceptionDialog.h"
 #include "widgets/TclwWidgetObject.h"
 
 namespace {
@@ -37,6 +39,18 @@ double bareCreates(Widget shell, int n) {
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   XtDestroyWidget(form);
   return s;
+}
+
+// The error dialog's text with details for an error above n older messages.
+void formatMessages(int n) {
+  KtMessageStack stack;
+  for (int i = 0; i < n; ++i) stack.pushError("Marker %d of the take has no position in frame %d", i, i * 3);
+  stack.pushErrorStr("Could not reconstruct the take.");
+  auto t0 = std::chrono::steady_clock::now();
+  KtStr text = KwFormatMessages(stack.top(), true);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("KwFormatMessages with details, %5d older messages %8.4f s %8.2f us/message (%d characters)\n", n, s,
+              s * 1e6 / n, text.length());
 }
 
 }  // namespace
@@ -82,5 +96,13 @@ int main() {
     std::printf("%-22s on %d widgets %8.4f s for %ld calls %8.1f us/call\n", l.label, widgets, s, calls,
                 s * 1e6 / double(calls));
   }
+  for (int n : {1000, 10000}) formatMessages(n);
+  const int cycles = 200;
+  double dialogs = seconds(interp,
+                           "for {set i 0} {$i < 200} {incr i} {"
+                           " .widget.createkwdialog cycle -buttonType okApplyCancel; .widget.cycle.manage;"
+                           " .widget.processevents; .widget.cycle.unmanage; .widget.cycle.destroy}");
+  std::printf("KwDialog with three buttons: %d create/show/hide/destroy cycles %8.4f s %8.1f ms/cycle\n", cycles,
+              dialogs, dialogs * 1e3 / cycles);
   return 0;
 }
