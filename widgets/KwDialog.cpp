@@ -94,6 +94,11 @@ void KwDialogBase::create(Widget parent, const char* name) { create(parent, name
 
 void KwDialogBase::create(Widget parent, const char* name, const KwArgList& extra) {
   KwDialogOptions& o = *options_;
+  // A second create replaces the first dialog.
+  destroyWidget();
+  delete o.buttonSet;
+  o.buttonSet = nullptr;
+  menuBar_ = childArea_ = nullptr;
   KwArgList args(extra);
   Widget shell = nullptr;
   if (o.topLevel) {

@@ -110,8 +110,13 @@ void KwWorkingDialog::show() {
   clock_t limit = clock_t(sysconf(_SC_CLK_TCK) * 0.25);
   bool exposed = false;
   while (!exposed && widget_ && times(&ignored) - start < limit) {
-    if (!XtAppPending(app)) {
-      usleep(1000);
+    XtInputMask pending = XtAppPending(app);
+    if (!(pending & XtIMXEvent)) {
+      // Time-outs and inputs, but never a wait for an X event.
+      if (pending)
+        XtAppProcessEvent(app, pending);
+      else
+        usleep(1000);
       continue;
     }
     XEvent event;

@@ -222,6 +222,18 @@ TEST(KwDialog, SpacingLabelsAndTitle) {
   EXPECT_STREQ(dialog.title(), "Settings");
   dialog.setTitle("Other");
   EXPECT_EQ(widgettest::resourceText(dialog.widget(), XmNdialogTitle), "Other");
+
+  // The menu bar sits above the inner form.
+  TestDialog withMenu;
+  withMenu.setMenuBar();
+  withMenu.create(shell.shell(), "menu");
+  ASSERT_NE(withMenu.menuBar(), nullptr);
+  EXPECT_STREQ(XtName(withMenu.menuBar()), "menuBar");
+  EXPECT_TRUE(XtIsManaged(withMenu.menuBar()));
+  Widget topWidget = nullptr;
+  XtVaGetValues(XtNameToWidget(withMenu.widget(), "innerForm"), XmNtopWidget, &topWidget,
+                static_cast<void*>(nullptr));
+  EXPECT_EQ(topWidget, withMenu.menuBar());
 }
 
 TEST(KwDialog, DefaultNotificationsHideOnOkUnlessApplyRefuses) {

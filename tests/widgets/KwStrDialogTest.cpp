@@ -72,6 +72,9 @@ TEST(KwStrDialog, InfoTextValueAndSelection) {
   EXPECT_EQ(maxLength, 40);
   info.create(shell.shell(), "again");
   EXPECT_EQ(info.infoLabel(), nullptr);
+  // The second create replaced the first dialog.
+  EXPECT_EQ(XtNameToWidget(shell.shell(), "*withInfo"), nullptr);
+  EXPECT_STREQ(XtName(info.widget()), "again");
 }
 
 TEST(KwScrolledTextDialog, AppendPlacesTheCursorAtTheEnd) {
