@@ -5,6 +5,9 @@
 // and timed per create, beside the same number of bare XmCreatePushButton
 // calls (what Motif costs alone); then `haschild` on the larger tree, for the
 // last child and for a name that is not there (a search of every widget).
+// Then the error dialog's text with details over 1,000 and 10,000 older
+// messages (the time per message should stay flat), and 200 cycles of a
+// scripted dialog with three buttons: create, show, hide, destroy.
 // Runs on a private Xvfb.
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
