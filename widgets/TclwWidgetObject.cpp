@@ -26,6 +26,7 @@
 #include "widgets/KwTextField.h"
 #include "widgets/TclwKwComboBoxWidget.h"
 #include "widgets/TclwKwListWidget.h"
+#include "widgets/TclwKwDialogWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -76,7 +77,7 @@ const char* const kMethods[] = {
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
     "createkwhlist",
-    "createtabbox",     "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
+    "createtabbox",     "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
 
@@ -90,6 +91,7 @@ struct CreateCommand {
   bool popup;   // a shell of its own: any widget can be the parent
   bool gadget;  // shells take no gadgets
 };
+// Children whose wrappers build their own widgets.
 const CreateCommand kCreateCommands[] = {
     {"createdialog", XmCreateFormDialog, Kind::kPlain, true, false},
     {"createform", XmCreateForm, Kind::kPlain, false, false},
@@ -109,17 +111,24 @@ const CreateCommand kCreateCommands[] = {
     {"createcascadebutton", XmCreateCascadeButton, Kind::kPlain, false, false},
 };
 
-// The kinds whose wrappers have classes of their own, made by Wrapper::create.
+// The kinds whose wrappers have classes of their own, made by Wrapper::create
+// or by the wrapper's own createChild.
 struct WrapperCommand {
   const char* method;
   int (*create)(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
 };
 template <class Wrapper>
 int createWrapper(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
+using MakeChild = int (*)(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,
+                         TclwWidgetObject** child);
+template <MakeChild make>
+int createMadeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
 const WrapperCommand kWrapperCommands[] = {
     {"createlist", createWrapper<TclwKwListWidget>},
     {"createkwlist", createWrapper<TclwKwListWidget>},
     {"createkwcombobox", createWrapper<TclwKwComboBoxWidget>},
+    {"createkwdialog", createMadeChild<TclwKwDialogWidget::createChild>},
+    {"createkwworkingdialog", createMadeChild<TclKwWorkingDialogWidget::createChild>},
 };
 
 // Option names by the type of their value, without the leading '-'.
@@ -234,6 +243,17 @@ int createWrapper(TclwWidgetObject* parent, TclHandler* handler, int argc, const
     delete child;
     return code;
   }
+  parent->addChild(child);
+  handler->interp()->setResult((KtStr(path) + "." + child->name()).chars());
+  return TclInterp::kOk;
+}
+
+// For wrappers that make themselves and their widgets in one step.
+template <MakeChild make>
+int createMadeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path) {
+  TclwWidgetObject* child = nullptr;
+  int code = make(parent, handler, argc, argv, &child);
+  if (code != TclInterp::kOk) return code;
   parent->addChild(child);
   handler->interp()->setResult((KtStr(path) + "." + child->name()).chars());
   return TclInterp::kOk;
@@ -636,6 +656,8 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   TclwXmTextWidget::registerCommands(handler);
   TclwKwListWidget::registerCommands(handler);
   TclwKwComboBoxWidget::registerCommands(handler);
+  TclwKwDialogWidget::registerCommands(handler);
+  TclKwWorkingDialogWidget::registerCommands(handler);
 }
 
 int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body) {
