@@ -28,7 +28,7 @@ void makeModel(KagModel& model) {
 TEST(KagAnim, BodyRecordsFollowTheModelTable) {
   KagModel model;
   makeModel(model);
-  KagAnim anim(&model);
+  KagAnim anim(&model, nullptr, nullptr, nullptr);
   EXPECT_EQ(anim.magic, KagAnim::kMagic);
   EXPECT_EQ(anim.frame, &anim.ownFrame);
   ASSERT_EQ(anim.bodyData.count(), 2);
@@ -37,7 +37,7 @@ TEST(KagAnim, BodyRecordsFollowTheModelTable) {
   for (int id : {-1, 2, 3, 100000}) EXPECT_EQ(anim.bodyRecord(id), nullptr) << id;
   KagAnim empty;
   EXPECT_EQ(empty.bodyData.count(), 0);
-  EXPECT_EQ(empty.currentFrameRecord(), nullptr);
+  EXPECT_EQ(empty.currentFrameRecord(false), nullptr);
 }
 
 TEST(KagAnim, ShadowDecision) {
@@ -61,7 +61,7 @@ TEST(KagAnim, ShadowDecision) {
       {"id without a record", 0, 1, 0, 1, 0, 1, 0, 7, true},
   };
   for (const Row& row : rows) {
-    KagAnim anim(&model);
+    KagAnim anim(&model, nullptr, nullptr, nullptr);
     anim.noShadows = row.noShadows;
     KagAnimBodyData_t& record = *anim.bodyRecord(1);
     record.hidden = row.hidden;
@@ -83,20 +83,21 @@ TEST(KagAnim, BodyMatrixFromTheMappingAtTheCurrentFrame) {
   auto* map = new KaUnlockedBodyMap(1);
   map->appendTransform(1, 1);  // TX by variable 1
   ASSERT_TRUE(mapping.addBodyMap(map));
-  KagAnim anim(&model, &motion);
+  KagAnim anim(&model, nullptr, nullptr, nullptr);
+  anim.setMotion(&motion);
   KtCoordSystem m(0.0f);
 
   // Without a mapping there is no pose.
   anim.ownFrame = 2;
-  ASSERT_NE(anim.currentFrameRecord(), nullptr);
-  EXPECT_FALSE(anim.bodyMatrix(m, *model.body(1), anim.currentFrameRecord()));
+  ASSERT_NE(anim.currentFrameRecord(false), nullptr);
+  EXPECT_FALSE(anim.bodyMatrix(m, *model.body(1), anim.currentFrameRecord(false)));
   EXPECT_EQ(m, KtCoordSystem(0.0f));
 
   anim.mapping = &mapping;
-  ASSERT_TRUE(anim.bodyMatrix(m, *model.body(1), anim.currentFrameRecord()));
+  ASSERT_TRUE(anim.bodyMatrix(m, *model.body(1), anim.currentFrameRecord(false)));
   EXPECT_FLOAT_EQ(m(3, 0), 2.5f);
-  EXPECT_FALSE(anim.bodyMatrix(m, *model.body(0), anim.currentFrameRecord()));
+  EXPECT_FALSE(anim.bodyMatrix(m, *model.body(0), anim.currentFrameRecord(false)));
   EXPECT_FALSE(anim.bodyMatrix(m, *model.body(1), nullptr));
   anim.ownFrame = 3;
-  EXPECT_EQ(anim.currentFrameRecord(), nullptr);
+  EXPECT_EQ(anim.currentFrameRecord(false), nullptr);
 }
