@@ -117,13 +117,7 @@ KagAnim::~KagAnim() {
   showAllBodies(true);
   // Leave the parent, and let go of the children and drawables, so that no
   // pointer to this animation outlives it.
-  if (parent) {
-    KagAnim* p = parent;
-    for (int i = p->children.count() - 1; i >= 0; --i)
-      if (p->children[i] == this) p->children.removeAt(i);
-    p->forgetDrawable(this);
-    detach();
-  }
+  leaveParent();
   for (KagAnim* child : children) {
     if (!child) continue;
     child->parentAnim = nullptr;
@@ -150,10 +144,22 @@ KagAnim::~KagAnim() {
   magic = 0;
 }
 
+void KagAnim::leaveParent() {
+  if (!parent) return;
+  KagAnim* p = parent;
+  for (int i = p->children.count() - 1; i >= 0; --i)
+    if (p->children[i] == this) p->children.removeAt(i);
+  p->forgetDrawable(this);
+  parentAnim = nullptr;
+  parentBody = nullptr;
+  detach();
+}
+
 void KagAnim::assignSettings(const KagAnim& other) {
   if (&other == this) return;
   hidden = other.hidden;
   name = other.name;
+  leaveParent();
   parent = nullptr;
   attachedBodyId = -1;
   model = other.model;

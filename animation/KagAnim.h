@@ -121,9 +121,10 @@ public:
   // leaves its parent and deletes the palette.
   ~KagAnim() override;
 
-  // Detaches, then takes the other's name, hidden flag, model, motion,
-  // mapping, matrix, draw attributes, current frame, mark and shadow switches
-  // and frame fallback; rebuilds the body records.
+  // Leaves the parent it hangs in (out of its lists, detached), then takes
+  // the other's name, hidden flag, model, motion, mapping, matrix, draw
+  // attributes, current frame, mark and shadow switches and frame fallback;
+  // rebuilds the body records.
   void assignSettings(const KagAnim& other);
 
   // ---- model, mapping, motion and body records ----
@@ -317,6 +318,8 @@ public:
   int frameOffset = 0;
 
 private:
+  // Out of the hanging parent's children and lists; parent links cleared.
+  void leaveParent();
   // Steps shared by the constructors after the fields are set.
   void finishConstruction(KaUnlockedMapping* mapping);
   // Sizes bodyData and bodyIndex for the model's table, every index entry -1.
