@@ -379,7 +379,7 @@ int KagAnim::nextFrameWithData(int f) const {
   int k = g >= 1 ? frameIndex[g - 1] : -1;
   k = k == -1 ? motion->lowerBound(1) : k + 1;
   const KaFrame* next = frameAt(k);
-  return next ? next->id() : -1;
+  return next && next->id() <= frameIndex.count() ? next->id() : -1;
 }
 
 // ---- frame numbers across the tree ----
