@@ -482,6 +482,8 @@ bool KagAnim::insertChild(KagAnim* child, int position, int bodyId) {
     body = model ? model->body(bodyId) : nullptr;
     if (!record || !body) return false;
   }
+  // A drawable hangs from one parent at a time: a child of another moves here.
+  if (child->parent && child->parent != this) child->leaveParent();
   if (position >= 0 && position < children.count()) {
     children.append(nullptr);
     for (int i = children.count() - 1; i > position; --i) children[i] = children[i - 1];

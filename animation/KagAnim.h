@@ -210,7 +210,8 @@ public:
   // ---- the tree ----
   // Hangs the child before index position (at the end when position is -1 or
   // past the end), from the whole animation (bodyId -1) or from that body;
-  // the child takes the mark variant and the frame. False, nothing changed,
+  // the child takes the mark variant and the frame. A child hanging in
+  // another animation leaves it first. False, nothing changed,
   // for a null child, this animation or one above it, or a body id without a record.
   bool insertChild(KagAnim* child, int position, int bodyId);
   bool addChild(KagAnim* child) { return insertChild(child, -1, -1); }

@@ -7,8 +7,10 @@
 // body at the current frame. KagAnim derives from it.
 //
 // Nothing here is owned: the parent, the bodies and the motion belong to
-// others. Destroying a drawable that still hangs from a parent takes it out of
-// the parent's lists, so the parent never keeps a dead pointer.
+// others. attach only records the parent; the animation's attach operations
+// also list the drawable. Destroying a drawable that still hangs from a parent
+// takes it out of the parent's lists, and a dying animation detaches the
+// drawables its lists hold, so neither keeps a dead pointer to the other.
 
 #include "graphics/KgDrawable.h"
 #include "math/KtCoordSystem.h"

@@ -553,3 +553,48 @@ TEST(KagAnim, DestructionLeavesNoPointerBehind) {
   EXPECT_EQ(grandchild.bodyRecord(5)->hidden, 0);
   EXPECT_EQ(grandchild.parentAnim, &child);
 }
+
+TEST(KagAnim, SpareRecordsWhenTheCountIsAheadOfTheTable) {
+  // Two bodies counted, one of them gone from the table behind the model's back.
+  KagModel model;
+  model.reset();
+  model.addBody(model.body(0), 1);
+  KagBody* two = model.addBody(model.body(0), 2);
+  model.body(0)->children.resize(1);
+  model.bodies()[2] = nullptr;
+  delete two;
+  ASSERT_EQ(model.bodyCount(), 2);
+  KagAnim anim(&model, nullptr, nullptr, nullptr);
+  EXPECT_EQ(index(anim), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ids(anim), (std::vector<int>{0, 1, -1}));
+  anim.bodyRecord(1)->hidden = 1;
+  anim.syncBodyData();
+  EXPECT_EQ(ids(anim), (std::vector<int>{0, 1, -1}));
+  EXPECT_EQ(anim.bodyRecord(1)->hidden, 1);
+  // A spare record is no body: hiding every body hides them all.
+  anim.hideBody(0);
+  anim.updateAllBodiesHidden();
+  EXPECT_EQ(anim.allBodiesHidden, 1);
+}
+
+TEST(KagAnim, ChildOfAnotherAnimationMovesWhenHungAgain) {
+  KagModel model;
+  makeSparseModel(model);
+  KagAnim first(&model, nullptr, nullptr, nullptr), second;
+  KagAnim child;
+  ASSERT_TRUE(first.insertChild(&child, -1, 3));
+  ASSERT_TRUE(second.addChild(&child));
+  EXPECT_EQ(first.children.count(), 0);
+  EXPECT_EQ(first.bodyRecord(3)->drawables.count(), 0u);
+  EXPECT_EQ(first.bodyRecord(3)->childAnims.count(), 0u);
+  EXPECT_EQ(child.parentAnim, &second);
+  EXPECT_EQ(child.parentBody, nullptr);
+  EXPECT_EQ(child.parent, &second);
+  EXPECT_EQ(items(second.drawables), (std::vector<KagDrawable*>{&child}));
+  // Hung twice in the same animation it is listed twice, and leaves both places at once.
+  ASSERT_TRUE(second.addChild(&child));
+  EXPECT_EQ(second.children.count(), 2);
+  ASSERT_TRUE(first.addChild(&child));
+  EXPECT_EQ(second.children.count(), 0);
+  EXPECT_EQ(second.drawables.count(), 0u);
+}
