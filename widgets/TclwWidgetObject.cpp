@@ -24,6 +24,7 @@
 #include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwTextField.h"
+#include "widgets/TclwKwHListWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -73,7 +74,7 @@ const char* const kMethods[] = {
 // Commands whose wrappers and dialogs come with their own classes; until
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
-    "createlist",       "createkwlist",          "createkwhlist",             "createkwcombobox",
+    "createlist",       "createkwlist",                                       "createkwcombobox",
     "createtabbox",     "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
@@ -436,6 +437,18 @@ int TclwWidgetObject::createWidget(KwCreateProc create, TclwWidgetObject* parent
 int TclwWidgetObject::createChild(TclHandler* handler, const KtStr& method, int argc, const char** argv,
                                   const char* path) {
   TclInterp* interp = handler->interp();
+  if (method == "createkwhlist") {
+    if (!XtIsComposite(widget_)) return fail(interp, "The parent widget cannot have children.");
+    TclwKwHListWidget* list = new TclwKwHListWidget;
+    int code = list->create(this, handler, argc, argv);
+    if (code != TclInterp::kOk) {
+      delete list;
+      return code;
+    }
+    addChild(list);
+    interp->setResult((KtStr(path) + "." + list->name()).chars());
+    return TclInterp::kOk;
+  }
   const CreateCommand* command = nullptr;
   for (const CreateCommand& candidate : kCreateCommands)
     if (method == candidate.method) command = &candidate;
@@ -600,6 +613,7 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, "Widget", kGetterMethods, handleGetterCommand, nullptr);
   registerMethodTable(handler, "Widget", kSetStateMethods, handleSetStateCommand, nullptr);
   registerMethodTable(handler, "Widget", kMethods, handleCommand, nullptr);
+  TclwKwHListWidget::registerCommands(handler);
   TclwXmTextFieldWidget::registerCommands(handler);
   TclwXmTextWidget::registerCommands(handler);
 }
