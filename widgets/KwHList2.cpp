@@ -71,7 +71,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   if (!hasShadow && defaultShadow_) args.add(XmNshadowThickness, XtArgVal(KwShadowThickness()));
   topForm_ = XmCreateForm(parent, const_cast<char*>(name.chars()), args.args(), args.count());
 
-  KwArgList innerArgs(XmNresizePolicy, XmRESIZE_NONE, nullptr);
+  KwArgList innerArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
   innerArgs.attachForm("L", int(innerOffsets_[0]));
   innerArgs.attachForm("R", int(innerOffsets_[1]));
   innerArgs.attachForm("T", int(innerOffsets_[2]));
@@ -85,8 +85,8 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
     titleForm = XmCreateForm(inner, const_cast<char*>("titleForm"), titleArgs.args(), titleArgs.count());
     if (!title_.isNull()) {
       KwXmStr label(title_);
-      KwArgList labelArgs(XmNlabelString, label.xmString(), XmNrecomputeSize, False, XmNalignment,
-                          XmALIGNMENT_BEGINNING, nullptr);
+      KwArgList labelArgs(XmNlabelString, label.xmString(), XmNrecomputeSize, XtArgVal(False), XmNalignment,
+                          XtArgVal(XmALIGNMENT_BEGINNING), nullptr);
       labelArgs.attachForm("LTB");
       if (selUnselForm_)
         labelArgs.attachWidget("R", selUnselForm_);
@@ -99,7 +99,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   }
 
   if (wantChildArea_) {
-    KwArgList areaArgs(XmNresizePolicy, XmRESIZE_NONE, nullptr);
+    KwArgList areaArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
     areaArgs.attachForm("LRB");
     childArea_ = XmCreateForm(inner, const_cast<char*>("childArea"), areaArgs.args(), areaArgs.count());
   }
@@ -112,7 +112,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   grid_->setVisibleRows(visibleRows_);
   if (!columnHeadings_.isNull()) grid_->setHeadings(columnHeadings_);
   grid_->setShadowThickness(KwShadowThickness());
-  KwArgList treeArgs(XmNshadowThickness, KwShadowThickness(), nullptr);
+  KwArgList treeArgs(XmNshadowThickness, XtArgVal(KwShadowThickness()), nullptr);
   treeArgs.attachForm("LR");
   if (titleForm)
     treeArgs.attachWidget("T", titleForm, 5);
@@ -123,9 +123,9 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   else
     treeArgs.attachForm("B");
   XtManageChild(grid_->create(inner, name.chars(), treeArgs));
-  KwSetValues(grid_->horizontalScrollBar(), XmNshadowThickness, KwShadowThickness(), XmNhighlightThickness,
-              KwHighlightThickness(), nullptr);
-  KwSetValues(grid_->verticalScrollBar(), XmNshadowThickness, KwShadowThickness(), nullptr);
+  KwSetValues(grid_->horizontalScrollBar(), XmNshadowThickness, XtArgVal(KwShadowThickness()),
+              XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
+  KwSetValues(grid_->verticalScrollBar(), XmNshadowThickness, XtArgVal(KwShadowThickness()), nullptr);
   if (KwCompactLists()) {
     KwSetValue(grid_->horizontalScrollBar(), XmNheight, 15);
     KwSetValue(grid_->verticalScrollBar(), XmNwidth, 15);

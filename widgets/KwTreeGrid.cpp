@@ -67,7 +67,7 @@ void KwTreeGrid::setSelectionPolicy(int policy) {
 
 void KwTreeGrid::setVisibleRows(int rows) {
   visibleRows_ = std::max(0, rows);
-  if (area_) XtVaSetValues(area_, XmNheight, Dimension((visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_),
+  if (area_) XtVaSetValues(area_, XmNheight, XtArgVal((visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_),
                            static_cast<void*>(nullptr));
 }
 
@@ -83,15 +83,15 @@ Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources)
     std::string text;
     for (const char* p = headings_.chars(); *p; ++p) text += *p == '|' ? std::string("   ") : std::string(1, *p);
     KwXmStr label(text.c_str());
-    KwArgList args(XmNlabelString, label.xmString(), XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    KwArgList args(XmNlabelString, label.xmString(), XmNalignment, XtArgVal(XmALIGNMENT_BEGINNING), nullptr);
     args.attachForm("LRT", edge);
     heading_ = XtCreateManagedWidget("heading", xmLabelWidgetClass, form_, args.args(), args.count());
   }
-  KwArgList hargs(XmNorientation, XmHORIZONTAL, nullptr);
+  KwArgList hargs(XmNorientation, XtArgVal(XmHORIZONTAL), nullptr);
   hargs.attachForm("LRB", edge);
   horizontal_ = XtCreateManagedWidget("horizontalScrollBar", xmScrollBarWidgetClass, form_, hargs.args(),
                                       hargs.count());
-  KwArgList vargs(XmNorientation, XmVERTICAL, nullptr);
+  KwArgList vargs(XmNorientation, XtArgVal(XmVERTICAL), nullptr);
   vargs.attachForm("R", edge);
   vargs.attachWidget("B", horizontal_);
   if (heading_)
@@ -99,9 +99,10 @@ Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources)
   else
     vargs.attachForm("T", edge);
   vertical_ = XtCreateManagedWidget("verticalScrollBar", xmScrollBarWidgetClass, form_, vargs.args(), vargs.count());
-  KwArgList aargs(XmNwidth, kDefaultWidth, XmNheight, (visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_,
-                  XmNresizePolicy, XmRESIZE_NONE, XmNmarginWidth, 0, XmNmarginHeight, 0, XmNtraversalOn, True,
-                  nullptr);
+  KwArgList aargs(XmNwidth, XtArgVal(kDefaultWidth), XmNheight,
+                  XtArgVal((visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_), XmNresizePolicy,
+                  XtArgVal(XmRESIZE_NONE), XmNmarginWidth, XtArgVal(0), XmNmarginHeight, XtArgVal(0),
+                  XmNtraversalOn, XtArgVal(True), nullptr);
   aargs.attachForm("L", edge);
   aargs.attachWidget("R", vertical_);
   aargs.attachWidget("B", horizontal_);
@@ -326,16 +327,16 @@ void KwTreeGrid::updateScrollBars() {
   int view = viewRows();
   int total = std::max(1, int(shown_.size()));
   int slider = std::clamp(view, 1, total);
-  XtVaSetValues(vertical_, XmNminimum, 0, XmNmaximum, total, XmNsliderSize, slider, XmNvalue,
-                std::clamp(top_, 0, total - slider), XmNpageIncrement, std::max(1, view - 1),
-                static_cast<void*>(nullptr));
+  XtVaSetValues(vertical_, XmNminimum, XtArgVal(0), XmNmaximum, XtArgVal(total), XmNsliderSize, XtArgVal(slider),
+                XmNvalue, XtArgVal(std::clamp(top_, 0, total - slider)), XmNpageIncrement,
+                XtArgVal(std::max(1, view - 1)), static_cast<void*>(nullptr));
   Dimension width = 0;
   XtVaGetValues(area_, XmNwidth, &width, static_cast<void*>(nullptr));
   int wide = std::max({contentWidth_, int(width), 1});
   int hslider = std::clamp(int(width), 1, wide);
   xOffset_ = std::clamp(xOffset_, 0, wide - hslider);
-  XtVaSetValues(horizontal_, XmNminimum, 0, XmNmaximum, wide, XmNsliderSize, hslider, XmNvalue, xOffset_,
-                XmNincrement, kIndent, static_cast<void*>(nullptr));
+  XtVaSetValues(horizontal_, XmNminimum, XtArgVal(0), XmNmaximum, XtArgVal(wide), XmNsliderSize, XtArgVal(hslider),
+                XmNvalue, XtArgVal(xOffset_), XmNincrement, XtArgVal(kIndent), static_cast<void*>(nullptr));
 }
 
 void KwTreeGrid::redraw() {
