@@ -1,6 +1,6 @@
 // Prints what the hierarchical list costs as it fills: n items appended at the
 // top level, n appended under one parent, and the removal of that parent with
-// its n descendants, for n = 1,000 and 10,000, beside a plain Motif list
+// its n descendants, the removal of all n top-level items, for n = 1,000 and 10,000, beside a plain Motif list
 // filled with the same n texts one by one (the list a user would otherwise
 // pick). Best and median of five interleaved rounds, each on a new list,
 // created but not yet managed, as a script fills it before `manage`.
@@ -46,7 +46,7 @@ double timed(const std::function<void()>& work) {
 }
 
 struct Figures {
-  std::vector<double> topLevel, underParent, removeParent, xmList;
+  std::vector<double> topLevel, removeAll, underParent, removeParent, xmList;
 };
 
 void round(Widget shell, int n, Figures& f) {
@@ -58,6 +58,10 @@ void round(Widget shell, int n, Figures& f) {
     f.topLevel.push_back(timed([&] {
       for (const KtStr& name : names) list.appendTopLevel(new BenchItem(name));
     }));
+    std::vector<KwHListItem*> items;
+    for (int i = 0; i < list.rootItem()->childCount(); ++i) items.push_back(list.rootItem()->childAt(i));
+    f.removeAll.push_back(timed([&] { list.removeAllChildren(list.rootItem()); }));
+    for (KwHListItem* item : items) delete item;
   }
   {
     KwHList2 list;
@@ -112,6 +116,7 @@ int main() {
     for (int r = 0; r < 5; ++r) round(holder.shell(), n, f);
     print("XmList, n texts one by one", n, f.xmList, nullptr);
     print("HList, n items at the top level", n, f.topLevel, &f.xmList);
+    print("HList, remove all n top-level", n, f.removeAll, nullptr);
     print("HList, n items under one parent", n, f.underParent, &f.xmList);
     print("HList, remove a parent of n", n, f.removeParent, nullptr);
   }

@@ -376,9 +376,23 @@ void KwHList2::removeTopLevel(const KtList<KwHListItem*>& items) {
   for (KtListReadCursor<KwHListItem*> c(&items); !c.atEnd(); c.next()) removeTopLevel(c.item());
 }
 
-// The last child first, so that every range is cut from the end of the rows.
+// The rows of all the children's subtrees are one run: cut them in one go.
 void KwHList2::removeAllChildren(KwHListItem* item) {
-  while (KwHListItem* child = item->lastChild()) removeChild(item, child);
+  std::vector<KwHListItem*> children = item->takeChildren();
+  if (children.empty()) return;
+  int first = rowOf(children.front());
+  std::vector<KwHListItem*> rows;
+  std::vector<int> levels;
+  for (KwHListItem* child : children) flatten(child, 0, rows, levels);
+  bool consecutive = first >= 0 && size_t(first) + rows.size() <= rowMap_.size() &&
+                     std::equal(rows.begin(), rows.end(), rowMap_.begin() + first);
+  if (!consecutive) {
+    for (KwHListItem* child : children) deleteRange(child);
+    return;
+  }
+  gridDeleteRows(first, int(rows.size()));
+  rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + first + int(rows.size()));
+  refreshButtons();
 }
 
 void KwHList2::refreshItem(KwHListItem* item) {
@@ -608,7 +622,7 @@ void KwHList2::gridActivate(KwTreeGrid*, const KwTreeGridEvent&, void* closure) 
 
 void KwHList2::setCurrentRoot(KwHListItem* item) {
   currentRoot_ = item;
-  while (KwHListItem* child = rootItem_->lastChild()) rootItem_->removeChild(child);
+  rootItem_->takeChildren();
   if (!grid_) return;
   gridDeleteAllRows();
   rowMap_.clear();

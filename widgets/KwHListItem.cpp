@@ -61,6 +61,16 @@ bool KwHListItem::removeChild(KwHListItem* item) {
   return removed;
 }
 
+std::vector<KwHListItem*> KwHListItem::takeChildren() {
+  std::vector<KwHListItem*> children;
+  while (KtDLListNode* node = children_.lastNode()) {
+    KwHListItem** cell = static_cast<KwHListItem**>(children_.remove(node));
+    children.push_back(*cell);
+    delete cell;
+  }
+  return std::vector<KwHListItem*>(children.rbegin(), children.rend());
+}
+
 // Walks without recursion, so that a deep chain of items cannot exhaust the stack.
 void KwHListItem::deleteDescendants() {
   KwHListItem* node = this;

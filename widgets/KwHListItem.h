@@ -10,6 +10,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "base/KtList.h"
 #include "base/KtStr.h"
@@ -57,6 +58,9 @@ public:
   // Removes every entry that points at item; leaves item and its parent field alone.
   // True when one was removed.
   bool removeChild(KwHListItem* item);
+  // Empties the children list and answers the children in order; leaves them
+  // and their parent fields alone.
+  std::vector<KwHListItem*> takeChildren();
   // Deletes every descendant, deepest first, the last child first.
   void deleteDescendants();
   // True when item is a child or a deeper descendant of this node.

@@ -245,6 +245,33 @@ TEST(KwHList2, RemovingAnItemWithTwoDescendantsDeletesThreeRows) {
   delete inner;
 }
 
+TEST(KwHList2, RemovingAllChildrenLeavesTheirSubtreesWhole) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  NamedItem* a = new NamedItem("a");
+  NamedItem* b = new NamedItem("b");
+  list->appendTopLevel(a);
+  list->appendTopLevel(b);
+  NamedItem* a1 = new NamedItem("a1");
+  NamedItem* a2 = new NamedItem("a2");
+  list->appendChild(a, a1);
+  list->appendChild(a1, new NamedItem("a11"));
+  list->appendChild(a, a2);
+  ASSERT_EQ(rowTexts(list.list()), "a a1 a11 a2 b ");
+  list->removeAllChildren(a);
+  EXPECT_EQ(rowTexts(list.list()), "a b ");
+  EXPECT_EQ(mapTexts(list.list()), "a b ");
+  EXPECT_EQ(a->childCount(), 0);
+  EXPECT_EQ(a1->childCount(), 1);  // removing deletes nothing
+  list->removeAllChildren(list->rootItem());
+  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_EQ(list->itemAtRow(0), nullptr);
+  for (KwHListItem* item : std::vector<KwHListItem*>{a1, a2, a, b}) {
+    item->deleteDescendants();
+    delete item;
+  }
+}
+
 TEST(KwHList2, LevelsFollowTheTopLevelIndentation) {
   ZTCL_WIDGET_SHELL(shell);
   struct Case {
