@@ -1,7 +1,7 @@
 # The HList commands: item ids and their reuse, parents, removal of subtrees,
-# the selection queries without a selection, options and their errors, and
-# every command after the widgets are gone. Ends without exit, so the whole
-# teardown runs (and is checked for leaks).
+# the selection queries without a selection, options and their errors.
+# Ends without exit, so the whole teardown runs with the lists and their items
+# still there (and is checked for leaks).
 proc call {script} {
   set code [catch {uplevel 1 $script} result]
   puts "$code: $result"
@@ -87,9 +87,6 @@ call {.widget.button.createkwhlist}
 puts "-- the class list"
 call {.widget.createkwhlist classes}
 call {.widget.classes.nosuchmethod}
-puts "-- after the widgets are gone"
-call {.widget.destroy}
-call {.widget.hl.additem a}
-call {.widget.hl.itemcount}
-call {.widget.hl.removeallitems}
-call {.widget.hl.selecteditem}
+puts "-- items left for the teardown"
+call {.widget.hl.additem kept}
+call {.widget.hl.additem "kept child" 0}

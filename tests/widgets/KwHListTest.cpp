@@ -97,6 +97,17 @@ public:
     event.xbutton.time = time;
     XtDispatchEvent(&event);
   }
+  // A key press in the grid's drawing area, through Xt's dispatch.
+  void key(KeySym keysym) {
+    Widget area = list_->grid()->drawingArea();
+    XEvent event = {};
+    event.xkey.type = KeyPress;
+    event.xkey.display = XtDisplay(area);
+    event.xkey.window = XtWindow(area);
+    event.xkey.keycode = XKeysymToKeycode(XtDisplay(area), keysym);
+    event.xkey.time = 2000;
+    XtDispatchEvent(&event);
+  }
   // A click on the item's text, or on its expand box.
   void click(KwHListItem* item, unsigned state = 0, Time time = 1000) {
     XRectangle rect;
@@ -427,6 +438,52 @@ TEST(KwHList2, ActivatesOnlyForOneSelectedLeaf) {
     EXPECT_EQ(list->selectedCount(), c.selected) << c.name;
     EXPECT_EQ(activated.calls, c.calls) << c.name;
   }
+}
+
+TEST(KwHList2, KeysAndTheWheelMoveThroughTheShownRows) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  Counter selection, activated;
+  list->setSelectionProcedure(count, &selection);
+  list->setActivateProcedure(count, &activated);
+  std::vector<NamedItem*> items;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "item" + std::to_string(i);
+    items.push_back(new NamedItem(name.c_str(), i != 0));
+    list->appendTopLevel(items.back());
+  }
+  list->appendChild(items[0], new NamedItem("hidden", true));  // under a closed row
+  list.click(items[0]);
+  struct Step {
+    KeySym key;
+    int selectedRow;
+  } steps[] = {  // row 1 is hidden; a page is eight shown rows
+      {XK_Down, 2}, {XK_Down, 3}, {XK_Up, 2}, {XK_Up, 0}, {XK_Up, 0}, {XK_Next, 9}, {XK_Prior, 0}};
+  for (const Step& step : steps) {
+    list.key(step.key);
+    EXPECT_EQ(list->firstSelectedRow(), step.selectedRow) << XKeysymToString(step.key);
+  }
+  list.key(XK_Down);
+  list.key(XK_Return);
+  EXPECT_EQ(activated.calls, 1);
+  EXPECT_EQ(list->selectedItem(), items[1]);
+
+  EXPECT_EQ(list->topItem(), items[0]);
+  Widget area = list->grid()->drawingArea();
+  XEvent wheel = {};
+  wheel.xbutton.type = ButtonPress;
+  wheel.xbutton.display = XtDisplay(area);
+  wheel.xbutton.window = XtWindow(area);
+  wheel.xbutton.button = Button5;
+  XtDispatchEvent(&wheel);
+  EXPECT_EQ(list->topItem(), items[3]);
+  EXPECT_FALSE(list->isItemRowVisible(items[1]));
+  wheel.xbutton.button = Button4;
+  XtDispatchEvent(&wheel);
+  EXPECT_EQ(list->topItem(), items[0]);
+  list->scrollToItem(items[20], 0);
+  EXPECT_EQ(list->topItem(), items[20]);
+  EXPECT_TRUE(list->isItemRowVisible(items[20]));
 }
 
 TEST(KwHList2, ShowsIndentedChildRowsOnlyUnderExpandedParents) {
