@@ -1,10 +1,10 @@
-// Prints what the hierarchical list costs as it fills: n items appended at the
-// top level, n appended under one parent, and the removal of that parent with
-// its n descendants, the removal of all n top-level items, for n = 1,000 and 10,000, beside a plain Motif list
-// filled with the same n texts one by one (the list a user would otherwise
-// pick). Best and median of five interleaved rounds, each on a new list,
-// created but not yet managed, as a script fills it before `manage`.
-// Runs on a private Xvfb.
+// Prints what the hierarchical list costs as it fills and empties: n items
+// appended at the top level and all of them removed again, n appended under
+// one parent and that parent removed with its n descendants, for n = 1,000 and
+// 10,000, beside a plain Motif list filled with the same n texts one by one
+// (the list a user would otherwise pick). Best and median of five interleaved
+// rounds, each on a new list, created but not yet managed, as a script fills
+// it before `manage`. Runs on a private Xvfb.
 #include <Xm/Form.h>
 #include <Xm/List.h>
 

@@ -110,7 +110,7 @@ int TclwKwHListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handle
   if (strcmp(word, "-visibleItemCount") == 0 || strcmp(word, "-columns") == 0) {
     int number = 0;
     if (interp->getInt(value, &number) != TclInterp::kOk) return TclInterp::kError;
-    if (word[2] == 'v')
+    if (strcmp(word, "-visibleItemCount") == 0)
       list_->setVisibleRowCount(number);
     else
       list_->setColumns(number);

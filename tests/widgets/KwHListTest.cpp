@@ -525,3 +525,24 @@ TEST(KwHList2, ShowsIndentedChildRowsOnlyUnderExpandedParents) {
   EXPECT_EQ(left[3], left[0]) << "the row after it is the next top-level item";
   EXPECT_EQ(left[4], -1) << "the closed parent's child is not drawn";
 }
+
+TEST(TclwKwHListWidget, OptionsReachTheList) {
+  ZTCL_WIDGET_SHELL(shell);
+  shell.eval(".widget.createform box -managed");
+  shell.eval(".widget.box.createkwhlist three -visibleItemCount 3 -title Takes -columnHeadings {Name|Frames}");
+  shell.eval(".widget.box.createkwhlist six -visibleItemCount 6 -columns 2");
+  EXPECT_EQ(shell.tclClass(".widget.box.three"), "HList");
+  Dimension three = 0, six = 0;
+  Widget threeList = shell.widget(".widget.box.three");
+  Widget sixList = shell.widget(".widget.box.six");
+  XtVaGetValues(XtNameToWidget(threeList, "*rows"), XmNheight, &three, static_cast<void*>(nullptr));
+  XtVaGetValues(XtNameToWidget(sixList, "*rows"), XmNheight, &six, static_cast<void*>(nullptr));
+  EXPECT_GT(three, 0);
+  EXPECT_EQ(six, 2 * three);
+  EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*titleLabel"), XmNlabelString), "Takes");
+  EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*heading"), XmNlabelString), "Name   Frames");
+  EXPECT_EQ(XtNameToWidget(sixList, "*heading"), nullptr);
+  EXPECT_EQ(XtNameToWidget(sixList, "*titleLabel"), nullptr);
+  shell.eval(".widget.box.three.set -title Renamed");
+  EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*titleLabel"), XmNlabelString), "Renamed");
+}
