@@ -294,7 +294,8 @@ int KwTreeGrid::topRow() {
 
 void KwTreeGrid::setTopRow(int row) {
   layout();
-  if (!valid(row)) return;
+  if (rows_.empty()) return;
+  row = std::clamp(row, 0, rowCount() - 1);
   while (row > 0 && shownPos_[size_t(row)] < 0) --row;
   top_ = std::clamp(shownPos_[size_t(row)], 0, std::max(0, int(shown_.size()) - viewRows()));
   changed();

@@ -124,7 +124,8 @@ public:
   void setFocusRow(int row);
   int focusRow() const { return focus_; }
   // The row at the top of the view (-1 without shown rows), and scrolling a
-  // row to the top (a hidden row scrolls to the shown row above it).
+  // row to the top (a hidden row scrolls to the shown row above it; a row
+  // outside the grid to the first or last row).
   int topRow();
   void setTopRow(int row);
   // While frozen the grid does not draw.
