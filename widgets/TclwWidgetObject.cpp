@@ -27,6 +27,7 @@
 #include "widgets/TclwKwComboBoxWidget.h"
 #include "widgets/TclwKwListWidget.h"
 #include "widgets/TclwKwDialogWidget.h"
+#include "widgets/TclwKwHListWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -76,7 +77,6 @@ const char* const kMethods[] = {
 // Commands whose wrappers and dialogs come with their own classes; until
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
-    "createkwhlist",
     "createtabbox",     "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
@@ -127,6 +127,7 @@ const WrapperCommand kWrapperCommands[] = {
     {"createlist", createWrapper<TclwKwListWidget>},
     {"createkwlist", createWrapper<TclwKwListWidget>},
     {"createkwcombobox", createWrapper<TclwKwComboBoxWidget>},
+    {"createkwhlist", createWrapper<TclwKwHListWidget>},
     {"createkwdialog", createMadeChild<TclwKwDialogWidget::createChild>},
     {"createkwworkingdialog", createMadeChild<TclKwWorkingDialogWidget::createChild>},
 };
@@ -652,6 +653,7 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, "Widget", kGetterMethods, handleGetterCommand, nullptr);
   registerMethodTable(handler, "Widget", kSetStateMethods, handleSetStateCommand, nullptr);
   registerMethodTable(handler, "Widget", kMethods, handleCommand, nullptr);
+  TclwKwHListWidget::registerCommands(handler);
   TclwXmTextFieldWidget::registerCommands(handler);
   TclwXmTextWidget::registerCommands(handler);
   TclwKwListWidget::registerCommands(handler);
