@@ -554,6 +554,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     Widget widget = widget_;
     setWidget(nullptr);
     name_ = KtStr();
+    treeChanged();  // the path names it no more
     // Inside a callback Xt destroys the widget only once the event is handled:
     // its callbacks keep their closures until then.
     ClosureList* orphans = new ClosureList;
