@@ -5,9 +5,8 @@
 
 #include "analysis/KhpBuildBoneTree.h"
 #include "analysis/KhpSubProblem.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtPose.h"
-#include "analysis/KtRay.h"
+#include "analysis_kit/KtPose.h"
+#include "analysis_kit/KtRay.h"
 #include "base/KtMessageStack.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
@@ -15,6 +14,7 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtVector3d.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtVector3d.h"
+#include "analysis_kit/KtVectorN.h"
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "defs/KhReconstructPoint.h"
+#include "fitting/KtActiveSet.h"
 
 class KhBodyDef;
 class KhGlobRecord;

@@ -8,7 +8,6 @@
 #include "analysis/KhpCameraList.h"
 #include "analysis/KhpRawCaptureData.h"
 #include "analysis/KtBlobFrameSet.h"
-#include "analysis/KtMarkerRecord.h"
 #include "analysis/KtReconstructMarker.h"
 #include "base/KtMessageStack.h"
 #include "defs/KhGlobData.h"
@@ -16,6 +15,7 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 
 namespace {
 

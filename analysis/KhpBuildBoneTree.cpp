@@ -1,16 +1,16 @@
 #include "analysis/KhpBuildBoneTree.h"
 
-#include "analysis/KtDofAxis.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtPose.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtDofAxis.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtPose.h"
+#include "analysis_kit/KtVector3d.h"
 #include "base/KtDoubleLinkedList.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/KpCamera.h"
-#include "analysis/KtRay.h"
+#include "analysis_kit/KtRay.h"
 #include "defs/KhCalibrationData.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "analysis/KtBlob.h"
-#include "analysis/KtCheckedAlloc.h"
-#include "analysis/KtMatrixInverse.h"
+#include "analysis_kit/KtCheckedAlloc.h"
+#include "analysis_kit/KtMatrixInverse.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <iosfwd>
 
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtRay.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtRay.h"
+#include "analysis_kit/KtVector3d.h"
 #include "defs/KhLensDistortion.h"
 
 class KtBlob;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "analysis/KtBandSolver.h"
-#include "analysis/KtCheckedAlloc.h"
+#include "analysis_kit/KtBandSolver.h"
+#include "analysis_kit/KtCheckedAlloc.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "analysis/KtRay.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtRay.h"
+#include "analysis_kit/KtVector3d.h"
 
 class KpCamera;
 

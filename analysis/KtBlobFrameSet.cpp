@@ -5,7 +5,7 @@
 #include <new>
 #include <ostream>
 
-#include "analysis/KtCheckedAlloc.h"
+#include "analysis_kit/KtCheckedAlloc.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <iosfwd>
 
 #include "analysis/KtBlob.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtVector3d.h"
 
 // The blobs of one camera in one frame.
 struct KtBlobCamera {

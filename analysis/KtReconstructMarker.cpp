@@ -4,7 +4,7 @@
 
 #include "analysis/KpCamera.h"
 #include "analysis/KtBlob.h"
-#include "analysis/KtMarkerRecord.h"
+#include "fitting/KtMarkerRecord.h"
 
 void KtReconstructMarker(const KtBlobFrame& frame, KtMarkerRecord& record, KtActiveSet* variables, bool weighted,
                          bool enter) {

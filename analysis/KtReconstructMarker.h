@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "analysis/KtBlobFrameSet.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtVector3d.h"
 
 class KtActiveSet;
 class KtBlob;

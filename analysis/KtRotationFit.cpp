@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "analysis/KtRotation.h"
+#include "analysis_kit/KtRotation.h"
 
 namespace {
 

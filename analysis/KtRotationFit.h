@@ -6,8 +6,8 @@
 // R_k(t) the rotation by the vector d_k c[3k] t^k. The caller gives the
 // workspace; nothing allocates except the report, and nothing reports failure.
 
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtVector3d.h"
 
 // The mean over the m samples of |ε_i|², ε_i the rotation vector of
 // R(t_i) · M_iᵀ; not a number for m = 0. workspace holds n + 1 vectors.

@@ -1,7 +1,7 @@
 #include "analysis/KtRotationInterpolation.h"
 
-#include "analysis/KtPose.h"
-#include "analysis/KtRotation.h"
+#include "analysis_kit/KtPose.h"
+#include "analysis_kit/KtRotation.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // of the products. Matrices follow KtMatrix3d (p' = p · M). Outputs a form does
 // not give are left untouched; nothing allocates or reports failure.
 
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtVector3d.h"
 
 // out = Rot(s r) · M.
 void KtRotateByVector(const KtMatrix3d& m, const KtVector3d& r, double s, KtMatrix3d& out);

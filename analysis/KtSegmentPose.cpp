@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/KtRotation.h"
+#include "analysis_kit/KtRotation.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "analysis/KtPose.h"
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtPose.h"
+#include "analysis_kit/KtVector3d.h"
 
 // pose (hasRotation 1) maps b1, b2, b3 (measured) onto a1, a2, a3 (reference).
 // Modes: 1 primary midpoint(2, 3) − 1, secondary 3 − 1, origin point 1;

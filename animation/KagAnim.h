@@ -1,83 +1,332 @@
 #pragma once
 // KagAnim poses a graphic model (KagModel) with the frames of a motion through
-// a graphic mapping, and carries child animations drawn after it. This form
-// holds what the shadow-volume walk reads: the model, the mapping and motion
-// that give a body's matrix for the current frame, the animation's own
-// transform, the child animations, and the per-body records with the shadow
-// switches. Model, mapping, motion and children are not owned.
+// a graphic mapping, and carries child animations and other drawables drawn
+// with it, on the whole animation or on one body. A child hangs from the whole
+// animation or from one body and runs at its parent's frame less its own
+// frame offset.
+//
+// It keeps one draw record per model body (bodyData, found by id through
+// bodyIndex), the mapping's body maps by body id (bodyMaps), and a frame index
+// (frameIndex) by which the frame record of any frame number and the frames
+// with data before and after it are found in constant time. Searches over the
+// whole tree go through a KagRangeFinder.
+//
+// Ownership: the palette materials and the culling cell are owned; model,
+// mapping, motion, auxiliary object, children and drawables are not, and are
+// never deleted here. The lists of drawables and child animations hold
+// pointers in cells of their own. When an animation or drawable dies it is
+// taken out of its parent's lists, and the animation's own children and
+// drawables are detached from it.
+//
+// Body ids handed to the record operations are ids of bodies of the current
+// model; an id without a record is ignored. Frame numbers are motion frame
+// ids from 1 up; -1 means no frame.
 
 #include <cstdint>
 
+#include "animation/KagDrawable.h"
+#include "animation/KagSliderGroupMap.h"
 #include "base/KtArray.h"
+#include "base/KtList.h"
 #include "math/KtCoordSystem.h"
+#include "math/KtOptional.h"
+#include "motion/KaUnlockedBodyMap.h"
 
 class KaFrame;
 class KaMotion;
 class KaUnlockedMapping;
 class KagBody;
+class KagMaterial;
 class KagModel;
+struct KagBodyDrawContext;
 
 // Draw attributes of the whole animation or of one body.
 struct KagAnimDrawAttr_t {
-  // In a body record: its flags replace the animation's.
+  // In a body record: the record's style replaces the animation's.
+  uint8_t hasStyle = 0;
+  // 1 and 2 select the two body draw modes.
+  int style = 0;
+  // In a body record: the flags wireframe to cullBackFaces and lateBones replace the animation's.
   uint8_t hasFlags = 0;
   // Drawn as lines; a wireframe body casts no shadow.
   uint8_t wireframe = 0;
+  uint8_t deformVertices = 1;
+  uint8_t recomputeNormals = 0;
+  // A new animation sets it to 0; a body record keeps 1.
+  uint8_t cullBackFaces = 1;
   uint8_t castShadows = 1;
+  uint8_t lateBones = 0;
+  // How far the palette is tinted with the override material's diffuse colour.
+  float paletteTint = 0.5f;
+  // Packed colour drawn instead of the materials.
+  KtOptional<uint32_t> overrideColor;
+  // Drawn with instead of the bodies' own materials; not owned.
+  KagMaterial* overrideMaterial = nullptr;
 };
 
-// The draw record of one model body.
+class KagAnim;
+
+// The draw record of one model body. Its lists hold pointers; copying a
+// record gives it new cells holding the same pointers.
 struct KagAnimBodyData_t {
+  KagAnimBodyData_t() = default;
+  KagAnimBodyData_t(const KagAnimBodyData_t& other);
+  KagAnimBodyData_t& operator=(const KagAnimBodyData_t& other);
+
   int bodyId = -1;
+  // Child animations hung from the body (also listed in drawables).
+  KtList<KagAnim*> childAnims;
+  KtList<KagDrawable*> drawables;
+  KtList<KagDrawable*> lateDrawables;
+  uint8_t isCurrent = 0;
   uint8_t hidden = 0;
+  uint8_t showMark = 0;
   KagAnimDrawAttr_t drawAttr;
+  uint8_t selected = 0;
+  // The selection counter's value when the body was selected; 0 when not.
+  uint64_t selectionStamp = 0;
 };
 
-class KagAnim {
+// An (animation, body) pair.
+struct KagAnimBody_t {
+  KagAnim* anim = nullptr;
+  KagBody* body = nullptr;
+};
+
+class KagAnim : public KagDrawable {
 public:
   static constexpr uint64_t kMagic = 0x987654;
 
-  // One body record per body of the model; the current frame number is 0.
-  explicit KagAnim(KagModel* model = nullptr, KaMotion* motion = nullptr);
-  ~KagAnim();
-  KagAnim(const KagAnim&) = delete;
-  KagAnim& operator=(const KagAnim&) = delete;
+  // Selection settings shared by every animation. Style 0 shows selected
+  // bodies in the selection colours, 1 with the selection materials.
+  static inline int selectionStyle = 0;
+  static inline KagMaterial* currentSelectionMaterial = nullptr;
+  static inline KagMaterial* selectionMaterial = nullptr;
+  static inline uint32_t currentSelectionColor = 0x0000FFFF;
+  static inline uint32_t selectionColor = 0x00FFFFFF;
+  // The next selection stamp; grows with every selection.
+  static inline uint64_t selectionCounter = 1;
 
-  // One record per body in the model's table, in table order, and the id index.
-  void rebuildBodyData();
+  // No model, mapping, motion or body records.
+  KagAnim();
+  // Named "Animation"; the mapping's body maps and, with a model, one record
+  // per body. The frame index is built by setMotion, not here.
+  KagAnim(KagModel* model, KaUnlockedMapping* mapping, KaMotion* motion, void* auxObject);
+  // Detached and outside any parent's children; takes the model, mapping,
+  // motion, auxiliary object, parent links, matrix, pickable, frame fallback
+  // and material alpha; everything else starts at its default.
+  KagAnim(const KagAnim& other);
+  KagAnim& operator=(const KagAnim&) = delete;
+  // Shows every body of the subtree, detaches the children and drawables,
+  // leaves its parent and deletes the palette.
+  ~KagAnim() override;
+
+  // Leaves the parent it hangs in (out of its lists, detached), then takes
+  // the other's name, hidden flag, model, motion, mapping, matrix, draw
+  // attributes, current frame, mark and shadow switches and frame fallback;
+  // rebuilds the body records.
+  void assignSettings(const KagAnim& other);
+
+  // ---- model, mapping, motion and body records ----
+  // Without a model the body records stay; with one they are rebuilt and the
+  // palette is built when it is empty.
+  virtual void setModel(KagModel* model);
+  // Stores the mapping and rebuilds bodyMaps: one entry per id up to the
+  // highest body id of its body maps, null pairs where it has none.
+  virtual void setMapping(KaUnlockedMapping* mapping);
+  virtual void setAuxObject(void* object) { auxObject = object; }
+  // One default record per body of the model table: bodyIndex covers ids 0 to
+  // the highest body id, bodyData holds max(bodyCount() + 1, bodies) records,
+  // bound in table order. Without a model both are emptied.
+  virtual void rebuildBodyData();
+  // As rebuildBodyData, but a body that had a record keeps all of it.
+  void syncBodyData();
+  // The model's new body (null when the model refuses it or there is no model).
+  KagBody* addModelBody(KagBody* parent, int id);
+  void removeModelBody(int id);
+  // Renumbers the body in the model and, when the model moved it, in the
+  // records and in the attached drawables.
+  void changeModelBodyId(int oldId, int newId);
   // The record of the body id; null when the id has none.
   KagAnimBodyData_t* bodyRecord(int id);
   const KagAnimBodyData_t* bodyRecord(int id) const;
+  // The eight palette materials with their diffuse colours.
+  void buildPalette();
 
-  // The animation's own transform.
-  KtCoordSystem& getMatrix(KtCoordSystem& out) const { return out = matrix; }
-  // The own transform composed with the parent's, as the shadow walk multiplies it in.
-  KtCoordSystem& composeMatrix(KtCoordSystem& out) const;
-  // The motion's frame with the current frame number; null without a motion
-  // or when the motion has no such frame.
-  KaFrame* currentFrameRecord() const;
-  // out = the body's pose matrix for the frame through its body map. False,
-  // out untouched, without a mapping, a motion, a frame or a body map for the body.
-  bool bodyMatrix(KtCoordSystem& out, const KagBody& body, const KaFrame* frame) const;
+  // ---- frames of this animation ----
+  virtual void rebuildFrameIndex();
+  // Stores the motion and rebuilds the frame index.
+  void setMotion(KaMotion* motion);
+  virtual bool hasMotion() const { return motion != nullptr; }
+  virtual KaMotion* getMotion() const { return motion; }
+  virtual int frameIndexSize() const { return frameIndex.count(); }
+  // The motion frame with id f, or null.
+  KaFrame* frameRecord(int f) const;
+  bool hasFrameRecord(int f) const { return frameRecord(f) != nullptr; }
+  // The record of the current frame; unless exact, with frameFallback 1 a
+  // frame without data falls back to the previous frame with data.
+  virtual KaFrame* currentFrameRecord(bool exact) const;
+  // The first frame with data at or after firstFrame; -1 when none.
+  virtual int firstFrameWithData() const;
+  // The nearest frame with data before (after) f, not below firstFrame; -1 when none.
+  int previousFrameWithData(int f) const;
+  int nextFrameWithData(int f) const;
+  // The motion has a frame the searches consider.
+  bool hasFrames() const;
+
+  // ---- frame numbers across the tree ----
+  // d is this animation or one below it; its offset sum is the frame offsets
+  // of d and its ancestors below this one (up to the root for an animation
+  // outside the subtree).
+  int toAncestorFrame(const KagAnim* d, int f) const;
+  int toDescendantFrame(const KagAnim* d, int f) const;
+  int convertFrame(const KagAnim* d1, int f, const KagAnim* d2) const;
+  float toAncestorTime(const KagAnim* d, float t) const;
+  float toDescendantTime(const KagAnim* d, float t) const;
+  float convertTime(const KagAnim* d1, const KagAnim* d2, float t) const;
+  int toAncestorFrame(const KagAnim& d, int f) const { return toAncestorFrame(&d, f); }
+  int toDescendantFrame(const KagAnim& d, int f) const { return toDescendantFrame(&d, f); }
+  // a is an ancestor of this animation.
+  bool isDescendantOf(const KagAnim* a) const;
+  // Takes the parent's current frame less the frame offset (-1 below 1).
+  void followParentFrame();
+  void setFrameOffset(int n);
+  // Hands its arguments to the parent's; nothing at a root.
+  virtual void forwardToParent(KagAnim* anim, KagAnim* child);
+
+  // ---- searches over the animation and its descendants ----
+  // direction: 0 takes the later of two equally distant frames, 1 the earlier.
+  int nearestFrameWithData(int f, int direction = 0) const;
+  int nearestFrameInTree(int f, int direction = 0) const;
+  int stepFramesInTree(int f, int n) const;
+  int previousFrameInTree(int f) const;
+  int firstFrameInTree() const;
+  int lastFrameInTree() const;
+  bool hasFrameInTree(int f) const;
+  bool treeHasFrames() const;
+  bool treeHasFrameIn(int from, int to) const;
+  int countTreeFramesIn(int from, int to) const;
+
+  // ---- the tree ----
+  // Hangs the child before index position (at the end when position is -1 or
+  // past the end), from the whole animation (bodyId -1) or from that body;
+  // the child takes the mark variant and the frame. A child hanging in
+  // another animation leaves it first. False, nothing changed,
+  // for a null child, this animation or one above it, or a body id without a record.
+  bool insertChild(KagAnim* child, int position, int bodyId);
+  bool addChild(KagAnim* child) { return insertChild(child, -1, -1); }
+  // Stores the frame number and passes it down: a child's frame is this
+  // frame less its offset, -1 when that or this frame is below 1.
+  virtual void setFrame(int f);
+  // markVariant of the whole subtree.
+  void setMarkVariant(uint8_t variant);
+
+  // ---- body records ----
+  virtual void hideBody(int bodyId);
+  virtual void showBody(int bodyId);
+  // allBodiesHidden = no bound record, or every bound record hidden.
+  void updateAllBodiesHidden();
+  // showBody for every record, then (recursive) the children's subtrees, then
+  // allBodiesHidden.
+  void showAllBodies(bool recursive);
   // False when noShadows is set or the body's record is hidden; else the
   // record's own flags when it has them, else the animation's: castShadows
   // set and wireframe clear.
   bool bodyCastsShadow(int id) const;
 
+  // ---- drawing ----
+  void draw(bool saveMatrix) override;
+  virtual void drawAtFrame(bool saveMatrix, int f);
+  virtual void drawLate(bool saveMatrix);
+  virtual void drawBody(KagBody* body, KagBodyDrawContext& context, KtCoordSystem& matrix);
+  virtual void drawBodyDrawables(KagBody* body, KagBodyDrawContext& context, bool saveLast);
+  virtual void drawMain(bool saveMatrix, bool translucentPass, bool noShadowGroup, bool hiddenOnly);
+  bool isPickable() const override { return pickable != 0; }
+
+  // The animation's own transform.
+  KtCoordSystem& getMatrix(KtCoordSystem& out) const { return out = matrix; }
+  // The own transform composed with the parent's, as the shadow walk multiplies it in.
+  KtCoordSystem& composeMatrix(KtCoordSystem& out) const;
+  // out = the body's pose matrix for the frame through its body map. False,
+  // out untouched, without a mapping, a motion, a frame or a body map for the body.
+  bool bodyMatrix(KtCoordSystem& out, const KagBody& body, const KaFrame* frame) const;
+
+  // Hooks for derived classes.
+  virtual void hook16() {}
+  virtual void hook17() {}
+  virtual void hook18() {}
+  virtual void hook19() {}
+  virtual bool hook29() { return false; }
+
+  // Takes the drawable (or child animation) out of every list of this
+  // animation that holds it; the drawable is not detached.
+  void forgetDrawable(KagDrawable* drawable);
+
   uint64_t magic = kMagic;
+  KagAnim* parentAnim = nullptr;
+  // The parent's body this child hangs from; null when it hangs from the whole parent.
+  KagBody* parentBody = nullptr;
   KagModel* model = nullptr;
   KaUnlockedMapping* mapping = nullptr;
   KaMotion* motion = nullptr;
+  void* auxObject = nullptr;
   int ownFrame = 0;
+  // Drawn after the model, in the translucent pass and in the late pass.
+  KtList<KagDrawable*> drawables;
+  KtList<KagDrawable*> translucentDrawables;
+  KtList<KagDrawable*> lateDrawables;
   KtDArray<KagAnimBodyData_t> bodyData;
   // Body id -> index into bodyData, -1 where the id has no body.
   KtDArray<int> bodyIndex;
+  KtDArray<KagSliderGroupMap> sliderGroupMaps;
+  uint8_t drawDrawables = 1;
+  float markSizePercent = 100.0f;
   KagAnimDrawAttr_t drawAttr;
+  // Body id -> the mapping's body map with its locked set; null pairs where it has none.
+  KtDArray<KaWritableBodyMapWrapper> bodyMaps;
+  // Marks drawn in variant 2 (set) or 1.
+  uint8_t markVariant = 1;
+  uint8_t markHiddenBodies = 0;
+  uint8_t drawElements = 1;
+  uint8_t drawBones = 0;
+  uint8_t depthOffset = 0;
   // No body casts a shadow; the shadow walk also skips lit faces by it.
   uint8_t noShadows = 0;
+  uint8_t extraDrawFlag = 0;
+  uint8_t pickable = 1;
+  // The culling state of the last main draw; owned.
+  uint8_t* cullState = nullptr;
+  uint8_t allBodiesHidden = 0;
+  int smoothShading = 0;
   KtCoordSystem matrix;
+  // 1: the current frame record falls back to the previous frame with data.
+  int frameFallback = 0;
+  // -1.0: none.
+  float materialAlpha = -1.0f;
+  // Owned.
+  KtDArray<KagMaterial*> paletteMaterials;
+  uint8_t usePaletteMaterials = 0;
+  uint8_t paletteDirty = 0;
   // The current frame number; always points at ownFrame.
   int* frame = &ownFrame;
+  // The lowest frame the searches consider.
+  int firstFrame = 1;
+  // Frame id - 1 -> index in the motion of the frame at or before that id, -1 before the first.
+  KtDArray<int> frameIndex;
   // Child animations in drawing order.
   KtArray<KagAnim*> children;
+  // A child's frame is its parent's frame less this.
+  int frameOffset = 0;
+
+private:
+  // Out of the hanging parent's children and lists; parent links cleared.
+  void leaveParent();
+  // Steps shared by the constructors after the fields are set.
+  void finishConstruction(KaUnlockedMapping* mapping);
+  // Sizes bodyData and bodyIndex for the model's table, every index entry -1.
+  void sizeBodyTables(KtDArray<KagAnimBodyData_t>& data, KtDArray<int>& index) const;
+  // The motion frame at index k; null outside the motion.
+  KaFrame* frameAt(int k) const;
+  // Offset sum of d below this animation.
+  int64_t offsetSum(const KagAnim* d) const;
 };

@@ -53,7 +53,7 @@ void KagShadowWalkBody(KagAnim& animation, KagBody& body, KagShadowParams& param
   KgPushMatrix();
   KtCoordSystem m;
   KgMultMatrixf(body.getMatrix(m).m);
-  if (const KaFrame* frame = animation.currentFrameRecord())
+  if (const KaFrame* frame = animation.currentFrameRecord(false))
     if (animation.bodyMatrix(m, body, frame)) KgMultMatrixf(m.m);
   if (body.shadowData && animation.bodyCastsShadow(body.id())) {
     if (params.light)

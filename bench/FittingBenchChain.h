@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
-#include "analysis/KtDofAxis.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtDofAxis.h"
+#include "analysis_kit/KtVectorN.h"
 #include "base/KtDoubleLinkedList.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 
 inline KpBone* buildBenchChain(int n) {
   KpBone* root = new KpBone("ReferenceSystemZero", "ReferenceSystemZero", KtPose(), nullptr, 0);

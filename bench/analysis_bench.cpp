@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtRay.h"
-#include "analysis/KtRotation.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtRay.h"
+#include "analysis_kit/KtRotation.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 

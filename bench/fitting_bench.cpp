@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "FittingBenchChain.h"
-#include "analysis/KtActiveSet.h"
 #include "fitting/KhpMarkerFitError.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 

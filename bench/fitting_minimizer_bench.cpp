@@ -6,20 +6,25 @@
 // the line searches' values and its gradient evaluations), iterations per
 // second, milliseconds per fit and the final objective. Then the bounded
 // known-answer fit: the core with its penalty bound against NLopt with a hard
-// bound, and the difference in the bounded variable.
+// bound, and the difference in the bounded variable. For each chain also the
+// milliseconds per fit at equal value: the core stopped after the fewest line
+// searches that reach NLopt's final value, against NLopt's fit, best and
+// median of interleaved rounds.
 // Usage: fitting_minimizer_bench [fits per chain]
 
 #include <nlopt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "FittingBenchChain.h"
-#include "analysis/KtActiveSet.h"
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 
@@ -87,6 +92,47 @@ void printRow(const char* who, double iterations, double evaluations, double sec
               limited ? " (at its evaluation limit)" : "");
 }
 
+// Milliseconds per fit of `fits` fits from start, and the last final value.
+double coreMs(KhpMinimizer& m, const KtVectorN& start, KtVectorN& x, long fits, double* f) {
+  auto begin = std::chrono::steady_clock::now();
+  for (long k = 0; k < fits; ++k) {
+    x = start;
+    *f = m.minimizeB(x, nullptr, 0);
+  }
+  return secondsSince(begin) * 1e3 / double(fits);
+}
+
+double nloptMs(Problem& p, const KtVectorN& start, KtVectorN& x, long fits, double* f) {
+  auto begin = std::chrono::steady_clock::now();
+  for (long k = 0; k < fits; ++k) *f = fitWithNlopt(p, start, x, nullptr, nullptr);
+  return secondsSince(begin) * 1e3 / double(fits);
+}
+
+// The fewest line searches after which the core's value is at most target;
+// 0 when even its own limit does not get there.
+unsigned searchesToReach(KhpMinimizer& m, const KtVectorN& start, KtVectorN& x, double target, unsigned limit) {
+  auto reaches = [&](unsigned searches) {
+    m.iterationLimit = int(searches);
+    x = start;
+    return m.minimizeB(x, nullptr, 0) <= target;
+  };
+  if (!reaches(limit)) return 0;
+  unsigned low = 0, high = limit;  // low fails, high reaches
+  while (high - low > 1) {
+    unsigned mid = (low + high) / 2;
+    (reaches(mid) ? high : low) = mid;
+  }
+  return high;
+}
+
+const int kRounds = 5;
+
+void bestAndMedian(std::vector<double> v, double* best, double* median) {
+  std::sort(v.begin(), v.end());
+  *best = v.front();
+  *median = v[v.size() / 2];
+}
+
 void chains(long fits) {
   std::printf("Unbounded chains, %ld fits each (per fit: iterations, objective evaluations; iterations/s; ms)\n",
               fits);
@@ -110,6 +156,7 @@ void chains(long fits) {
       f = m.minimizeB(x, nullptr, 0);
     }
     double seconds = secondsSince(begin);
+    double coreFinal = f;
     // The line searches' values, and the gradient at the start and after every search.
     double evaluations = double(m.valueCount + m.searchCount) / double(fits) + 1;
     printRow("core", double(m.searchCount) / double(fits), evaluations, seconds, fits, f);
@@ -118,8 +165,32 @@ void chains(long fits) {
     begin = std::chrono::steady_clock::now();
     for (long k = 0; k < fits; ++k) f = fitWithNlopt(p, start, x, nullptr, nullptr);
     seconds = secondsSince(begin);
+    double nloptFinal = f;
     double each = double(p.evaluations) / double(fits);
     printRow("NLopt L-BFGS", each, each, seconds, fits, f, p.limited);
+
+    // Equal value: the core stopped after the fewest searches that reach
+    // NLopt's final value, against NLopt's whole fit; rounds interleaved.
+    unsigned searches = searchesToReach(m, start, x, nloptFinal, 200);
+    if (searches == 0) {
+      std::printf("  equal value: the core does not reach NLopt's %.9g within 200 searches\n", nloptFinal);
+    } else {
+      std::vector<double> core, nlopt;
+      double fc = 0, fn = 0;
+      for (int r = 0; r < kRounds; ++r) {
+        m.iterationLimit = int(searches);
+        core.push_back(coreMs(m, start, x, fits, &fc));
+        nlopt.push_back(nloptMs(p, start, x, fits, &fn));
+      }
+      double cb, cm, nb, nm;
+      bestAndMedian(core, &cb, &cm);
+      bestAndMedian(nlopt, &nb, &nm);
+      std::printf("  to NLopt's final value %.9g (core: %u searches, %.9g; own limit: %.9g):\n", nloptFinal, searches,
+                  fc, coreFinal);
+      std::printf("    ms/fit best / median: core %.3f / %.3f, NLopt %.3f / %.3f; NLopt/core %.2f / %.2f\n", cb, cm,
+                  nb, nm, nb / cb, nm / cm);
+    }
+    configure(m);
 
     KtActiveSet scratch;
     KpBone::unfoldAll(root, scratch);

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "analysis/KhpAnalyzeManager.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtRay.h"
+#include "analysis_kit/KtRay.h"
 #include "base/KtMessageStack.h"
 #include "bench/BenchSkeleton.h"
 #include "defs/KhSysVarLimits.h"
+#include "fitting/KtMarkerRecord.h"
 
 namespace {
 

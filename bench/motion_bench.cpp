@@ -1,7 +1,9 @@
 // Writes and reads a motion of 100,000 frames x 96 system variables in the
 // text, binary and gzip-compressed forms, and prints for each the MB/s and
 // frames/s of the write and of the read, the read's speed against `cat` of the
-// same file (and against `gzip -dc` for the compressed forms), and the peak
+// same file (against `gzip -dc` to /dev/null for the compressed forms, and
+// against numpy.fromfile in a fresh python for the binary form), best and
+// median of interleaved rounds, and the peak
 // resident memory of the reading process beside the budget of 1.5 x the bytes
 // of the values plus 20 MB. Every read runs in a fresh process (this program
 // started again with "--read <file>"), so that its peak memory is the read's
@@ -13,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,14 @@ std::string selfPath() {
   return path;
 }
 
+// The process's own CPU time, user and system: on a loaded machine it leaves
+// out the waits for a core that the wall clock counts.
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The peak resident memory of this process in KiB, from /proc/self/status; 0 when unknown.
 long peakRssKb() {
   FILE* f = fopen("/proc/self/status", "r");
@@ -116,14 +128,14 @@ long peakRssKb() {
 // and peak memory.
 int readOnly(const char* path) {
   KaMotion m;
-  double t0 = now();
+  double t0 = now(), c0 = cpuSeconds();
   bool ok = m.load(path);
-  double t = now() - t0;
+  double t = now() - t0, c = cpuSeconds() - c0;
   if (!ok) {
     KtFlushMessages();
     return 1;
   }
-  printf("%.6f %d %d %ld\n", t, m.frameCount(), m.numSysVars(), peakRssKb());
+  printf("%.6f %d %d %ld %.6f\n", t, m.frameCount(), m.numSysVars(), peakRssKb(), c);
   return 0;
 }
 
@@ -136,6 +148,23 @@ struct Form {
 
 double mbs(double bytes, double seconds) { return bytes / kMB / seconds; }
 
+const int kRounds = 5;
+
+struct Figures {
+  double best = 0;
+  double median = 0;
+};
+
+// Best and median of the times; zeros when there is none.
+Figures figures(std::vector<double> times) {
+  Figures f;
+  if (times.empty()) return f;
+  std::sort(times.begin(), times.end());
+  f.best = times.front();
+  f.median = times[times.size() / 2];
+  return f;
+}
+
 // Saves, then reads back in a fresh process; prints one block. False on a failure.
 bool run(const KaMotion& source, const Form& form, const std::string& dir, const std::string& self) {
   int frames = source.frameCount();
@@ -147,35 +176,70 @@ bool run(const KaMotion& source, const Form& form, const std::string& dir, const
   double write = now() - t0;
   double bytes = double(KtFileSize(path.c_str()));
 
-  // The same warm page cache for every reader: each runs twice, the second counts.
+  // The same warm page cache for every reader: each runs once first, then in
+  // interleaved rounds, every reader a fresh process.
   std::vector<std::string> cat = {"cat", path};
+  std::vector<std::string> gzip = {"gzip", "-dc", path};
+  std::vector<std::string> numpy = {"/usr/bin/python3", "-c",
+                                    "import sys, time, numpy\n"
+                                    "t, c = time.perf_counter(), time.process_time()\n"
+                                    "a = numpy.fromfile(sys.argv[1], dtype=numpy.uint8)\n"
+                                    "print(time.perf_counter() - t, time.process_time() - c, a.size)\n",
+                                    path};
+  bool withNumpy = form.format == kKaMotionFormatBinary && !form.compressed;
   runChild(cat);
-  double catTime = runChild(cat);
-  double gzipTime = 0;
-  if (form.compressed) {
-    std::vector<std::string> gzip = {"gzip", "-dc", path};
-    runChild(gzip);
-    gzipTime = runChild(gzip);
-  }
+  if (form.compressed) runChild(gzip);
   std::string out;
   runChild({self, "--read", path});
-  if (runChild({self, "--read", path}, &out) < 0) return false;
-  double read = 0;
-  int readFrames = 0, readVars = 0;
+  std::vector<double> reads, cats, gzips, numpys, readCpus, numpyCpus;
   long rssKb = 0;
-  if (sscanf(out.c_str(), "%lf %d %d %ld", &read, &readFrames, &readVars, &rssKb) != 4 || readFrames != frames ||
-      readVars != kSysVars) {
-    printf("check failed: %s\n", out.c_str());
-    return false;
+  for (int round = 0; round < kRounds; ++round) {
+    cats.push_back(runChild(cat));
+    if (form.compressed) gzips.push_back(runChild(gzip));
+    out.clear();
+    if (runChild({self, "--read", path}, &out) < 0) return false;
+    double read = 0, readCpu = 0;
+    int readFrames = 0, readVars = 0;
+    if (sscanf(out.c_str(), "%lf %d %d %ld %lf", &read, &readFrames, &readVars, &rssKb, &readCpu) != 5 ||
+        readFrames != frames ||
+        readVars != kSysVars) {
+      printf("check failed: %s\n", out.c_str());
+      return false;
+    }
+    reads.push_back(read);
+    readCpus.push_back(readCpu);
+    if (withNumpy) {
+      out.clear();
+      double t = 0, c = 0;
+      if (runChild(numpy, &out) >= 0 && sscanf(out.c_str(), "%lf %lf", &t, &c) == 2) {
+        numpys.push_back(t);
+        numpyCpus.push_back(c);
+      }
+    }
   }
+  Figures read = figures(reads), catTime = figures(cats), gzipTime = figures(gzips), numpyTime = figures(numpys);
+  Figures readCpu = figures(readCpus), numpyCpu = figures(numpyCpus);
 
   double values = 4.0 * frames * kSysVars;
-  printf("%s form: %.1f MB, %d frames x %d system variables\n", form.name, bytes / kMB, frames, kSysVars);
+  printf("%s form: %.1f MB, %d frames x %d system variables; best / median of %d rounds\n", form.name, bytes / kMB,
+         frames, kSysVars, kRounds);
   printf("  write  %8.1f MB/s  %10.0f frames/s  (%.3f s)\n", mbs(bytes, write), frames / write, write);
-  printf("  read   %8.1f MB/s  %10.0f frames/s  (%.3f s)\n", mbs(bytes, read), frames / read, read);
-  printf("  cat    %8.1f MB/s  (%.3f s)  read/cat %.2f\n", mbs(bytes, catTime), catTime, catTime / read);
+  printf("  read   %8.1f MB/s  %10.0f frames/s  (%.3f / %.3f s, fresh process)\n", mbs(bytes, read.best),
+         frames / read.best, read.best, read.median);
+  printf("  cat    %8.1f MB/s  (%.3f / %.3f s)  cat/read %.2f / %.2f\n", mbs(bytes, catTime.best), catTime.best,
+         catTime.median, catTime.best / read.best, catTime.median / read.median);
   if (form.compressed)
-    printf("  gzip -dc %6.1f MB/s  (%.3f s)  read/gzip -dc %.2f\n", mbs(bytes, gzipTime), gzipTime, gzipTime / read);
+    printf("  gzip -dc to /dev/null %6.1f MB/s  (%.3f / %.3f s)  gzip -dc/read %.2f / %.2f\n",
+           mbs(bytes, gzipTime.best), gzipTime.best, gzipTime.median, gzipTime.best / read.best,
+           gzipTime.median / read.median);
+  if (withNumpy && numpyTime.best > 0) {
+    printf("  numpy.fromfile %6.1f MB/s  (%.3f / %.3f s, fresh python)  numpy/read %.2f / %.2f\n",
+           mbs(bytes, numpyTime.best), numpyTime.best, numpyTime.median, numpyTime.best / read.best,
+           numpyTime.median / read.median);
+    printf("  CPU time of the read %.3f / %.3f s, of numpy.fromfile %.3f / %.3f s; numpy/read %.2f / %.2f\n",
+           readCpu.best, readCpu.median, numpyCpu.best, numpyCpu.median, numpyCpu.best / readCpu.best,
+           numpyCpu.median / readCpu.median);
+  }
   printf("  peak RSS of the read %.1f MB  (budget %.1f MB)\n", rssKb / 1024.0, (1.5 * values + 20 * kMB) / kMB);
   fflush(stdout);
   return true;

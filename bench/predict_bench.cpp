@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ZTclAppObject.h"
 #include "base/KtMessageStack.h"
 #include "bench/BenchSkeleton.h"
 #include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
-#include "shell/ZTclAppObject.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "analysis/KhpCameraList.h"
 #include "analysis/KhpReconstruct.h"
 #include "analysis/KpCamera.h"
-#include "analysis/KtBandSolver.h"
+#include "analysis_kit/KtBandSolver.h"
 #include "defs/KhCalibrationData.h"
 #include "defs/KhReconstructPoint.h"
 

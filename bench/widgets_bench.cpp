@@ -10,6 +10,9 @@
 // XmList filled by XmListAddItemUnselected, each followed by showing and
 // selecting the last item; best and median of interleaved rounds, and the
 // ratio to the plain list.
+// Then the error dialog's text with details over 1,000 and 10,000 older
+// messages (the time per message should stay flat), and 200 cycles of a
+// scripted dialog with three buttons: create, show, hide, destroy.
 // Runs on a private Xvfb.
 #include <Xm/Form.h>
 #include <Xm/List.h>
@@ -22,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "base/KtMessageStack.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestWidgetRoot.h"
 #include "tests/support/XvfbServer.h"
 #include "widgets/KwList.h"
 #include "widgets/KwXmList.h"
+#include "widgets/KwExceptionDialog.h"
 #include "widgets/TclwWidgetObject.h"
 
 namespace {
@@ -125,6 +130,18 @@ void benchLists(Widget shell) {
   XtDestroyWidget(form);
 }
 
+// The error dialog's text with details for an error above n older messages.
+void formatMessages(int n) {
+  KtMessageStack stack;
+  for (int i = 0; i < n; ++i) stack.pushError("Marker %d of the take has no position in frame %d", i, i * 3);
+  stack.pushErrorStr("Could not reconstruct the take.");
+  auto t0 = std::chrono::steady_clock::now();
+  KtStr text = KwFormatMessages(stack.top(), true);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("KwFormatMessages with details, %5d older messages %8.4f s %8.2f us/message (%d characters)\n", n, s,
+              s * 1e6 / n, text.length());
+}
+
 }  // namespace
 
 int main() {
@@ -169,5 +186,13 @@ int main() {
                 s * 1e6 / double(calls));
   }
   benchLists(holder.shell());
+  for (int n : {1000, 10000}) formatMessages(n);
+  const int cycles = 200;
+  double dialogs = seconds(interp,
+                           "for {set i 0} {$i < 200} {incr i} {"
+                           " .widget.createkwdialog cycle -buttonType okApplyCancel; .widget.cycle.manage;"
+                           " .widget.processevents; .widget.cycle.unmanage; .widget.cycle.destroy}");
+  std::printf("KwDialog with three buttons: %d create/show/hide/destroy cycles %8.4f s %8.1f ms/cycle\n", cycles,
+              dialogs, dialogs * 1e3 / cycles);
   return 0;
 }

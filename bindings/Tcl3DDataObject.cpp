@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/KhpAnalyzeManager.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtVectorN.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
 #include "bindings/TclBodyDefObject.h"

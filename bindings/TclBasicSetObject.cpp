@@ -69,11 +69,47 @@ TclObjectRef TclBasicSetObject<Traits>::object(const KtStr& path) {
 
 template <class Traits>
 typename TclBasicSetObject<Traits>::Member* TclBasicSetObject<Traits>::findMember(const KtStr& name) {
-  for (KtDLListReadCursor c(&members_); !c.atEnd(); c.next()) {
-    Member* member = static_cast<Member*>(c.data());
-    if (member->name() == name) return member;
+  if (name.isNull()) return nullptr;
+  auto it = byName_.find(std::string(name.chars(), size_t(name.length())));
+  return it == byName_.end() ? nullptr : static_cast<Member*>(it->second->data);
+}
+
+template <class Traits>
+int TclBasicSetObject<Traits>::defaultNumber(const KtStr& name) {
+  static const int kKindLength = int(std::char_traits<char>::length(Traits::kKind));
+  if (name.length() <= kKindLength || name.length() > kKindLength + 10) return 0;
+  const char* p = name.chars();
+  if (std::char_traits<char>::compare(p, Traits::kKind, size_t(kKindLength)) != 0) return 0;
+  p += kKindLength;
+  if (*p < '1' || *p > '9') return 0;
+  long long n = 0;
+  for (; *p; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    n = n * 10 + (*p - '0');
   }
-  return nullptr;
+  return n > INT32_MAX ? 0 : int(n);
+}
+
+template <class Traits>
+void TclBasicSetObject<Traits>::numberTaken(int n) {
+  if (n <= 0) return;
+  if (n < nextNumber_) {
+    freeNumbers_.erase(n);
+    return;
+  }
+  if (n != nextNumber_) return;
+  // Past every number now taken in a row.
+  for (;;) {
+    ++nextNumber_;
+    KtStr next(Traits::kKind);
+    next.appendf("%d", nextNumber_);
+    if (nextNumber_ == INT32_MAX || !findMember(next)) break;
+  }
+}
+
+template <class Traits>
+void TclBasicSetObject<Traits>::numberFreed(int n) {
+  if (n > 0 && n < nextNumber_) freeNumbers_.insert(n);
 }
 
 template <class Traits>
@@ -107,11 +143,8 @@ int TclBasicSetObject<Traits>::create(TclHandler* handler, int argc, const char*
   KtStr name;
   if (argc == 0) {
     // The first free name of the kind word and a number from 1.
-    for (int n = 1;; ++n) {
-      name = KtStr(Traits::kKind);
-      name.appendf("%d", n);
-      if (!findMember(name)) break;
-    }
+    name = KtStr(Traits::kKind);
+    name.appendf("%d", freeNumbers_.empty() ? nextNumber_ : *freeNumbers_.begin());
   } else {
     name = argv[0];
     if (!validMemberName(name)) {
@@ -123,7 +156,8 @@ int TclBasicSetObject<Traits>::create(TclHandler* handler, int argc, const char*
       return TclInterp::kError;
     }
   }
-  members_.append(Traits::newMember(name));
+  byName_[std::string(name.chars(), size_t(name.length()))] = members_.append(Traits::newMember(name));
+  numberTaken(defaultNumber(name));
   interp->setResult((KtStr(path) + "." + name).chars());
   return TclInterp::kOk;
 }
@@ -133,19 +167,22 @@ int TclBasicSetObject<Traits>::destroy(TclHandler* handler, const char* member) 
   TclInterp* interp = handler->interp();
   TclObjectRef ref = handler->resolveTypedObject(member, Traits::kMemberClass, this);
   KtDLListNode* found = nullptr;
-  if (ref.object) {
-    for (KtDLListReadCursor c(&members_); !c.atEnd(); c.next())
-      if (static_cast<TclObject*>(static_cast<Member*>(c.data())) == ref.object) {
-        found = c.node();
-        break;
-      }
+  // Only a member of this set is in its index under its own name.
+  if (Member* candidate = ref.object && !ref.owned ? dynamic_cast<Member*>(ref.object) : nullptr) {
+    const KtStr& name = candidate->name();
+    auto it = byName_.find(std::string(name.chars(), size_t(name.length())));
+    if (it != byName_.end() && it->second->data == candidate) found = it->second;
   }
   if (ref.owned) delete ref.object;  // made for this call: never a member
   if (!found) {
     interp->setResult((KtStr("No such ") + Traits::kKind + " in this set.").chars());
     return TclInterp::kError;
   }
-  Traits::deleteMember(static_cast<Member*>(members_.remove(found)));
+  Member* gone = static_cast<Member*>(members_.remove(found));
+  const KtStr& goneName = gone->name();
+  byName_.erase(std::string(goneName.chars(), size_t(goneName.length())));
+  numberFreed(defaultNumber(goneName));
+  Traits::deleteMember(gone);
   interp->resetResult();
   return TclInterp::kOk;
 }

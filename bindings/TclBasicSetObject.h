@@ -11,6 +11,10 @@
 // its data: the set deletes the member first, then the data.
 // The seven sets are the final classes at the end of this header.
 
+#include <set>
+#include <string>
+#include <unordered_map>
+
 #include "base/KtArray.h"
 #include "base/KtDoubleLinkedList.h"
 #include "base/KtStr.h"
@@ -69,8 +73,19 @@ private:
   int create(TclHandler* handler, int argc, const char** argv, const char* path);
   int destroy(TclHandler* handler, const char* member);
   int members(TclHandler* handler, const char* path);
+  // The number n of a default name "<kind>n" (decimal, no sign or leading
+  // zero, n >= 1); 0 for any other name.
+  static int defaultNumber(const KtStr& name);
+  // Keeps the free default numbers in step with a name taken or given back.
+  void numberTaken(int n);
+  void numberFreed(int n);
 
   KtDoubleLinkedList members_;  // Member*, owned
+  // Each member's node by name: names are unique within a set.
+  std::unordered_map<std::string, KtDLListNode*> byName_;
+  // Every default number below nextNumber_ is taken except those in freeNumbers_.
+  int nextNumber_ = 1;
+  std::set<int> freeNumbers_;
 };
 
 // The traits of each set: its Tcl class, its kind word, its member class and

@@ -1,6 +1,7 @@
 #include "bindings/TclModelObject.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/KtSStream.h"
 #include "graphics/KagBody.h"
@@ -32,7 +33,8 @@ const KtDArray<KtStr>& TclModelObject::classes(const KtStr& path) {
   if (!TclSplitPath(path, &head, &rest)) return TclDataMemberObject::classes(path);
   KagBody* body = bodyComponent(head);
   if (!body) return TclObject::classes(path);
-  return TclBodyObject(body, 1).classes(rest);
+  int depth = 1;
+  return TclBodyObject::walk(rest, &body, &depth) ? TclClassListOf<TclBodyObject>() : TclObject::classes(path);
 }
 
 TclObjectRef TclModelObject::object(const KtStr& path) {
@@ -40,7 +42,9 @@ TclObjectRef TclModelObject::object(const KtStr& path) {
   if (!TclSplitPath(path, &head, &rest)) return TclDataMemberObject::object(path);
   KagBody* body = bodyComponent(head);
   if (!body) return TclObject::object(path);
-  return TclBodyObject(body, 1).object(rest);
+  int depth = 1;
+  if (!TclBodyObject::walk(rest, &body, &depth)) return TclObject::object(path);
+  return TclObjectRef{new TclBodyObject(body, depth), 1};
 }
 
 int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char* path) {
@@ -73,26 +77,39 @@ int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, con
 
 TclBodyObject::~TclBodyObject() { body_ = nullptr; }
 
-KagBody* TclBodyObject::childComponent(const KtStr& component) const {
+KagBody* TclBodyObject::childComponent(KagBody* body, const KtStr& component) {
   int n = 0;
-  if (!TclBodyComponent(component, &n) || n < 1 || n > body_->childCount()) return nullptr;
-  return body_->child(n - 1);
+  if (!TclBodyComponent(component, &n) || n < 1 || n > body->childCount()) return nullptr;
+  return body->child(n - 1);
+}
+
+bool TclBodyObject::walk(const KtStr& path, KagBody** body, int* depth) {
+  if (path.isNull()) return true;
+  // Components are cut out in place: a deep path is read once.
+  const char* p = path.chars();
+  for (;;) {
+    const char* dot = strchr(p, '.');
+    KtStr head = dot ? KtStr(p, unsigned(dot - p)) : KtStr(p);
+    KagBody* child = childComponent(*body, head);
+    if (!child) return false;
+    *body = child;
+    ++*depth;
+    if (!dot) return true;
+    p = dot + 1;
+  }
 }
 
 const KtDArray<KtStr>& TclBodyObject::classes(const KtStr& path) {
-  KtStr head, rest;
-  if (!TclSplitPath(path, &head, &rest)) return TclClassListOf<TclBodyObject>();
-  KagBody* child = childComponent(head);
-  if (!child) return TclObject::classes(path);
-  return TclBodyObject(child, depth_ + 1).classes(rest);
+  KagBody* body = body_;
+  int depth = depth_;
+  return walk(path, &body, &depth) ? TclClassListOf<TclBodyObject>() : TclObject::classes(path);
 }
 
 TclObjectRef TclBodyObject::object(const KtStr& path) {
-  KtStr head, rest;
-  if (!TclSplitPath(path, &head, &rest)) return TclObjectRef{new TclBodyObject(body_, depth_), 1};
-  KagBody* child = childComponent(head);
-  if (!child) return TclObject::object(path);
-  return TclBodyObject(child, depth_ + 1).object(rest);
+  KagBody* body = body_;
+  int depth = depth_;
+  if (!walk(path, &body, &depth)) return TclObject::object(path);
+  return TclObjectRef{new TclBodyObject(body, depth), 1};
 }
 
 int TclBodyObject::handleCommand(int argc, const char** argv, void* record) {
@@ -107,13 +124,14 @@ int TclBodyObject::handleCommand(int argc, const char** argv, void* record) {
 }
 
 bool TclBodyObject::modelPath(const char* path, KtStr* out) const {
-  KtStr p(path);
+  // The text before the depth_-th dot from the end.
+  int end = int(strlen(path));
   for (int i = 0; i < depth_; ++i) {
-    int dot;
-    if (!p.findLast('.', &dot)) return false;
-    p = p.left(dot);
+    do {
+      if (end == 0) return false;
+    } while (path[--end] != '.');
   }
-  *out = p;
+  *out = KtStr(path, unsigned(end));
   return true;
 }
 

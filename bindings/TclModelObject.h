@@ -60,6 +60,10 @@ public:
   ~TclBodyObject() override;
 
   KagBody* body() const { return body_; }
+  // Follows the body components of path from *body, one child per component,
+  // leaving the last body and its depth; false when one names no child.
+  // A null path names the body itself.
+  static bool walk(const KtStr& path, KagBody** body, int* depth);
 
   // Null path: "Body", "Object"; "body<N>" with 1 <= N <= the child count
   // hands the rest to the N-th child; anything else names nothing.
@@ -85,7 +89,7 @@ private:
   // The path of the model this body was reached through, from the given path;
   // false when the path has fewer components than the body part needs.
   bool modelPath(const char* path, KtStr* out) const;
-  KagBody* childComponent(const KtStr& component) const;
+  static KagBody* childComponent(KagBody* body, const KtStr& component);
 
   KagBody* body_;
   int depth_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 const char* const kKhReferenceSystemZero = "ReferenceSystemZero";
 
@@ -58,11 +60,65 @@ const KtStr& KhProbDefFileId() {
   return id;
 }
 
+// ---- lookups ----
+
+struct KhProbDef::Index {
+  // The first body of each name (null names aside) and of each id.
+  std::unordered_map<std::string, int> bodyByName;
+  int firstNullName = -1;
+  std::unordered_map<int, int> bodyById;
+  // As maxId leaves them.
+  bool anySysVar = false;
+  int lastSysVar = 0;
+  int lastMarker = 0;
+  bool anyReal = false;
+  int lastReal = 0;
+  bool realHasNull = false;
+
+  void addBody(const KhPDDBodyMap* b, int i) {
+    if (!b) return;
+    if (b->name.isNull()) {
+      if (firstNullName < 0) firstNullName = i;
+    } else {
+      bodyByName.emplace(b->name.chars(), i);
+    }
+    bodyById.emplace(b->id, i);
+  }
+};
+
+KhProbDef::Index& KhProbDef::index() const {
+  if (index_) return *index_;
+  std::unique_ptr<Index> x(new Index);
+  x->bodyByName.reserve(size_t(bodies_.count()));
+  x->bodyById.reserve(size_t(bodies_.count()));
+  for (int i = 0; i < bodies_.count(); ++i) x->addBody(bodies_[i], i);
+  maxId(sysVars_, x->anySysVar, x->lastSysVar);
+  bool any = false;
+  int best = 0;
+  maxId(realMarkers_, any, best);
+  maxId(fixMarkers_, any, best);
+  maxId(doubleMarkers_, any, best);
+  maxId(artificialMarkers_, any, best);
+  for (const KhPDDArtificialMarker* m : artificialMarkers_)
+    if (m && m->secondId > best) best = m->secondId;
+  x->lastMarker = best;
+  maxId(realMarkers_, x->anyReal, x->lastReal);
+  for (const KhPDDRealMarker* m : realMarkers_)
+    if (!m) x->realHasNull = true;
+  index_ = std::move(x);
+  return *index_;
+}
+
+void KhProbDef::touch() { index_.reset(); }
+
 // ---- life cycle ----
+
+KhProbDef::KhProbDef() = default;
 
 KhProbDef::KhProbDef(const KhProbDef& other) { *this = other; }
 
 KhProbDef& KhProbDef::operator=(const KhProbDef& other) {
+  Changing changing(this);
   if (this == &other) return *this;
   clear();
   sysVars_.copyElements(other.sysVars_);
@@ -78,6 +134,7 @@ KhProbDef& KhProbDef::operator=(const KhProbDef& other) {
 KhProbDef::~KhProbDef() { clear(); }
 
 void KhProbDef::clear() {
+  Changing changing(this);
   sysVars_.deleteAll();
   bodies_.deleteAll();
   fixMarkers_.deleteAll();
@@ -88,6 +145,7 @@ void KhProbDef::clear() {
 }
 
 void KhProbDef::takeRecords(KhProbDef& other) {
+  Changing changing(this), changingOther(&other);
   if (&other == this) return;
   sysVars_.deleteAll();
   bodies_.deleteAll();
@@ -105,24 +163,9 @@ void KhProbDef::takeRecords(KhProbDef& other) {
 
 // ---- queries ----
 
-int KhProbDef::lastSysVarId() const {
-  bool any = false;
-  int best = 0;
-  maxId(sysVars_, any, best);
-  return best;
-}
+int KhProbDef::lastSysVarId() const { return index().lastSysVar; }
 
-int KhProbDef::lastMarkerId() const {
-  bool any = false;
-  int best = 0;
-  maxId(realMarkers_, any, best);
-  maxId(fixMarkers_, any, best);
-  maxId(doubleMarkers_, any, best);
-  maxId(artificialMarkers_, any, best);
-  for (const KhPDDArtificialMarker* m : artificialMarkers_)
-    if (m && m->secondId > best) best = m->secondId;
-  return best;
-}
+int KhProbDef::lastMarkerId() const { return index().lastMarker; }
 
 int KhProbDef::lastBodyId() const {
   bool any = false;
@@ -145,15 +188,16 @@ bool KhProbDef::hasNoRecords() const {
 bool KhProbDef::hasOnlyIncludes() const { return !includes_.isEmpty() && hasNoRecords(); }
 
 KhPDDBodyMap* KhProbDef::findBodyByName(const KtStr& name) const {
-  for (KhPDDBodyMap* b : bodies_)
-    if (b && b->name == name) return b;
-  return nullptr;
+  const Index& x = index();
+  if (name.isNull()) return x.firstNullName < 0 ? nullptr : bodies_[x.firstNullName];
+  auto it = x.bodyByName.find(name.chars());
+  return it == x.bodyByName.end() ? nullptr : bodies_[it->second];
 }
 
 KhPDDBodyMap* KhProbDef::findBodyById(int id) const {
-  for (KhPDDBodyMap* b : bodies_)
-    if (b && b->id == id) return b;
-  return nullptr;
+  const Index& x = index();
+  auto it = x.bodyById.find(id);
+  return it == x.bodyById.end() ? nullptr : bodies_[it->second];
 }
 
 int KhProbDef::realMarkerIndex(int id) const {
@@ -229,12 +273,20 @@ KtDArray<KtStr> KhProbDef::duplicateBodyNames() const {
 // ---- changes ----
 
 void KhProbDef::addSysVars(const KtDArray<KhPDDSysVar>& values) {
-  for (const KhPDDSysVar& v : values) sysVars_.append(new KhPDDSysVar(v.id, v.description));
+  for (const KhPDDSysVar& v : values) {
+    sysVars_.append(new KhPDDSysVar(v.id, v.description));
+    if (index_ && (!index_->anySysVar || v.id > index_->lastSysVar)) index_->lastSysVar = v.id;
+    if (index_) index_->anySysVar = true;
+  }
 }
 
-void KhProbDef::setSysVars(const KtDArray<KhPDDSysVar*>& table) { replaceTable(sysVars_, table); }
+void KhProbDef::setSysVars(const KtDArray<KhPDDSysVar*>& table) {
+  Changing changing(this);
+  replaceTable(sysVars_, table);
+}
 
 void KhProbDef::setSysVars(const KtDoubleLinkedList& list) {
+  Changing changing(this);
   KtDArray<KhPDDSysVar*> copies;
   for (KtDLListReadCursor c(&list); !c.atEnd(); c.next()) {
     const KhPDDSysVar* v = static_cast<const KhPDDSysVar*>(c.data());
@@ -252,15 +304,31 @@ KhPDDBodyMap* KhProbDef::addBodyMap(const KtStr& name, const KtStr& parent, int 
   b->id = id;
   for (int k = 0; k < KhPDDBodyMap::kTransformCount; ++k) b->order[k] = kDefaultOrder[k];
   bodies_.append(b);
+  if (index_) index_->addBody(b, bodies_.count() - 1);
   return b;
 }
 
-void KhProbDef::setBodies(const KtDArray<KhPDDBodyMap*>& table) { replaceTable(bodies_, table); }
+void KhProbDef::setBodies(const KtDArray<KhPDDBodyMap*>& table) {
+  Changing changing(this);
+  replaceTable(bodies_, table);
+}
 
 void KhProbDef::addRealMarker(const KhPDDRealMarker& marker) {
   int n = realMarkers_.count();
   int p = 0;
-  while (p < n && realMarkers_[p] && realMarkers_[p]->id < marker.id) ++p;
+  // Appending past every real marker moves no id: the lookups stay valid.
+  bool appends = index_ && !index_->realHasNull && (!index_->anyReal || index_->lastReal < marker.id) &&
+                 fixMarkers_.isEmpty() && doubleMarkers_.isEmpty() && artificialMarkers_.isEmpty();
+  if (appends) {
+    p = n;
+    Index& x = *index_;
+    x.lastMarker = n == 0 || marker.id > x.lastMarker ? marker.id : x.lastMarker;
+    x.anyReal = true;
+    x.lastReal = marker.id;
+  } else {
+    touch();
+    while (p < n && realMarkers_[p] && realMarkers_[p]->id < marker.id) ++p;
+  }
   // The markers from p on move one slot up, each with its id raised by one.
   realMarkers_.append(nullptr);
   for (int i = n; i > p; --i) {
@@ -275,26 +343,42 @@ void KhProbDef::addRealMarker(const KhPDDRealMarker& marker) {
   offsetArtificialIds(artificialMarkers_, 1);
 }
 
-void KhProbDef::appendRealMarker(const KhPDDRealMarker& marker) { realMarkers_.append(new KhPDDRealMarker(marker)); }
+void KhProbDef::appendRealMarker(const KhPDDRealMarker& marker) {
+  Changing changing(this);
+  realMarkers_.append(new KhPDDRealMarker(marker));
+}
 
 void KhProbDef::appendArtificialMarker(const KhPDDArtificialMarker& marker) {
+  Changing changing(this);
   artificialMarkers_.append(new KhPDDArtificialMarker(marker));
 }
 
-void KhProbDef::setRealMarkers(const KtDArray<KhPDDRealMarker*>& table) { replaceTable(realMarkers_, table); }
-void KhProbDef::setFixMarkers(const KtDArray<KhPDDFixMarker*>& table) { replaceTable(fixMarkers_, table); }
-void KhProbDef::setDoubleMarkers(const KtDArray<KhPDDDoubleMarker*>& table) { replaceTable(doubleMarkers_, table); }
+void KhProbDef::setRealMarkers(const KtDArray<KhPDDRealMarker*>& table) {
+  Changing changing(this);
+  replaceTable(realMarkers_, table);
+}
+void KhProbDef::setFixMarkers(const KtDArray<KhPDDFixMarker*>& table) {
+  Changing changing(this);
+  replaceTable(fixMarkers_, table);
+}
+void KhProbDef::setDoubleMarkers(const KtDArray<KhPDDDoubleMarker*>& table) {
+  Changing changing(this);
+  replaceTable(doubleMarkers_, table);
+}
 void KhProbDef::setArtificialMarkers(const KtDArray<KhPDDArtificialMarker*>& table) {
+  Changing changing(this);
   replaceTable(artificialMarkers_, table);
 }
 
 void KhProbDef::removeLastRealMarker() {
+  Changing changing(this);
   if (realMarkers_.isEmpty()) return;
   delete realMarkers_.last();
   realMarkers_.resize(realMarkers_.count() - 1);
 }
 
 void KhProbDef::removeRealMarker(int id) {
+  Changing changing(this);
   int i = realMarkerIndex(id);
   if (i < 0) return;
   delete realMarkers_[i];

@@ -10,6 +10,7 @@
 // input. Reading never validates; validate never changes the definition.
 
 #include <iosfwd>
+#include <memory>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -33,7 +34,7 @@ const float kKhProbDefFileVersion = 1.0f;
 
 class KhProbDef {
 public:
-  KhProbDef() = default;
+  KhProbDef();
   KhProbDef(const KhProbDef& other);
   KhProbDef& operator=(const KhProbDef& other);
   ~KhProbDef();
@@ -112,8 +113,14 @@ public:
   void setFixMarkers(const KtDArray<KhPDDFixMarker*>& table);
   void setDoubleMarkers(const KtDArray<KhPDDDoubleMarker*>& table);
   void setArtificialMarkers(const KtDArray<KhPDDArtificialMarker*>& table);
-  void clearFixMarkers() { fixMarkers_.deleteAll(); }
-  void clearDoubleMarkers() { doubleMarkers_.deleteAll(); }
+  void clearFixMarkers() {
+    touch();
+    fixMarkers_.deleteAll();
+  }
+  void clearDoubleMarkers() {
+    touch();
+    doubleMarkers_.deleteAll();
+  }
   // Both do nothing when there is no such marker.
   void removeLastRealMarker();
   void removeRealMarker(int id);
@@ -233,6 +240,27 @@ private:
   // Moves the six tables of other here, replacing these; the include lists stay.
   void takeRecords(KhProbDef& other);
   void compactTables();
+  // write without the check: the header and every section.
+  void writeRecords(std::ostream& out) const;
+
+  // Lookups kept beside the tables: bodies by name and id, the highest ids.
+  // Built on first use; every change of the tables drops it (touch), except
+  // the appends that keep it up to date.
+  struct Index;
+  Index& index() const;
+  void touch();
+  // Drops the lookups on entry and again on exit of a change, so that none
+  // built halfway through it outlives it.
+  class Changing {
+  public:
+    explicit Changing(KhProbDef* d) : d_(d) { d_->touch(); }
+    ~Changing() { d_->touch(); }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+  private:
+    KhProbDef* d_;
+  };
 
   KtDArray<KhPDDSysVar*> sysVars_;
   KtDArray<KhPDDBodyMap*> bodies_;
@@ -241,6 +269,7 @@ private:
   KtDArray<KhPDDDoubleMarker*> doubleMarkers_;
   KtDArray<KhPDDArtificialMarker*> artificialMarkers_;
   KtList<KhPDDInclude> includes_;
+  mutable std::unique_ptr<Index> index_;
 };
 
 template <class M>

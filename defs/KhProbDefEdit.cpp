@@ -91,11 +91,13 @@ void setMapped(KtDArray<int>& map, int id, int value) {
 // ---- INCLUDE merge ----
 
 bool KhProbDef::mergeIncludes() {
+  Changing changing(this);
   KtIncludeGuard guard;
   return mergeIncludesGuarded(guard);
 }
 
 bool KhProbDef::mergeIncludesGuarded(KtIncludeGuard& guard) {
+  Changing changing(this);
   if (includes_.isEmpty()) return true;
   std::vector<std::unique_ptr<SubProblem>> subs;
   for (KtListReadCursor<KhPDDInclude> c(&includes_); !c.atEnd(); c.next()) {
@@ -133,6 +135,7 @@ bool KhProbDef::mergeIncludesGuarded(KtIncludeGuard& guard) {
 
 void KhProbDef::combine(const KhProbDef& first, const KhProbDef& second, const KtStr& firstSuffix,
                         const KtStr& secondSuffix, int bodyIdOffset, int sysVarIdOffset) {
+  Changing changing(this);
   if (&first == this || &second == this) {
     KhProbDef result;
     result.combine(first, second, firstSuffix, secondSuffix, bodyIdOffset, sysVarIdOffset);
@@ -165,6 +168,7 @@ KhPDDBodyMap* KhProbDef::suffixedCopy(const KhPDDBodyMap& b, const KtStr& suffix
 }
 
 void KhProbDef::appendCombined(const KhProbDef& second, const KtStr& suffix, int bodyIdOffset, int sysVarIdOffset) {
+  Changing changing(this);
   int shift = sysVarIdOffset;
   if (sysVarIdOffset < 0) {
     shift = sysVars_.count();
@@ -207,6 +211,7 @@ void KhProbDef::appendCombined(const KhProbDef& second, const KtStr& suffix, int
 // ---- removal ----
 
 void KhProbDef::removeMarkers(const KtArray<int>& ids) {
+  Changing changing(this);
   std::set<int> drop(ids.begin(), ids.end());
   auto picked = [&](const KhPDDFixMarker* m) { return drop.count(m->id) > 0; };
   realMarkers_.deleteWhere(picked);
@@ -216,11 +221,13 @@ void KhProbDef::removeMarkers(const KtArray<int>& ids) {
 }
 
 void KhProbDef::removeBodies(const KtArray<KtStr>& names) {
+  Changing changing(this);
   std::set<KtStr, StrLess> drop(names.begin(), names.end());
   bodies_.deleteWhere([&](const KhPDDBodyMap* b) { return drop.count(b->name) > 0; });
 }
 
 void KhProbDef::removeBody(const KtStr& name) {
+  Changing changing(this);
   for (int i = 0; i < bodies_.count(); ++i) {
     if (bodies_[i] && bodies_[i]->name == name) {
       removeBodyTree(i);
@@ -231,6 +238,7 @@ void KhProbDef::removeBody(const KtStr& name) {
 }
 
 void KhProbDef::removeBodyTree(int index) {
+  Changing changing(this);
   if (index < 0 || index >= bodies_.count() || !bodies_[index]) return;
   // Walked with an explicit stack and visited marks, so that deep trees cannot
   // exhaust the call stack and parent cycles end.
@@ -275,6 +283,7 @@ void KhProbDef::removeBodyTree(int index) {
 }
 
 void KhProbDef::compactTables() {
+  Changing changing(this);
   dropNulls(bodies_);
   dropNulls(realMarkers_);
   dropNulls(fixMarkers_);
@@ -283,6 +292,7 @@ void KhProbDef::compactTables() {
 }
 
 void KhProbDef::removeSysVars(const KtArray<int>& ids) {
+  Changing changing(this);
   std::set<int> drop(ids.begin(), ids.end());
   sysVars_.deleteWhere([&](const KhPDDSysVar* v) { return drop.count(v->id) > 0; });
   for (KhPDDBodyMap* b : bodies_) {
@@ -298,6 +308,7 @@ void KhProbDef::removeSysVars(const KtArray<int>& ids) {
 // ---- renumbering ----
 
 KtDArray<int> KhProbDef::renumberSysVars() {
+  Changing changing(this);
   KtDArray<int> map(std::max(0, lastSysVarId()));
   int n = 0;
   for (KhPDDSysVar* v : sysVars_) {
@@ -322,6 +333,7 @@ void KhProbDef::makeMarkerIdMap(KtDArray<int>& map) const {
 }
 
 void KhProbDef::applyMarkerIdMap(const KtDArray<int>& map) {
+  Changing changing(this);
   for (KhPDDRealMarker* m : realMarkers_) m->id = mapped(map, m->id);
   for (KhPDDFixMarker* m : fixMarkers_) m->id = mapped(map, m->id);
   for (KhPDDDoubleMarker* m : doubleMarkers_) m->id = mapped(map, m->id);
@@ -332,6 +344,7 @@ void KhProbDef::applyMarkerIdMap(const KtDArray<int>& map) {
 }
 
 KtDArray<int> KhProbDef::renumberMarkers() {
+  Changing changing(this);
   KtDArray<int> map;
   makeMarkerIdMap(map);
   applyMarkerIdMap(map);

@@ -111,11 +111,13 @@ bool pushUnwritableName(const KtStr& name) {
 // ---- load and save ----
 
 bool KhProbDef::load(const char* fileName, bool mergeIncludes) {
+  Changing changing(this);
   KtIncludeGuard guard;
   return loadGuarded(fileName, mergeIncludes, guard);
 }
 
 bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeGuard& guard) {
+  Changing changing(this);
   if (!fileName) fileName = "";
   KtIncludeGuard::Scope scope(guard, fileName);
   if (!scope.entered()) return false;
@@ -136,11 +138,13 @@ bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeG
 }
 
 bool KhProbDef::read(std::istream& in, bool mergeIncludes) {
+  Changing changing(this);
   KtIncludeGuard guard;
   return readGuarded(in, mergeIncludes, guard);
 }
 
 bool KhProbDef::readGuarded(std::istream& in, bool mergeIncludes, KtIncludeGuard& guard) {
+  Changing changing(this);
   clear();
   readHeader(in);
   if (hasError()) return false;
@@ -163,7 +167,7 @@ bool KhProbDef::save(const char* fileName) const {
     KtPushError("Couldn't create file \"%s\".", fileName);
     return false;
   }
-  write(out);
+  writeRecords(out);  // checked above
   if (!out.closeChecked()) {
     KtPushError("Unable to write file \"%s\".", fileName);
     return false;
@@ -176,6 +180,10 @@ void KhProbDef::write(std::ostream& out) const {
     out.setstate(std::ios::failbit);
     return;
   }
+  writeRecords(out);
+}
+
+void KhProbDef::writeRecords(std::ostream& out) const {
   writeHeader(out);
   writeSysVars(out);
   writeBodies(out);
@@ -252,6 +260,7 @@ void KhProbDef::writeBodyNameField(std::ostream& out, const KtStr& name) {
 // ---- system variables ----
 
 bool KhProbDef::readSysVars(std::istream& in) {
+  Changing changing(this);
   long long count = 0;
   if (!readCount(in, count, "Unable to read number of system variables.", nullptr)) return false;
   for (long long i = 1; i <= count; ++i) {
@@ -289,6 +298,7 @@ void KhProbDef::writeSysVars(std::ostream& out) const {
 // ---- bodies ----
 
 bool KhProbDef::readBodies(std::istream& in) {
+  Changing changing(this);
   long long count = 0;
   if (!readCount(in, count, "Unable to read number of bodies.", nullptr)) return false;
   const int highest = sysVars_.count();
@@ -392,10 +402,12 @@ void KhProbDef::writeBodies(std::ostream& out) const {
 // ---- markers ----
 
 bool KhProbDef::readMarkers(std::istream& in) {
+  Changing changing(this);
   return readRealMarkers(in) && readFixMarkers(in) && readDoubleMarkers(in) && readArtificialMarkers(in);
 }
 
 bool KhProbDef::readRealMarkers(std::istream& in) {
+  Changing changing(this);
   long long count = 0;
   if (!readCount(in, count, "Unable to read number of Real markers.",
                  "The number of Real markers must be specified by a positive integer."))
@@ -420,6 +432,7 @@ bool KhProbDef::readRealMarkers(std::istream& in) {
 }
 
 bool KhProbDef::readFixMarkers(std::istream& in) {
+  Changing changing(this);
   long long count = 0;
   if (!readCount(in, count, "Unable to read number of Fix markers.",
                  "The number of Fix markers must be specified by a positive integer."))
@@ -445,6 +458,7 @@ bool KhProbDef::readFixMarkers(std::istream& in) {
 }
 
 bool KhProbDef::readDoubleMarkers(std::istream& in) {
+  Changing changing(this);
   long long count = 0;
   if (!readCount(in, count, "Unable to read number of Double markers.",
                  "The number of Double markers must be specified by a positive integer."))
@@ -470,6 +484,7 @@ bool KhProbDef::readDoubleMarkers(std::istream& in) {
 }
 
 bool KhProbDef::readArtificialMarkers(std::istream& in) {
+  Changing changing(this);
   long long count = 0;
   if (!readCount(in, count, "Unable to read number of artificial markers.",
                  "The number of Artificial markers must be specified by a positive integer."))
@@ -561,6 +576,7 @@ void KhProbDef::writeArtificialMarkers(std::ostream& out) const {
 // ---- INCLUDE blocks ----
 
 bool KhProbDef::readKeywordSections(std::istream& in) {
+  Changing changing(this);
   includes_.clear();
   KtList<KhPDDInclude> records;
   for (;;) {
@@ -668,20 +684,23 @@ bool KhProbDef::checkWritable() const {
     }
     for (int k = 0; k < b->mappings.count(); ++k) {
       const KhVarMapping& m = b->mappings[k];
-      KtStr where;
-      where.sprintf("Transformation %d of body ", k + 1);
-      where += KtQuoteForMessage(name);
+      // Formatted only for a message.
+      auto where = [&]() {
+        KtStr text;
+        text.sprintf("Transformation %d of body ", k + 1);
+        return text + KtQuoteForMessage(name);
+      };
       if (m.var > highest) {
         KtStr tail;
         tail.sprintf(" refers to system variable %d; the highest system variable is %d.", m.var, highest);
-        KtPushErrorStr(where + tail);
+        KtPushErrorStr(where() + tail);
         return false;
       }
       if (m.var >= 0) continue;
       if (m.var != -1 - m.termCount()) {
         KtStr tail;
         tail.sprintf(" has %d terms where its var %d asks for %d.", m.termCount(), m.var, -1 - m.var);
-        KtPushErrorStr(where + tail);
+        KtPushErrorStr(where() + tail);
         return false;
       }
       bool finite = std::isfinite(m.constant);
@@ -691,12 +710,12 @@ bool KhProbDef::checkWritable() const {
         if (term.id < 1 || term.id > highest) {
           KtStr tail;
           tail.sprintf(" has a term of system variable %d; the highest system variable is %d.", term.id, highest);
-          KtPushErrorStr(where + tail);
+          KtPushErrorStr(where() + tail);
           return false;
         }
       }
       if (!finite) {
-        KtPushErrorStr(where + " holds a value that is not a finite number.");
+        KtPushErrorStr(where() + " holds a value that is not a finite number.");
         return false;
       }
     }

@@ -5,11 +5,11 @@
 #include <memory>
 #include <new>
 
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtVectorN.h"
 #include "base/KtMessageStack.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
+#include "fitting/KtMarkerRecord.h"
 
 // One pass forward poses the bones and predicts the markers, one pass backward
 // scores them. The value, gradient and second-order functions share both

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "analysis/KtVector3d.h"
+#include "analysis_kit/KtVector3d.h"
 
 class KpBone;
 class KtActiveSet;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <new>
 
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtMarkerRecord.h"
 #include "base/KtMessageStack.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
+#include "fitting/KtMarkerRecord.h"
 
 KhpMinimizer::KhpMinimizer() : base(1), gradient(1), previousGradient(1), direction(1) {}
 

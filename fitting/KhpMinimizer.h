@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtVectorN.h"
 #include "base/KtStr.h"
 
 class KpBone;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 
-#include "analysis/KtActiveSet.h"
 #include "base/KtMessageStack.h"
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "analysis/KtActiveSet.h"
 #include "base/KtStrUtil.h"
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 

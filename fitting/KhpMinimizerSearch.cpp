@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "analysis/KtActiveSet.h"
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 

@@ -23,15 +23,15 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "analysis/KtDofAxis.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtPose.h"
-#include "analysis/KtVector3d.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtDofAxis.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtPose.h"
+#include "analysis_kit/KtVector3d.h"
+#include "analysis_kit/KtVectorN.h"
 #include "base/KtArray.h"
 #include "base/KtDoubleLinkedList.h"
 #include "base/KtStr.h"
+#include "fitting/KtMarkerRecord.h"
 
 class KhpHessianColumn;
 class KtActiveSet;

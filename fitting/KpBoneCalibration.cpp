@@ -4,8 +4,8 @@
 #include <iostream>
 #include <ostream>
 
-#include "analysis/KtMarkerRecord.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 
 namespace {
 

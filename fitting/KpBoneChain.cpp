@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtVectorN.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
 
 namespace {
 

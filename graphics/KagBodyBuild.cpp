@@ -1,9 +1,13 @@
 // Building a graphic body from model data, the textured-strip pass, vertex
 // set commits, welding and the removal of unused vertices.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "base/KtMessageStack.h"
 #include "graphics/KagBody.h"
@@ -45,25 +49,37 @@ bool hasFaces(const KaMDMaterialGroup& g) {
 }
 
 // The vertices of one material group: one per position, new ones appended to
-// the body's vertex array.
+// the body's vertex array. Positions are equal when their coordinates compare
+// equal (so 0 and -0 weld); they are found through a hash of the exact
+// coordinates. A set holding a NaN keeps the ordered map, whose treatment of
+// NaN the hash could not reproduce.
 class GroupVertices {
 public:
-  GroupVertices(KtDArray<KagVertex*>& vertices, const KaMDVertexGroup* set)
-      : vertices_(vertices), set_(set), remap_(set ? set->coordinates.count() : 0, -1) {}
+  GroupVertices(KtDArray<KagVertex*>& vertices, const KaMDVertexGroup* set, bool ordered)
+      : vertices_(vertices), set_(set), remap_(set ? set->coordinates.count() : 0, -1), ordered_(ordered) {}
 
   // Requires: 1 <= index <= the set's coordinate count (checked before the build).
   KagVertex* at(int index) {
     int i = index - 1;
     if (remap_[i] != -1) return vertices_[remap_[i]];
     const KtPoint& p = set_->coordinates[i];
-    auto found = positions_.find(p);
-    if (found != positions_.end()) return vertices_[found->second];
+    int* slot = nullptr;
+    if (ordered_) {
+      auto found = positions_.find(p);
+      if (found != positions_.end()) return vertices_[found->second];
+    } else {
+      slot = &hashed_.slotFor(p);
+      if (*slot != -1) return vertices_[*slot];
+    }
     auto* v = new KagVertex;
     v->x = p.x;
     v->y = p.y;
     v->z = p.z;
     int at = vertices_.append(v);
-    positions_.emplace(p, at);
+    if (ordered_)
+      positions_.emplace(p, at);
+    else
+      hashed_.set(slot, at);
     remap_[i] = at;
     return v;
   }
@@ -72,12 +88,76 @@ public:
     if (index < 1 || index > remap_.count() || remap_[index - 1] == -1) return nullptr;
     return vertices_[remap_[index - 1]];
   }
+  // True when a coordinate of the set is NaN.
+  static bool holdsNaN(const KaMDVertexGroup* set) {
+    if (!set) return false;
+    for (const KtPoint& p : set->coordinates)
+      if (p.x != p.x || p.y != p.y || p.z != p.z) return true;
+    return false;
+  }
 
 private:
+  // Open addressing on the coordinates' bits; a slot holds a vertex number or -1.
+  class PositionTable {
+  public:
+    // The slot of p: its vertex number, or -1 where it would go.
+    int& slotFor(const KtPoint& p) {
+      if (2 * (used_ + 1) > int(slots_.size())) grow();
+      size_t mask = slots_.size() - 1;
+      for (size_t k = hash(p) & mask;; k = (k + 1) & mask) {
+        Slot& slot = slots_[k];
+        if (slot.at == -1) {
+          slot.p = p;
+          return slot.at;
+        }
+        if (slot.p.x == p.x && slot.p.y == p.y && slot.p.z == p.z) return slot.at;
+      }
+    }
+    // Fills the slot slotFor gave for a missing position.
+    void set(int* slot, int at) {
+      *slot = at;
+      ++used_;
+    }
+
+  private:
+    struct Slot {
+      KtPoint p;
+      int at = -1;
+    };
+    static uint32_t bits(float f) {
+      f += 0.0f;  // -0 and 0 hash alike
+      uint32_t b;
+      std::memcpy(&b, &f, sizeof b);
+      return b;
+    }
+    static size_t hash(const KtPoint& p) {
+      uint64_t h = (uint64_t(bits(p.x)) << 32 | bits(p.y)) * 0x9E3779B97F4A7C15ull;
+      h ^= (h >> 29) ^ (uint64_t(bits(p.z)) * 0xC2B2AE3D27D4EB4Full);
+      h ^= h >> 32;
+      return size_t(h);
+    }
+    void grow() {
+      std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
+      old.swap(slots_);
+      size_t mask = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (s.at == -1) continue;
+        size_t k = hash(s.p) & mask;
+        while (slots_[k].at != -1) k = (k + 1) & mask;
+        slots_[k] = s;
+      }
+    }
+
+    std::vector<Slot> slots_;
+    int used_ = 0;
+  };
+
   KtDArray<KagVertex*>& vertices_;
   const KaMDVertexGroup* set_;
   KtArray<int> remap_;
+  bool ordered_;
   std::map<KtPoint, int> positions_;
+  PositionTable hashed_;
 };
 
 }  // namespace
@@ -99,10 +179,11 @@ bool KagBody::buildFromModelData(const KtList<KaMDMaterialGroup*>& groups, const
     }
   }
 
+  const bool ordered = GroupVertices::holdsNaN(vertexSet);
   for (KtListReadCursor<KaMDMaterialGroup*> c(&groups); !c.atEnd(); c.next()) {
     const KaMDMaterialGroup* g = c.item();
     if (!g) continue;
-    GroupVertices lookup(vertices, vertexSet);
+    GroupVertices lookup(vertices, vertexSet, ordered);
     KagMaterial* material = materialNamed(materials, g->material);
 
     for (KtListReadCursor<KaMDBone> b(&g->bones); !b.atEnd(); b.next()) {

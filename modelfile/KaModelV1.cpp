@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,10 @@ void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>
 // Reads one file into a model: the state of a read between records.
 class V1Reader {
 public:
-  V1Reader(KaModel& model, std::istream& in) : model_(model), in_(in) {}
+  V1Reader(KaModel& model, std::istream& in) : model_(model), in_(in) {
+    for (KtListReadCursor<KaMaterial*> c(&model_.materials); !c.atEnd(); c.next())
+      if (c.item()) materialIds_.insert(c.item()->id);
+  }
 
   void run();
 
@@ -84,7 +88,7 @@ private:
   bool versionAllows(double first, const char* message);
   bool flex2TargetsExist(const KaPolygon& polygon);
   bool hasBody(int id) const { return model_.body(id) != nullptr; }
-  bool hasMaterial(int id) const { return id >= 0 && model_.materialById(id); }
+  bool hasMaterial(int id) const { return id >= 0 && materialIds_.count(id) != 0; }
   // Appends the text of the last good record to the error on top.
   void reportError();
   void writeLastRecord(std::ostream& out) const;
@@ -92,6 +96,8 @@ private:
 
   KaModel& model_;
   std::istream& in_;
+  // The ids of model_.materials, which only readMaterial adds to while reading.
+  std::unordered_set<int> materialIds_;
   KtMessageMark mark_;
   int highest_ = 0;
   const KaBody* lastBody_ = nullptr;
@@ -297,12 +303,13 @@ void V1Reader::readMaterial() {
   KaMaterial* m = readNew<KaMaterial>("Unable to read material data.", "Unable to read material data.",
                                       [version](KaMaterial& e) { e.version = version; });
   if (!m) return;
-  if (model_.materialById(m->id)) {
+  if (materialIds_.count(m->id)) {
     KtPushError("Duplicate material id %d.", m->id);
     delete m;
     return;
   }
   model_.materials.append(m);
+  materialIds_.insert(m->id);
 }
 
 void V1Reader::reportError() {

@@ -151,14 +151,21 @@ private:
     filled_ = begun;
     at_ = count_ = 0;
     size_t want = size_t(std::min(left_, kRecordBlock / recordSize_)) * size_t(recordSize_);
+    // Straight from the stream's buffer into the block: a file buffer reads
+    // large requests into the destination itself, and a pipe is read in
+    // large blocks while the decompressor goes on. Never past the records.
     while (filled_ < size_t(recordSize_)) {
-      if (in_.peek() == std::char_traits<char>::eof()) return false;
-      std::streamsize got = in_.readsome(reinterpret_cast<char*>(block_ + filled_), std::streamsize(want - filled_));
+      std::streamsize got = 0;
+      try {
+        got = in_.rdbuf()->sgetn(reinterpret_cast<char*>(block_ + filled_), std::streamsize(want - filled_));
+      } catch (...) {
+        // A file buffer reports a failed read by throwing; the stream would turn it into its bad state.
+        in_.setstate(std::ios::badbit);
+        return false;
+      }
       if (got <= 0) {
-        int c = in_.get();
-        if (c == std::char_traits<char>::eof()) return false;
-        block_[filled_] = static_cast<unsigned char>(c);
-        got = 1;
+        in_.setstate(std::ios::eofbit);
+        return false;
       }
       filled_ += size_t(got);
     }

@@ -70,18 +70,48 @@ void TclHandler::splitCommandName(const KtStr& word, KtStr* className, KtStr* me
   }
 }
 
+void TclHandler::checkRemembered() {
+  if (pathsGeneration_ == TclObject::treeGeneration()) return;
+  paths_.clear();
+  words_.clear();
+  pathsGeneration_ = TclObject::treeGeneration();
+}
+
+TclObject* TclHandler::rememberedObject(const char* path) {
+  checkRemembered();
+  if (paths_.empty()) return nullptr;
+  key_.assign(path);
+  auto it = paths_.find(key_);
+  return it == paths_.end() ? nullptr : it->second;
+}
+
+void TclHandler::rememberObject(const char* path, TclObject* object) {
+  checkRemembered();
+  object->markRemembered();
+  paths_.emplace(path, object);
+}
+
 const KtDArray<KtStr>& TclHandler::classesOf(const KtStr& path) {
   static const KtDArray<KtStr> none;
+  if (!root_ || path.isNull()) return none;
+  // An object of the tree answers for its path as its parents would.
+  if (TclObject* object = rememberedObject(path.chars())) return object->ownClasses();
   KtStr head, rest;
-  if (!root_ || !TclSplitPath(path, &head, &rest)) return none;
+  TclSplitPath(path, &head, &rest);
   return root_->classes(rest);
 }
 
-TclObjectRef TclHandler::resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo) {
+TclObjectRef TclHandler::resolveTypedObject(const char* path, const char* className, TclObject* relativeTo) {
   TclObjectRef ref;
   if (path[0] == '\0' || path[0] == '.') {
-    KtStr head, rest;
-    if (root_ && TclSplitPath(KtStr(path), &head, &rest)) ref = root_->object(rest);
+    if (TclObject* object = root_ ? rememberedObject(path) : nullptr) {
+      ref.object = object;
+    } else if (root_) {
+      KtStr head, rest;
+      TclSplitPath(KtStr(path), &head, &rest);
+      ref = root_->object(rest);
+      if (ref.object && !ref.owned) rememberObject(path, ref.object);
+    }
   } else if (relativeTo) {
     ref = relativeTo->object(KtStr(path));
   }
@@ -89,7 +119,7 @@ TclObjectRef TclHandler::resolveTypedObject(const char* path, const KtStr& class
     interp_->setResult((KtStr("Invalid object '") + path + "'.").chars());
     return TclObjectRef{nullptr, ref.owned};
   }
-  if (!ref.object->isA(className.chars())) {
+  if (!ref.object->isA(className)) {
     interp_->setResult((KtStr("Object is not type '") + className + "'.").chars());
     if (ref.owned) delete ref.object;
     return TclObjectRef{};
@@ -115,27 +145,48 @@ int TclHandler::dispatchObjectCommand(const char* word, int argc, const char** a
     std::cerr << "\n";
   }
   if (!root_) return TclInterp::kNoCommand;
-  KtStr w(word);
-  int dot;
-  if (!w.findLast('.', &dot)) return TclInterp::kNoCommand;
-  KtStr path = w.left(dot);
-  KtStr method = w.from(dot + 1);
-  const KtDArray<KtStr>& classes = classesOf(path);
-  if (classes.count() == 0) return TclInterp::kNoCommand;
+  // Held here: a command may empty the table of words.
+  std::shared_ptr<const Dispatch> dispatch;
+  checkRemembered();
+  key_.assign(word);
+  auto found = words_.find(key_);
+  if (found != words_.end()) {
+    dispatch = found->second;
+  } else {
+    KtStr w(word);
+    int dot;
+    if (!w.findLast('.', &dot)) return TclInterp::kNoCommand;
+    KtStr path = w.left(dot);
+    KtStr method = w.from(dot + 1);
+    bool remembered = rememberedObject(path.chars()) != nullptr;
+    const KtDArray<KtStr>& classes = classesOf(path);
+    if (classes.count() == 0) return TclInterp::kNoCommand;
+    std::shared_ptr<Dispatch> made = std::make_shared<Dispatch>();
+    made->path = path;
+    for (const KtStr& className : classes) made->commands.push_back(className + ":" + method);
+    // Kept once the path names an object of the tree, as its class list then stays.
+    if (remembered) words_.emplace(word, made);
+    dispatch = std::move(made);
+  }
 
-  KtArray<const char*> words(argc + 2);
-  words[1] = path.chars();
+  const char* stackWords[16];
+  std::vector<const char*> heapWords;
+  const char** words = stackWords;
+  if (argc + 2 > 16) {
+    heapWords.resize(size_t(argc) + 2);
+    words = heapWords.data();
+  }
+  words[1] = dispatch->path.chars();
   for (int i = 0; i < argc; ++i) words[i + 2] = argv[i];
-  for (const KtStr& className : classes) {
-    KtStr command = className + ":" + method;
+  for (const KtStr& command : dispatch->commands) {
     words[0] = command.chars();
     if (debug_) {
       std::cerr << "new command: ";
-      for (const char* part : words) std::cerr << part << " ";
+      for (int i = 0; i < argc + 2; ++i) std::cerr << words[i] << " ";
       std::cerr << "\n";
     }
     // Nothing ran when the answer is kNoCommand, so the class list is still valid.
-    int code = interp_->invoke(words.count(), words.data());
+    int code = interp_->invoke(argc + 2, words);
     if (code != TclInterp::kNoCommand) return code;
   }
   return TclInterp::kNoCommand;

@@ -13,6 +13,12 @@
 // It owns the method records of the commands registered through it; it never
 // owns the root object.
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "shell/TclInterp.h"
@@ -35,7 +41,11 @@ public:
 
   void installCommands(TclInterp* wrapper);
   TclInterp* interp() const { return interp_; }
-  void setRoot(TclObject* root) { root_ = root; }
+  void setRoot(TclObject* root) {
+    root_ = root;
+    paths_.clear();
+    words_.clear();
+  }
   TclObject* root() const { return root_; }
   void setEchoCommands(bool on) { echo_ = on; }
   void setGreeting(const KtStr& text) { greeting_ = text; }
@@ -48,7 +58,10 @@ public:
   // Resolves path (absolute, or relative to `relativeTo`) to an object of the class.
   // Result: "Invalid object '<path>'." or "Object is not type '<class>'." on failure,
   // with a null object returned (an owned object of the wrong class is deleted).
-  TclObjectRef resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo);
+  TclObjectRef resolveTypedObject(const char* path, const char* className, TclObject* relativeTo);
+  TclObjectRef resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo) {
+    return resolveTypedObject(path, className.chars(), relativeTo);
+  }
 
   // The value of the with-object list ("" when unset).
   KtStr currentObjectsVar();
@@ -93,6 +106,19 @@ private:
   int endwith();
   // Whether `with` may push path: its class list is not empty.
   bool namesObject(const KtStr& path) { return classesOf(path).count() > 0; }
+  // The object an absolute path resolved to before, while the tree is
+  // unchanged; null when not remembered. Objects made for one call are never
+  // remembered.
+  TclObject* rememberedObject(const char* path);
+  void rememberObject(const char* path, TclObject* object);
+  // Empties what is remembered when the tree changed since.
+  void checkRemembered();
+  // What a ".path.method" word was found to call: the path and the class
+  // commands to try, most derived class first.
+  struct Dispatch {
+    KtStr path;
+    std::vector<KtStr> commands;
+  };
 
   KtStr pending_ = "";
   TclInterp* ownedInterp_ = nullptr;
@@ -103,4 +129,9 @@ private:
   bool echo_ = false;
   KtArray<TclMethodRecord*> records_;
   KtDArray<KtStr> createdCommands_;  // removed again when the wrapper is borrowed
+  // Absolute paths resolved to objects of the tree, valid for pathsGeneration_.
+  std::unordered_map<std::string, TclObject*> paths_;
+  std::unordered_map<std::string, std::shared_ptr<const Dispatch>> words_;
+  uint64_t pathsGeneration_ = 0;
+  std::string key_;  // lookup key, reused
 };

@@ -1,10 +1,15 @@
 #include "shell/TclObject.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "shell/TclHandler.h"
 
-TclObject::~TclObject() = default;
+uint64_t TclObject::treeGeneration_ = 0;
+
+TclObject::~TclObject() {
+  if (remembered_) treeChanged();
+}
 
 const KtDArray<KtStr>& TclObject::classes(const KtStr&) {
   static const KtDArray<KtStr> empty;
@@ -109,9 +114,15 @@ TclObjectRef TclCheckMethodCall(TclHandler* handler, int argc, const char** argv
     interp->setResult(text.chars());
     return TclObjectRef{};
   }
-  KtStr className, method;
-  TclHandler::splitCommandName(argv[0], &className, &method);
-  return handler->resolveTypedObject(argv[1], className, nullptr);
+  // The class is the command name before its last ":" (none: the empty class),
+  // cut out without an allocation when it is short.
+  const char* colon = strrchr(argv[0], ':');
+  size_t length = colon ? size_t(colon - argv[0]) : 0;
+  char buffer[128];
+  if (length >= sizeof buffer) return handler->resolveTypedObject(argv[1], KtStr(argv[0], unsigned(length)), nullptr);
+  memcpy(buffer, argv[0], length);
+  buffer[length] = '\0';
+  return handler->resolveTypedObject(argv[1], buffer, nullptr);
 }
 
 int TclRunClassCommand(int argc, const char** argv, void* record, TclMethodBody body) {

@@ -41,7 +41,15 @@ struct TclMethodRecord {
 
 class TclObject {
 public:
+  // An object that a handler remembered by its path changes the tree when it goes.
   virtual ~TclObject();
+
+  // Path lookups may be remembered (TclHandler) as long as the tree stays as
+  // it is: the count goes up whenever a remembered object is destroyed, and
+  // whoever renames an object or moves it in the tree calls treeChanged.
+  static uint64_t treeGeneration() { return treeGeneration_; }
+  static void treeChanged() { ++treeGeneration_; }
+  void markRemembered() { remembered_ = true; }
 
   // The class names of the object that path names below this one, most derived
   // first; the null path names this object. The base knows no object: an empty list.
@@ -68,6 +76,10 @@ public:
                                   TclCommandProc* proc, void* data);
   // Reads the count range of one table entry.
   static void parseArgSpec(const char* entry, KtStr* method, int32_t* minArgs, int32_t* maxArgs);
+
+private:
+  static uint64_t treeGeneration_;
+  bool remembered_ = false;
 };
 
 // The class list of a class T whose only script-visible base is Object:

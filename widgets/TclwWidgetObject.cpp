@@ -27,6 +27,8 @@
 #include "widgets/TclwKwComboBoxWidget.h"
 #include "widgets/TclwKwListWidget.h"
 #include "widgets/TclwKwTabBoxWidget.h"
+#include "widgets/TclwKwDialogWidget.h"
+#include "widgets/TclwKwHListWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
 namespace {
@@ -76,8 +78,7 @@ const char* const kMethods[] = {
 // Commands whose wrappers and dialogs come with their own classes; until
 // those exist they fail plainly.
 const char* const kNotAvailable[] = {
-    "createkwhlist",
-    "createkwdialog",        "createkwworkingdialog",     "createfileselectiondialog",
+    "createfileselectiondialog",
     "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
 
@@ -91,6 +92,7 @@ struct CreateCommand {
   bool popup;   // a shell of its own: any widget can be the parent
   bool gadget;  // shells take no gadgets
 };
+// Children whose wrappers build their own widgets.
 const CreateCommand kCreateCommands[] = {
     {"createdialog", XmCreateFormDialog, Kind::kPlain, true, false},
     {"createform", XmCreateForm, Kind::kPlain, false, false},
@@ -110,18 +112,26 @@ const CreateCommand kCreateCommands[] = {
     {"createcascadebutton", XmCreateCascadeButton, Kind::kPlain, false, false},
 };
 
-// The kinds whose wrappers have classes of their own, made by Wrapper::create.
+// The kinds whose wrappers have classes of their own, made by Wrapper::create
+// or by the wrapper's own createChild.
 struct WrapperCommand {
   const char* method;
   int (*create)(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
 };
 template <class Wrapper>
 int createWrapper(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
+using MakeChild = int (*)(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,
+                         TclwWidgetObject** child);
+template <MakeChild make>
+int createMadeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path);
 const WrapperCommand kWrapperCommands[] = {
     {"createlist", createWrapper<TclwKwListWidget>},
     {"createkwlist", createWrapper<TclwKwListWidget>},
     {"createkwcombobox", createWrapper<TclwKwComboBoxWidget>},
     {"createtabbox", createWrapper<TclwKwTabBoxWidget>},
+    {"createkwhlist", createWrapper<TclwKwHListWidget>},
+    {"createkwdialog", createMadeChild<TclwKwDialogWidget::createChild>},
+    {"createkwworkingdialog", createMadeChild<TclKwWorkingDialogWidget::createChild>},
 };
 
 // Option names by the type of their value, without the leading '-'.
@@ -236,6 +246,17 @@ int createWrapper(TclwWidgetObject* parent, TclHandler* handler, int argc, const
     delete child;
     return code;
   }
+  parent->addChild(child);
+  handler->interp()->setResult((KtStr(path) + "." + child->name()).chars());
+  return TclInterp::kOk;
+}
+
+// For wrappers that make themselves and their widgets in one step.
+template <MakeChild make>
+int createMadeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, const char* path) {
+  TclwWidgetObject* child = nullptr;
+  int code = make(parent, handler, argc, argv, &child);
+  if (code != TclInterp::kOk) return code;
   parent->addChild(child);
   handler->interp()->setResult((KtStr(path) + "." + child->name()).chars());
   return TclInterp::kOk;
@@ -535,6 +556,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     Widget widget = widget_;
     setWidget(nullptr);
     name_ = KtStr();
+    treeChanged();  // the path names it no more
     // Inside a callback Xt destroys the widget only once the event is handled:
     // its callbacks keep their closures until then.
     ClosureList* orphans = new ClosureList;
@@ -634,11 +656,14 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, "Widget", kGetterMethods, handleGetterCommand, nullptr);
   registerMethodTable(handler, "Widget", kSetStateMethods, handleSetStateCommand, nullptr);
   registerMethodTable(handler, "Widget", kMethods, handleCommand, nullptr);
+  TclwKwHListWidget::registerCommands(handler);
   TclwXmTextFieldWidget::registerCommands(handler);
   TclwXmTextWidget::registerCommands(handler);
   TclwKwListWidget::registerCommands(handler);
   TclwKwComboBoxWidget::registerCommands(handler);
   TclwKwTabBoxWidget::registerCommands(handler);
+  TclwKwDialogWidget::registerCommands(handler);
+  TclKwWorkingDialogWidget::registerCommands(handler);
 }
 
 int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body) {

@@ -66,7 +66,10 @@ public:
   // Takes the widget and forgets it again when Xt destroys it.
   void setWidget(Widget widget);
   const KtStr& name() const { return name_; }
-  void setName(const KtStr& name) { name_ = name; }
+  void setName(const KtStr& name) {
+    name_ = name;
+    treeChanged();
+  }
   int childCount() const { return children_.count(); }
   TclwWidgetObject* child(int i) const { return children_[i]; }
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "analysis/KpCamera.h"
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtMatrix3d.h"
-#include "analysis/KtVectorN.h"
-#include "analysis/KtVector3d.h"
+#include "fitting/KtActiveSet.h"
+#include "fitting/KtMarkerRecord.h"
+#include "analysis_kit/KtMatrix3d.h"
+#include "analysis_kit/KtVectorN.h"
+#include "analysis_kit/KtVector3d.h"
 #include "tests/support/TestSupport.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"

@@ -11,10 +11,10 @@
 #include "analysis/KhpRawCaptureData.h"
 #include "analysis/KpCamera.h"
 #include "analysis/KtBlobFrameSet.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtRay.h"
+#include "analysis_kit/KtRay.h"
 #include "fitting/KhpMinimizer.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"
 

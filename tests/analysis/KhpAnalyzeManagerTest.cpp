@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "analysis/KtMarkerRecord.h"
 #include "fitting/KhpMinimizer.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtMarkerRecord.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"
 

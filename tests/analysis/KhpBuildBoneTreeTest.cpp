@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/KtDofAxis.h"
+#include "analysis_kit/KtDofAxis.h"
 #include "fitting/KpBone.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "AnalysisTestSupport.h"
-#include "analysis/KtActiveSet.h"
 #include "analysis/KtBlob.h"
 #include "analysis/KtBlobFrameSet.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtPose.h"
 #include "analysis/KtReconstructMarker.h"
+#include "analysis_kit/KtPose.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
+#include "fitting/KtMarkerRecord.h"
 
 namespace {
 

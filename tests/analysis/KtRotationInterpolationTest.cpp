@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/KtRotation.h"
 #include "analysis/KtRotationFit.h"
 #include "analysis/KtRotationInterpolation.h"
+#include "analysis_kit/KtRotation.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "analysis/KtRotation.h"
 #include "analysis/KtSegmentPose.h"
+#include "analysis_kit/KtRotation.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 namespace {

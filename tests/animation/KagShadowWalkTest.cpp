@@ -59,7 +59,7 @@ void pointLight(KaLight& light, float x, float y, float z) {
 TEST(KagShadowWalk, UpdatePassTakesTheLightIntoEachBody) {
   ZTCL_REQUIRE_GL();
   Scene scene;
-  KagAnim anim(&scene.model);
+  KagAnim anim(&scene.model, nullptr, nullptr, nullptr);
   anim.matrix.setOrigin(KtPoint(10, 0, 0));
   KaLight light;
   pointLight(light, 0, 0, 5);
@@ -105,12 +105,12 @@ TEST(KagShadowWalk, PoseAndChildAnimationsJoinTheMatrices) {
   auto* map = new KaUnlockedBodyMap(1);
   map->appendTransform(1, 1);
   ASSERT_TRUE(mapping.addBodyMap(map));
-  KagAnim anim(&scene.model, &motion);
-  anim.mapping = &mapping;
-  anim.ownFrame = 1;
-  KagAnim child(&other.model);
+  KagAnim anim(&scene.model, &mapping, nullptr, nullptr);
+  anim.setMotion(&motion);
+  anim.setFrame(1);
+  KagAnim child(&other.model, nullptr, nullptr, nullptr);
   child.matrix.setOrigin(KtPoint(0, 3, 0));
-  anim.children.append(&child);
+  anim.addChild(&child);
   KaLight light;
   pointLight(light, 0, 0, 5);
   light.eyeCoordinates = true;
@@ -126,7 +126,7 @@ TEST(KagShadowWalk, PoseAndChildAnimationsJoinTheMatrices) {
 TEST(KagShadowWalk, DrawPassSkipsBodiesWithoutShadowDataAndKeepsTheStack) {
   ZTCL_REQUIRE_GL();
   Scene scene;
-  KagAnim anim(&scene.model);
+  KagAnim anim(&scene.model, nullptr, nullptr, nullptr);
   KaLight light;
   pointLight(light, 0, 0, 5);
   KagShadowParams params;
@@ -156,7 +156,7 @@ TEST(KagShadowWalk, DrawPassSkipsBodiesWithoutShadowDataAndKeepsTheStack) {
 TEST(KagShadowWalk, LightWithoutPositionUpdatesNothing) {
   ZTCL_REQUIRE_GL();
   Scene scene;
-  KagAnim anim(&scene.model);
+  KagAnim anim(&scene.model, nullptr, nullptr, nullptr);
   KaLight light;
   light.addAttribute(KaLightDiffuseAttr(1, 0, 0));
   KagShadowParams params;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -439,4 +440,61 @@ TEST(KhProbDef, ConcatMarkersSuffixesEachSide) {
   for (auto* t : {&a, &b, &out}) t->deleteAll();
   r.deleteAll();
   realOut.deleteAll();
+}
+
+// The look-ups answer from what the tables hold after every kind of change,
+// found the slow way: the first body of a name or id, the highest ids.
+TEST(KhProbDef, LookUpsFollowEveryChange) {
+  auto check = [](const KhProbDef& d, const char* step) {
+    SCOPED_TRACE(step);
+    for (const KhPDDBodyMap* b : d.bodies()) {
+      const KhPDDBodyMap* byName = nullptr;
+      const KhPDDBodyMap* byId = nullptr;
+      for (const KhPDDBodyMap* c : d.bodies()) {
+        if (!byName && c->name == b->name) byName = c;
+        if (!byId && c->id == b->id) byId = c;
+      }
+      EXPECT_EQ(d.findBodyByName(b->name), byName) << b->name.chars();
+      EXPECT_EQ(d.findBodyById(b->id), byId) << b->id;
+    }
+    EXPECT_EQ(d.findBodyByName("nobody"), nullptr);
+    EXPECT_EQ(d.findBodyById(-5), nullptr);
+    int vars = 0;
+    for (const KhPDDSysVar* v : d.sysVars()) vars = std::max(vars, v->id);
+    EXPECT_EQ(d.lastSysVarId(), vars);
+    int markers = 0;
+    for (int id : ids(d.realMarkers())) markers = std::max(markers, id);
+    for (int id : ids(d.fixMarkers())) markers = std::max(markers, id);
+    for (int id : pairIds(d)) markers = std::max(markers, id);
+    EXPECT_EQ(d.lastMarkerId(), markers);
+  };
+  KhProbDef d;
+  check(d, "empty");
+  addVars(d, {1, 2});
+  d.addBodyMap("P", kKhReferenceSystemZero, 1);
+  d.addBodyMap("Q", "P", 2);
+  check(d, "bodies added");
+  d.addBodyMap("Q", "P", 3);
+  addVars(d, {7});
+  d.addRealMarker(KhPDDRealMarker(1, 1, "P"));
+  d.addRealMarker(KhPDDRealMarker(2, 1, "Q"));
+  check(d, "a second Q, a variable and markers appended");
+  d.addRealMarker(KhPDDRealMarker(1, 1, "Q"));
+  d.appendArtificialMarker(KhPDDArtificialMarker(4, 5, 1, "P", "Q"));
+  check(d, "a marker inserted before the others, a pair");
+  d.addRealMarker(KhPDDRealMarker(4, 1, "P"));
+  check(d, "a marker inserted with a pair after it");
+  d.removeBody("Q");
+  check(d, "the first Q removed");
+  d.removeSysVars(KtArray<int>(1, 7));
+  d.renumberMarkers();
+  check(d, "variable 7 removed, markers renumbered");
+  KhProbDef copy;
+  copy = d;
+  check(copy, "a copy");
+  KhProbDef both;
+  both.combine(d, copy, "", "_R", 10, -1);
+  check(both, "combined");
+  both.clear();
+  check(both, "cleared");
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/KtActiveSet.h"
-#include "analysis/KtDofAxis.h"
-#include "analysis/KtMarkerRecord.h"
-#include "analysis/KtPose.h"
-#include "analysis/KtVectorN.h"
+#include "analysis_kit/KtDofAxis.h"
+#include "analysis_kit/KtPose.h"
+#include "analysis_kit/KtVectorN.h"
 #include "fitting/KpBone.h"
+#include "fitting/KtActiveSet.h"
+#include "fitting/KtMarkerRecord.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 inline const char* const kRoot = "ReferenceSystemZero";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -339,4 +341,90 @@ TEST_F(KagBodyBuild, ElementsConvertBackToModelData) {
   EXPECT_EQ(body.vertices.count(), 4 + 4);
 }
 
+// What a build leaves: every vertex position in order, then per element its
+// kind and its vertices as numbers into the body's vertex array.
+std::vector<std::vector<float>> buildOutput(KagBody& body) {
+  std::vector<std::vector<float>> out;
+  std::map<const KagVertex*, int> number;
+  for (int i = 0; i < body.vertices.count(); ++i) {
+    const KagVertex* v = body.vertices[i];
+    number[v] = i;
+    out.push_back({v->x, v->y, v->z});
+  }
+  for (int i = 0; i < body.elementCount; ++i) {
+    Kag_BodyElement* e = body.elements[i];
+    std::vector<float> row{-1.0f, float(e->kind)};
+    const KtArray<KagVertex*>& vs = e->kind == Kag_BodyElement::kPolygon || e->kind == Kag_BodyElement::kTexturedPolygon
+                                        ? static_cast<KagPolygon*>(e)->vertices
+                                        : static_cast<KagTMesh*>(e)->vertices;
+    for (const KagVertex* v : vs) row.push_back(float(number.at(v)));
+    out.push_back(row);
+  }
+  return out;
+}
+
+// Welding goes through a hash of the coordinates; a vertex set holding a NaN
+// keeps the ordered map it replaced. The same geometry built both ways (the
+// second set has a NaN appended that no element uses) must leave the same
+// vertices in the same order and the same elements: equal coordinates weld,
+// 0 and -0 included, within each material group.
+TEST_F(KagBodyBuild, HashedWeldingLeavesWhatTheOrderedMapLeft) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // A grid of quads, each with its own four corners, so that neighbours weld;
+  // the first column sits at -0 and its neighbour's corners at 0.
+  std::vector<KtPoint> points;
+  KaMDGeometry geometry;
+  KaMDMaterialGroup skinGroup = group("skin"), otherGroup = group("other");
+  const int side = 12;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      int first = int(points.size()) + 1;
+      float x0 = x == 0 ? -0.0f : float(x) * 0.5f, x1 = float(x + 1) * 0.5f;
+      points.push_back({x0, float(y), 0});
+      points.push_back({x1, float(y), 0});
+      points.push_back({x1, float(y + 1), x == 3 ? 1.0f : 0.0f});
+      points.push_back({x == 1 ? 0.0f : x0, float(y + 1), 0});
+      KaMDMaterialGroup& g = (x + y) % 3 == 0 ? otherGroup : skinGroup;
+      if ((x + y) % 5 == 0) {
+        KtDArray<KaMDTVertexIndex> textured;
+        for (int k = 0; k < 4; ++k) textured.append(KaMDTVertexIndex{first + k, 1 + k % 3});
+        g.texturedPolygons.append(textured);
+      } else if ((x + y) % 7 == 0) {
+        g.triangleStrips.append(ints({first, first + 1, first + 3, first + 2}));
+      } else {
+        g.polygons.append(ints({first, first + 1, first + 2, first + 3}));
+      }
+    }
+  // Indices that repeat a position already taken, in both groups.
+  skinGroup.polygons.append(ints({1, 5, 6, 4}));
+  otherGroup.triangleStrips.append(ints({2, 3, 9, 10, 14}));
+  geometry.addMaterialGroup(skinGroup);
+  geometry.addMaterialGroup(otherGroup);
+
+  for (const std::vector<KtPoint>& fixture : {points, square()}) {
+    KaMDGeometry squareGeometry;
+    KaMDMaterialGroup g = group("skin");
+    g.polygons.append(ints({1, 2, 3}));
+    g.polygons.append(ints({4, 2, 5}));
+    squareGeometry.addMaterialGroup(g);
+    const KaMDGeometry& used = fixture.size() == points.size() ? geometry : squareGeometry;
+
+    std::unique_ptr<KaMDVertexGroup> plain(vertexSet(fixture));
+    std::vector<KtPoint> withNaN = fixture;
+    withNaN.push_back({nan, 0, 0});
+    std::unique_ptr<KaMDVertexGroup> ordered(vertexSet(withNaN));
+
+    ASSERT_TRUE(build(used, ordered.get()));
+    std::vector<std::vector<float>> expected = buildOutput(body);
+    body.clear();
+    ASSERT_TRUE(build(used, plain.get()));
+    std::vector<std::vector<float>> got = buildOutput(body);
+    body.clear();
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(expected.size(), 4u);
+  }
+  EXPECT_EQ(testsupport::takeMessages(), "");
+}
+
 }  // namespace
+

@@ -105,4 +105,33 @@ TEST(KagSliderGroup, SetValuesStopsAtTheShorterArray) {
   EXPECT_EQ(g.sliders[2].value, 1.0f);
 }
 
+// Many names that share long prefixes and differ in their last bytes, each
+// found at its position; longer names and the names of the group's earlier
+// sliders are not found.
+TEST(KagSliderGroup, EveryNameOfALargeGroupIsFoundAndNoOther) {
+  const int n = 3000;
+  KtDArray<KagSlider> sliders(n);
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    names.push_back("face_rig_upper_lip_corner_" + std::to_string(i % 7) + "_" + std::to_string(i));
+    sliders[i].id = i;
+    sliders[i].name = names.back().c_str();
+  }
+  KagSliderGroup g;
+  g.setSliders(sliders);
+  for (int i = 0; i < n; ++i) {
+    const std::string& name = names[size_t(i)];
+    ASSERT_EQ(g.findSlider(name.c_str()), i) << name;
+    EXPECT_EQ(g.findSlider((name + "x").c_str()), -1) << name;
+    EXPECT_EQ(g.findSlider(("x" + name).c_str()), -1) << name;
+  }
+  EXPECT_EQ(g.findSlider(""), -1);
+
+  g.buildFromRecord(record("other", {"face_rig_upper_lip_corner_0_0", "new"}));
+  EXPECT_EQ(g.findSlider("face_rig_upper_lip_corner_0_0"), 0);
+  EXPECT_EQ(g.findSlider("face_rig_upper_lip_corner_1_1"), -1);
+  EXPECT_EQ(g.findSlider("new"), 1);
+}
+
 }  // namespace
+

@@ -60,3 +60,44 @@ foreach set {model_set probdef_set bodydef_set motion_set tmf_set 3ddata_set sca
   foreach member [.$set.members] { catch {.$set.destroy $member} }
   try {.$set.members}
 }
+puts "-- automatic names around given names and gaps"
+try {.model_set.create model2}
+try {.model_set.create model01}
+try {.model_set.create}
+try {.model_set.create}
+try {.model_set.destroy model1}
+try {.model_set.destroy model3}
+try {.model_set.create}
+try {.model_set.create}
+try {.model_set.create}
+foreach member [.model_set.members] { .model_set.destroy $member }
+puts "-- calls by path follow members that go and come back"
+try {.probdef_set.create pd}
+try {.probdef_set.pd.add_sysvar a}
+try {.probdef_set.pd.add_sysvar b}
+try {ProbDef:last_sys_var_id .probdef_set.pd}
+try {.probdef_set.destroy pd}
+try {.probdef_set.pd.add_sysvar c}
+try {ProbDef:last_sys_var_id .probdef_set.pd}
+try {.probdef_set.create pd}
+try {.probdef_set.pd.last_sys_var_id}
+try {ProbDef:last_sys_var_id .probdef_set.pd}
+try {.probdef_set.destroy .probdef_set.pd}
+try {.probdef_set.pd.last_sys_var_id}
+try {.probdef_set.create pd}
+try {.probdef_set.pd.add_sysvar d}
+puts "-- calls by path use the class commands as they are now"
+try {rename ProbDef:last_sys_var_id saved_last}
+try {.probdef_set.pd.last_sys_var_id}
+try {info commands .probdef_set*}
+try {rename saved_last ProbDef:last_sys_var_id}
+try {.probdef_set.pd.last_sys_var_id}
+try {proc Object:hello {path} {return "object $path"}}
+try {.probdef_set.pd.hello}
+try {proc ProbDef:hello {path} {return "probdef $path"}}
+try {.probdef_set.pd.hello}
+try {rename ProbDef:hello {}}
+try {.probdef_set.pd.hello}
+try {rename Object:hello {}}
+try {.probdef_set.pd.hello}
+try {.probdef_set.destroy pd}

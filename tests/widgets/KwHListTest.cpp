@@ -1,0 +1,548 @@
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <X11/Shell.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+#include "widgets/KwHList2.h"
+#include "widgets/KwHListItem.h"
+#include "widgets/KwTreeGrid.h"
+
+namespace {
+
+// An item with a name; it may log its destruction.
+class NamedItem : public KwHListItem {
+public:
+  explicit NamedItem(const char* name, bool leaf = false, std::string* log = nullptr) : name_(name), log_(log) {
+    setLeaf(leaf);
+  }
+  ~NamedItem() override {
+    if (log_) *log_ += name_ + " ";
+  }
+  KtStr text() const override { return KtStr(name_.c_str()); }
+  KwHListItem* duplicate(const KwHListItem*) const override { return nullptr; }
+
+private:
+  std::string name_;
+  std::string* log_;
+};
+
+// The texts of the grid's rows, one blank after each.
+std::string rowTexts(const KwHList2& list) {
+  std::string texts;
+  for (int row = 0; row < list.rowCount(); ++row) texts += std::string(list.grid()->text(row).chars()) + " ";
+  return texts;
+}
+
+// The texts of the row map's items, which must match the grid's rows.
+std::string mapTexts(const KwHList2& list) {
+  std::string texts;
+  for (int row = 0; list.itemAtRow(row); ++row) texts += std::string(list.itemAtRow(row)->text().chars()) + " ";
+  return texts;
+}
+
+struct Counter {
+  int calls = 0;
+  KwHListItem* item = nullptr;
+};
+void count(KwHList2*, void* closure) { ++static_cast<Counter*>(closure)->calls; }
+void countItem(KwHList2*, KwHListItem* item, void* closure) {
+  ++static_cast<Counter*>(closure)->calls;
+  static_cast<Counter*>(closure)->item = item;
+}
+
+// A created list in a realised shell of its own; the list goes before its widgets.
+class ListFixture {
+public:
+  ListFixture(widgettest::Shell& shell, int policy = 1, bool indent = true) : shell_(shell) {
+    list_ = new KwHList2;
+    list_->setSelectionPolicy(policy);
+    list_->setIndentTopLevel(indent);
+    list_->setVisibleRowCount(8);
+    holder_ = XtVaAppCreateShell("hlist", "HList", topLevelShellWidgetClass, XtDisplay(shell.shell()),
+                                 static_cast<void*>(nullptr));
+    list_->create(holder_, KtStr("list"), KwArgList());
+    list_->refreshAndManage();
+    XtRealizeWidget(holder_);
+    settle();
+  }
+  ~ListFixture() {
+    delete list_;
+    XtDestroyWidget(holder_);
+  }
+  KwHList2* operator->() { return list_; }
+  KwHList2& list() { return *list_; }
+  // Handles the events the server has sent by now.
+  void settle() {
+    Display* display = XtDisplay(shell_.shell());
+    for (int i = 0; i < 5; ++i) {
+      XSync(display, False);
+      while (XtAppPending(shell_.app())) XtAppProcessEvent(shell_.app(), XtIMAll);
+      usleep(20000);
+    }
+  }
+  // A press of button 1 at (x, y) of the grid's drawing area, through Xt's dispatch.
+  void press(int x, int y, unsigned state, Time time) {
+    Widget area = list_->grid()->drawingArea();
+    XEvent event = {};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = XtDisplay(area);
+    event.xbutton.window = XtWindow(area);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.state = state;
+    event.xbutton.button = Button1;
+    event.xbutton.time = time;
+    XtDispatchEvent(&event);
+  }
+  // A key press in the grid's drawing area, through Xt's dispatch.
+  void key(KeySym keysym) {
+    Widget area = list_->grid()->drawingArea();
+    XEvent event = {};
+    event.xkey.type = KeyPress;
+    event.xkey.display = XtDisplay(area);
+    event.xkey.window = XtWindow(area);
+    event.xkey.keycode = XKeysymToKeycode(XtDisplay(area), keysym);
+    event.xkey.time = 2000;
+    XtDispatchEvent(&event);
+  }
+  // A click on the item's text, or on its expand box.
+  void click(KwHListItem* item, unsigned state = 0, Time time = 1000) {
+    XRectangle rect;
+    ASSERT_TRUE(list_->grid()->rowRect(list_->rowOf(item), &rect));
+    press(120, rect.y + rect.height / 2, state, time);
+  }
+  void clickBox(KwHListItem* item, unsigned state) {
+    int row = list_->rowOf(item);
+    XRectangle rect;
+    ASSERT_TRUE(list_->grid()->rowRect(row, &rect));
+    press(2 + list_->grid()->level(row) * KwTreeGrid::kIndent + KwTreeGrid::kIndent / 2, rect.y + rect.height / 2,
+          state, 1000);
+  }
+
+private:
+  widgettest::Shell& shell_;
+  KwHList2* list_;
+  Widget holder_;
+};
+
+}  // namespace
+
+TEST(KwHListItem, InsertsAtAnIndexAndAppendsAtTheCount) {
+  KwHList2_RootItem root;
+  NamedItem a("a"), b("b"), c("c"), d("d");
+  root.insertChild(&a, 0);  // empty: appends
+  root.insertChild(&b, 1);  // at the count: appends
+  root.insertChild(&c, 0);
+  root.insertChild(&d, 2);
+  std::string order;
+  for (int i = 0; i < root.childCount(); ++i) order += root.childAt(i)->text().chars();
+  EXPECT_EQ(order, "cadb");
+  EXPECT_EQ(d.parent(), &root);
+  EXPECT_EQ(d.indexInParent(), 2);
+  EXPECT_EQ(root.indexInParent(), -1);
+  EXPECT_EQ(std::string(root.text().chars()), "$$ ROOT HLIST ITEM $$");
+  EXPECT_EQ(root.duplicate(&a), nullptr);
+}
+
+TEST(KwHListItem, RemovesEveryEntryOfAnItem) {
+  KwHList2_RootItem root;
+  NamedItem a("a"), b("b");
+  root.appendChild(&a);
+  root.appendChild(&b);
+  root.appendChild(&a);
+  EXPECT_TRUE(root.removeChild(&a));
+  EXPECT_EQ(root.childCount(), 1);
+  EXPECT_EQ(root.firstChild(), &b);
+  EXPECT_FALSE(root.removeChild(&a));
+  EXPECT_EQ(a.parent(), &root);  // left alone
+  EXPECT_EQ(a.indexInParent(), -1);
+}
+
+TEST(KwHListItem, CountsAndDeletesDescendantsDeepestFirst) {
+  std::string log;
+  KwHList2_RootItem root;
+  const char* names[2][4] = {{"a", "a1", "a2", "a3"}, {"b", "b1", "b2", "b3"}};
+  for (auto& group : names) {
+    NamedItem* parent = new NamedItem(group[0], false, &log);
+    root.appendChild(parent);
+    for (int i = 1; i < 4; ++i) parent->appendChild(new NamedItem(group[i], true, &log));
+  }
+  EXPECT_EQ(root.descendantCount(), 8);
+  EXPECT_TRUE(root.isAncestorOf(root.lastChild()->lastChild()));
+  EXPECT_FALSE(root.firstChild()->isAncestorOf(root.lastChild()->lastChild()));
+  root.deleteDescendants();
+  EXPECT_EQ(log, "b3 b2 b1 b a3 a2 a1 a ");
+  EXPECT_EQ(root.childCount(), 0);
+}
+
+TEST(KwHListItem, AssignmentCopiesTheFieldsAndDuplicatesTheChildren) {
+  KwHList2_RootItem root, copy;
+  NamedItem a("a");
+  root.appendChild(&a);
+  root.setOpen(true);
+  root.setHighlighted(true);
+  copy = root;
+  EXPECT_TRUE(copy.isOpen());
+  EXPECT_TRUE(copy.isHighlighted());
+  ASSERT_EQ(copy.childCount(), 1);
+  EXPECT_EQ(copy.firstChild(), nullptr);  // the root item duplicates nothing
+}
+
+TEST(KwHList2, KeepsRowsAndTheRowMapInTreeOrder) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  NamedItem* a = new NamedItem("a");
+  NamedItem* b = new NamedItem("b");
+  NamedItem* c = new NamedItem("c");
+  for (NamedItem* item : {a, b, c}) list->appendTopLevel(item);
+  EXPECT_EQ(list->rowOf(a), 0);
+  EXPECT_EQ(list->rowOf(b), 1);
+  EXPECT_EQ(list->rowOf(c), 2);
+  NamedItem* a1 = new NamedItem("a1");
+  list->appendChild(a, a1);
+  EXPECT_EQ(list->rowOf(a1), 1);
+  EXPECT_EQ(rowTexts(list.list()), "a a1 b c ");
+
+  // A subtree inserted at index 0 takes the former first child's row.
+  NamedItem* x = new NamedItem("x");
+  x->appendChild(new NamedItem("x1"));
+  list->insertFirstChild(a, x);
+  EXPECT_EQ(rowTexts(list.list()), "a x x1 a1 b c ");
+  list->insertChild(nullptr, 1, new NamedItem("top"));
+  EXPECT_EQ(rowTexts(list.list()), "a x x1 a1 top b c ");
+  EXPECT_EQ(mapTexts(list.list()), rowTexts(list.list()));
+  EXPECT_TRUE(list->checkTree());
+
+  // A top-level item goes with its whole subtree.
+  list->removeTopLevel(a);
+  EXPECT_EQ(list->rowCount(), 3);
+  EXPECT_EQ(rowTexts(list.list()), "top b c ");
+  EXPECT_EQ(mapTexts(list.list()), rowTexts(list.list()));
+  EXPECT_FALSE(list->hasRow(x));
+  a->deleteDescendants();
+  delete a;
+}
+
+TEST(KwHList2, RemovingAnItemWithTwoDescendantsDeletesThreeRows) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  NamedItem* first = new NamedItem("first");
+  NamedItem* parent = new NamedItem("parent");
+  NamedItem* last = new NamedItem("last");
+  for (NamedItem* item : {first, parent, last}) list->appendTopLevel(item);
+  NamedItem* child = new NamedItem("child");
+  list->appendChild(parent, child);
+  list->appendChild(child, new NamedItem("grandchild"));
+  NamedItem* inner = new NamedItem("inner");
+  list->appendChild(first, inner);
+  ASSERT_EQ(rowTexts(list.list()), "first inner parent child grandchild last ");
+  list->selectItem(last, false);
+  list->removeChild(nullptr, parent);
+  EXPECT_EQ(list->rowCount(), 3);
+  EXPECT_EQ(rowTexts(list.list()), "first inner last ");
+  EXPECT_EQ(mapTexts(list.list()), "first inner last ");
+  EXPECT_EQ(list->itemAtRow(3), nullptr);
+  // The selection moves with its row.
+  EXPECT_EQ(list->selectedItem(), last);
+  // An item below another goes through its parent.
+  list->removeChild(first, inner);
+  EXPECT_EQ(rowTexts(list.list()), "first last ");
+  EXPECT_EQ(first->childCount(), 0);
+  parent->deleteDescendants();
+  delete parent;
+  delete inner;
+}
+
+TEST(KwHList2, RemovingAllChildrenLeavesTheirSubtreesWhole) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  NamedItem* a = new NamedItem("a");
+  NamedItem* b = new NamedItem("b");
+  list->appendTopLevel(a);
+  list->appendTopLevel(b);
+  NamedItem* a1 = new NamedItem("a1");
+  NamedItem* a2 = new NamedItem("a2");
+  list->appendChild(a, a1);
+  list->appendChild(a1, new NamedItem("a11"));
+  list->appendChild(a, a2);
+  ASSERT_EQ(rowTexts(list.list()), "a a1 a11 a2 b ");
+  list->removeAllChildren(a);
+  EXPECT_EQ(rowTexts(list.list()), "a b ");
+  EXPECT_EQ(mapTexts(list.list()), "a b ");
+  EXPECT_EQ(a->childCount(), 0);
+  EXPECT_EQ(a1->childCount(), 1);  // removing deletes nothing
+  list->removeAllChildren(list->rootItem());
+  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_EQ(list->itemAtRow(0), nullptr);
+  for (KwHListItem* item : std::vector<KwHListItem*>{a1, a2, a, b}) {
+    item->deleteDescendants();
+    delete item;
+  }
+}
+
+TEST(KwHList2, LevelsFollowTheTopLevelIndentation) {
+  ZTCL_WIDGET_SHELL(shell);
+  struct Case {
+    bool indent;
+    int top, child, grandchild;
+  } cases[] = {{true, 1, 2, 3}, {false, 0, 1, 2}};
+  for (const Case& c : cases) {
+    ListFixture list(shell, 1, c.indent);
+    NamedItem* top = new NamedItem("top");
+    NamedItem* child = new NamedItem("child");
+    NamedItem* grandchild = new NamedItem("grandchild");
+    list->appendTopLevel(top);
+    list->appendChild(top, child);
+    list->appendChild(child, grandchild);
+    EXPECT_EQ(list->grid()->level(list->rowOf(top)), c.top) << c.indent;
+    EXPECT_EQ(list->grid()->level(list->rowOf(child)), c.child) << c.indent;
+    EXPECT_EQ(list->grid()->level(list->rowOf(grandchild)), c.grandchild) << c.indent;
+  }
+}
+
+TEST(KwHList2, ClickOnAnExpandBoxOpensOneLevelOrWithControlTheSubtree) {
+  ZTCL_WIDGET_SHELL(shell);
+  struct Case {
+    unsigned state;
+    bool childOpen, grandchildOpen;
+  } cases[] = {{0, false, false}, {ControlMask, true, true}};
+  for (const Case& c : cases) {
+    ListFixture list(shell);
+    Counter expanded, collapsed;
+    list->setExpandProcedure(countItem, &expanded);
+    list->setCollapseProcedure(countItem, &collapsed);
+    NamedItem* top = new NamedItem("top");
+    NamedItem* child = new NamedItem("child");
+    NamedItem* grandchild = new NamedItem("grandchild");
+    list->appendTopLevel(top);
+    list->appendChild(top, child);
+    list->appendChild(child, grandchild);
+    list->appendChild(grandchild, new NamedItem("leaf", true));
+    EXPECT_FALSE(list->grid()->rowIsShown(list->rowOf(child)));
+
+    list.clickBox(top, c.state);
+    EXPECT_TRUE(top->isOpen());
+    EXPECT_EQ(child->isOpen(), c.childOpen) << c.state;
+    EXPECT_EQ(grandchild->isOpen(), c.grandchildOpen) << c.state;
+    EXPECT_EQ(list->grid()->rowIsExpanded(list->rowOf(grandchild)), c.grandchildOpen) << c.state;
+    EXPECT_TRUE(list->grid()->rowIsShown(list->rowOf(child)));
+    EXPECT_EQ(list->grid()->rowIsShown(list->rowOf(grandchild)), c.childOpen);
+    EXPECT_EQ(expanded.calls, 1);
+    EXPECT_EQ(expanded.item, top);
+    EXPECT_EQ(list->selectedCount(), 0);  // the box does not select
+
+    list.clickBox(top, c.state);
+    EXPECT_FALSE(top->isOpen());
+    EXPECT_FALSE(child->isOpen());
+    EXPECT_EQ(collapsed.calls, 1);
+    EXPECT_FALSE(list->grid()->rowIsShown(list->rowOf(child)));
+  }
+}
+
+TEST(KwHList2, NotifiesOnceForEverySelectionCallWithNotification) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  Counter selection;
+  list->setSelectionProcedure(count, &selection);
+  NamedItem* a = new NamedItem("a");
+  NamedItem* b = new NamedItem("b");
+  list->appendTopLevel(a);
+  list->appendTopLevel(b);
+  struct Step {
+    int row;
+    bool notify;
+    int calls;
+  } steps[] = {
+      {0, true, 1},   // a change reported by the grid
+      {0, true, 1},   // no change: the list calls itself
+      {1, false, 0},  // quiet
+      {0, true, 1},
+  };
+  for (const Step& step : steps) {
+    selection.calls = 0;
+    list->selectRow(step.row, step.notify);
+    EXPECT_EQ(selection.calls, step.calls) << step.row << step.notify;
+    EXPECT_EQ(list->selectedCount(), 1);
+    EXPECT_EQ(list->firstSelectedRow(), step.row);
+  }
+  selection.calls = 0;
+  list->deselectAll(true);
+  EXPECT_EQ(selection.calls, 1);
+  EXPECT_FALSE(list->hasSelection());
+  list->deselectAll(true);  // nothing changed
+  EXPECT_EQ(selection.calls, 1);
+
+  // A click selects and notifies once.
+  list.click(b);
+  EXPECT_EQ(selection.calls, 2);
+  EXPECT_EQ(list->selectedItem(), b);
+  EXPECT_TRUE(list->isItemSelected(b));
+}
+
+TEST(KwHList2, PolicyDecidesHowManyRowsStaySelected) {
+  ZTCL_WIDGET_SHELL(shell);
+  struct Case {
+    int policy;
+    int gridPolicy;
+    int afterTwo;
+  } cases[] = {{0, KwTreeGrid::kSelectSingle, 1},
+               {1, KwTreeGrid::kSelectBrowse, 1},
+               {2, KwTreeGrid::kSelectMultiple, 2},
+               {3, KwTreeGrid::kSelectMultiple, 2}};
+  for (const Case& c : cases) {
+    ListFixture list(shell, c.policy);
+    EXPECT_EQ(list->grid()->selectionPolicy(), c.gridPolicy) << c.policy;
+    NamedItem* a = new NamedItem("a");
+    NamedItem* b = new NamedItem("b");
+    list->appendTopLevel(a);
+    list->appendTopLevel(b);
+    KtArray<KwHListItem*> both;
+    both.append(a);
+    both.append(b);
+    EXPECT_TRUE(list->selectItems(both, false));
+    EXPECT_EQ(list->selectedCount(), c.afterTwo) << c.policy;
+    EXPECT_EQ(list->selectedItems().count(), c.afterTwo) << c.policy;
+    EXPECT_TRUE(list->isItemSelected(b));
+  }
+}
+
+TEST(KwHList2, ActivatesOnlyForOneSelectedLeaf) {
+  ZTCL_WIDGET_SHELL(shell);
+  struct Click {
+    int item;
+    unsigned state;
+    Time time;
+  };
+  struct Case {
+    const char* name;
+    bool leaf;
+    std::vector<Click> clicks;
+    int selected;
+    int calls;
+  } cases[] = {
+      {"double click on a leaf", true, {{0, 0, 1000}, {0, 0, 1010}}, 1, 1},
+      {"single click on a leaf", true, {{0, 0, 1000}}, 1, 0},
+      {"double click on a branch", false, {{0, 0, 1000}, {0, 0, 1010}}, 1, 0},
+      {"two leaves selected", true, {{1, 0, 1000}, {0, ShiftMask, 5000}, {0, ShiftMask, 5010}}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    ListFixture list(shell, 2);
+    Counter activated;
+    list->setActivateProcedure(count, &activated);
+    NamedItem* items[] = {new NamedItem("first", c.leaf), new NamedItem("second", true)};
+    for (NamedItem* item : items) list->appendTopLevel(item);
+    for (const Click& click : c.clicks) list.click(items[click.item], click.state, click.time);
+    EXPECT_EQ(list->selectedCount(), c.selected) << c.name;
+    EXPECT_EQ(activated.calls, c.calls) << c.name;
+  }
+}
+
+TEST(KwHList2, KeysAndTheWheelMoveThroughTheShownRows) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  Counter selection, activated;
+  list->setSelectionProcedure(count, &selection);
+  list->setActivateProcedure(count, &activated);
+  std::vector<NamedItem*> items;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "item" + std::to_string(i);
+    items.push_back(new NamedItem(name.c_str(), i != 0));
+    list->appendTopLevel(items.back());
+  }
+  list->appendChild(items[0], new NamedItem("hidden", true));  // under a closed row
+  list.click(items[0]);
+  struct Step {
+    KeySym key;
+    int selectedRow;
+  } steps[] = {  // row 1 is hidden; a page is eight shown rows
+      {XK_Down, 2}, {XK_Down, 3}, {XK_Up, 2}, {XK_Up, 0}, {XK_Up, 0}, {XK_Next, 9}, {XK_Prior, 0}};
+  for (const Step& step : steps) {
+    list.key(step.key);
+    EXPECT_EQ(list->firstSelectedRow(), step.selectedRow) << XKeysymToString(step.key);
+  }
+  list.key(XK_Down);
+  list.key(XK_Return);
+  EXPECT_EQ(activated.calls, 1);
+  EXPECT_EQ(list->selectedItem(), items[1]);
+
+  EXPECT_EQ(list->topItem(), items[0]);
+  Widget area = list->grid()->drawingArea();
+  XEvent wheel = {};
+  wheel.xbutton.type = ButtonPress;
+  wheel.xbutton.display = XtDisplay(area);
+  wheel.xbutton.window = XtWindow(area);
+  wheel.xbutton.button = Button5;
+  XtDispatchEvent(&wheel);
+  EXPECT_EQ(list->topItem(), items[3]);
+  EXPECT_FALSE(list->isItemRowVisible(items[1]));
+  wheel.xbutton.button = Button4;
+  XtDispatchEvent(&wheel);
+  EXPECT_EQ(list->topItem(), items[0]);
+  list->scrollToItem(items[20], 0);
+  EXPECT_EQ(list->topItem(), items[20]);
+  EXPECT_TRUE(list->isItemRowVisible(items[20]));
+}
+
+TEST(KwHList2, ShowsIndentedChildRowsOnlyUnderExpandedParents) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  NamedItem* open = new NamedItem("open");
+  NamedItem* closed = new NamedItem("closed");
+  list->appendTopLevel(open);
+  list->appendChild(open, new NamedItem("child", true));
+  list->appendTopLevel(closed);
+  list->appendChild(closed, new NamedItem("hidden", true));
+  list->appendTopLevel(new NamedItem("last"));
+  list->expandAll(open);
+  list.settle();
+
+  Widget area = list->grid()->drawingArea();
+  Dimension width = 0, height = 0;
+  Pixel background = 0;
+  XtVaGetValues(area, XmNwidth, &width, XmNheight, &height, XmNbackground, &background, static_cast<void*>(nullptr));
+  XImage* image = XGetImage(XtDisplay(area), XtWindow(area), 0, 0, width, height, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  int rowHeight = list->grid()->rowHeight();
+  // The leftmost drawn pixel of each row band, -1 for an empty band.
+  std::vector<int> left;
+  for (int band = 0; band < 5; ++band) {
+    int found = -1;
+    for (int x = 0; x < int(width) && found < 0; ++x)
+      for (int y = band * rowHeight; y < (band + 1) * rowHeight && y < int(height); ++y)
+        if (XGetPixel(image, x, y) != background) {
+          found = x;
+          break;
+        }
+    left.push_back(found);
+  }
+  XDestroyImage(image);
+  ASSERT_GE(left[0], 0);
+  EXPECT_GE(left[1], left[0] + KwTreeGrid::kIndent) << "the child row is indented";
+  EXPECT_EQ(left[2], left[0]) << "the closed parent";
+  EXPECT_EQ(left[3], left[0]) << "the row after it is the next top-level item";
+  EXPECT_EQ(left[4], -1) << "the closed parent's child is not drawn";
+}
+
+TEST(TclwKwHListWidget, OptionsReachTheList) {
+  ZTCL_WIDGET_SHELL(shell);
+  shell.eval(".widget.createform box -managed");
+  shell.eval(".widget.box.createkwhlist three -visibleItemCount 3 -title Takes -columnHeadings {Name|Frames}");
+  shell.eval(".widget.box.createkwhlist six -visibleItemCount 6 -columns 2");
+  EXPECT_EQ(shell.tclClass(".widget.box.three"), "HList");
+  Dimension three = 0, six = 0;
+  Widget threeList = shell.widget(".widget.box.three");
+  Widget sixList = shell.widget(".widget.box.six");
+  XtVaGetValues(XtNameToWidget(threeList, "*rows"), XmNheight, &three, static_cast<void*>(nullptr));
+  XtVaGetValues(XtNameToWidget(sixList, "*rows"), XmNheight, &six, static_cast<void*>(nullptr));
+  EXPECT_GT(three, 0);
+  EXPECT_EQ(six, 2 * three);
+  EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*titleLabel"), XmNlabelString), "Takes");
+  EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*heading"), XmNlabelString), "Name   Frames");
+  EXPECT_EQ(XtNameToWidget(sixList, "*heading"), nullptr);
+  EXPECT_EQ(XtNameToWidget(sixList, "*titleLabel"), nullptr);
+  shell.eval(".widget.box.three.set -title Renamed");
+  EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*titleLabel"), XmNlabelString), "Renamed");
+}

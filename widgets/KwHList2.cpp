@@ -1,0 +1,645 @@
+#include "widgets/KwHList2.h"
+
+#include <Xm/Form.h>
+#include <Xm/LabelG.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <unordered_set>
+#include <utility>
+
+#include "widgets/KwResource.h"
+#include "widgets/KwStyle.h"
+#include "widgets/KwTreeGrid.h"
+#include "widgets/KwUtil.h"
+#include "widgets/KwXmStr.h"
+
+namespace {
+
+// Set whenever a list reports a selection change; selectRow reads it to tell
+// whether the grid reported the change itself.
+bool gSelectionNotified = false;
+
+[[noreturn]] void fatal(const char* message) {
+  std::cerr << message << std::flush;
+  abort();
+}
+
+// The children of an item in order.
+std::vector<KwHListItem*> childrenOf(const KwHListItem* item) {
+  std::vector<KwHListItem*> children;
+  for (KtListReadCursor<KwHListItem*> c(&item->children()); !c.atEnd(); c.next()) children.push_back(c.item());
+  return children;
+}
+
+// The item and its descendants in pre-order, with their levels from level.
+void flatten(KwHListItem* item, int level, std::vector<KwHListItem*>& items, std::vector<int>& levels) {
+  std::vector<std::pair<KwHListItem*, int>> pending{{item, level}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    items.push_back(node);
+    levels.push_back(depth);
+    std::vector<KwHListItem*> children = childrenOf(node);
+    for (auto c = children.rbegin(); c != children.rend(); ++c) pending.emplace_back(*c, depth + 1);
+  }
+}
+
+}  // namespace
+
+KwHList2::KwHList2() : rootItem_(new KwHList2_RootItem) { currentRoot_ = rootItem_; }
+
+KwHList2::~KwHList2() {
+  selectionProc_ = nullptr;
+  activateProc_ = nullptr;
+  expandProc_ = collapseProc_ = nullptr;
+  dragStartProc_ = nullptr;
+  acceptProc_ = dropProc_ = nullptr;
+  currentRoot_ = nullptr;
+  rootItem_->deleteDescendants();
+  delete rootItem_;
+  delete grid_;
+}
+
+Widget KwHList2::tree() const { return grid_ ? grid_->widget() : nullptr; }
+
+void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resources) {
+  KwArgList args(resources);
+  bool hasShadow = false;
+  args.find(XmNshadowThickness, &hasShadow);
+  if (!hasShadow && defaultShadow_) args.add(XmNshadowThickness, XtArgVal(KwShadowThickness()));
+  topForm_ = XmCreateForm(parent, const_cast<char*>(name.chars()), args.args(), args.count());
+
+  KwArgList innerArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
+  innerArgs.attachForm("L", int(innerOffsets_[0]));
+  innerArgs.attachForm("R", int(innerOffsets_[1]));
+  innerArgs.attachForm("T", int(innerOffsets_[2]));
+  innerArgs.attachForm("B", int(innerOffsets_[3]));
+  Widget inner = XmCreateForm(topForm_, const_cast<char*>("innerForm"), innerArgs.args(), innerArgs.count());
+
+  Widget titleForm = nullptr;
+  if (!title_.isNull() || wantTitleButtons_) {
+    KwArgList titleArgs;
+    titleArgs.attachForm("LRT");
+    titleForm = XmCreateForm(inner, const_cast<char*>("titleForm"), titleArgs.args(), titleArgs.count());
+    if (!title_.isNull()) {
+      KwXmStr label(title_);
+      KwArgList labelArgs(XmNlabelString, label.xmString(), XmNrecomputeSize, XtArgVal(False), XmNalignment,
+                          XtArgVal(XmALIGNMENT_BEGINNING), nullptr);
+      labelArgs.attachForm("LTB");
+      if (selUnselForm_)
+        labelArgs.attachWidget("R", selUnselForm_);
+      else
+        labelArgs.attachForm("R");
+      titleLabel_ = XtCreateManagedWidget("titleLabel", xmLabelGadgetClass, titleForm, labelArgs.args(),
+                                          labelArgs.count());
+    }
+    XtManageChild(titleForm);
+  }
+
+  if (wantChildArea_) {
+    KwArgList areaArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
+    areaArgs.attachForm("LRB");
+    childArea_ = XmCreateForm(inner, const_cast<char*>("childArea"), areaArgs.args(), areaArgs.count());
+  }
+
+  grid_ = new KwTreeGrid;
+  int gridPolicy = policy_ == 0 ? KwTreeGrid::kSelectSingle
+                   : policy_ == 2 || policy_ == 3 ? KwTreeGrid::kSelectMultiple
+                                                  : KwTreeGrid::kSelectBrowse;
+  grid_->setSelectionPolicy(gridPolicy);
+  grid_->setVisibleRows(visibleRows_);
+  if (!columnHeadings_.isNull()) grid_->setHeadings(columnHeadings_);
+  grid_->setShadowThickness(KwShadowThickness());
+  KwArgList treeArgs(XmNshadowThickness, XtArgVal(KwShadowThickness()), nullptr);
+  treeArgs.attachForm("LR");
+  if (titleForm)
+    treeArgs.attachWidget("T", titleForm, 5);
+  else
+    treeArgs.attachForm("T", 0);
+  if (childArea_)
+    treeArgs.attachWidget("B", childArea_, childAreaOffset_);
+  else
+    treeArgs.attachForm("B");
+  XtManageChild(grid_->create(inner, name.chars(), treeArgs));
+  KwSetValues(grid_->horizontalScrollBar(), XmNshadowThickness, XtArgVal(KwShadowThickness()),
+              XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
+  KwSetValues(grid_->verticalScrollBar(), XmNshadowThickness, XtArgVal(KwShadowThickness()), nullptr);
+  if (KwCompactLists()) {
+    KwSetValue(grid_->horizontalScrollBar(), XmNheight, 15);
+    KwSetValue(grid_->verticalScrollBar(), XmNwidth, 15);
+  }
+  grid_->setProcedure(KwTreeGrid::kOnSelect, gridSelect, this);
+  grid_->setProcedure(KwTreeGrid::kOnDeselect, gridSelect, this);
+  grid_->setProcedure(KwTreeGrid::kOnSelectionChanged, gridSelectionChanged, this);
+  grid_->setProcedure(KwTreeGrid::kOnActivate, gridActivate, this);
+  grid_->setProcedure(KwTreeGrid::kOnExpand, gridExpand, this);
+  grid_->setProcedure(KwTreeGrid::kOnCollapse, gridCollapse, this);
+
+  XtManageChild(inner);
+  KwGetValue(topForm_, XmNbackground, &normalBackground_);
+}
+
+void KwHList2::unmanage() {
+  if (topForm_) XtUnmanageChild(topForm_);
+}
+
+void KwHList2::refreshAndManage() {
+  refreshButtons();
+  if (topForm_) XtManageChild(topForm_);
+}
+
+void KwHList2::refreshButtons() {}
+
+void KwHList2::setTitle(const KtStr& title) {
+  title_ = title;
+  if (titleLabel_) KwSetLabelString(titleLabel_, title_.isNull() ? "" : title_.chars());
+}
+
+void KwHList2::setSelectionPolicy(int policy) {
+  if (policy < 0 || policy > 3) fatal("Invalid selection policy.\n");
+  policy_ = policy;
+  if (grid_)
+    grid_->setSelectionPolicy(policy == 0 ? KwTreeGrid::kSelectSingle
+                              : policy == 1 ? KwTreeGrid::kSelectBrowse
+                                            : KwTreeGrid::kSelectMultiple);
+}
+
+void KwHList2::setVisibleRowCount(int rows) {
+  visibleRows_ = rows;
+  if (grid_) grid_->setVisibleRows(rows);
+}
+
+void KwHList2::setSelectionProcedure(Procedure proc, void* closure) {
+  selectionProc_ = proc;
+  selectionClosure_ = closure;
+}
+
+void KwHList2::setActivateProcedure(Procedure proc, void* closure) {
+  activateProc_ = proc;
+  activateClosure_ = closure;
+}
+
+void KwHList2::setExpandProcedure(ItemProcedure proc, void* closure) {
+  expandProc_ = proc;
+  expandClosure_ = closure;
+}
+
+void KwHList2::setCollapseProcedure(ItemProcedure proc, void* closure) {
+  collapseProc_ = proc;
+  collapseClosure_ = closure;
+}
+
+// ---- the grid calls
+
+void KwHList2::gridAddRows(const std::vector<KwHListItem*>& items, const std::vector<int>& levels, int position) {
+  std::vector<KwTreeGridRow> rows(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const KwHListItem* item = items[i];
+    KwTreeGridRow& row = rows[i];
+    row.level = levels[i];
+    row.expands = !item->isLeaf();
+    row.expanded = row.expands && item->isOpen();
+    row.pixmap = item->pixmap();
+    row.mask = item->pixmask();
+    row.text = item->text();
+  }
+  grid_->addRows(rows.data(), int(rows.size()), position);
+}
+
+void KwHList2::gridDeleteRows(int first, int count) { grid_->deleteRows(first, count); }
+void KwHList2::gridDeleteAllRows() { grid_->deleteAllRows(); }
+
+int KwHList2::rowCount() const { return grid_ ? grid_->rowCount() : -1; }
+int KwHList2::visibleRowCount() const { return grid_ ? grid_->visibleRows() : visibleRows_; }
+
+KwHListItem* KwHList2::itemAt(int x, int y) const { return grid_ ? itemAtRow(grid_->rowAt(x, y)) : nullptr; }
+KwHListItem* KwHList2::topItem() const { return grid_ ? itemAtRow(grid_->topRow()) : nullptr; }
+
+bool KwHList2::isItemRowVisible(const KwHListItem* item) const {
+  int row = rowOf(item);
+  return grid_ && row >= 0 && grid_->rowIsVisible(row);
+}
+
+void KwHList2::freezeLayout() {
+  if (grid_) grid_->setLayoutFrozen(true);
+}
+
+void KwHList2::thawLayout() {
+  if (grid_) grid_->setLayoutFrozen(false);
+}
+
+// The grid draws no cell borders: there is nothing to clear.
+void KwHList2::clearCellBorders() {}
+
+int KwHList2::selectedCount() const { return grid_ ? grid_->selectedCount() : 0; }
+KtArray<int> KwHList2::selectedRows() const { return grid_ ? grid_->selectedRows() : KtArray<int>(); }
+
+// ---- rows and the row map
+
+// Searched from the end: appended items sit there.
+int KwHList2::rowOf(const KwHListItem* item) const {
+  if (!item) return -1;
+  for (size_t i = rowMap_.size(); i-- > 0;)
+    if (rowMap_[i] == item) return int(i);
+  return -1;
+}
+
+KwHListItem* KwHList2::itemAtRow(int row) const {
+  return row >= 0 && row < int(rowMap_.size()) ? rowMap_[size_t(row)] : nullptr;
+}
+
+int KwHList2::levelOf(const KwHListItem* item) const {
+  int depth = 0;
+  for (const KwHListItem* p = item; p && p != currentRoot_; p = p->parent()) ++depth;
+  return indentTopLevel_ ? depth : depth - 1;
+}
+
+// The row just after the parent's last descendant.
+int KwHList2::rowAfterSubtree(KwHListItem* parent) const {
+  KwHListItem* node = parent;
+  while (KwHListItem* last = node->lastChild()) node = last;
+  if (node == currentRoot_) return 0;
+  int row = rowOf(node);
+  if (row < 0) fatal("cannot find closure\n");
+  return row + 1;
+}
+
+void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, int position, int level) {
+  std::vector<KwHListItem*> items;
+  std::vector<int> levels;
+  for (KwHListItem* item : subtrees) flatten(item, level, items, levels);
+  gridAddRows(items, levels, position);
+  rowMap_.insert(rowMap_.begin() + position, items.begin(), items.end());
+  clearCellBorders();
+  refreshButtons();
+}
+
+void KwHList2::appendTopLevel(KwHListItem* item) { appendChild(currentRoot_, item); }
+
+void KwHList2::appendTopLevel(const KtArray<KwHListItem*>& items) {
+  for (KwHListItem* item : items) appendTopLevel(item);
+}
+
+void KwHList2::appendTopLevel(const KtList<KwHListItem*>& items) {
+  for (KtListReadCursor<KwHListItem*> c(&items); !c.atEnd(); c.next()) appendTopLevel(c.item());
+}
+
+void KwHList2::appendChild(KwHListItem* parent, KwHListItem* item) {
+  if (!parent) parent = currentRoot_;
+  int position = rowAfterSubtree(parent);
+  parent->appendChild(item);
+  insertSubtrees({item}, position, levelOf(item));
+}
+
+void KwHList2::appendChildren(KwHListItem* parent, const KtList<KwHListItem*>& items) {
+  if (!parent) parent = currentRoot_;
+  int position = rowAfterSubtree(parent);
+  std::vector<KwHListItem*> added;
+  for (KtListReadCursor<KwHListItem*> c(&items); !c.atEnd(); c.next()) {
+    parent->appendChild(c.item());
+    added.push_back(c.item());
+  }
+  if (!added.empty()) insertSubtrees(added, position, levelOf(added.front()));
+}
+
+void KwHList2::insertChild(KwHListItem* parent, int index, KwHListItem* item) {
+  if (!parent) parent = currentRoot_;
+  if (index >= parent->childCount()) {
+    appendChild(parent, item);
+    return;
+  }
+  int position = rowOf(parent->childAt(index));
+  if (position < 0) fatal("cannot find closure\n");
+  parent->insertChild(item, index);
+  insertSubtrees({item}, position, levelOf(item));
+}
+
+void KwHList2::insertFirstChild(KwHListItem* parent, KwHListItem* item) { insertChild(parent, 0, item); }
+
+// The first and last row of the item's subtree. The rows of a subtree are
+// consecutive, in pre-order from the item's row; anything else is checked the
+// long way. False when the item has no row.
+bool KwHList2::rowRange(const KwHListItem* item, int* first, int* last) const {
+  int row = rowOf(item);
+  if (row < 0) return false;
+  std::vector<KwHListItem*> items;
+  std::vector<int> levels;
+  flatten(const_cast<KwHListItem*>(item), 0, items, levels);
+  bool consecutive = row + items.size() <= rowMap_.size();
+  for (size_t i = 0; consecutive && i < items.size(); ++i) consecutive = rowMap_[size_t(row) + i] == items[i];
+  if (consecutive) {
+    *first = row;
+    *last = row + int(items.size()) - 1;
+    return true;
+  }
+  std::unordered_set<const KwHListItem*> members(items.begin(), items.end());
+  size_t found = 0;
+  *first = int(rowMap_.size());
+  *last = -1;
+  for (size_t i = 0; i < rowMap_.size(); ++i)
+    if (members.count(rowMap_[i])) {
+      ++found;
+      *first = std::min(*first, int(i));
+      *last = std::max(*last, int(i));
+    }
+  if (found < members.size()) fatal("HList getPosRange: unable to find closure\n");
+  return true;
+}
+
+void KwHList2::deleteRange(KwHListItem* item) {
+  int first = 0, last = -1;
+  if (!rowRange(item, &first, &last)) return;
+  gridDeleteRows(first, last - first + 1);
+  rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + last + 1);
+  refreshButtons();
+}
+
+void KwHList2::removeChild(KwHListItem* parent, KwHListItem* item) {
+  if (!parent) parent = currentRoot_;
+  parent->removeChild(item);
+  deleteRange(item);
+}
+
+void KwHList2::removeTopLevel(KwHListItem* item) {
+  currentRoot_->removeChild(item);
+  if (!hasRow(item)) fatal("HList getPosRange: unable to find closure\n");
+  deleteRange(item);
+}
+
+void KwHList2::removeTopLevel(const KtArray<KwHListItem*>& items) {
+  for (KwHListItem* item : items) removeTopLevel(item);
+}
+
+void KwHList2::removeTopLevel(const KtList<KwHListItem*>& items) {
+  for (KtListReadCursor<KwHListItem*> c(&items); !c.atEnd(); c.next()) removeTopLevel(c.item());
+}
+
+// The rows of all the children's subtrees are one run: cut them in one go.
+void KwHList2::removeAllChildren(KwHListItem* item) {
+  std::vector<KwHListItem*> children = item->takeChildren();
+  if (children.empty()) return;
+  int first = rowOf(children.front());
+  std::vector<KwHListItem*> rows;
+  std::vector<int> levels;
+  for (KwHListItem* child : children) flatten(child, 0, rows, levels);
+  bool consecutive = first >= 0 && size_t(first) + rows.size() <= rowMap_.size() &&
+                     std::equal(rows.begin(), rows.end(), rowMap_.begin() + first);
+  if (!consecutive) {
+    for (KwHListItem* child : children) deleteRange(child);
+    return;
+  }
+  gridDeleteRows(first, int(rows.size()));
+  rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + first + int(rows.size()));
+  refreshButtons();
+}
+
+void KwHList2::refreshItem(KwHListItem* item) {
+  int row = rowOf(item);
+  if (row < 0) fatal("cannot find closure.\n");
+  bool expands = !item->isLeaf();
+  KtStr text = item->text();
+  KtStr shown = grid_->text(row);
+  bool sameText = text.isNull() ? shown.isNull() : !shown.isNull() && shown == text;
+  if (sameText && grid_->rowExpands(row) == expands &&
+      (!expands || grid_->rowIsExpanded(row) == item->isOpen()) && grid_->pixmap(row) == item->pixmap())
+    return;
+  grid_->setText(row, text);
+  grid_->setPixmap(row, item->pixmap(), item->pixmask());
+  grid_->setRowExpands(row, expands);
+  grid_->setRowExpanded(row, expands && item->isOpen());
+}
+
+// ---- selection
+
+void KwHList2::gridSelect(KwTreeGrid*, const KwTreeGridEvent&, void* closure) {
+  static_cast<KwHList2*>(closure)->selectionPending_ = true;
+}
+
+void KwHList2::gridSelectionChanged(KwTreeGrid*, const KwTreeGridEvent&, void* closure) {
+  KwHList2* self = static_cast<KwHList2*>(closure);
+  if (!self->selectionPending_) return;
+  gSelectionNotified = true;
+  self->renewHighlight();
+  self->refreshButtons();
+  self->selectionPending_ = false;
+  if (self->selectionProc_) self->selectionProc_(self, self->selectionClosure_);
+}
+
+// With the path highlight on, the selected items and their ancestors get a
+// dark background.
+void KwHList2::renewHighlight() {
+  if (!highlightPath_ || !grid_) return;
+  std::vector<KwHListItem*> pending = childrenOf(currentRoot_);
+  while (!pending.empty()) {
+    KwHListItem* node = pending.back();
+    pending.pop_back();
+    int row = rowOf(node);
+    if (node->isHighlighted() && row >= 0) {
+      grid_->clearBackground(row);
+      node->setHighlighted(false);
+    }
+    std::vector<KwHListItem*> children = childrenOf(node);
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  Pixel dark = 0;
+  if (!KwStringToPixel(topForm_, "dark gray", &dark)) return;
+  std::vector<KwHListItem*> starts;
+  for (KwHListItem* item : selectedItems()) {
+    bool covered = false;
+    for (KwHListItem* taken : starts) covered = covered || item == taken || item->isAncestorOf(taken);
+    if (!covered) starts.push_back(item);
+  }
+  for (KwHListItem* start : starts)
+    for (KwHListItem* p = start; p && p != currentRoot_; p = p->parent()) {
+      int row = rowOf(p);
+      if (p->isHighlighted() || row < 0) continue;
+      grid_->setBackground(row, dark);
+      p->setHighlighted(true);
+    }
+}
+
+void KwHList2::selectRow(int row, bool notify) {
+  gSelectionNotified = false;
+  grid_->selectRow(row, notify);
+  if (notify && !gSelectionNotified) {
+    refreshButtons();
+    if (selectionProc_) selectionProc_(this, selectionClosure_);
+  }
+  grid_->setFocusRow(row);
+}
+
+bool KwHList2::selectItem(KwHListItem* item, bool notify) {
+  int row = rowOf(item);
+  if (row < 0) fatal("cannot find closure.\n");
+  selectRow(row, notify);
+  renewHighlight();
+  return true;
+}
+
+bool KwHList2::selectItems(const KtArray<KwHListItem*>& items, bool notify) {
+  bool all = true;
+  for (KwHListItem* item : items) {
+    int row = rowOf(item);
+    if (row < 0)
+      all = false;
+    else
+      selectRow(row, notify);
+  }
+  renewHighlight();
+  return all;
+}
+
+bool KwHList2::selectItems(const KtList<KwHListItem*>& items, bool notify) {
+  KtArray<KwHListItem*> array;
+  for (KtListReadCursor<KwHListItem*> c(&items); !c.atEnd(); c.next()) array.append(c.item());
+  return selectItems(array, notify);
+}
+
+void KwHList2::deselectRow(int row, bool notify) {
+  grid_->deselectRow(row, notify);
+  grid_->setFocusRow(row);
+}
+
+bool KwHList2::deselectItem(KwHListItem* item, bool notify) {
+  int row = rowOf(item);
+  if (row < 0) fatal("cannot find closure.\n");
+  deselectRow(row, notify);
+  return true;
+}
+
+void KwHList2::deselectAll(bool notify) {
+  grid_->deselectAll(notify);
+  renewHighlight();
+}
+
+int KwHList2::firstSelectedRow() const {
+  KtArray<int> rows = selectedRows();
+  return rows.count() ? rows[0] : -1;
+}
+
+KtArray<KwHListItem*> KwHList2::selectedItems() const {
+  KtArray<KwHListItem*> items;
+  for (int row : selectedRows())
+    if (KwHListItem* item = itemAtRow(row)) items.append(item);
+  return items;
+}
+
+KwHListItem* KwHList2::selectedItem() const {
+  if (!hasSelection()) return nullptr;
+  KwHListItem* item = itemAtRow(firstSelectedRow());
+  if (!item) fatal("HList selectedItem: unable to find closure.\n");
+  return item;
+}
+
+bool KwHList2::isItemSelected(const KwHListItem* item) const {
+  int row = rowOf(item);
+  if (row < 0) fatal("cannot find closure.\n");
+  return grid_->isSelected(row);
+}
+
+// ---- visibility
+
+void KwHList2::showItem(KwHListItem* item) {
+  int row = rowOf(item);
+  if (row < 0 || !grid_->rowIsVisible(row)) {
+    for (KwHListItem* p = item->parent(); p && p != currentRoot_; p = p->parent())
+      if (!p->isOpen()) {
+        p->setOpen(true);
+        refreshItem(p);
+      }
+  }
+  if (!hasRow(item)) fatal("cannot find closure.\n");
+}
+
+void KwHList2::showSelectedItem() {
+  if (hasSelection()) showItem(selectedItem());
+}
+
+void KwHList2::scrollToItem(KwHListItem* item, int offset) {
+  showItem(item);
+  int row = rowOf(item);
+  grid_->setTopRow(row + offset);
+  grid_->setFocusRow(row);
+}
+
+void KwHList2::scrollToRow(int row) {
+  KwHListItem* item = itemAtRow(row);
+  if (!item) fatal("cannot find item for position.\n");
+  scrollToItem(item, 0);
+}
+
+// ---- expand and collapse
+
+void KwHList2::setTreeExpanded(KwHListItem* item, bool open) {
+  std::vector<KwHListItem*> pending{item};
+  while (!pending.empty()) {
+    KwHListItem* node = pending.back();
+    pending.pop_back();
+    if (node->isOpen() == open) continue;
+    node->setOpen(open);
+    int row = rowOf(node);
+    if (row < 0) fatal("cannot find closure.\n");
+    grid_->setRowExpanded(row, open);
+    std::vector<KwHListItem*> children = childrenOf(node);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+}
+
+void KwHList2::expandAll(KwHListItem* item) { setTreeExpanded(item, true); }
+void KwHList2::collapseAll(KwHListItem* item) { setTreeExpanded(item, false); }
+
+void KwHList2::expandOrCollapse(const KwTreeGridEvent& event, bool expand) {
+  if (event.reason != (expand ? KwTreeGrid::kReasonExpand : KwTreeGrid::kReasonCollapse) || !event.event ||
+      event.event->type != ButtonPress)
+    return;
+  KwHListItem* item = itemAtRow(event.row);
+  if (!item) fatal(expand ? "HList expand: unable to find closure.\n" : "HList collapse: unable to find closure.\n");
+  item->setOpen(expand);
+  if (event.event->xbutton.state & ControlMask)
+    for (KwHListItem* child : childrenOf(item)) setTreeExpanded(child, expand);
+  ItemProcedure proc = expand ? expandProc_ : collapseProc_;
+  if (proc) proc(this, item, expand ? expandClosure_ : collapseClosure_);
+}
+
+void KwHList2::gridExpand(KwTreeGrid*, const KwTreeGridEvent& event, void* closure) {
+  static_cast<KwHList2*>(closure)->expandOrCollapse(event, true);
+}
+
+void KwHList2::gridCollapse(KwTreeGrid*, const KwTreeGridEvent& event, void* closure) {
+  static_cast<KwHList2*>(closure)->expandOrCollapse(event, false);
+}
+
+void KwHList2::gridActivate(KwTreeGrid*, const KwTreeGridEvent&, void* closure) {
+  KwHList2* self = static_cast<KwHList2*>(closure);
+  if (!self->activateProc_ || self->selectedCount() != 1) return;
+  KwHListItem* item = self->selectedItem();
+  if (item->isLeaf()) self->activateProc_(self, self->activateClosure_);
+}
+
+// ---- operations no owner calls
+
+void KwHList2::setCurrentRoot(KwHListItem* item) {
+  currentRoot_ = item;
+  rootItem_->takeChildren();
+  if (!grid_) return;
+  gridDeleteAllRows();
+  rowMap_.clear();
+  insertSubtrees(childrenOf(currentRoot_), 0, indentTopLevel_ ? 1 : 0);
+}
+
+void KwHList2::deleteRowsOf(KwHListItem* item) { deleteRange(item); }
+
+bool KwHList2::checkTree() const {
+  std::vector<const KwHListItem*> pending{currentRoot_};
+  while (!pending.empty()) {
+    const KwHListItem* node = pending.back();
+    pending.pop_back();
+    for (KwHListItem* child : childrenOf(node)) {
+      if (child->parent() != node) return false;
+      pending.push_back(child);
+    }
+  }
+  return true;
+}

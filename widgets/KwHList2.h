@@ -1,0 +1,220 @@
+#pragma once
+// KwHList2 shows a tree of KwHListItem nodes as the rows of a tree grid: one
+// row per node below the current root (at first the list's own root item), in
+// pre-order, indented by depth, with an expand box on every node that is not a
+// leaf. It keeps three things in step: the tree, the grid's rows and the row
+// map (the item of each row). Every inserted item below the current root has a
+// row, also while a collapsed ancestor hides it.
+//
+// The owner hears of selection changes, activation of a single selected leaf,
+// and expansion or collapse by the mouse through procedure and closure pairs,
+// called only when set.
+//
+// Ownership: the list owns its root item and deletes every item still below it
+// when it goes; removing an item from the tree never deletes it (the owner
+// does). Xt owns the widgets: the owner destroys them before deleting the
+// list, whose destructor destroys none. Items are added, removed and selected
+// only once the list is created.
+//
+// A missing row where the tree says one must exist means the three have come
+// apart: the list writes a message to standard error and aborts.
+
+#include <X11/Intrinsic.h>
+
+#include <vector>
+
+#include "base/KtArray.h"
+#include "base/KtList.h"
+#include "base/KtStr.h"
+#include "base/KtStrMatcher.h"
+#include "widgets/KwArgList.h"
+#include "widgets/KwHListItem.h"
+
+class KwPatternDialog;
+class KwSpinBox;
+class KwTreeGrid;
+struct KwTreeGridEvent;
+
+class KwHList2 {
+public:
+  using Procedure = void (*)(KwHList2* list, void* closure);
+  using ItemProcedure = void (*)(KwHList2* list, KwHListItem* item, void* closure);
+  using DragStartProcedure = bool (*)(KwHList2* list, KwHListItem* item, void* closure);
+  using DropProcedure = bool (*)(KwHList2* list, KwHListItem* dragged, KwHListItem* parent, int index,
+                                 void* closure);
+
+  KwHList2();
+  ~KwHList2();
+  KwHList2(const KwHList2&) = delete;
+  KwHList2& operator=(const KwHList2&) = delete;
+
+  // Builds the form, the optional title row and the grid under parent; the
+  // top form stays unmanaged until refreshAndManage.
+  void create(Widget parent, const KtStr& name, const KwArgList& resources);
+  Widget widget() const { return topForm_; }
+  Widget tree() const;
+  Widget childArea() const { return childArea_; }
+  KwTreeGrid* grid() const { return grid_; }
+  void unmanage();
+  void refreshAndManage();
+  void refreshButtons();
+
+  // Settings read by create (the policy and the visible rows also apply afterwards).
+  void setTitle(const KtStr& title);
+  // 0 single, 1 browse, 2 multiple, 3 extended (multiple rows in the grid);
+  // any other value aborts.
+  void setSelectionPolicy(int policy);
+  int selectionPolicy() const { return policy_; }
+  void setVisibleRowCount(int rows);
+  void setColumns(int columns) { columns_ = columns; }
+  void setColumnHeadings(const KtStr& headings) { columnHeadings_ = headings; }
+  void setIndentTopLevel(bool on) { indentTopLevel_ = on; }
+  void setWantChildArea(bool on) { wantChildArea_ = on; }
+
+  void setSelectionProcedure(Procedure proc, void* closure);
+  void setActivateProcedure(Procedure proc, void* closure);
+  void setExpandProcedure(ItemProcedure proc, void* closure);
+  void setCollapseProcedure(ItemProcedure proc, void* closure);
+
+  KwHListItem* rootItem() const { return rootItem_; }
+  KwHListItem* currentRoot() const { return currentRoot_; }
+
+  // Tree editing; a null parent is the current root.
+  void appendTopLevel(KwHListItem* item);
+  void appendTopLevel(const KtArray<KwHListItem*>& items);
+  void appendTopLevel(const KtList<KwHListItem*>& items);
+  void appendChild(KwHListItem* parent, KwHListItem* item);
+  void appendChildren(KwHListItem* parent, const KtList<KwHListItem*>& items);
+  // Requires 0 <= index <= the parent's child count.
+  void insertChild(KwHListItem* parent, int index, KwHListItem* item);
+  void insertFirstChild(KwHListItem* parent, KwHListItem* item);
+  void removeTopLevel(KwHListItem* item);
+  void removeTopLevel(const KtArray<KwHListItem*>& items);
+  void removeTopLevel(const KtList<KwHListItem*>& items);
+  // The parent forgets the item; the rows of the item's subtree go.
+  void removeChild(KwHListItem* parent, KwHListItem* item);
+  void removeAllChildren(KwHListItem* item);
+  // Rewrites the item's row from the item.
+  void refreshItem(KwHListItem* item);
+
+  // Rows.
+  int rowOf(const KwHListItem* item) const;
+  KwHListItem* itemAtRow(int row) const;
+  bool hasRow(const KwHListItem* item) const { return rowOf(item) >= 0; }
+  // The grid's row count; -1 before create.
+  int rowCount() const;
+  int visibleRowCount() const;
+  // The item under (x, y) of the grid's drawing area, or null.
+  KwHListItem* itemAt(int x, int y) const;
+  KwHListItem* topItem() const;
+  bool isItemRowVisible(const KwHListItem* item) const;
+  void freezeLayout();
+  void thawLayout();
+  void clearCellBorders();
+
+  // Selection. notify: the selection procedure runs once when the call
+  // changes the selection, and also when it does not.
+  void selectRow(int row, bool notify);
+  bool selectItem(KwHListItem* item, bool notify);
+  // False when an item has no row.
+  bool selectItems(const KtArray<KwHListItem*>& items, bool notify);
+  bool selectItems(const KtList<KwHListItem*>& items, bool notify);
+  void deselectRow(int row, bool notify);
+  bool deselectItem(KwHListItem* item, bool notify);
+  void deselectAll(bool notify);
+  bool hasSelection() const { return selectedCount() > 0; }
+  int selectedCount() const;
+  KtArray<int> selectedRows() const;
+  // Requires hasSelection().
+  int firstSelectedRow() const;
+  KtArray<KwHListItem*> selectedItems() const;
+  // The item of the first selected row; null without a selection.
+  KwHListItem* selectedItem() const;
+  bool isItemSelected(const KwHListItem* item) const;
+
+  // Visibility: opens the closed ancestors of an item whose row is not in view.
+  void showItem(KwHListItem* item);
+  void showSelectedItem();
+  void scrollToItem(KwHListItem* item, int offset);
+  void scrollToRow(int row);
+
+  // Opens (closes) the item and every closed (open) descendant below it.
+  void expandAll(KwHListItem* item);
+  void collapseAll(KwHListItem* item);
+
+  // Makes item the current root: the root item forgets its children (they
+  // are not deleted) and the rows are rebuilt from the item's children.
+  void setCurrentRoot(KwHListItem* item);
+  // Deletes the rows of the item's subtree, leaving the tree alone.
+  void deleteRowsOf(KwHListItem* item);
+  // True when every node below the current root names its holder as parent.
+  bool checkTree() const;
+
+private:
+  static void gridSelect(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
+  static void gridSelectionChanged(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
+  static void gridActivate(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
+  static void gridExpand(KwTreeGrid*, const KwTreeGridEvent& event, void* closure);
+  static void gridCollapse(KwTreeGrid*, const KwTreeGridEvent& event, void* closure);
+  void expandOrCollapse(const KwTreeGridEvent& event, bool expand);
+  int levelOf(const KwHListItem* item) const;
+  int rowAfterSubtree(KwHListItem* parent) const;
+  void insertSubtrees(const std::vector<KwHListItem*>& items, int position, int level);
+  void deleteRange(KwHListItem* item);
+  bool rowRange(const KwHListItem* item, int* first, int* last) const;
+  void renewHighlight();
+  void setTreeExpanded(KwHListItem* item, bool open);
+
+  // The grid calls, in one place.
+  void gridAddRows(const std::vector<KwHListItem*>& items, const std::vector<int>& levels, int position);
+  void gridDeleteRows(int first, int count);
+  void gridDeleteAllRows();
+
+  Widget topForm_ = nullptr;
+  Widget titleLabel_ = nullptr;
+  KwTreeGrid* grid_ = nullptr;
+  Widget childArea_ = nullptr;
+  Widget selUnselForm_ = nullptr;
+  Widget buttonForm_ = nullptr;
+  KtStrMatcher matcher_;
+  KtStrMatcher* matcherInUse_ = &matcher_;
+  KwSpinBox* moveBox_ = nullptr;
+  KwPatternDialog* patternDialog_ = nullptr;
+  KwHListItem* currentRoot_ = nullptr;
+  KwHList2_RootItem* rootItem_ = nullptr;
+  std::vector<KwHListItem*> rowMap_;
+  int policy_ = 1;
+  KtStr title_;
+  float innerOffsets_[4] = {15, 15, 10, 15};  // left, right, top, bottom
+  bool defaultShadow_ = true;
+  int columns_ = -1;
+  KtStr columnHeadings_;
+  int visibleRows_ = 0;
+  int childAreaOffset_ = 10;
+  bool wantTitleButtons_ = false;
+  bool wantPatternButton_ = false;
+  bool wantUnselectButton_ = false;
+  bool highlightPath_ = false;
+  Pixel normalBackground_ = 0;
+  bool listSizeFlag_ = false;
+  bool wantChildArea_ = false;
+  bool indentTopLevel_ = true;
+  int dragState_ = -1;
+  KwHListItem* draggedItem_ = nullptr;
+  Procedure selectionProc_ = nullptr;
+  void* selectionClosure_ = nullptr;
+  Procedure activateProc_ = nullptr;
+  void* activateClosure_ = nullptr;
+  ItemProcedure expandProc_ = nullptr;
+  void* expandClosure_ = nullptr;
+  ItemProcedure collapseProc_ = nullptr;
+  void* collapseClosure_ = nullptr;
+  DragStartProcedure dragStartProc_ = nullptr;
+  DropProcedure acceptProc_ = nullptr;
+  void* dragClosure_ = nullptr;
+  DropProcedure dropProc_ = nullptr;
+  void* dropClosure_ = nullptr;
+  GC indicatorGC_ = nullptr;
+  bool selectionPending_ = false;
+  int indicator_[4] = {0, 0, -1, -1};
+};

@@ -1,0 +1,585 @@
+#include "widgets/KwTreeGrid.h"
+
+#include <X11/keysym.h>
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/ScrollBar.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "widgets/KwArgList.h"
+#include "widgets/KwXmStr.h"
+
+namespace {
+
+constexpr int kMargin = 2;
+constexpr int kBox = 9;
+constexpr int kDefaultRows = 10;
+constexpr int kWheelRows = 3;
+constexpr int kDefaultWidth = 200;
+
+bool hasPicture(Pixmap pixmap) { return pixmap != None && pixmap != XmUNSPECIFIED_PIXMAP; }
+
+}  // namespace
+
+KwTreeGrid::KwTreeGrid() = default;
+
+KwTreeGrid::~KwTreeGrid() {
+  if (form_) {
+    XtRemoveCallback(form_, XmNdestroyCallback, formDestroyed, this);
+    XtRemoveEventHandler(area_, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask, False, areaEvent,
+                         this);
+    for (Widget bar : {vertical_, horizontal_}) {
+      XtRemoveCallback(bar, XmNvalueChangedCallback, scrolled, this);
+      XtRemoveCallback(bar, XmNdragCallback, scrolled, this);
+    }
+    forgetWidgets();
+  }
+}
+
+void KwTreeGrid::forgetWidgets() {
+  if (form_) {
+    Display* display = XtDisplay(form_);
+    if (gc_) XFreeGC(display, gc_);
+    if (font_) XFreeFont(display, font_);
+  }
+  gc_ = nullptr;
+  font_ = nullptr;
+  form_ = heading_ = area_ = vertical_ = horizontal_ = nullptr;
+}
+
+void KwTreeGrid::formDestroyed(Widget, XtPointer data, XtPointer) { static_cast<KwTreeGrid*>(data)->forgetWidgets(); }
+
+void KwTreeGrid::setSelectionPolicy(int policy) {
+  if (policy < kSelectNone || policy > kSelectMultiple) policy = kSelectBrowse;
+  policy_ = policy;
+  if (policy_ == kSelectNone) {
+    deselectAll(false);
+  } else if (policy_ != kSelectMultiple && selectedCount() > 1) {
+    KtArray<int> selected = selectedRows();
+    for (int i = 1; i < selected.count(); ++i) rows_[size_t(selected[i])].selected = false;
+    changed();
+  }
+}
+
+void KwTreeGrid::setVisibleRows(int rows) {
+  visibleRows_ = std::max(0, rows);
+  if (area_) XtVaSetValues(area_, XmNheight, XtArgVal((visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_),
+                           static_cast<void*>(nullptr));
+}
+
+Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources) {
+  form_ = XmCreateForm(parent, const_cast<char*>(name), resources.args(), resources.count());
+  XtAddCallback(form_, XmNdestroyCallback, formDestroyed, this);
+  Display* display = XtDisplay(form_);
+  font_ = XLoadQueryFont(display, "fixed");
+  if (font_) rowHeight_ = std::max(font_->ascent + font_->descent + 4, kBox + 6);
+  int edge = shadowThickness_;
+
+  if (!headings_.isNull()) {
+    std::string text;
+    for (const char* p = headings_.chars(); *p; ++p) text += *p == '|' ? std::string("   ") : std::string(1, *p);
+    KwXmStr label(text.c_str());
+    KwArgList args(XmNlabelString, label.xmString(), XmNalignment, XtArgVal(XmALIGNMENT_BEGINNING), nullptr);
+    args.attachForm("LRT", edge);
+    heading_ = XtCreateManagedWidget("heading", xmLabelWidgetClass, form_, args.args(), args.count());
+  }
+  KwArgList hargs(XmNorientation, XtArgVal(XmHORIZONTAL), nullptr);
+  hargs.attachForm("LRB", edge);
+  horizontal_ = XtCreateManagedWidget("horizontalScrollBar", xmScrollBarWidgetClass, form_, hargs.args(),
+                                      hargs.count());
+  KwArgList vargs(XmNorientation, XtArgVal(XmVERTICAL), nullptr);
+  vargs.attachForm("R", edge);
+  vargs.attachWidget("B", horizontal_);
+  if (heading_)
+    vargs.attachWidget("T", heading_);
+  else
+    vargs.attachForm("T", edge);
+  vertical_ = XtCreateManagedWidget("verticalScrollBar", xmScrollBarWidgetClass, form_, vargs.args(), vargs.count());
+  KwArgList aargs(XmNwidth, XtArgVal(kDefaultWidth), XmNheight,
+                  XtArgVal((visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_), XmNresizePolicy,
+                  XtArgVal(XmRESIZE_NONE), XmNmarginWidth, XtArgVal(0), XmNmarginHeight, XtArgVal(0),
+                  XmNtraversalOn, XtArgVal(True), nullptr);
+  aargs.attachForm("L", edge);
+  aargs.attachWidget("R", vertical_);
+  aargs.attachWidget("B", horizontal_);
+  if (heading_)
+    aargs.attachWidget("T", heading_);
+  else
+    aargs.attachForm("T", edge);
+  area_ = XtCreateManagedWidget("rows", xmDrawingAreaWidgetClass, form_, aargs.args(), aargs.count());
+  XtAddEventHandler(area_, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask, False, areaEvent, this);
+  for (Widget bar : {vertical_, horizontal_}) {
+    XtAddCallback(bar, XmNvalueChangedCallback, scrolled, this);
+    XtAddCallback(bar, XmNdragCallback, scrolled, this);
+  }
+
+  XtVaGetValues(area_, XmNforeground, &foreground_, XmNbackground, &backgroundPixel_, static_cast<void*>(nullptr));
+  Pixel fg, top, bottom;
+  XmGetColors(XtScreen(area_), DefaultColormapOfScreen(XtScreen(area_)), backgroundPixel_, &fg, &top, &bottom,
+              &selectPixel_);
+  gc_ = XCreateGC(display, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
+  if (font_) XSetFont(display, gc_, font_->fid);
+  return form_;
+}
+
+void KwTreeGrid::setProcedure(Procedure which, KwTreeGridProc proc, void* closure) {
+  procs_[which] = proc;
+  closures_[which] = closure;
+}
+
+void KwTreeGrid::call(Procedure which, int reason, int row, XEvent* event) {
+  if (procs_[which]) procs_[which](this, KwTreeGridEvent{reason, row, event}, closures_[which]);
+}
+
+// ---- rows
+
+void KwTreeGrid::addRows(const KwTreeGridRow* rows, int count, int position) {
+  if (count <= 0) return;
+  position = std::clamp(position, 0, rowCount());
+  std::vector<Row> added(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Row& r = added[size_t(i)];
+    r.level = std::max(0, rows[i].level);
+    r.expands = rows[i].expands;
+    r.expanded = rows[i].expanded;
+    r.pixmap = rows[i].pixmap;
+    r.mask = rows[i].mask;
+    r.text = rows[i].text;
+  }
+  rows_.insert(rows_.begin() + position, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  if (focus_ >= position) focus_ += count;
+  if (anchor_ >= position) anchor_ += count;
+  changed();
+}
+
+void KwTreeGrid::deleteRows(int first, int count) {
+  int last = std::min(rowCount(), first + std::max(0, count));
+  first = std::max(0, first);
+  if (first >= last) return;
+  rows_.erase(rows_.begin() + first, rows_.begin() + last);
+  for (int* row : {&focus_, &anchor_, &lastClickRow_}) {
+    if (*row >= last)
+      *row -= last - first;
+    else if (*row >= first)
+      *row = -1;
+  }
+  changed();
+}
+
+void KwTreeGrid::deleteAllRows() { deleteRows(0, rowCount()); }
+
+int KwTreeGrid::level(int row) const { return valid(row) ? rows_[size_t(row)].level : 0; }
+bool KwTreeGrid::rowExpands(int row) const { return valid(row) && rows_[size_t(row)].expands; }
+bool KwTreeGrid::rowIsExpanded(int row) const { return valid(row) && rows_[size_t(row)].expanded; }
+KtStr KwTreeGrid::text(int row) const { return valid(row) ? rows_[size_t(row)].text : KtStr(); }
+Pixmap KwTreeGrid::pixmap(int row) const { return valid(row) ? rows_[size_t(row)].pixmap : XmUNSPECIFIED_PIXMAP; }
+
+void KwTreeGrid::setRowExpands(int row, bool expands) {
+  if (!valid(row)) return;
+  rows_[size_t(row)].expands = expands;
+  changed();
+}
+
+void KwTreeGrid::setRowExpanded(int row, bool expanded) {
+  if (!valid(row)) return;
+  rows_[size_t(row)].expanded = expanded;
+  changed();
+}
+
+void KwTreeGrid::setText(int row, const KtStr& text) {
+  if (!valid(row)) return;
+  rows_[size_t(row)].text = text;
+  changed();
+}
+
+void KwTreeGrid::setPixmap(int row, Pixmap pixmap, Pixmap mask) {
+  if (!valid(row)) return;
+  rows_[size_t(row)].pixmap = pixmap;
+  rows_[size_t(row)].mask = mask;
+  changed();
+}
+
+void KwTreeGrid::setBackground(int row, Pixel background) {
+  if (!valid(row)) return;
+  rows_[size_t(row)].hasBackground = true;
+  rows_[size_t(row)].background = background;
+  changed();
+}
+
+void KwTreeGrid::clearBackground(int row) {
+  if (!valid(row)) return;
+  rows_[size_t(row)].hasBackground = false;
+  changed();
+}
+
+// ---- layout and view
+
+// Rows below a collapsed row of a lower level are hidden.
+void KwTreeGrid::layout() {
+  if (layoutValid_) return;
+  layoutValid_ = true;
+  shown_.clear();
+  shownPos_.assign(rows_.size(), -1);
+  contentWidth_ = 0;
+  int hiddenBelow = -1;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const Row& r = rows_[i];
+    if (hiddenBelow >= 0 && r.level > hiddenBelow) continue;
+    hiddenBelow = r.expands && !r.expanded ? r.level : -1;
+    shownPos_[i] = int(shown_.size());
+    shown_.push_back(int(i));
+    if (font_ && !r.text.isNull()) {
+      int width = kMargin + (r.level + 1) * kIndent + XTextWidth(font_, r.text.chars(), r.text.length()) + kMargin;
+      contentWidth_ = std::max(contentWidth_, width);
+    }
+  }
+  top_ = std::clamp(top_, 0, std::max(0, int(shown_.size()) - viewRows()));
+}
+
+int KwTreeGrid::viewRows() const {
+  Dimension height = 0;
+  if (area_) XtVaGetValues(area_, XmNheight, &height, static_cast<void*>(nullptr));
+  if (height == 0) return visibleRows_ ? visibleRows_ : kDefaultRows;
+  return std::max(1, int(height) / rowHeight_);
+}
+
+int KwTreeGrid::shownIndex(int row) {
+  layout();
+  return valid(row) ? shownPos_[size_t(row)] : -1;
+}
+
+void KwTreeGrid::changed() {
+  layoutValid_ = false;
+  if (frozen_ || drawPending_ || !area_ || !XtIsRealized(area_)) return;
+  // One exposure redraws after a whole batch of changes.
+  drawPending_ = true;
+  XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, True);
+}
+
+int KwTreeGrid::rowAt(int, int y) {
+  layout();
+  if (y < 0) return -1;
+  int index = y / rowHeight_;
+  if (index >= viewRows()) return -1;
+  index += top_;
+  return index < int(shown_.size()) ? shown_[size_t(index)] : -1;
+}
+
+bool KwTreeGrid::rowRect(int row, XRectangle* rect) {
+  if (!rowIsVisible(row)) return false;
+  Dimension width = 0;
+  if (area_) XtVaGetValues(area_, XmNwidth, &width, static_cast<void*>(nullptr));
+  rect->x = 0;
+  rect->y = short((shownPos_[size_t(row)] - top_) * rowHeight_);
+  rect->width = width;
+  rect->height = Dimension(rowHeight_);
+  return true;
+}
+
+bool KwTreeGrid::rowIsShown(int row) { return shownIndex(row) >= 0; }
+
+bool KwTreeGrid::rowIsVisible(int row) {
+  int index = shownIndex(row);
+  return index >= 0 && index >= top_ && index < top_ + viewRows();
+}
+
+int KwTreeGrid::topRow() {
+  layout();
+  return shown_.empty() ? -1 : shown_[size_t(top_)];
+}
+
+void KwTreeGrid::setTopRow(int row) {
+  layout();
+  if (rows_.empty()) return;
+  row = std::clamp(row, 0, rowCount() - 1);
+  while (row > 0 && shownPos_[size_t(row)] < 0) --row;
+  top_ = std::clamp(shownPos_[size_t(row)], 0, std::max(0, int(shown_.size()) - viewRows()));
+  changed();
+}
+
+void KwTreeGrid::setFocusRow(int row) {
+  focus_ = valid(row) ? row : -1;
+  changed();
+}
+
+void KwTreeGrid::setLayoutFrozen(bool frozen) {
+  frozen_ = frozen;
+  if (!frozen_) changed();
+}
+
+int KwTreeGrid::preferredHeight() const {
+  int height = (visibleRows_ ? visibleRows_ : kDefaultRows) * rowHeight_ + 2 * shadowThickness_;
+  for (Widget w : {heading_, horizontal_}) {
+    if (!w) continue;
+    XtWidgetGeometry preferred;
+    XtQueryGeometry(w, nullptr, &preferred);
+    height += preferred.height;
+  }
+  return height;
+}
+
+// ---- drawing
+
+void KwTreeGrid::updateScrollBars() {
+  int view = viewRows();
+  int total = std::max(1, int(shown_.size()));
+  int slider = std::clamp(view, 1, total);
+  XtVaSetValues(vertical_, XmNminimum, XtArgVal(0), XmNmaximum, XtArgVal(total), XmNsliderSize, XtArgVal(slider),
+                XmNvalue, XtArgVal(std::clamp(top_, 0, total - slider)), XmNpageIncrement,
+                XtArgVal(std::max(1, view - 1)), static_cast<void*>(nullptr));
+  Dimension width = 0;
+  XtVaGetValues(area_, XmNwidth, &width, static_cast<void*>(nullptr));
+  int wide = std::max({contentWidth_, int(width), 1});
+  int hslider = std::clamp(int(width), 1, wide);
+  xOffset_ = std::clamp(xOffset_, 0, wide - hslider);
+  XtVaSetValues(horizontal_, XmNminimum, XtArgVal(0), XmNmaximum, XtArgVal(wide), XmNsliderSize, XtArgVal(hslider),
+                XmNvalue, XtArgVal(xOffset_), XmNincrement, XtArgVal(kIndent), static_cast<void*>(nullptr));
+}
+
+void KwTreeGrid::redraw() {
+  drawPending_ = false;
+  if (frozen_ || !area_ || !XtIsRealized(area_)) return;
+  layout();
+  updateScrollBars();
+  Dimension width = 0, height = 0;
+  XtVaGetValues(area_, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  Display* display = XtDisplay(area_);
+  XSetForeground(display, gc_, backgroundPixel_);
+  XFillRectangle(display, XtWindow(area_), gc_, 0, 0, width, height);
+  int end = std::min(int(shown_.size()), top_ + viewRows() + 1);
+  for (int i = top_; i < end; ++i) drawRow(shown_[size_t(i)], (i - top_) * rowHeight_, width);
+}
+
+void KwTreeGrid::drawRow(int row, int y, int width) {
+  const Row& r = rows_[size_t(row)];
+  Display* display = XtDisplay(area_);
+  Window window = XtWindow(area_);
+  XSetForeground(display, gc_, r.selected ? selectPixel_ : r.hasBackground ? r.background : backgroundPixel_);
+  XFillRectangle(display, window, gc_, 0, y, unsigned(width), unsigned(rowHeight_));
+  XSetForeground(display, gc_, foreground_);
+  int x = kMargin + r.level * kIndent - xOffset_;
+  if (r.expands) {
+    int bx = x + (kIndent - kBox) / 2, by = y + (rowHeight_ - kBox) / 2;
+    XDrawRectangle(display, window, gc_, bx, by, kBox - 1, kBox - 1);
+    XDrawLine(display, window, gc_, bx + 2, by + kBox / 2, bx + kBox - 3, by + kBox / 2);
+    if (!r.expanded) XDrawLine(display, window, gc_, bx + kBox / 2, by + 2, bx + kBox / 2, by + kBox - 3);
+  }
+  x += kIndent;
+  if (hasPicture(r.pixmap)) {
+    Window root;
+    int px, py;
+    unsigned pw = 0, ph = 0, border, depth = 0;
+    if (XGetGeometry(display, r.pixmap, &root, &px, &py, &pw, &ph, &border, &depth)) {
+      int py0 = y + std::max(0, (rowHeight_ - int(ph)) / 2);
+      unsigned h = std::min(ph, unsigned(rowHeight_));
+      if (hasPicture(r.mask)) {
+        XSetClipMask(display, gc_, r.mask);
+        XSetClipOrigin(display, gc_, x, py0);
+      }
+      if (depth == 1)
+        XCopyPlane(display, r.pixmap, window, gc_, 0, 0, pw, h, x, py0, 1);
+      else
+        XCopyArea(display, r.pixmap, window, gc_, 0, 0, pw, h, x, py0);
+      XSetClipMask(display, gc_, None);
+      x += int(pw) + 4;
+    }
+  }
+  if (font_ && !r.text.isNull())
+    XDrawString(display, window, gc_, x, y + (rowHeight_ - font_->ascent - font_->descent) / 2 + font_->ascent,
+                r.text.chars(), r.text.length());
+  if (row == focus_) {
+    XSetLineAttributes(display, gc_, 0, LineOnOffDash, CapButt, JoinMiter);
+    XDrawRectangle(display, window, gc_, 0, y, unsigned(std::max(1, width - 1)), unsigned(rowHeight_ - 1));
+    XSetLineAttributes(display, gc_, 0, LineSolid, CapButt, JoinMiter);
+  }
+}
+
+// ---- selection
+
+bool KwTreeGrid::isSelected(int row) const { return valid(row) && rows_[size_t(row)].selected; }
+
+int KwTreeGrid::selectedCount() const {
+  int count = 0;
+  for (const Row& r : rows_) count += r.selected;
+  return count;
+}
+
+KtArray<int> KwTreeGrid::selectedRows() const {
+  KtArray<int> rows;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].selected) rows.append(int(i));
+  return rows;
+}
+
+// Sets the wanted state of every row, then reports the changes: the
+// procedures may edit the grid, so nothing walks the rows while they run.
+void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted, bool select, bool notify,
+                                XEvent* event) {
+  std::vector<std::pair<int, bool>> changes;
+  if (onlyWanted) {
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].selected && std::find(wanted.begin(), wanted.end(), int(i)) == wanted.end()) {
+        rows_[i].selected = false;
+        changes.emplace_back(int(i), false);
+      }
+  }
+  for (int row : wanted)
+    if (valid(row) && rows_[size_t(row)].selected != select) {
+      rows_[size_t(row)].selected = select;
+      changes.emplace_back(row, select);
+    }
+  if (changes.empty()) return;
+  changed();
+  if (!notify) return;
+  for (const auto& change : changes)
+    call(change.second ? kOnSelect : kOnDeselect, change.second ? kReasonSelect : kReasonDeselect, change.first,
+         event);
+  call(kOnSelectionChanged, kReasonSelectionChanged, changes.front().first, event);
+}
+
+void KwTreeGrid::selectRow(int row, bool notify) {
+  if (!valid(row) || policy_ == kSelectNone) return;
+  applySelection({row}, policy_ != kSelectMultiple, true, notify, nullptr);
+}
+
+void KwTreeGrid::deselectRow(int row, bool notify) {
+  if (valid(row)) applySelection({row}, false, false, notify, nullptr);
+}
+
+void KwTreeGrid::selectAll(bool notify) {
+  if (policy_ != kSelectMultiple) return;
+  std::vector<int> all(rows_.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+  applySelection(all, false, true, notify, nullptr);
+}
+
+void KwTreeGrid::deselectAll(bool notify) { applySelection({}, true, true, notify, nullptr); }
+
+// A click or a key on a row: plain selects the row alone, Control toggles it
+// (single and multiple), Shift extends from the anchor (multiple).
+void KwTreeGrid::userSelect(int row, unsigned state, XEvent* event) {
+  if (!valid(row)) return;
+  focus_ = row;
+  if (policy_ == kSelectNone) {
+    changed();
+    return;
+  }
+  if ((state & ControlMask) && policy_ != kSelectBrowse) {
+    anchor_ = row;
+    if (policy_ == kSelectMultiple || !isSelected(row))
+      applySelection({row}, policy_ != kSelectMultiple, !isSelected(row), true, event);
+    else
+      applySelection({row}, false, false, true, event);
+  } else if ((state & ShiftMask) && policy_ == kSelectMultiple && valid(anchor_)) {
+    std::vector<int> range;
+    for (int r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r)
+      if (rowIsShown(r)) range.push_back(r);
+    applySelection(range, true, true, true, event);
+  } else {
+    anchor_ = row;
+    applySelection({row}, true, true, true, event);
+  }
+  changed();
+}
+
+// ---- input
+
+void KwTreeGrid::areaEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
+  KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  switch (event->type) {
+    case Expose:
+      if (event->xexpose.count == 0) self->redraw();
+      break;
+    case ConfigureNotify:
+      self->changed();
+      break;
+    case ButtonPress:
+      self->buttonPress(event);
+      break;
+    case KeyPress:
+      self->keyPress(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void KwTreeGrid::scrolled(Widget bar, XtPointer data, XtPointer callData) {
+  KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  int value = static_cast<XmScrollBarCallbackStruct*>(callData)->value;
+  if (bar == self->vertical_)
+    self->top_ = value;
+  else
+    self->xOffset_ = value;
+  self->changed();
+}
+
+void KwTreeGrid::buttonPress(XEvent* event) {
+  XButtonEvent& button = event->xbutton;
+  if (button.button == 4 || button.button == 5) {
+    layout();
+    top_ += button.button == 4 ? -kWheelRows : kWheelRows;
+    top_ = std::clamp(top_, 0, std::max(0, int(shown_.size()) - viewRows()));
+    changed();
+    return;
+  }
+  if (button.button != 1) return;
+  XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
+  int row = rowAt(button.x, button.y);
+  if (row < 0) return;
+  const Row& r = rows_[size_t(row)];
+  int boxLeft = kMargin + r.level * kIndent - xOffset_;
+  if (r.expands && button.x >= boxLeft && button.x < boxLeft + kIndent) {
+    bool expand = !r.expanded;
+    setRowExpanded(row, expand);
+    call(expand ? kOnExpand : kOnCollapse, expand ? kReasonExpand : kReasonCollapse, row, event);
+    return;
+  }
+  bool doubleClick = row == lastClickRow_ && button.time - lastClick_ <= Time(XtGetMultiClickTime(button.display));
+  lastClick_ = button.time;
+  lastClickRow_ = doubleClick ? -1 : row;
+  userSelect(row, button.state, event);
+  if (doubleClick) call(kOnActivate, kReasonActivate, row, event);
+}
+
+void KwTreeGrid::keyPress(XEvent* event) {
+  KeySym key = XLookupKeysym(&event->xkey, 0);
+  switch (key) {
+    case XK_Up:
+    case XK_KP_Up:
+      moveFocus(-1, event);
+      break;
+    case XK_Down:
+    case XK_KP_Down:
+      moveFocus(1, event);
+      break;
+    case XK_Page_Up:
+    case XK_KP_Page_Up:
+      moveFocus(-viewRows(), event);
+      break;
+    case XK_Page_Down:
+    case XK_KP_Page_Down:
+      moveFocus(viewRows(), event);
+      break;
+    case XK_Return:
+    case XK_KP_Enter:
+      if (valid(focus_)) call(kOnActivate, kReasonActivate, focus_, event);
+      break;
+    default:
+      break;
+  }
+}
+
+void KwTreeGrid::moveFocus(int delta, XEvent* event) {
+  layout();
+  if (shown_.empty()) return;
+  int index = valid(focus_) && shownPos_[size_t(focus_)] >= 0 ? shownPos_[size_t(focus_)] + delta : 0;
+  index = std::clamp(index, 0, int(shown_.size()) - 1);
+  if (index < top_) top_ = index;
+  if (index >= top_ + viewRows()) top_ = index - viewRows() + 1;
+  userSelect(shown_[size_t(index)], event->xkey.state & ShiftMask, event);
+}

@@ -1,0 +1,262 @@
+#include "widgets/TclwKwHListWidget.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "shell/TclHandler.h"
+#include "widgets/KwArgList.h"
+#include "widgets/KwHList2.h"
+
+namespace {
+
+const char* const kMethods[] = {
+    "manage/0",
+    "unmanage/0",
+    "additem",
+    "removeitem/1",
+    "makeselecteditemvisible/0",
+    "itemisselected/0",
+    "selecteditemposition/0",
+    "selecteditempositions/0",
+    "removeallitems/0",
+    "itemcount/0",
+    "selecteditem/0",
+    "selectitem/1",
+    "selectitemposition/1",
+    "selectitempositions/1",
+    "removeitemposition/1",
+    "changepositionitem/2",
+    nullptr,
+};
+
+struct Policy {
+  const char* word;
+  int value;
+};
+const Policy kPolicies[] = {{"single", 0}, {"browse", 1}, {"multiple", 2}, {"extended", 3}};
+
+const char* const kOptions[] = {"-visibleItemCount", "-select", "-columns", "-columnHeadings", "-title",
+                                "-selectionPolicy"};
+
+int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
+  return static_cast<TclwKwHListWidget*>(object)->runMethod(handler, method, argc, argv);
+}
+
+int fail(TclInterp* interp, const char* message) {
+  interp->setResult(message);
+  return TclInterp::kError;
+}
+
+// The item and its descendants, deepest first and the last child first, the item last.
+std::vector<KwHListItem*> subtreeDeepestFirst(KwHListItem* item) {
+  std::vector<KwHListItem*> order;
+  std::vector<KwHListItem*> pending{item};
+  while (!pending.empty()) {
+    KwHListItem* node = pending.back();
+    pending.pop_back();
+    order.push_back(node);
+    for (KtListReadCursor<KwHListItem*> c(&node->children()); !c.atEnd(); c.next()) pending.push_back(c.item());
+  }
+  // Pre-order with the first child first, reversed.
+  return std::vector<KwHListItem*>(order.rbegin(), order.rend());
+}
+
+}  // namespace
+
+void TclwHListScriptCallback(KwHList2*, void* data) {
+  TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
+  TclInterp* interp = closure->interp;
+  KtStr script = closure->script;
+  if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+}
+
+TclwKwHListWidget::TclwKwHListWidget() : list_(new KwHList2) {}
+
+TclwKwHListWidget::~TclwKwHListWidget() {
+  if (Widget w = widget()) {
+    setWidget(nullptr);
+    XtDestroyWidget(w);
+  }
+  delete list_;
+  listClosures_.deleteAll();
+}
+
+const KtDArray<KtStr>& TclwKwHListWidget::classes(const KtStr& path) {
+  if (!path.isNull()) return TclwWidgetObject::classes(path);
+  static KtDArray<KtStr> list;
+  if (list.count() == 0) {
+    list.append("HList");
+    list.append("Widget");
+    appendClassNames(list);
+  }
+  return list;
+}
+
+int TclwKwHListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,
+                                    int& i, KwArgList& args, KtStr& name, Widget colourWidget) {
+  TclInterp* interp = handler->interp();
+  const char* word = argv[i];
+  bool ours = false;
+  for (const char* option : kOptions) ours = ours || strcmp(option, word) == 0;
+  if (!ours) return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
+  if (i + 1 >= argc) {
+    if (strcmp(word, "-columnHeadings") == 0)
+      return fail(interp, (KtStr("No value specified for ") + word).chars());
+    return fail(interp, "No value for argument");
+  }
+  const char* value = argv[i + 1];
+  if (strcmp(word, "-visibleItemCount") == 0 || strcmp(word, "-columns") == 0) {
+    int number = 0;
+    if (interp->getInt(value, &number) != TclInterp::kOk) return TclInterp::kError;
+    if (strcmp(word, "-visibleItemCount") == 0)
+      list_->setVisibleRowCount(number);
+    else
+      list_->setColumns(number);
+  } else if (strcmp(word, "-select") == 0) {
+    TclwScriptClosure* closure = new TclwScriptClosure{interp, KtStr(value)};
+    listClosures_.append(closure);
+    list_->setSelectionProcedure(TclwHListScriptCallback, closure);
+  } else if (strcmp(word, "-columnHeadings") == 0) {
+    list_->setColumnHeadings(KtStr(value));
+  } else if (strcmp(word, "-title") == 0) {
+    list_->setTitle(KtStr(value));
+  } else {
+    const Policy* policy = nullptr;
+    for (const Policy& candidate : kPolicies)
+      if (strcmp(candidate.word, value) == 0) policy = &candidate;
+    if (!policy) return fail(interp, "Invalid selection policy");
+    list_->setSelectionPolicy(policy->value);
+  }
+  ++i;
+  return TclInterp::kOk;
+}
+
+int TclwKwHListWidget::create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv) {
+  KwArgList args;
+  int code = parseCreateArgs(parent, handler, argc, argv, args, nullptr);
+  if (code == TclInterp::kOk) {
+    list_->create(parent->widget(), name(), args);
+    setWidget(list_->widget());
+  }
+  releaseCallbackLists();
+  return code;
+}
+
+TclwKwHListWidget::TextItem* TclwKwHListWidget::itemAt(int id) const {
+  return id >= 0 && id < items_.count() ? items_[id].item : nullptr;
+}
+
+int TclwKwHListWidget::newItem(const char* text) {
+  int id = freeHead_;
+  if (id >= 0) {
+    freeHead_ = items_[id].nextFree;
+    items_[id].nextFree = -1;
+  } else {
+    id = items_.append(ItemEntry{});
+  }
+  items_[id].item = new TextItem(KtStr(text), id);
+  return id;
+}
+
+void TclwKwHListWidget::freeItem(int id) {
+  TextItem* item = items_[id].item;
+  items_[id].item = nullptr;
+  items_[id].nextFree = freeHead_;
+  freeHead_ = id;
+  delete item;
+}
+
+void TclwKwHListWidget::clearItems() {
+  for (ItemEntry& entry : items_) delete entry.item;
+  items_.clear();
+  freeHead_ = -1;
+}
+
+int TclwKwHListWidget::addItem(TclInterp* interp, int argc, const char** argv) {
+  if (argc != 1 && argc != 2) return fail(interp, "Expecting 1 or 2 parameters.");
+  // Only entries that held an item before this call can be the parent.
+  int count = items_.count();
+  int id = newItem(argv[0]);
+  TextItem* item = items_[id].item;
+  if (argc == 2) {
+    int parentId = -1;
+    if (interp->getInt(argv[1], &parentId) != TclInterp::kOk) parentId = -1;
+    TextItem* parent = parentId != id && parentId < count ? itemAt(parentId) : nullptr;
+    if (!parent) {
+      // The id stays used up, so the ids of later items are as if it had succeeded.
+      items_[id].item = nullptr;
+      delete item;
+      return fail(interp, "Invalid parent item id");
+    }
+    list_->appendChild(parent, item);
+  } else {
+    list_->appendTopLevel(item);
+  }
+  interp->setResultF("%d", id);
+  return TclInterp::kOk;
+}
+
+int TclwKwHListWidget::removeItem(TclInterp* interp, const char* word) {
+  int id = 0;
+  if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
+  TextItem* item = itemAt(id);
+  if (!item) return fail(interp, "Invalid id.");
+  list_->removeChild(item->parent(), item);
+  // The removed item's own id goes on the free chain last, to be handed out first.
+  for (KwHListItem* node : subtreeDeepestFirst(item)) freeItem(static_cast<TextItem*>(node)->id());
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
+void TclwKwHListWidget::registerCommands(TclHandler* handler) {
+  registerMethodTable(handler, "HList", kMethods, handleCommand, nullptr);
+}
+
+int TclwKwHListWidget::handleCommand(int argc, const char** argv, void* record) {
+  return runWrapperCommand(argc, argv, record, runBody);
+}
+
+int TclwKwHListWidget::runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv) {
+  TclInterp* interp = handler->interp();
+  if (!widget()) return fail(interp, "Widget has been destroyed");
+  if (method == "additem") return addItem(interp, argc, argv);
+  if (method == "removeitem") return removeItem(interp, argv[0]);
+  if (method == "itemcount") {
+    interp->setResultF("%d", list_->rowCount());
+    return TclInterp::kOk;
+  }
+  if (method == "itemisselected") {
+    interp->setResult(list_->hasSelection() ? "1" : "0");
+    return TclInterp::kOk;
+  }
+  if (method == "selecteditemposition") {
+    int count = list_->selectedCount();
+    if (count == 0) return fail(interp, "No item selected");
+    if (count > 1) return fail(interp, "Multiple items selected");
+    interp->setResultF("%d", list_->firstSelectedRow());
+    return TclInterp::kOk;
+  }
+  if (method == "selecteditempositions") {
+    std::string text;
+    for (int row : list_->selectedRows()) text += (text.empty() ? "" : " ") + std::to_string(row);
+    interp->setResult(text.c_str());
+    return TclInterp::kOk;
+  }
+  if (method == "manage") {
+    list_->refreshAndManage();
+  } else if (method == "unmanage") {
+    list_->unmanage();
+  } else if (method == "makeselecteditemvisible") {
+    list_->showSelectedItem();
+  } else if (method == "removeallitems") {
+    list_->removeAllChildren(list_->rootItem());
+    clearItems();
+  } else {
+    interp->resetResult();
+    return TclInterp::kNoCommand;
+  }
+  interp->resetResult();
+  return TclInterp::kOk;
+}

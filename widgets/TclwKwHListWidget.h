@@ -1,0 +1,85 @@
+#pragma once
+// TclwKwHListWidget gives scripts the hierarchical list KwHList2 as the Tcl
+// class "HList" (createkwhlist). Scripts add text items at the top level or
+// under an item and name them by small integer ids: the index of the item's
+// entry in the item table. Freed ids are handed out again, the last freed
+// first; removeallitems starts the ids from 0 again. The selection is queried
+// by grid row, counted from 0.
+//
+// Ownership: the wrapper owns its KwHList2 and, through it, every item in the
+// tree; an item whose parent id was refused is deleted at once and its id
+// stays used up. Removing an item frees the ids of its whole subtree. When the
+// wrapper goes it destroys the list's widgets if they still exist, then
+// deletes the list with its items and its script closures.
+
+#include "base/KtArray.h"
+#include "widgets/KwHListItem.h"
+#include "widgets/TclwWidgetObject.h"
+
+class KwHList2;
+
+// Runs the closure's script (a TclwScriptClosure); a failure goes to standard error.
+void TclwHListScriptCallback(KwHList2* list, void* closure);
+
+class TclwKwHListWidget : public TclwWidgetObject {
+public:
+  // The items scripts add: a text and the item's id.
+  class TextItem : public KwHListItem {
+  public:
+    TextItem(const KtStr& text, int id) : text_(text), id_(id) {}
+    KtStr text() const override { return text_; }
+    KwHListItem* duplicate(const KwHListItem*) const override { return nullptr; }
+    int id() const { return id_; }
+
+  private:
+    KtStr text_;
+    int id_;
+  };
+
+  // An entry of the item table: the item (null when free or used up) and the
+  // next id of the free chain (-1 at its end).
+  struct ItemEntry {
+    TextItem* item = nullptr;
+    int32_t nextFree = -1;
+  };
+
+  TclwKwHListWidget();
+  ~TclwKwHListWidget() override;
+
+  // Null path: "HList", "Widget", "Object"; otherwise as every wrapper.
+  const KtDArray<KtStr>& classes(const KtStr& path) override;
+  // The "HList" options, then those of every widget.
+  int applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, int& i,
+                   KwArgList& args, KtStr& name, Widget colourWidget) override;
+
+  // The create command's work: options, then the list's widgets under parent's
+  // widget. Result: the message on failure (the caller deletes the wrapper).
+  int create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);
+
+  KwHList2* list() const { return list_; }
+  // The item of an id; null outside the table or for a free id.
+  TextItem* itemAt(int id) const;
+
+  static void registerCommands(TclHandler* handler);
+  static int handleCommand(int argc, const char** argv, void* record);
+  // Runs HList:<method>. Result: the method's value or the message;
+  // "Widget has been destroyed" once the list's widgets are gone. The methods
+  // registered without a body answer TclInterp::kNoCommand with an empty result.
+  // Side effects: selection scripts may run.
+  int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv);
+
+private:
+  // Takes an id (the free head, or a new entry) and stores a new item in it.
+  int newItem(const char* text);
+  // Clears the entry, puts its id on the free chain, deletes the item.
+  void freeItem(int id);
+  // Deletes every item of the table and empties it.
+  void clearItems();
+  int addItem(TclInterp* interp, int argc, const char** argv);
+  int removeItem(TclInterp* interp, const char* word);
+
+  KwHList2* list_;
+  KtArray<ItemEntry> items_;
+  int32_t freeHead_ = -1;
+  KtDArray<TclwScriptClosure*> listClosures_;
+};
