@@ -86,6 +86,13 @@ const size_t kZRVPMaxBody = 65535;
 const size_t kZRVPMaxJointRecord = kZRVPMaxBody - 3;
 // The smallest record: empty names, no transforms.
 const size_t kZRVPMinJointRecord = 33;
+// The most wire bytes of joint records one animation may take; a receiver
+// holds no more while it assembles one.
+const size_t kZRVPMaxAnimationBytes = 4u << 20;
+// The most transforms of one joint.
+const uint32_t kZRVPMaxTransforms = 6;
+// The most channels whose frame, timecode included, fits one packet.
+const int kZRVPMaxChannels = int((kZRVPMaxBody - 10) / 4);
 
 // Body fields written at `at`, which moves past them: big-endian integers and
 // zero-terminated strings (a null string goes as an empty one).

@@ -266,8 +266,11 @@ TEST_F(ZRVPServerTest, ZeroLengthPacketsAndStalledPacketsCloseTheClient) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid packet received\n");
   EXPECT_TRUE(zero->ended());
 
+  // A pass takes the begun packet and goes on; the waiting pass that follows
+  // ends when the packet passes the read limit, and closes the client.
   stalled->send(std::string("\0\5ab", 4));
   Clock::time_point t0 = Clock::now();
+  EXPECT_FALSE(server.poll(true));
   EXPECT_TRUE(server.poll(true));
   EXPECT_GE(secondsSince(t0), 0.09);
   EXPECT_LT(secondsSince(t0), 2.0);
@@ -308,13 +311,40 @@ TEST_F(ZRVPServerTest, AWaitingPassNeverHangs) {
 TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < ZRVPServer::kMaxClients; ++i) peers.push_back(connect());
+  // Every slot is taken: a newcomer takes the slot of the client connected
+  // longest that never sent a byte.
+  peers[1]->request("R");
+  ASSERT_TRUE(server.poll(true));
+  peers[2]->send(std::string(1, '\0'));  // inside a packet: not idle
+  EXPECT_FALSE(server.poll(false));
+  testing::internal::CaptureStderr();
+  auto newcomer = connect();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients -- closing one that sent nothing\n");
+  EXPECT_TRUE(peers[0]->ended());
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  auto next = connect();
+  EXPECT_TRUE(peers[3]->ended());
+  EXPECT_TRUE(peers[1]->quiet());
+  EXPECT_TRUE(peers[2]->quiet());
+
+  // Once every client has spoken, a newcomer is closed before any greeting.
+  for (size_t i = 4; i < peers.size(); ++i) {
+    peers[i]->request("R");
+    ASSERT_TRUE(server.poll(true));
+  }
+  newcomer->request("R");
+  next->request("R");
+  peers[2]->send(std::string("\1R", 2));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(server.poll(true));
   testing::internal::CaptureStderr();
   Peer extra(port);
   EXPECT_TRUE(server.poll(true));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients\n");
-  EXPECT_TRUE(extra.ended());  // closed before any greeting
+  EXPECT_TRUE(extra.ended());
   EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
   peers.clear();
+  newcomer.reset();
+  next.reset();
   while (server.clientCount() > 0) ASSERT_TRUE(server.poll(true));
 
   auto peer = connect();
