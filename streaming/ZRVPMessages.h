@@ -117,9 +117,12 @@ size_t ZRVPJointInfoWireSize(const ZRVPJointInfo* first, const ZRVPJointInfo* la
 void ZRVPWriteJointInfo(uint8_t*& at, const ZRVPJointInfo& record);
 // How many records from `first` fit behind a header of `header` bytes in one body.
 int ZRVPJointsThatFit(size_t header, const ZRVPJointInfo* first, const ZRVPJointInfo* last);
-// The reason the joints from `from` on cannot be sent without cutting a field
-// short, or a null string when they can: a channel count outside 0-65535, more
-// than 65535 joints, or a record larger than kZRVPMaxJointRecord.
+// The reason the joints from `from` on cannot be sent as the readers take
+// them, or a null string when they can: a channel count outside
+// 0-kZRVPMaxChannels (its frames would not fit a packet), more than 65535
+// joints, a record larger than kZRVPMaxJointRecord, more than
+// kZRVPMaxTransforms transforms, a name or parent holding a zero byte, or
+// records of the whole animation past kZRVPMaxAnimationBytes.
 KtStr ZRVPCheckAnimation(const ZRVPAnimation& animation, int from);
 // The 'a' body: channel count, k, the first k records that fit, the joint total.
 // Requires: ZRVPCheckAnimation(animation, 0) is null.

@@ -436,6 +436,15 @@ bool ZRVPServer::isAnyClientStreaming() const {
 }
 
 bool ZRVPServer::sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode) {
+  // A frame too large for one packet goes to nobody; the clients stay.
+  size_t size = (timecode.isSet() ? 10 : 6) + 4 * size_t(values.count());
+  if (size > kZRVPMaxBody) {
+    if (isAnyClientStreaming()) {
+      KtStr why;
+      onError(why.sprintf("ZRVP frame %u of %d channel values fits in no packet", unsigned(frame), values.count()));
+    }
+    return true;
+  }
   std::vector<ClientData*> copy = clients_;
   for (ClientData* client : copy) {
     if (!isListed(client) || !client->streaming) continue;

@@ -114,7 +114,8 @@ public:
 
   // One 'f' to every streaming client. A client whose earlier output is still
   // pending loses this frame ("ZRVP: client busy -- not sending frame N" on
-  // standard error) rather than queueing it. Always true.
+  // standard error) rather than queueing it. A frame too large for a packet
+  // goes to nobody: onError tells why when a client streams. Always true.
   bool sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode);
   // One 'm' to every client. Always true.
   bool sendMarkToAll(int type, uint32_t frame, const KtStr& description);

@@ -386,6 +386,16 @@ TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {
   EXPECT_TRUE(idle->quiet());
   EXPECT_EQ(slow->packet(), std::string("f\0\0\0\x07\x3f\0\0\0\0", 10));
 
+  // A frame too large for any packet goes to nobody, and no client is dropped.
+  KtArray<float> tooMany;
+  tooMany.resize(16383);
+  server.sendFrame(8, tooMany, none);
+  EXPECT_EQ(server.events.back(), "error ZRVP frame 8 of 16383 channel values fits in no packet");
+  server.events.pop_back();
+  EXPECT_EQ(server.clientCount(), 3);
+  EXPECT_TRUE(streaming->quiet());
+  EXPECT_TRUE(slow->quiet());
+
   // A frame too large for the slow client's buffers leaves output pending.
   KtArray<float> big;
   big.resize(16000);
