@@ -241,6 +241,7 @@ bool ZRVPServer::sendAnimationToClient(const ZRVPAnimation& animation, ClientDat
   if (!client->connection.sendAnimation(animation)) return false;
   client->animation = animation;
   client->attachments.clear();
+  client->attachmentBytes = 0;
   return true;
 }
 
@@ -368,20 +369,34 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
   ZRVPCursor cursor(body);
   if (!ZRVPReadTwoStrings(cursor, joint, object)) return;
   ZRVPAttachmentMap& map = client->attachments;
+  auto at = map.find(joint);
   if (object.length() == 0) {
-    map.erase(joint);
-  } else {
-    auto at = map.find(joint);
     if (at != map.end()) {
-      at->second = object;
-    } else if (map.size() >= kMaxAttachments) {
+      client->attachmentBytes -= attachmentBytes(at->first, at->second);
+      map.erase(at);
+    }
+  } else {
+    size_t held = client->attachmentBytes + attachmentBytes(joint, object);
+    if (at != map.end()) held -= attachmentBytes(at->first, at->second);
+    if (at == map.end() && map.size() >= kMaxAttachments) {
       fputs("ZRVP: too many joint attachments\n", stderr);
       return;
-    } else {
-      map.emplace(joint, object);
     }
+    if (held > kMaxAttachmentBytes) {
+      fputs("ZRVP: joint attachment names too long\n", stderr);
+      return;
+    }
+    if (at != map.end())
+      at->second = object;
+    else
+      map.emplace(joint, object);
+    client->attachmentBytes = held;
   }
   onJointAttachmentsChanged();
+}
+
+size_t ZRVPServer::attachmentBytes(const KtStr& joint, const KtStr& object) {
+  return ZRVPStringSize(joint) + ZRVPStringSize(object) + kAttachmentEntryBytes;
 }
 
 bool ZRVPServer::isListed(const ClientData* client) const {

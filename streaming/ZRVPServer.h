@@ -21,7 +21,9 @@
 // run from inside a connection.
 //
 // The server owns its clients and their connections; at most kMaxClients are
-// served at once and each keeps at most kMaxAttachments joint attachments.
+// served at once and each keeps at most kMaxAttachments joint attachments,
+// which hold at most kMaxAttachmentBytes: their names with the zero bytes,
+// and kAttachmentEntryBytes for each entry's own storage.
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +41,8 @@ class ZRVPServer : public ZRVPClass {
 public:
   static constexpr int kMaxClients = 64;
   static constexpr size_t kMaxAttachments = 4096;
+  static constexpr size_t kMaxAttachmentBytes = 1u << 20;
+  static constexpr size_t kAttachmentEntryBytes = 128;
   static constexpr const char* kListenVariable = "ZTCL_ZRVP_LISTEN";
 
   // One connected client.
@@ -55,6 +59,7 @@ public:
     bool streaming = false;           // the server sent it 'b' (and no 'e' since)
     ZRVPAnimation animation;          // the animation last sent to it
     ZRVPAttachmentMap attachments;    // the joints it attached with 'j'
+    size_t attachmentBytes = 0;       // the bytes they hold, as kMaxAttachmentBytes counts them
     ZRVPServer* server;
     bool failed = false;  // a send failed; the server reports it and closes the client
     bool sentPacket = false;  // a whole packet came from it
@@ -185,7 +190,10 @@ private:
   void handleBegin(ClientData* client);
   void handleEnd(ClientData* client);
   void handleRetrieve(ClientData* client);
+  // Takes a 'j': a new joint past kMaxAttachments, or names past
+  // kMaxAttachmentBytes, are refused with a line on standard error and no hook.
   void handleAttachment(const KtByteBuffer& body, ClientData* client);
+  static size_t attachmentBytes(const KtStr& joint, const KtStr& object);
   bool sendInitialState(ClientData* client);
   bool sendAnimationToClient(const ZRVPAnimation& animation, ClientData* client);
   bool sendJointAttachments(const ZRVPAttachmentMap& attachments, ClientData* client);

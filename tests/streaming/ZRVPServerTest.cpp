@@ -366,6 +366,39 @@ TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   EXPECT_EQ(server.clientAt(0)->attachments.size(), ZRVPServer::kMaxAttachments - 1);
 }
 
+TEST_F(ZRVPServerTest, TheNamesOfAttachmentsAreBounded) {
+  auto peer = connect();
+  server.takeEvents();
+  auto attach = [&](const std::string& joint, const std::string& object) {
+    request(*peer, "j" + joint + std::string(1, '\0') + object + std::string(1, '\0'));
+  };
+  // Joint and object names of 32,000 bytes each: 16 pairs fit in 1 MB, a 17th does not.
+  // Each entry counts its names, their zero bytes and its own storage.
+  const std::string object(32000, 'o');
+  auto joint = [](int i) { return std::to_string(i) + std::string(32000 - std::to_string(i).size(), 'j'); };
+  for (int i = 0; i < 16; ++i) attach(joint(i), object);
+  EXPECT_EQ(server.takeEvents().size(), 16u);
+  const size_t pair = 64002 + ZRVPServer::kAttachmentEntryBytes;
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair);
+  testing::internal::CaptureStderr();
+  attach(joint(16), object);
+  // The room left takes one more small joint; a longer object for it is refused alike.
+  attach("a", std::string(22000, 'o'));
+  attach("a", std::string(23000, 'o'));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ZRVP: joint attachment names too long\nZRVP: joint attachment names too long\n");
+  EXPECT_EQ(server.takeEvents(), Events{"attachments"});
+  EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 22003 + ZRVPServer::kAttachmentEntryBytes);
+  // A shorter object, or a removal, makes room again.
+  attach("a", "cup");
+  attach(joint(4), "");
+  attach(joint(16), object);
+  EXPECT_EQ(server.takeEvents(), (Events{"attachments", "attachments", "attachments"}));
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 6 + ZRVPServer::kAttachmentEntryBytes);
+  EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
+}
+
 TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {
   auto streaming = connect();
   auto idle = connect();
