@@ -197,6 +197,19 @@ bool KtAtomicFile::commit() {
   return ok;
 }
 
+int KtAtomicFile::writeError() const {
+  if (fd_ < 0) return 0;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return errno;
+  // A block past the end needs new space, as the failed write did; the file
+  // is cut back to its size after.
+  static const char block[4096] = {};
+  off_t at = (st.st_size / 65536 + 16) * 65536;
+  int error = pwrite(fd_, block, sizeof block, at) < 0 ? errno : 0;
+  (void)!ftruncate(fd_, st.st_size);
+  return error;
+}
+
 void KtAtomicFile::discard() {
   if (fd_ < 0) return;
   close(fd_);

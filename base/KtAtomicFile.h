@@ -49,6 +49,11 @@ public:
   // Removes the temporary file; the target stays as it was. No effect when not active.
   void discard();
 
+  // Why a write to the temporary file fails now (an errno value), found by
+  // trying one block past its end; 0 when that write went, or when not active.
+  // The file keeps its size.
+  int writeError() const;
+
   // True when the signal removes the temporary files of open saves.
   static bool isSignalCleaned(int signalNumber);
 
