@@ -58,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   KtByteBuffer body;
   body.reset(size);
   memcpy(body.begin(), data, size);
-  // The readers' complaints go to standard error; keep the run quiet.
-  FILE* quiet = freopen("/dev/null", "w", stderr);
-  (void)quiet;
   ZRVPCursor cursor(body);
   switch (body.begin()[0]) {
     case 'a': {
