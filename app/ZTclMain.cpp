@@ -1,6 +1,6 @@
 // The ztcl program: "ztcl <script file> [<arg> ...]" runs the script with its
-// arguments; "ztcl" alone reads one command per line from standard input at the
-// "ztcl> " prompt; "ztcl -v" tells the release. Results of interactive commands
+// arguments; "ztcl" alone reads commands from standard input at the "ztcl> "
+// prompt, a command that spans lines at the "+ " prompt; "ztcl -v" tells the release. Results of interactive commands
 // go to standard output; the prompt and every other message to standard error.
 
 #include <cstdlib>
@@ -68,22 +68,39 @@ bool readCommandLine(std::istream& in, int limit, KtStr& line, bool& tooLong) {
 // Sets the variable (overwriting) to dir without one trailing "/".
 void SetEnvWithoutTrailingSlash(const char* name, const KtStr& dir) { KtSetEnvDirectory(name, dir); }
 
-// Prompts, reads a line, evaluates it and prints its result, whatever its code,
-// until standard input ends. A line longer than TclInterp::kMaxCommandLength is
-// not evaluated; its result is the refusal.
+// The prompt of a command begun on an earlier line.
+const char kContinuationPrompt[] = "+ ";
+
+// Prompts, reads lines until they make a complete command (Tcl's "info
+// complete"), evaluates it and prints its result, whatever its code, until
+// standard input ends; a complete line runs at once. Lines of a command still
+// open when the input ends are evaluated as they stand, so that the reason
+// shows. A command longer than TclInterp::kMaxCommandLength is not evaluated;
+// its result is the refusal.
 void RunInteractiveLoop(TclHandler* handler) {
   TclInterp* interp = handler->interp();
+  KtStr command;  // null while no command is open
   for (;;) {
-    std::cerr << "ztcl> " << std::flush;
+    std::cerr << (command.isNull() ? "ztcl> " : kContinuationPrompt) << std::flush;
     KtStr line;
     bool tooLong;
-    if (!readCommandLine(std::cin, TclInterp::kMaxCommandLength, line, tooLong)) return;
+    bool more = readCommandLine(std::cin, TclInterp::kMaxCommandLength, line, tooLong);
+    if (!more && command.isNull()) return;
+    if (more && !tooLong) {
+      if (!command.isNull() && int64_t(command.length()) + 1 + line.length() > TclInterp::kMaxCommandLength)
+        tooLong = true;
+      else
+        command = command.isNull() ? line : command + "\n" + line;
+      if (!tooLong && !TclInterp::commandComplete((command + "\n").chars())) continue;
+    }
     if (tooLong)
       interp->setResult(TclInterp::kCommandTooLong);
     else
-      interp->eval(line.chars());
+      interp->eval(command.chars());
+    command = KtStr();
     flushTclStdout();
     std::cout << interp->resultChars() << "\n" << std::flush;
+    if (!more) return;
   }
 }
 

@@ -1,9 +1,11 @@
 #include "base/KtAtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -56,7 +58,70 @@ mode_t currentUmask() {
 
 void pushUnwritable(const char* target) { KtPushError("File \"%s\" is unwritable.", target); }
 
+// The temporary files of the saves now open, for the handler of the signals
+// that end the program: each slot holds a path of its own or null. A save
+// beyond the slots still works; only a signal would leave its file behind.
+const int kOpenSaveSlots = 64;
+std::atomic<char*> gOpenSaves[kOpenSaveSlots];
+const int kCleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Removes the temporary file of every open save, then ends the program as the
+// signal would have. Uses only what a signal handler may.
+void removeOpenSavesAndEnd(int signalNumber) {
+  for (std::atomic<char*>& slot : gOpenSaves) {
+    char* path = slot.load();
+    if (path) unlink(path);
+  }
+  signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+}
+
+// Takes over the three signals where they still have their default action (an
+// ignored or handled one keeps its handling), once.
+void installSignalCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int number : kCleanedSignals) {
+    struct sigaction old;
+    if (sigaction(number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = removeOpenSavesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
+    sigaction(number, &action, nullptr);
+  }
+}
+
+// The slot now holding `path` (a copy), or -1 when every slot is taken.
+int noteOpenSave(const char* path) {
+  installSignalCleanup();
+  char* copy = strdup(path);
+  if (!copy) return -1;
+  for (int i = 0; i < kOpenSaveSlots; ++i) {
+    char* empty = nullptr;
+    if (gOpenSaves[i].compare_exchange_strong(empty, copy)) return i;
+  }
+  free(copy);
+  return -1;
+}
+
+void forgetOpenSave(int slot) {
+  if (slot < 0) return;
+  free(gOpenSaves[slot].exchange(nullptr));
+}
+
 }  // namespace
+
+bool KtAtomicFile::isSignalCleaned(int signalNumber) {
+  struct sigaction current;
+  return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == removeOpenSavesAndEnd;
+}
 
 int KtAtomicFile::create(const char* target, mode_t newMode) {
   if (!target) target = "";
@@ -100,6 +165,7 @@ int KtAtomicFile::create(const char* target, mode_t newMode) {
   }
   tempPath_ = name;
   free(name);
+  slot_ = noteOpenSave(tempPath_.chars());
   // The replacement keeps the old file's owner where the system allows it;
   // elsewhere it belongs to the one who saved it.
   if (stat(resolved_.chars(), &st) == 0 && (st.st_uid != geteuid() || st.st_gid != getegid()))
@@ -125,8 +191,23 @@ bool KtAtomicFile::commit() {
     KtPushErrorStr(KtErrorText(error));
     KtPushError("Unable to replace \"%s\".", target_.chars());
   }
+  forgetOpenSave(slot_);
+  slot_ = -1;
   tempPath_ = KtStr();
   return ok;
+}
+
+int KtAtomicFile::writeError() const {
+  if (fd_ < 0) return 0;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return errno;
+  // A block past the end needs new space, as the failed write did; the file
+  // is cut back to its size after.
+  static const char block[4096] = {};
+  off_t at = (st.st_size / 65536 + 16) * 65536;
+  int error = pwrite(fd_, block, sizeof block, at) < 0 ? errno : 0;
+  (void)!ftruncate(fd_, st.st_size);
+  return error;
 }
 
 void KtAtomicFile::discard() {
@@ -134,5 +215,7 @@ void KtAtomicFile::discard() {
   close(fd_);
   fd_ = -1;
   unlink(tempPath_.chars());
+  forgetOpenSave(slot_);
+  slot_ = -1;
   tempPath_ = KtStr();
 }

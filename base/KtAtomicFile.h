@@ -12,6 +12,11 @@
 // is not a regular file (a FIFO, device, socket or directory) is refused.
 // Failures are pushed on the global message stack. The object owns the
 // temporary file's descriptor and closes it on commit or discard.
+//
+// A hang-up, interrupt or termination signal while saves are open removes
+// their temporary files, then ends the program as the signal would have; the
+// handler is installed with the first save, for those of the three signals
+// that still have their default action.
 
 #include <sys/types.h>
 
@@ -44,10 +49,19 @@ public:
   // Removes the temporary file; the target stays as it was. No effect when not active.
   void discard();
 
+  // Why a write to the temporary file fails now (an errno value), found by
+  // trying one block past its end; 0 when that write went, or when not active.
+  // The file keeps its size.
+  int writeError() const;
+
+  // True when the signal removes the temporary files of open saves.
+  static bool isSignalCleaned(int signalNumber);
+
 private:
   int fd_ = -1;
   mode_t mode_ = 0;
   KtStr target_;    // the name given, for messages
   KtStr resolved_;  // the file replaced: the target with its links followed
   KtStr tempPath_;
+  int slot_ = -1;  // where the signal handler finds the temporary path
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/KtAtomicFile.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
@@ -116,9 +118,16 @@ void widenPipe(int fd) {
 // output to outFd and standard error to errFd. Returns the child's id, or -1
 // with errno set.
 pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd, int errFd) {
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
-  // Child: move the descriptors out of the way before placing them.
+  // Child: until the exec, a signal must not run the program's save cleanup
+  // here; and the command ends with the program.
+  for (int number : {SIGHUP, SIGINT, SIGTERM})
+    if (KtAtomicFile::isSignalCleaned(number)) signal(number, SIG_DFL);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  // Move the descriptors out of the way before placing them.
   int in = fcntl(inFd, F_DUPFD, 3);
   int out = fcntl(outFd, F_DUPFD, 3);
   int err = fcntl(errFd, F_DUPFD, 3);

@@ -13,6 +13,8 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
+#include "base/KtMessageStack.h"
+#include "base/KtSystem.h"
 
 KtSStreamBuf::~KtSStreamBuf() { free(buffer_); }
 
@@ -124,12 +126,20 @@ bool KtOFStream::closeChecked() {
   flush();
   bool ok = !fail();
   std::ofstream::close();
+  if (ok && fail()) pushWriteError(errno);
   return finishSave(ok && !fail());
+}
+
+void KtOFStream::pushWriteError(int error) {
+  if (error != 0) KtPushErrorStr(KtErrorText(error));
 }
 
 bool KtOFStream::finishSave(bool ok) {
   if (!save_.active()) return ok;
   if (ok) return save_.commit();
+  // A write that failed on the way (ours or a compressor's) left no errno
+  // behind: the reason is found anew on the temporary file.
+  pushWriteError(save_.writeError());
   save_.discard();
   return false;
 }

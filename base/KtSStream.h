@@ -82,7 +82,8 @@ public:
   // On failure the stream is in its fail state and the reason is on the message stack.
   void open(const char* name, std::ios::openmode mode = std::ios::out);
   // Flushes, closes and replaces the target; true only when every write, the
-  // close and the replacement succeeded. A failure keeps the old file.
+  // close and the replacement succeeded. A failure keeps the old file; a failed
+  // write or close pushes the system's reason (such as "No space left on device").
   virtual bool closeChecked();
   // The same as closeChecked, for callers that close as with a standard stream.
   void close() { closeChecked(); }
@@ -93,6 +94,8 @@ protected:
   // Ends the replacement: commits when ok, else removes the temporary file.
   bool finishSave(bool ok);
   KtAtomicFile& save() { return save_; }
+  // Pushes the system's text for the errno value; nothing for 0.
+  static void pushWriteError(int error);
 
 private:
   KtAtomicFile save_;

@@ -12,7 +12,9 @@
 // animations and the online flag. An event keeps its data (frame number and
 // channel values, animation joints, attached joint and object) for the query
 // methods only when its script is set; the data survive disconnect and
-// connect. While the error script runs, "lasterror" gives the error's text.
+// connect. While the error script runs, "lasterror" gives the error's text;
+// outside it, the reason the last connect or its greeting failed (empty when
+// it did not), until the next connect.
 // A hook script may call every method except "checkforevent", which then
 // fails and polls nothing; "disconnect" ends the handling of the event, and
 // the call that ran the script returns normally.

@@ -1,5 +1,6 @@
 #include "streaming/ZRVPClient.h"
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -13,11 +14,18 @@ bool ZRVPClient::connect(const char* host, unsigned port) {
   ++link_;
   connected_ = online_ = streaming_ = retrieving_ = false;
   dropPendingAnimation();
+  connectError_ = KtStr();
+  connectStartedAt_ = Clock::now();
   if (connection_.connect(host, port)) return true;
   KtStr why = KtGlobalMessages().hasError() ? KtGlobalMessages().top()->text() : KtStr("");
   KtGlobalMessages().clear();
-  onError(why);
+  connectFailed(why);
   return false;
+}
+
+void ZRVPClient::connectFailed(const KtStr& why) {
+  connectError_ = why;
+  onError(why);
 }
 
 void ZRVPClient::disconnect() {
@@ -27,64 +35,105 @@ void ZRVPClient::disconnect() {
   onDisconnected();
 }
 
+long ZRVPClient::millisecondsSince(Clock::time_point t) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
 bool ZRVPClient::poll(bool wait) {
   if (!connection_.isOpen()) return false;
   if (!connected_) return checkGreeting(wait);
   KtByteBuffer body;
-  switch (connection_.readPacket(body, wait)) {
-    case ZRVPConnection::kZeroLength:
-      onError("Invalid packet received from server.");
-      return true;
-    case ZRVPConnection::kReadFailed:
-      disconnect();
-      return true;
-    case ZRVPConnection::kComplete:
-      handlePacket(body);
-      return true;
-    default:
-      return false;
+  Clock::time_point start = Clock::now();
+  for (;;) {
+    switch (connection_.takePacket(body)) {
+      case ZRVPConnection::kZeroLength:
+        onError("Invalid packet received from server.");
+        return true;
+      case ZRVPConnection::kReadFailed:
+        disconnect();
+        return true;
+      case ZRVPConnection::kComplete:
+        handlePacket(body);
+        return true;
+      default:
+        break;
+    }
+    if (!wait) return false;
+    // A begun packet is waited for until it stalls; a silent server for the read limit.
+    long left = connection_.inputTimeLeft();
+    if (left < 0) {
+      left = connection_.readLimit() - millisecondsSince(start);
+      if (left <= 0) return false;
+    }
+    connection_.waitForInput(left);
   }
 }
 
 bool ZRVPClient::checkGreeting(bool wait) {
-  switch (connection_.readGreeting(wait)) {
-    case ZRVPConnection::kGreeting:
-      connected_ = true;
-      onConnectionEstablished();
-      return true;
-    case ZRVPConnection::kBadGreeting:
-      connection_.close();
-      onError("Invalid header from server.");
-      break;
-    case ZRVPConnection::kGreetingError:
-      connection_.close();
-      onError("Read error from server while reading header.");
-      break;
-    default:
-      break;
+  for (;;) {
+    int code = connection_.takeGreeting();
+    if (code == ZRVPConnection::kNoInputYet) {
+      // The greeting must come within the connect limit, counted from connect.
+      long left = connection_.connectLimit() - millisecondsSince(connectStartedAt_);
+      long begun = connection_.inputTimeLeft();
+      if (begun >= 0 && begun < left) left = begun;
+      if (left <= 0) {
+        code = ZRVPConnection::kGreetingError;
+      } else if (wait) {
+        connection_.waitForInput(left);
+        continue;
+      } else {
+        return false;
+      }
+    }
+    switch (code) {
+      case ZRVPConnection::kGreeting:
+        connected_ = true;
+        onConnectionEstablished();
+        return true;
+      case ZRVPConnection::kBadGreeting:
+        connection_.close();
+        connectFailed("Invalid header from server.");
+        return false;
+      default:
+        connection_.close();
+        connectFailed("Read error from server while reading header.");
+        return false;
+    }
   }
-  return false;
 }
 
 void ZRVPClient::handlePacket(const KtByteBuffer& body) {
   if (body.size() == 0) return;
   ZRVPCursor cursor(body);
   switch (body.begin()[0]) {
-    case 'a':
-      if (ZRVPReadAnimation(cursor, pending_, &announced_))
-        checkAnimationComplete();
-      else
+    case 'a': {
+      // A malformed packet keeps what it carried whole, within the bound.
+      bool read = ZRVPReadAnimation(cursor, pending_, &announced_);
+      bool fits = pendingFits(0);
+      if (!fits) dropPendingAnimation();
+      if (!read || !fits)
         onError("Invalid animation data packet.");
+      else
+        checkAnimationComplete();
       break;
-    case 'A':
-      if (!ZRVPReadMoreJoints(cursor, pending_)) {
-        onError("Invalid additional joints packet.");
-      } else if (announced_ == 0) {
+    }
+    case 'A': {
+      int before = pending_.joints.count();
+      bool read = ZRVPReadMoreJoints(cursor, pending_);
+      if (announced_ == 0) {
         dropPendingAnimation();  // no animation was announced
+        if (!read) onError("Invalid additional joints packet.");
+      } else if (!pendingFits(before)) {
+        dropPendingAnimation();
+        onError("Invalid additional joints packet.");
+      } else if (!read) {
+        onError("Invalid additional joints packet.");
       } else {
         checkAnimationComplete();
       }
       break;
+    }
     case '1':
     case '0':
       online_ = body.begin()[0] == '1';
@@ -175,6 +224,16 @@ void ZRVPClient::dropPendingAnimation() {
   pending_.joints.resize(0);
   pending_.channelCount = 0;
   announced_ = 0;
+  pendingBytes_ = 0;
+}
+
+bool ZRVPClient::pendingFits(int from) {
+  int count = pending_.joints.count();
+  if (from == 0) pendingBytes_ = 0;
+  pendingBytes_ += ZRVPJointInfoWireSize(pending_.joints.begin() + from, pending_.joints.begin() + count);
+  // The joints still to come take at least the smallest record each.
+  uint64_t toCome = announced_ > uint64_t(count) ? announced_ - uint64_t(count) : 0;
+  return pendingBytes_ + toCome * kZRVPMinJointRecord <= kZRVPMaxAnimationBytes;
 }
 
 bool ZRVPClient::request(bool sent) {

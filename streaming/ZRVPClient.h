@@ -16,10 +16,17 @@
 // anew) ends the handling of the packet that ran it, and the poll returns as
 // if it had finished. Hooks must not poll.
 //
+// No call waits past a bound: the greeting must come within the connect limit
+// (counted from connect), a waiting poll waits at most the read limit for a
+// silent server, and a begun packet is kept between polls until it is whole or
+// older than the read limit. An animation being received holds at most
+// kZRVPMaxAnimationBytes of joint records, counting those still announced.
+//
 // A request whose send fails closes the connection (ZRVPConnection::sendFailed);
 // once the send has returned, onError gets the connection's text of the failure
 // and the client disconnects. The client owns its connection.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,19 +61,22 @@ public:
   // to HOST on port 4161: ...") and the result is false. The client counts as
   // connected only once a poll has accepted the greeting. An open socket is
   // closed first, without onDisconnected.
+  // The reason a connect or its greeting failed stays in connectError until
+  // the next connect.
   bool connect(const char* host, unsigned port = ZRVPConnection::kPort);
   // Closes the socket when open, clears connected, online, streaming and
   // retrieving, then onDisconnected. The channel count stays.
   void disconnect();
   // One polling pass. While the socket is closed: false, nothing runs. Before
-  // the greeting: reads it when there (waits for it with wait) and answers
-  // whether it was accepted; a wrong greeting ("Invalid header from server.")
-  // or a failed or stalled one ("Read error from server while reading
-  // header.") closes the socket and goes to onError. Afterwards: reads one
-  // packet (waits for it with wait) and answers true when one was read or
-  // reading failed; a failure or a packet that stalls past the read limit
-  // (5 s) disconnects. A zero-length packet is reported ("Invalid packet
-  // received from server.") and the connection stays.
+  // the greeting: takes what has come of it (with wait, waits for the rest
+  // until the connect limit) and answers whether it was accepted; a wrong
+  // greeting ("Invalid header from server.") or a failed, stalled or late one
+  // ("Read error from server while reading header.") closes the socket and
+  // goes to onError. Afterwards: takes what has come of the next packet (with
+  // wait, waits for it at most the read limit) and answers true when one was
+  // whole or reading failed; a failure or a packet begun longer ago than the
+  // read limit (5 s) disconnects. A zero-length packet is reported ("Invalid
+  // packet received from server.") and the connection stays.
   bool poll(bool wait);
 
   // Requests: each sends one packet; on a failed send onError and disconnect.
@@ -94,6 +104,8 @@ public:
   void reportErrorAndDisconnect();
 
   bool isConnected() const { return connected_; }
+  // Why the last connect or its greeting failed; null when it did not.
+  const KtStr& connectError() const { return connectError_; }
   bool isOnline() const { return online_; }
   bool isStreaming() const { return streaming_; }
   bool isRetrieving() const { return retrieving_; }
@@ -126,6 +138,13 @@ protected:
   virtual void onMark(const ZRVPMark& mark) = 0;
 
 private:
+  using Clock = std::chrono::steady_clock;
+  static long millisecondsSince(Clock::time_point t);
+  // Keeps the reason in connectError, then onError.
+  void connectFailed(const KtStr& why);
+  // Adds the records from index `from` to the bytes held; false when they and
+  // the smallest records of the joints still announced pass the bound.
+  bool pendingFits(int from);
   // True when the greeting was accepted (also when the hook then disconnected).
   bool checkGreeting(bool wait);
   void handlePacket(const KtByteBuffer& body);
@@ -147,6 +166,9 @@ private:
   int32_t channelCount_ = 0;
   ZRVPAnimation pending_;  // the animation being received
   uint64_t announced_ = 0; // its announced joint count; 0 when none is pending
+  uint64_t pendingBytes_ = 0;  // wire bytes of its records
+  KtStr connectError_;
+  Clock::time_point connectStartedAt_;
   // Counts connects and disconnects, so that code after a hook can tell
   // whether the hook ended the link it was serving.
   uint64_t link_ = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/socket.h>
+
 #include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
 
@@ -54,6 +56,96 @@ bool ZRVPConnection::connect(const char* host, unsigned port) {
 void ZRVPConnection::close() {
   if (socket_.isValid()) socket_.close();
   writer_.discardPending();
+  resetInput();
+}
+
+void ZRVPConnection::resetInput() {
+  got_ = 0;
+  inBody_.clear();
+}
+
+// Receives up to n bytes without waiting: the count taken, 0 when none is
+// there, -1 when the peer closed, -2 when the receive failed.
+int ZRVPConnection::takeBytes(uint8_t* at, size_t n) {
+  if (!socket_.isValid()) return 0;
+  for (;;) {
+    ssize_t r = ::recv(socket_.descriptor(), at, n, MSG_DONTWAIT);
+    if (r > 0) {
+      if (got_ == 0) begunAt_ = std::chrono::steady_clock::now();
+      got_ += size_t(r);
+      return int(r);
+    }
+    if (r == 0) return -1;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -2;
+  }
+}
+
+long ZRVPConnection::inputTimeLeft() const {
+  if (got_ == 0) return -1;
+  auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begunAt_);
+  long left = readLimitMs_ - long(used.count());
+  return left > 0 ? left : 0;
+}
+
+bool ZRVPConnection::waitForInput(long milliseconds) {
+  flush();
+  if (!socket_.isValid()) return false;
+  int fd = socket_.descriptor();
+  long ms = milliseconds < 0 ? -1 : milliseconds;
+  return SocketWaitReadable(&fd, 1, ms < 0 ? -1 : ms / 1000, ms < 0 ? 0 : (ms % 1000) * 1000) > 0;
+}
+
+int ZRVPConnection::takeGreeting() {
+  flush();
+  while (got_ < 4) {
+    int n = takeBytes(head_ + got_, 4 - got_);
+    if (n < 0) {
+      resetInput();
+      return n == -1 ? kBadGreeting : kGreetingError;
+    }
+    if (n == 0) {
+      if (inputTimeLeft() != 0) return kNoInputYet;
+      resetInput();
+      return kGreetingError;
+    }
+  }
+  bool good = ZRVPIsGreeting(head_);
+  resetInput();
+  return good ? kGreeting : kBadGreeting;
+}
+
+int ZRVPConnection::takePacket(KtByteBuffer& body) {
+  flush();
+  for (;;) {
+    size_t length = got_ >= 2 ? size_t(head_[0]) << 8 | head_[1] : 0;
+    size_t want = got_ < 2 ? 2 : 2 + length;
+    if (got_ == want) break;
+    uint8_t* at = got_ < 2 ? head_ + got_ : inBody_.begin() + (got_ - 2);
+    int n = takeBytes(at, want - got_);
+    if (n < 0) {
+      resetInput();
+      return kReadFailed;
+    }
+    if (n == 0) {
+      if (inputTimeLeft() != 0) return kNoInput;
+      resetInput();
+      return kReadFailed;
+    }
+    if (got_ == 2) {
+      unsigned announced = unsigned(head_[0]) << 8 | head_[1];
+      if (announced == 0) {
+        resetInput();
+        return kZeroLength;
+      }
+      inBody_.reset(announced);
+    }
+  }
+  // The body is handed over whole; the next packet starts afresh.
+  body.reset(inBody_.size());
+  memcpy(body.begin(), inBody_.begin(), inBody_.size());
+  resetInput();
+  return kComplete;
 }
 
 bool ZRVPConnection::hasInput() {

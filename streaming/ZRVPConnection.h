@@ -6,11 +6,14 @@
 // does not take is queued in the writer (at most kMaxQueued bytes) and goes out
 // at the next write, flush or input test. Reads are polled by the owner; once a
 // greeting, length field or body has begun, the rest must arrive within the
-// read limit. A send is judged by its own result: a failure goes through
+// read limit. readGreeting and readPacket wait for that rest inside the call;
+// takeGreeting and takePacket never wait: they keep a begun greeting or packet
+// in the connection between calls and fail it once it is older than the limit. A send is judged by its own result: a failure goes through
 // sendFailed, which closes the connection and keeps the text in sendError.
 // Closing, on any path, drops the queued output: it belongs to that peer.
 // The connection owns its socket and queue; the error handler is not owned.
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -107,6 +110,23 @@ public:
   // exactly the announced bytes. With wait the first byte is waited for without limit.
   int readPacket(KtByteBuffer& body, bool wait);
 
+  // Takes what has arrived of the greeting without waiting: kGreeting,
+  // kBadGreeting (the peer closed early or the bytes differ), kGreetingError
+  // (the receive failed) or kNoInputYet (not all 4 bytes yet).
+  int takeGreeting();
+  // Takes what has arrived of the next packet without waiting; a begun packet
+  // is kept for the next call. kComplete (the body holds it), kZeroLength,
+  // kNoInput (nothing whole yet) or kReadFailed (the receive failed, the peer
+  // closed, or the packet began longer ago than the read limit).
+  int takePacket(KtByteBuffer& body);
+  // True while a greeting or packet has begun and is not whole.
+  bool inputBegun() const { return got_ > 0; }
+  // Milliseconds until the begun greeting or packet passes the read limit
+  // (0 once it has); -1 when none has begun.
+  long inputTimeLeft() const;
+  // Waits at most `milliseconds` (no limit when negative) for input; true when some came.
+  bool waitForInput(long milliseconds);
+
   // Frames and sends (or queues) one body; false through sendFailed.
   bool sendPacket(const KtByteBuffer& body);
   // The failure path of a send: "packet send error" on standard error, the text
@@ -148,4 +168,13 @@ private:
   long connectLimitMs_ = 10000;
   KtStr sendError_;
   std::vector<uint8_t> frame_;  // length field and body of the packet being sent
+
+  // The greeting or packet being taken: its first 4 (greeting) or 2 (length)
+  // bytes, then the body; got_ counts the bytes of both taken so far.
+  int takeBytes(uint8_t* at, size_t n);
+  void resetInput();
+  uint8_t head_[4] = {0, 0, 0, 0};
+  KtByteBuffer inBody_;
+  size_t got_ = 0;
+  std::chrono::steady_clock::time_point begunAt_;
 };

@@ -126,19 +126,37 @@ int ZRVPJointsThatFit(size_t header, const ZRVPJointInfo* first, const ZRVPJoint
   return n;
 }
 
+namespace {
+
+bool holdsZero(const KtStr& s) { return !s.isNull() && memchr(s.chars(), 0, size_t(s.length())) != nullptr; }
+
+}  // namespace
+
 KtStr ZRVPCheckAnimation(const ZRVPAnimation& animation, int from) {
   KtStr why;
   if (animation.channelCount < 0)
     why.sprintf("ZRVP channel count %d is negative", int(animation.channelCount));
-  else if (animation.channelCount > 65535)
-    why.sprintf("ZRVP channel count %d exceeds 65535", int(animation.channelCount));
+  else if (animation.channelCount > kZRVPMaxChannels)
+    why.sprintf("ZRVP channel count %d exceeds %d: its frames fit in no packet", int(animation.channelCount),
+                kZRVPMaxChannels);
   else if (animation.joints.count() > 65535)
     why.sprintf("ZRVP joint count %d exceeds 65535", animation.joints.count());
   if (!why.isNull()) return why;
-  for (int i = from < 0 ? 0 : from; i < animation.joints.count(); ++i) {
-    size_t size = ZRVPJointInfoWireSize(animation.joints[i]);
+  size_t total = 0;
+  for (int i = 0; i < animation.joints.count(); ++i) {
+    const ZRVPJointInfo& joint = animation.joints[i];
+    size_t size = ZRVPJointInfoWireSize(joint);
+    total += size;
+    if (i < from) continue;
+    // What the reader would refuse is not sent.
     if (size > kZRVPMaxJointRecord) return why.sprintf("ZRVP joint record of %zu bytes fits in no packet", size);
+    if (uint32_t(joint.transforms.count()) > kZRVPMaxTransforms)
+      return why.sprintf("ZRVP joint record with %d transforms exceeds %u", joint.transforms.count(),
+                         unsigned(kZRVPMaxTransforms));
+    if (holdsZero(joint.name) || holdsZero(joint.parent)) return why.sprintf("ZRVP joint name holds a zero byte");
   }
+  if (total > kZRVPMaxAnimationBytes)
+    why.sprintf("ZRVP joint records of %zu bytes exceed %zu", total, kZRVPMaxAnimationBytes);
   return why;
 }
 
@@ -246,7 +264,7 @@ bool ZRVPReadJointInfo(ZRVPCursor& c, ZRVPJointInfo& record) {
     complain("Couldn't read transform count.\n");
     return false;
   }
-  if (count > 6) return false;
+  if (count > kZRVPMaxTransforms) return false;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t kind, axis;
     uint32_t channel;

@@ -86,6 +86,13 @@ const size_t kZRVPMaxBody = 65535;
 const size_t kZRVPMaxJointRecord = kZRVPMaxBody - 3;
 // The smallest record: empty names, no transforms.
 const size_t kZRVPMinJointRecord = 33;
+// The most wire bytes of joint records one animation may take; a receiver
+// holds no more while it assembles one.
+const size_t kZRVPMaxAnimationBytes = 4u << 20;
+// The most transforms of one joint.
+const uint32_t kZRVPMaxTransforms = 6;
+// The most channels whose frame, timecode included, fits one packet.
+const int kZRVPMaxChannels = int((kZRVPMaxBody - 10) / 4);
 
 // Body fields written at `at`, which moves past them: big-endian integers and
 // zero-terminated strings (a null string goes as an empty one).
@@ -110,9 +117,12 @@ size_t ZRVPJointInfoWireSize(const ZRVPJointInfo* first, const ZRVPJointInfo* la
 void ZRVPWriteJointInfo(uint8_t*& at, const ZRVPJointInfo& record);
 // How many records from `first` fit behind a header of `header` bytes in one body.
 int ZRVPJointsThatFit(size_t header, const ZRVPJointInfo* first, const ZRVPJointInfo* last);
-// The reason the joints from `from` on cannot be sent without cutting a field
-// short, or a null string when they can: a channel count outside 0-65535, more
-// than 65535 joints, or a record larger than kZRVPMaxJointRecord.
+// The reason the joints from `from` on cannot be sent as the readers take
+// them, or a null string when they can: a channel count outside
+// 0-kZRVPMaxChannels (its frames would not fit a packet), more than 65535
+// joints, a record larger than kZRVPMaxJointRecord, more than
+// kZRVPMaxTransforms transforms, a name or parent holding a zero byte, or
+// records of the whole animation past kZRVPMaxAnimationBytes.
 KtStr ZRVPCheckAnimation(const ZRVPAnimation& animation, int from);
 // The 'a' body: channel count, k, the first k records that fit, the joint total.
 // Requires: ZRVPCheckAnimation(animation, 0) is null.

@@ -117,15 +117,27 @@ void ZRVPServer::buildDescriptorList(KtDArray<int>& descriptors) const {
   for (const ClientData* client : clients_) descriptors.append(client->connection.descriptor());
 }
 
+long ZRVPServer::stallWaitLimit() const {
+  long limit = -1;
+  for (const ClientData* client : clients_) {
+    long left = client->connection.inputTimeLeft();
+    if (left >= 0 && (limit < 0 || left < limit)) limit = left;
+  }
+  return limit;
+}
+
 bool ZRVPServer::poll(bool wait) {
   KtDArray<int> descriptors;
   buildDescriptorList(descriptors);
   KtArray<bool> ready(descriptors.count());
   bool waited = false;
   if (wait) {
-    int n = SocketWaitReadable(descriptors.data(), descriptors.count(), -1, 0, ready.data());
-    if (n == 0) return false;  // nothing to watch
-    waited = n > 0;            // a failed wait falls back to testing each one
+    // A begun packet bounds the wait: its client is closed when it stalls.
+    long limit = stallWaitLimit();
+    int n = SocketWaitReadable(descriptors.data(), descriptors.count(), limit < 0 ? -1 : limit / 1000,
+                               limit < 0 ? 0 : (limit % 1000) * 1000, ready.data());
+    if (n == 0 && limit < 0) return false;  // nothing to watch
+    waited = n >= 0;                        // a failed wait falls back to trying each one
   }
 
   if (waited ? ready[0] : listener_.hasInput()) {
@@ -134,12 +146,12 @@ bool ZRVPServer::poll(bool wait) {
   }
 
   // No hook has run yet, so the list is still the one the descriptors came from.
+  // Each client's bytes are taken as far as they have come; none is waited for.
   KtByteBuffer body;
   for (size_t i = 0; i < clients_.size(); ++i) {
     if (waited && !ready[int(i) + 1]) continue;
     ClientData* client = clients_[i];
-    body.clear();
-    switch (client->connection.readPacket(body, false)) {
+    switch (client->connection.takePacket(body)) {
       case ZRVPConnection::kZeroLength:
         fputs("Invalid packet received\n", stderr);
         closeClient(client);
@@ -148,16 +160,40 @@ bool ZRVPServer::poll(bool wait) {
         closeClient(client);
         return true;
       case ZRVPConnection::kComplete:
+        client->sentPacket = true;
         handleClientPacket(body, client);
         return true;
       default:
         break;
     }
   }
+
+  // A client that stays inside one packet past the read limit is closed.
+  for (ClientData* client : clients_) {
+    if (client->connection.inputBegun() && client->connection.inputTimeLeft() == 0) {
+      closeClient(client);
+      return true;
+    }
+  }
   return false;
 }
 
+ZRVPServer::ClientData* ZRVPServer::idleClient() const {
+  ClientData* found = nullptr;
+  for (ClientData* client : clients_)
+    if (!client->sentPacket && !client->connection.inputBegun() && (!found || client->acceptedAt < found->acceptedAt))
+      found = client;
+  return found;
+}
+
 void ZRVPServer::acceptClient() {
+  if (clients_.size() >= size_t(kMaxClients)) {
+    // The slot of a client that has said nothing since it came goes to the newcomer.
+    if (ClientData* idle = idleClient()) {
+      fputs("ZRVP: too many clients -- closing one that sent nothing\n", stderr);
+      closeClient(idle);
+    }
+  }
   size_t before = clients_.size();
   if (before >= size_t(kMaxClients)) {
     int fd = -1;
@@ -185,6 +221,7 @@ void ZRVPServer::acceptClient() {
     delete client;
     return;
   }
+  client->acceptedAt = std::chrono::steady_clock::now();
   clients_.push_back(client);
   client->connection.setErrorHandler(client);
   if (before == 0) onClientConnected();
@@ -204,6 +241,7 @@ bool ZRVPServer::sendAnimationToClient(const ZRVPAnimation& animation, ClientDat
   if (!client->connection.sendAnimation(animation)) return false;
   client->animation = animation;
   client->attachments.clear();
+  client->attachmentBytes = 0;
   return true;
 }
 
@@ -331,20 +369,34 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
   ZRVPCursor cursor(body);
   if (!ZRVPReadTwoStrings(cursor, joint, object)) return;
   ZRVPAttachmentMap& map = client->attachments;
+  auto at = map.find(joint);
   if (object.length() == 0) {
-    map.erase(joint);
-  } else {
-    auto at = map.find(joint);
     if (at != map.end()) {
-      at->second = object;
-    } else if (map.size() >= kMaxAttachments) {
+      client->attachmentBytes -= attachmentBytes(at->first, at->second);
+      map.erase(at);
+    }
+  } else {
+    size_t held = client->attachmentBytes + attachmentBytes(joint, object);
+    if (at != map.end()) held -= attachmentBytes(at->first, at->second);
+    if (at == map.end() && map.size() >= kMaxAttachments) {
       fputs("ZRVP: too many joint attachments\n", stderr);
       return;
-    } else {
-      map.emplace(joint, object);
     }
+    if (held > kMaxAttachmentBytes) {
+      fputs("ZRVP: joint attachment names too long\n", stderr);
+      return;
+    }
+    if (at != map.end())
+      at->second = object;
+    else
+      map.emplace(joint, object);
+    client->attachmentBytes = held;
   }
   onJointAttachmentsChanged();
+}
+
+size_t ZRVPServer::attachmentBytes(const KtStr& joint, const KtStr& object) {
+  return ZRVPStringSize(joint) + ZRVPStringSize(object) + kAttachmentEntryBytes;
 }
 
 bool ZRVPServer::isListed(const ClientData* client) const {
@@ -399,6 +451,15 @@ bool ZRVPServer::isAnyClientStreaming() const {
 }
 
 bool ZRVPServer::sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode) {
+  // A frame too large for one packet goes to nobody; the clients stay.
+  size_t size = (timecode.isSet() ? 10 : 6) + 4 * size_t(values.count());
+  if (size > kZRVPMaxBody) {
+    if (isAnyClientStreaming()) {
+      KtStr why;
+      onError(why.sprintf("ZRVP frame %u of %d channel values fits in no packet", unsigned(frame), values.count()));
+    }
+    return true;
+  }
   std::vector<ClientData*> copy = clients_;
   for (ClientData* client : copy) {
     if (!isListed(client) || !client->streaming) continue;

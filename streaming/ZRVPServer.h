@@ -6,6 +6,8 @@
 // while online, '1'; then it reads the clients' requests, one packet per
 // polling pass, keeps track of which clients stream and which one retrieves,
 // and sends frames and marks. Nothing happens between calls: the owner polls.
+// A pass never waits on one client: each keeps its begun packet between
+// passes, and one that stays inside a packet past the read limit is closed.
 //
 // Every event reaches a pure virtual hook. Hooks may call back into the server
 // (all but poll); after each hook the server checks that the client it was
@@ -19,8 +21,11 @@
 // run from inside a connection.
 //
 // The server owns its clients and their connections; at most kMaxClients are
-// served at once and each keeps at most kMaxAttachments joint attachments.
+// served at once and each keeps at most kMaxAttachments joint attachments,
+// which hold at most kMaxAttachmentBytes: their names with the zero bytes,
+// and kAttachmentEntryBytes for each entry's own storage.
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +41,8 @@ class ZRVPServer : public ZRVPClass {
 public:
   static constexpr int kMaxClients = 64;
   static constexpr size_t kMaxAttachments = 4096;
+  static constexpr size_t kMaxAttachmentBytes = 1u << 20;
+  static constexpr size_t kAttachmentEntryBytes = 128;
   static constexpr const char* kListenVariable = "ZTCL_ZRVP_LISTEN";
 
   // One connected client.
@@ -52,8 +59,11 @@ public:
     bool streaming = false;           // the server sent it 'b' (and no 'e' since)
     ZRVPAnimation animation;          // the animation last sent to it
     ZRVPAttachmentMap attachments;    // the joints it attached with 'j'
+    size_t attachmentBytes = 0;       // the bytes they hold, as kMaxAttachmentBytes counts them
     ZRVPServer* server;
     bool failed = false;  // a send failed; the server reports it and closes the client
+    bool sentPacket = false;  // a whole packet came from it
+    std::chrono::steady_clock::time_point acceptedAt;
   };
 
   // Visit every listed client; the result is ignored by the visiting loop.
@@ -87,11 +97,15 @@ public:
   void closeListener();
   const KtSocket& listener() const { return listener_; }
 
-  // One polling pass: accepts one pending connection, or else reads one packet
-  // (or one failure) of the first client in list order that has input. With
-  // wait, it first sleeps until the listener or a client has input (not at all
-  // when there is nothing to watch) and then reads only what the wait found
-  // ready. True when something was handled.
+  // One polling pass: accepts one pending connection, or else takes what has
+  // come from each client in list order until one packet is whole (or one
+  // client failed), and handles that; then closes a client whose begun packet
+  // passed the read limit. With wait, it first sleeps until the listener or a
+  // client has input or a begun packet reaches the limit (not at all when there
+  // is nothing to watch) and then reads only what the wait found ready. True
+  // when something was handled.
+  // With every slot taken, a new connection takes the slot of the client
+  // longest connected that has sent nothing at all; without one it is closed.
   bool poll(bool wait);
   // How long the rest of a begun packet may take before the client is closed
   // (5 s); applies to clients accepted from now on.
@@ -105,7 +119,8 @@ public:
 
   // One 'f' to every streaming client. A client whose earlier output is still
   // pending loses this frame ("ZRVP: client busy -- not sending frame N" on
-  // standard error) rather than queueing it. Always true.
+  // standard error) rather than queueing it. A frame too large for a packet
+  // goes to nobody: onError tells why when a client streams. Always true.
   bool sendFrame(uint32_t frame, const KtArray<float>& values, const ZRVPTimecode& timecode);
   // One 'm' to every client. Always true.
   bool sendMarkToAll(int type, uint32_t frame, const KtStr& description);
@@ -166,12 +181,19 @@ private:
   class IsStreamingVisitor;
 
   void buildDescriptorList(KtDArray<int>& descriptors) const;
+  // The shortest time left to a begun packet of any client; -1 when none has begun.
+  long stallWaitLimit() const;
+  // The client connected longest that has sent no byte; null when none.
+  ClientData* idleClient() const;
   void acceptClient();
   void handleClientPacket(const KtByteBuffer& body, ClientData* client);
   void handleBegin(ClientData* client);
   void handleEnd(ClientData* client);
   void handleRetrieve(ClientData* client);
+  // Takes a 'j': a new joint past kMaxAttachments, or names past
+  // kMaxAttachmentBytes, are refused with a line on standard error and no hook.
   void handleAttachment(const KtByteBuffer& body, ClientData* client);
+  static size_t attachmentBytes(const KtStr& joint, const KtStr& object);
   bool sendInitialState(ClientData* client);
   bool sendAnimationToClient(const ZRVPAnimation& animation, ClientData* client);
   bool sendJointAttachments(const ZRVPAttachmentMap& attachments, ClientData* client);

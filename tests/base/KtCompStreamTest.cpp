@@ -311,10 +311,11 @@ TEST(KtCompStream, FailedSaveKeepsTheOldFileInEveryForm) {
       out << longer;
       EXPECT_FALSE(out.closeChecked());
     }
-    // The compressors say why they failed; the plain stream leaves that to its caller.
+    // Every form says why, found on the temporary file; the compressors add what they said.
     std::string messages = takeMessages();
+    EXPECT_EQ(messages.rfind("File too large", 0), 0u) << messages;
     if (name != "f.txt") {
-      EXPECT_EQ(messages.rfind("Unable to compress file. | ", 0), 0u) << messages;
+      EXPECT_EQ(messages.rfind("File too large | Unable to compress file. | ", 0), 0u) << messages;
     }
     if (name == "f.gz") {
       EXPECT_NE(messages.find("gzip: stdout: File too large"), std::string::npos) << messages;

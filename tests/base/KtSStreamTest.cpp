@@ -64,6 +64,8 @@ TEST(KtOFStream, CloseCheckedReportsFailure) {
     KtOFStream full((t / "ok").c_str());
     full << std::string(100000, 'x');
     EXPECT_FALSE(full.closeChecked());
+    // The system's reason, found at the close though the write failed earlier.
+    EXPECT_EQ(testsupport::takeMessages(), "File too large");
   }
   EXPECT_EQ(testsupport::readFile(t / "ok"), "x");
   KtOFStream missing("/no/such/dir/file");

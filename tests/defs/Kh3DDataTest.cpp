@@ -261,6 +261,6 @@ TEST(Kh3DData, LoadAndSaveFiles) {
     testsupport::FileSizeLimit noSpace(0);
     d.save(full.c_str());
   }
-  EXPECT_EQ(takeMessages(), "Unable to write \"" + full + "\". | Error writing header information.");
+  EXPECT_EQ(takeMessages(), "Unable to write \"" + full + "\". | File too large | Error writing header information.");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }

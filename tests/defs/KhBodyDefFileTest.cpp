@@ -380,7 +380,7 @@ TEST(KhBodyDefFile, SaveReportsFailures) {
     testsupport::FileSizeLimit noSpace(0);
     EXPECT_FALSE(d.save(full.c_str(), &p));
   }
-  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\".");
+  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\". | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }
 

@@ -303,8 +303,8 @@ TEST(KhCalibrationFile, LoadAndSaveFiles) {
   std::string full = dir / "full.cal";
   testsupport::FileSizeLimit noSpace(0);
   EXPECT_FALSE(KhSaveCalibrationFile(data, full.c_str()));
-  EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'.");
+  EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'. | File too large");
   EXPECT_FALSE(calibration.save(full.c_str()));
-  EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'.");
+  EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'. | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }

@@ -180,7 +180,8 @@ TEST(KhDataFiles, FailedSavesKeepTheOldFile) {
   TempDir dir;
   for (const Writer& w : writers) {
     SCOPED_TRACE(w.file);
-    EXPECT_NE(testsupport::saveTwiceOnAFullDisk(dir / w.file, w.save), "");
+    // Every path says why, the compressor's as well as the plain file's.
+    EXPECT_NE(testsupport::saveTwiceOnAFullDisk(dir / w.file, w.save).find("File too large"), std::string::npos);
   }
   // Nothing but the saved files: no temporary file stayed behind.
   std::vector<std::string> expected;

@@ -367,6 +367,6 @@ TEST(KhGlobDataFile, FilesPlainAndCompressed) {
     testsupport::FileSizeLimit noSpace(0);
     EXPECT_FALSE(data.save(full.c_str()));
   }
-  EXPECT_EQ(takeMessages(), "Unable to save \"" + full + "\".");
+  EXPECT_EQ(takeMessages(), "Unable to save \"" + full + "\". | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }

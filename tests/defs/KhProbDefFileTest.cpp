@@ -436,7 +436,7 @@ TEST(KhProbDefFile, SaveReportsFailures) {
     testsupport::FileSizeLimit noSpace(0);
     EXPECT_FALSE(d.save(full.c_str()));
   }
-  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\".");
+  EXPECT_EQ(takeMessages(), "Unable to write file \"" + full + "\". | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 
   std::string nowhere = dir / "no/such/dir/x.pd";

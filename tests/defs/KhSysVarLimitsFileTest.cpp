@@ -450,7 +450,7 @@ TEST(KhSysVarLimitsFile, LoadAndSaveFailures) {
     // A disk that takes no data.
     std::string full = dir / "full.lim";
     const std::string fullDisk =
-        "Couldn't write file \"" + full + "\". | Unable to write header info. | Unable to write data file id.";
+        "Couldn't write file \"" + full + "\". | File too large | Unable to write header info. | Unable to write data file id.";
     testsupport::FileSizeLimit noSpace(0);
     EXPECT_FALSE(set.save(full.c_str()));
     EXPECT_EQ(takeMessages(), fullDisk);

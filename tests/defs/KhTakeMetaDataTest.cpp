@@ -205,6 +205,6 @@ TEST(KhTakeMetaData, FileFailures) {
     testsupport::FileSizeLimit noSpace(0);
     KhSaveTakeMetaData(root, full.c_str());
   }
-  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\". | Error writing take meta data.");
+  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\". | Error writing take meta data. | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }

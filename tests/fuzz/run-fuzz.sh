@@ -11,7 +11,7 @@ shift $(( $# >= 2 ? 2 : $# ))
 src=$(cd "$(dirname "$0")/../.." && pwd)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(probdef bodydef limits calibration globids 3ddata takemetadata takemetadata_set motion
-  motion_prediction taggedtext timecode datafileheader scaling model)
+  motion_prediction taggedtext timecode datafileheader scaling model zrvp)
 
 seeds() {
   case $1 in
@@ -30,6 +30,7 @@ seeds() {
     datafileheader) echo "$src"/tests/defs/data/*.pd "$src"/tests/defs/data/*.tmf ;;
     scaling) echo "$src"/tests/model/data/*.scl ;;
     model) echo "$src"/tests/modelfile/data/*.mdl ;;
+    zrvp) echo "$src"/tests/fuzz/seeds/*.zrvp ;;
   esac
 }
 

@@ -502,7 +502,7 @@ TEST_F(KaScalingFileTest, FailedSaveKeepsTheOldFile) {
   set.addBodyScaling(body5());
   std::string file = dir / "body5.scl";
   EXPECT_EQ(testsupport::saveTwiceOnAFullDisk(file, [&](const char* f) { return set.save(f); }),
-            "Unable to save \"" + file + "\".");
+            "Unable to save \"" + file + "\". | File too large");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"body5.scl"});
 }
 

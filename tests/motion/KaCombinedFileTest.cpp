@@ -181,7 +181,7 @@ TEST_F(KaCombinedFileTest, FailedSavesKeepTheOldFileAndReportIt) {
     parts.save(path);
     return KtGlobalMessages().top() == nullptr;
   });
-  EXPECT_TRUE(messages.rfind("Unable to write", 0) == 0) << messages;
+  EXPECT_TRUE(messages.rfind("File too large | Unable to write", 0) == 0) << messages;
 }
 
 }  // namespace

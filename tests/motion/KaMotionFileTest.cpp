@@ -421,7 +421,7 @@ TEST(KaMotionFile, OpenAndWriteFailuresAreReported) {
     testsupport::FileSizeLimit noSpace(0);
     EXPECT_FALSE(KaMotion(3, 10).save(full.c_str()));
   }
-  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\".");
+  EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\". | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }
 
@@ -593,6 +593,7 @@ TEST(KaMotionFile, FailedSaveKeepsTheOldFileInEveryForm) {
     std::string messages =
         testsupport::saveTwiceOnAFullDisk(path, [&](const char* f) { return form.motion->save(f); });
     EXPECT_EQ(messages.rfind("Unable to save file \"" + path + "\".", 0), 0u) << messages;
+    EXPECT_NE(messages.find("File too large"), std::string::npos) << messages;
   }
   std::vector<std::string> expected;
   for (const Form& form : forms) expected.push_back(form.file);

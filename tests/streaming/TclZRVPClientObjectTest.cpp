@@ -82,7 +82,11 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   server.send("zr");
   usleep(20000);
   EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "0");
+  EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "1 {}");
+  EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "0");
   EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "0 {{Read error from server while reading header.}}");
+  // The reason stays until the next connect.
+  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Read error from server while reading header.");
   EXPECT_TRUE(server.ended());
 
   // A packet that stops after its first bytes: disconnected, without a report.
@@ -92,9 +96,11 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   next.accept(listener);
   next.send("zrvp");
   EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "1");
+  EXPECT_EQ(eval(".zrvp_client.lasterror"), "");
   next.send(std::string("\0\5ab", 4));
   usleep(20000);
-  EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "1");
+  EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "0");
+  EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "1");
   EXPECT_EQ(eval("list [.zrvp_client.isactive] [.zrvp_client.isonline] $errors"), "0 0 {}");
   EXPECT_TRUE(next.ended());
   close(listener);

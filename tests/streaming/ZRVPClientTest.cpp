@@ -177,7 +177,7 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     usleep(20000);
     bool accepted = row.event == std::string("established");
     Clock::time_point t0 = Clock::now();
-    EXPECT_EQ(client.poll(false), accepted);
+    EXPECT_EQ(client.poll(true), accepted);
     EXPECT_LT(secondsSince(t0), 2.0);
     EXPECT_EQ(client.takeEvents(), Events{row.event});
     EXPECT_EQ(client.isConnected(), accepted);
@@ -189,6 +189,38 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     client.disconnect();
     client.takeEvents();
   }
+
+  // A greeting begun but not finished is kept between polls that do not wait.
+  {
+    auto server = open(false);
+    server->send("zr");
+    usleep(20000);
+    EXPECT_FALSE(client.poll(false));
+    server->send("vp");
+    usleep(20000);
+    EXPECT_TRUE(client.poll(false));
+    EXPECT_EQ(client.takeEvents(), Events{"established"});
+    client.disconnect();
+    client.takeEvents();
+  }
+
+  // A server that accepts and never speaks: the greeting is due within the
+  // connect limit, counted from connect; the reason stays in connectError.
+  client.setConnectLimit(300);
+  {
+    auto server = open(false);
+    EXPECT_TRUE(client.connectError().isNull());
+    Clock::time_point t0 = Clock::now();
+    EXPECT_FALSE(client.poll(false));
+    EXPECT_FALSE(client.poll(true));
+    EXPECT_GE(secondsSince(t0), 0.25);
+    EXPECT_LT(secondsSince(t0), 2.0);
+    EXPECT_EQ(client.takeEvents(), Events{"error Read error from server while reading header."});
+    EXPECT_FALSE(client.isActive());
+    EXPECT_STREQ(client.connectError().chars(), "Read error from server while reading header.");
+    EXPECT_TRUE(server->ended());
+  }
+  client.setConnectLimit(10000);
 
   // Nothing listening: refused at once.
   unsigned closedPort = port;
@@ -298,12 +330,59 @@ TEST_F(ZRVPClientTest, AnimationsAndTheChannelCountOfFrames) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid total joints.\nCouldn't get joint count\n");
 }
 
+TEST_F(ZRVPClientTest, AnAnimationBeingReceivedIsBounded) {
+  auto server = open();
+  // Records of the largest size: the announced joints never fit the bound.
+  const std::string big = joint(std::string(kZRVPMaxJointRecord - kZRVPMinJointRecord, 'n').c_str(), "");
+  ASSERT_EQ(big.size(), kZRVPMaxJointRecord);
+  EXPECT_TRUE(serve(*server, "a" + u16(1) + u16(0) + u16(65535)).empty());
+  size_t fits = (kZRVPMaxAnimationBytes - 65535 * kZRVPMinJointRecord) / (kZRVPMaxJointRecord - kZRVPMinJointRecord);
+  for (size_t i = 0; i < fits; ++i) ASSERT_TRUE(serve(*server, "A" + u16(1) + big).empty()) << i;
+  EXPECT_EQ(serve(*server, "A" + u16(1) + big), Events{"error Invalid additional joints packet."});
+  // What was held is dropped: more joints belong to no animation.
+  EXPECT_TRUE(serve(*server, "A" + u16(1) + joint("root", "")).empty());
+
+  // An animation whose announced joints fit arrives whole.
+  const std::string half = joint(std::string(30000, 'h').c_str(), "");
+  EXPECT_TRUE(serve(*server, "a" + u16(2) + u16(1) + half + u16(3)).empty());
+  EXPECT_TRUE(serve(*server, "A" + u16(1) + big).empty());
+  EXPECT_EQ(serve(*server, "A" + u16(1) + joint("root", "")).size(), 1u);
+  EXPECT_EQ(client.channelCount(), 2);
+}
+
 TEST_F(ZRVPClientTest, StalledPacketsDisconnect) {
   client.setReadLimit(100);
   auto server = open();
-  server->send(std::string("\0\5ab", 4));
+  // A waiting poll gives up on a silent server after the read limit and keeps the connection.
   Clock::time_point t0 = Clock::now();
-  EXPECT_TRUE(client.poll(false));
+  EXPECT_FALSE(client.poll(true));
+  EXPECT_GE(secondsSince(t0), 0.09);
+  EXPECT_LT(secondsSince(t0), 2.0);
+  EXPECT_TRUE(client.isConnected());
+
+  // A begun packet is kept between polls that never wait.
+  server->send(std::string("\0\5xy", 4));
+  usleep(20000);
+  t0 = Clock::now();
+  EXPECT_FALSE(client.poll(false));
+  EXPECT_LT(secondsSince(t0), 0.01);
+  server->send(std::string("zw!\0", 4));
+  usleep(20000);
+  EXPECT_TRUE(client.poll(false));  // a letter the client ignores
+  EXPECT_FALSE(client.poll(false));
+  EXPECT_TRUE(client.takeEvents().empty());
+  server->send("\3b");
+  usleep(20000);
+  EXPECT_FALSE(client.poll(false));
+  server->send("xx");
+  EXPECT_TRUE(client.poll(true));
+  EXPECT_EQ(client.takeEvents(), Events{"streaming 1"});
+
+  // One that stops past the read limit disconnects.
+  server->send(std::string("\0\5ab", 4));
+  t0 = Clock::now();
+  EXPECT_FALSE(client.poll(false));
+  EXPECT_TRUE(client.poll(true));
   EXPECT_GE(secondsSince(t0), 0.09);
   EXPECT_LT(secondsSince(t0), 2.0);
   EXPECT_EQ(client.takeEvents(), Events{"disconnected"});

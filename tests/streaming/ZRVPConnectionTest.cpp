@@ -452,7 +452,7 @@ TEST(ZRVPConnection, SizesAreCheckedBeforeAnythingIsWritten) {
        "ZRVP packet body of 65536 bytes exceeds 65535"},
       {"frame", [&](ZRVPConnection& c) { return c.sendFrame(1, tooMany, ZRVPTimecode()); },
        "ZRVP packet body of 65538 bytes exceeds 65535"},
-      {"channel count", [&](ZRVPConnection& c) { return c.sendAnimation(wide); }, "ZRVP channel count 70000 exceeds 65535"},
+      {"channel count", [&](ZRVPConnection& c) { return c.sendAnimation(wide); }, "ZRVP channel count 70000 exceeds 16381: its frames fit in no packet"},
       {"joint record", [&](ZRVPConnection& c) { return c.sendAnimation(longName); },
        "ZRVP joint record of 65533 bytes fits in no packet"},
       {"joint record, more joints", [&](ZRVPConnection& c) { int i = 1; return c.sendMoreJoints(longName, &i); },

@@ -131,11 +131,15 @@ TEST(ZRVPMessages, LargeAnimationIsCutIntoWholeRecordsAndReadsBackInOrder) {
 }
 
 TEST(ZRVPMessages, SizesThatDoNotFitTheirFieldsAreRefused) {
+  // The frames of the widest animation still fit a packet, timecode and all.
   ZRVPAnimation anim;
-  anim.channelCount = 65535;
+  anim.channelCount = 16381;
   EXPECT_TRUE(ZRVPCheckAnimation(anim, 0).isNull());
+  EXPECT_EQ(10 + 4 * 16381, 65534);
+  anim.channelCount = 16382;
+  EXPECT_EQ(ZRVPCheckAnimation(anim, 0), "ZRVP channel count 16382 exceeds 16381: its frames fit in no packet");
   anim.channelCount = 70000;
-  EXPECT_EQ(ZRVPCheckAnimation(anim, 0), "ZRVP channel count 70000 exceeds 65535");
+  EXPECT_EQ(ZRVPCheckAnimation(anim, 0), "ZRVP channel count 70000 exceeds 16381: its frames fit in no packet");
   anim.channelCount = -1;
   EXPECT_EQ(ZRVPCheckAnimation(anim, 0), "ZRVP channel count -1 is negative");
 
@@ -160,6 +164,64 @@ TEST(ZRVPMessages, SizesThatDoNotFitTheirFieldsAreRefused) {
   ZRVPAnimation many;
   many.joints.resize(65536);
   EXPECT_EQ(ZRVPCheckAnimation(many, 0), "ZRVP joint count 65536 exceeds 65535");
+}
+
+// What the readers refuse is never sent: each animation the check passes
+// reads back whole, and each it refuses differs from one that passes by one step.
+TEST(ZRVPMessages, TheCheckRefusesWhatTheReadersRefuse) {
+  ZRVPTransform t{1, 1, 0};
+  ZRVPAnimation six;
+  six.channelCount = 6;
+  six.joints.append(joint("root"));
+  for (int i = 0; i < 6; ++i) six.joints[0].transforms.append(t);
+  ZRVPAnimation seven = six;
+  seven.joints[0].transforms.append(t);
+  ZRVPAnimation zeroName = six;
+  zeroName.joints[0].name = KtStr("ro\0ot", 5);
+  ZRVPAnimation zeroParent = six;
+  zeroParent.joints[0].parent = KtStr("\0", 1);
+  // 128 records of 33,000 bytes: past the bound a receiver holds.
+  ZRVPAnimation huge;
+  huge.channelCount = 1;
+  for (int i = 0; i < 128; ++i) huge.joints.append(joint(std::string(33000 - 33, 'n').c_str()));
+  ZRVPAnimation large = huge;
+  large.joints.resize(127);
+  struct Row {
+    const char* what;
+    const ZRVPAnimation& animation;
+    const char* why;  // null when it passes
+  } rows[] = {
+      {"six transforms", six, nullptr},
+      {"seven transforms", seven, "ZRVP joint record with 7 transforms exceeds 6"},
+      {"a zero byte in a name", zeroName, "ZRVP joint name holds a zero byte"},
+      {"a zero byte in a parent", zeroParent, "ZRVP joint name holds a zero byte"},
+      {"records within the bound", large, nullptr},
+      {"records past the bound", huge, "ZRVP joint records of 4224000 bytes exceed 4194304"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    KtStr why = ZRVPCheckAnimation(row.animation, 0);
+    if (row.why) {
+      EXPECT_EQ(why, row.why);
+      continue;
+    }
+    ASSERT_TRUE(why.isNull()) << why.chars();
+    // Every packet of it reads back, and the joints come back whole.
+    KtByteBuffer body;
+    int sent = 0;
+    ZRVPBuildAnimationPacket(row.animation, body, &sent);
+    ZRVPAnimation back;
+    uint64_t total = 0;
+    ZRVPCursor first(body);
+    ASSERT_TRUE(ZRVPReadAnimation(first, back, &total));
+    while (sent < row.animation.joints.count()) {
+      ZRVPBuildMoreJointsPacket(row.animation, &sent, body);
+      ZRVPCursor more(body);
+      ASSERT_TRUE(ZRVPReadMoreJoints(more, back));
+    }
+    ASSERT_EQ(back.joints.count(), row.animation.joints.count());
+    EXPECT_EQ(back.joints[0].transforms.count(), row.animation.joints[0].transforms.count());
+  }
 }
 
 TEST(ZRVPMessages, AnimationReaders) {

@@ -266,8 +266,11 @@ TEST_F(ZRVPServerTest, ZeroLengthPacketsAndStalledPacketsCloseTheClient) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid packet received\n");
   EXPECT_TRUE(zero->ended());
 
+  // A pass takes the begun packet and goes on; the waiting pass that follows
+  // ends when the packet passes the read limit, and closes the client.
   stalled->send(std::string("\0\5ab", 4));
   Clock::time_point t0 = Clock::now();
+  EXPECT_FALSE(server.poll(true));
   EXPECT_TRUE(server.poll(true));
   EXPECT_GE(secondsSince(t0), 0.09);
   EXPECT_LT(secondsSince(t0), 2.0);
@@ -308,13 +311,40 @@ TEST_F(ZRVPServerTest, AWaitingPassNeverHangs) {
 TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < ZRVPServer::kMaxClients; ++i) peers.push_back(connect());
+  // Every slot is taken: a newcomer takes the slot of the client connected
+  // longest that never sent a byte.
+  peers[1]->request("R");
+  ASSERT_TRUE(server.poll(true));
+  peers[2]->send(std::string(1, '\0'));  // inside a packet: not idle
+  EXPECT_FALSE(server.poll(false));
+  testing::internal::CaptureStderr();
+  auto newcomer = connect();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients -- closing one that sent nothing\n");
+  EXPECT_TRUE(peers[0]->ended());
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  auto next = connect();
+  EXPECT_TRUE(peers[3]->ended());
+  EXPECT_TRUE(peers[1]->quiet());
+  EXPECT_TRUE(peers[2]->quiet());
+
+  // Once every client has spoken, a newcomer is closed before any greeting.
+  for (size_t i = 4; i < peers.size(); ++i) {
+    peers[i]->request("R");
+    ASSERT_TRUE(server.poll(true));
+  }
+  newcomer->request("R");
+  next->request("R");
+  peers[2]->send(std::string("\1R", 2));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(server.poll(true));
   testing::internal::CaptureStderr();
   Peer extra(port);
   EXPECT_TRUE(server.poll(true));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients\n");
-  EXPECT_TRUE(extra.ended());  // closed before any greeting
+  EXPECT_TRUE(extra.ended());
   EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
   peers.clear();
+  newcomer.reset();
+  next.reset();
   while (server.clientCount() > 0) ASSERT_TRUE(server.poll(true));
 
   auto peer = connect();
@@ -336,6 +366,39 @@ TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   EXPECT_EQ(server.clientAt(0)->attachments.size(), ZRVPServer::kMaxAttachments - 1);
 }
 
+TEST_F(ZRVPServerTest, TheNamesOfAttachmentsAreBounded) {
+  auto peer = connect();
+  server.takeEvents();
+  auto attach = [&](const std::string& joint, const std::string& object) {
+    request(*peer, "j" + joint + std::string(1, '\0') + object + std::string(1, '\0'));
+  };
+  // Joint and object names of 32,000 bytes each: 16 pairs fit in 1 MB, a 17th does not.
+  // Each entry counts its names, their zero bytes and its own storage.
+  const std::string object(32000, 'o');
+  auto joint = [](int i) { return std::to_string(i) + std::string(32000 - std::to_string(i).size(), 'j'); };
+  for (int i = 0; i < 16; ++i) attach(joint(i), object);
+  EXPECT_EQ(server.takeEvents().size(), 16u);
+  const size_t pair = 64002 + ZRVPServer::kAttachmentEntryBytes;
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair);
+  testing::internal::CaptureStderr();
+  attach(joint(16), object);
+  // The room left takes one more small joint; a longer object for it is refused alike.
+  attach("a", std::string(22000, 'o'));
+  attach("a", std::string(23000, 'o'));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ZRVP: joint attachment names too long\nZRVP: joint attachment names too long\n");
+  EXPECT_EQ(server.takeEvents(), Events{"attachments"});
+  EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 22003 + ZRVPServer::kAttachmentEntryBytes);
+  // A shorter object, or a removal, makes room again.
+  attach("a", "cup");
+  attach(joint(4), "");
+  attach(joint(16), object);
+  EXPECT_EQ(server.takeEvents(), (Events{"attachments", "attachments", "attachments"}));
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 6 + ZRVPServer::kAttachmentEntryBytes);
+  EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
+}
+
 TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {
   auto streaming = connect();
   auto idle = connect();
@@ -355,6 +418,16 @@ TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {
   EXPECT_EQ(streaming->packet(), std::string("f\0\0\0\x07\x3f\0\0\0\0", 10));
   EXPECT_TRUE(idle->quiet());
   EXPECT_EQ(slow->packet(), std::string("f\0\0\0\x07\x3f\0\0\0\0", 10));
+
+  // A frame too large for any packet goes to nobody, and no client is dropped.
+  KtArray<float> tooMany;
+  tooMany.resize(16383);
+  server.sendFrame(8, tooMany, none);
+  EXPECT_EQ(server.events.back(), "error ZRVP frame 8 of 16383 channel values fits in no packet");
+  server.events.pop_back();
+  EXPECT_EQ(server.clientCount(), 3);
+  EXPECT_TRUE(streaming->quiet());
+  EXPECT_TRUE(slow->quiet());
 
   // A frame too large for the slow client's buffers leaves output pending.
   KtArray<float> big;

@@ -1,0 +1,57 @@
+# The streaming client never waits past its bounds: on a server that accepts
+# and never speaks, on one that stops inside a packet, and on packets that come
+# in pieces. The peer plays the server on port 4161.
+source [file join [file dirname [info script]] zrvp_peer.tcl]
+
+# Runs the script; prints its result and whether it took at least `from` and
+# less than `to` milliseconds.
+proc timed {script from to} {
+  set t0 [clock milliseconds]
+  set result [uplevel 1 $script]
+  set took [expr {[clock milliseconds] - $t0}]
+  puts "$script -> $result, within bounds: [expr {$took >= $from && $took < $to}]"
+}
+
+puts "-- a failed connect keeps its reason, also without an error script"
+timed {.zrvp_client.connect 127.0.0.1} 0 5000
+puts "last error: [.zrvp_client.lasterror]"
+.zrvp_client.seterrorproc {puts "error script: [.zrvp_client.lasterror]"}
+
+puts "-- a server that accepts and never greets: connect fails within 10 s"
+puts [peer listen]
+timed {.zrvp_client.connect 127.0.0.1} 0 5000
+puts [peer accept]
+puts "last error: '[.zrvp_client.lasterror]'"
+timed {.zrvp_client.checkforevent 0} 0 10
+timed {.zrvp_client.checkforevent 1} 9000 11500
+puts "active [.zrvp_client.isactive], last error: [.zrvp_client.lasterror]"
+puts [peer eof 0]
+
+puts "-- a server that greets, then says nothing: a waiting poll gives up after 5 s"
+.zrvp_client.connect 127.0.0.1
+puts [peer accept]
+peer send 1 7a 72
+timed {.zrvp_client.checkforevent 0} 0 10
+peer send 1 76 70
+.zrvp_client.setconnectionestablishedproc {puts "script: connection established"}
+.zrvp_client.checkforevent 1
+puts "last error: '[.zrvp_client.lasterror]'"
+timed {.zrvp_client.checkforevent 1} 4500 6500
+puts "active [.zrvp_client.isactive]"
+
+puts "-- a packet in pieces is kept between polls"
+.zrvp_client.setonlinechangedproc {puts "script: online [.zrvp_client.isonline]"}
+peer send 1 00
+timed {.zrvp_client.checkforevent 0} 0 10
+peer send 1 01
+timed {.zrvp_client.checkforevent 0} 0 10
+peer send 1 31
+timed {.zrvp_client.checkforevent 0} 0 10
+
+puts "-- a server that stops inside a packet: disconnected 5 s after it began"
+peer send 1 00 05 31
+timed {.zrvp_client.checkforevent 0} 0 10
+timed {.zrvp_client.checkforevent 1} 4500 6500
+puts "active [.zrvp_client.isactive], online [.zrvp_client.isonline]"
+puts [peer eof 1]
+endPeer
