@@ -224,11 +224,13 @@ public:
   // bodiesOnly, its VERTICES and GEOMETRY records. Vertices are first reset
   // to their base positions.
   void toModelData(KaModelText& text, bool bodiesOnly);
+  // The records of one body (its children not visited).
   void vertexEffectsToModelData(KaModelText& text, KagBody& body, bool bodiesOnly);
   static KtStr nameWithUnderscores(const KtStr& name);
   // Version-1 data: materials, lights, lighting models, bodies, elements and bones.
   void toOldModel(KaModel& model);
-  void bodiesToOldModel(KaModel& model, KagBody& body);
+  // The version-1 records of one body (its children not visited).
+  void bodyToOldModel(KaModel& model, KagBody* body);
 
   // ---- scalings (KagModelScale.cpp) ----
   // Removes an applied scaling, records the undo scaling and applies this one.
