@@ -314,9 +314,8 @@ void V1Reader::reportError() {
   // that pushes is dropped.
   KtMessageStack saved(KtGlobalMessages());
   KtGlobalMessages().clear();
+  // A fresh stream: each record writer sets the number format it needs.
   KtOSStream out;
-  out.setf(std::ios::fixed, std::ios::floatfield);
-  out.precision(6);
   writeLastRecord(out);
   std::string text = out.str();
   KtGlobalMessages() = saved;

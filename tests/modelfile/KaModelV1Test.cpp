@@ -233,9 +233,9 @@ TEST_F(KaModelV1Test, TheErrorReportQuotesTheLastGoodRecord) {
       {bodyRecord("pelvis", 1, 0) + "Q",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\n   X\n pelvis\n 1\n <NOT_YET_ASSIGNED>\n"
        " 0\n(subsequent lines omitted)\n"},
-      {bodyRecord("b", 1, 0) + kMaterial + "B 1 1 0 0 0 0 0 1\nQ",
-       "Unknown object type 'Q'.\n\nThe last successfully read object was:\nB  1  1\n"
-       "0.000000  0.000000  0.000000  0.000000  0.000000  1.000000\n"},
+      // The bone writer sets no number format: the echo shows the stream's default.
+      {bodyRecord("b", 1, 0) + kMaterial + "B 1 1 0 0 0 0 0 1.5\nQ",
+       "Unknown object type 'Q'.\n\nThe last successfully read object was:\nB  1  1\n0  0  0  0  0  1.5\n"},
       {bodyRecord("b", 1, 0) + kMaterial + "G 1 1\n0\nI 1 0\n0\nQ",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\nI   1   0\n0\n"},
       {"# a comment\nQ", "Unknown object type 'Q'.\n\nThe last successfully read object was:\n"},
