@@ -177,13 +177,26 @@ TEST_F(KaModelV1Test, RejectedRecordsEmptyTheModel) {
   }
 }
 
-TEST_F(KaModelV1Test, ANulInABodyNameIsRefused) {
+TEST_F(KaModelV1Test, ANulInANameIsRefused) {
   // Written, the name would end at the NUL.
-  KaModel m;
-  std::string messages = readText(m, header() + bodyRecord(std::string("a\0b", 3), 2, 0));
-  EXPECT_EQ(messages,
-            "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character.");
-  EXPECT_TRUE(m.isEmpty());
+  struct Row {
+    std::string records;
+    std::string message;
+  } rows[] = {
+      {bodyRecord(std::string("a\0b", 3), 2, 0),
+       "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character."},
+      // The report quoting the last good record follows the first message.
+      {bodyRecord("b", 1, 0) + kMaterial + std::string("m 1 calf\0left\n1 1\n", 19),
+       "Unable to read muscle data."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.message);
+    KaModel m;
+    std::string messages = readText(m, header() + r.records);
+    EXPECT_EQ(messages.substr(0, messages.find('\n')), r.message);
+    EXPECT_NE(messages.find("A name field holds a NUL character."), std::string::npos);
+    EXPECT_TRUE(m.isEmpty());
+  }
 }
 
 TEST_F(KaModelV1Test, ParentsMustLeadToTheRoot) {
