@@ -5,6 +5,7 @@
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
 #include "modelfile/KaModel.h"
 #include "modelfile/KaModelText.h"
@@ -61,6 +62,12 @@ void KagModel::buildFromOldModelData(const KaModel& model) {
 
 void KagModel::save(const char* fileName) {
   const char* name = fileName ? fileName : "";
+  const KagBody* root = body(0);
+  if (root && (root->elementCount > 0 || !root->bones.isEmpty())) {
+    KtPushError("%s", KaModel::kRootGeometryMessage);
+    KtPushError("Unable to save file \"%s\".", name);
+    return;
+  }
   if (!KtCheckWritable(name)) return;
   KtMessageMark mark;
   KtCompOFStream out(name);
