@@ -205,8 +205,10 @@ public:
   void addOldModelGeometry(const KaModel& model);
 
   // ---- files (KagModelFile.cpp) ----
-  // Reads a graphic model file (version 1 or 2, or their compressed forms).
-  // Success or failure is read from the message stack.
+  // Reads a graphic model file (version 1 or 2, or their compressed forms)
+  // into a fresh model, which this one takes over only when the whole file
+  // was read: after a failure this model is as it was. Success or failure is
+  // read from the message stack.
   void load(const char* fileName);
   // Reads from a stream standing at the header line; `directory` resolves
   // INCLUDE files of a version-2 file.
@@ -243,6 +245,8 @@ public:
   const KaScaling* undoScaling() const { return undoScaling_; }
 
 private:
+  // Exchanges everything the two models hold and relinks their bodies.
+  void swapContents(KagModel& other);
   void deleteUndoScaling();
   // True when some body has an element or bone with the material.
   bool isUsed(const KagMaterial* material) const;

@@ -11,6 +11,7 @@
 //   its child count or a child id                   the records so far, this one included
 //   origin vectors, INCLUDE blocks                  all records, the vectors read so far
 // A failed merge of the included files leaves the set as it was read.
+// load reads into a fresh set, so that a failed load leaves the set unchanged.
 
 #include <cctype>
 #include <cerrno>
@@ -392,8 +393,17 @@ bool KaScaling::mergeIncludesGuarded(KtIncludeGuard& guard) {
 }
 
 bool KaScaling::load(const char* fileName, bool merge) {
+  // Read into a fresh set, taken over only when the whole file was read: a
+  // failure anywhere leaves this set as it was.
+  KaScaling fresh;
+  fresh.bodyIdOffset_ = bodyIdOffset_;
   KtIncludeGuard guard;
-  return loadGuarded(fileName, merge, guard);
+  if (!fresh.loadGuarded(fileName, merge, guard)) return false;
+  std::swap(bodyScalings_, fresh.bodyScalings_);
+  clearIncludes();
+  includes_.appendAll(fresh.includes_);
+  bodyCount_ = fresh.bodyCount_;
+  return true;
 }
 
 bool KaScaling::loadGuarded(const char* fileName, bool merge, KtIncludeGuard& guard) {

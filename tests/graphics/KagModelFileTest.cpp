@@ -123,7 +123,7 @@ TEST_F(KagModelFile, AMissingFileKeepsTheModel) {
   EXPECT_NE(model.body(1), nullptr);
 }
 
-TEST_F(KagModelFile, FailedReadsEmptyTheModel) {
+TEST_F(KagModelFile, FailedReadsKeepTheModel) {
   struct Case {
     std::string text;
     std::string messages;
@@ -150,9 +150,14 @@ TEST_F(KagModelFile, FailedReadsEmptyTheModel) {
     std::string top = "Unable to read \"" + path + "\". | ";
     EXPECT_EQ(messages.substr(0, top.size()), top) << c.text;
     EXPECT_NE(messages.find(c.messages), std::string::npos) << messages;
-    EXPECT_EQ(model.bodies().count(), 0) << c.text;
-    EXPECT_EQ(model.numMaterials(), 0);
-    EXPECT_TRUE(model.isEmpty());
+    ASSERT_EQ(model.bodyCount(), 1) << c.text;
+    KagBody* a = model.findBody("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->model, &model);
+    EXPECT_EQ(a->axisGlyphs, model.body(0)->axisGlyphs);
+    EXPECT_EQ(a->elementCount, 1);
+    EXPECT_EQ(model.numMaterials(), 1);
+    EXPECT_TRUE(model.isValid());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -394,17 +395,26 @@ TEST_F(KaScalingFileTest, MergesIncludedFilesUnderTheirOffsets) {
   }
 }
 
-TEST_F(KaScalingFileTest, AFailedIncludeLeavesTheSetAsRead) {
+TEST_F(KaScalingFileTest, AFailedIncludeLeavesALoadedSetAsItWasAndAReadSetAsRead) {
   TempDir dir;
   ScopedEnv dataDir(KtDataDirVarName().chars(), dir.path());
   const std::string var = KtDataDirVarName().chars();
   const std::string file = dir / "main.scl";
   writeFile(file, kHeader + record(1) + origin(1) + includeBlock("$" + var + "/missing.scl", 20));
 
+  // A load leaves the set as it was before.
   KaScaling set;
+  fillMarker(set);
   EXPECT_FALSE(set.load(file.c_str(), true));
   EXPECT_EQ(messages(), "Unable to read \"" + file + "\". | Unable to include sub-scaling. | Unable to open \"" +
                             (dir / "missing.scl") + "\". | File does not exist.");
+  EXPECT_TRUE(isMarker(set));
+
+  // A read from a stream keeps what it read.
+  std::ifstream in(file);
+  EXPECT_FALSE(set.read(in, true));
+  EXPECT_EQ(messages(), "Unable to include sub-scaling. | Unable to open \"" + (dir / "missing.scl") +
+                            "\". | File does not exist.");
   EXPECT_EQ(idsOf(set), (std::vector<int>{1}));
   ASSERT_EQ(set.includes().count(), 1);
   EXPECT_EQ(set.includes().at(0).fileName, (dir / "missing.scl").c_str());
