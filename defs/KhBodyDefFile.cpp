@@ -374,8 +374,14 @@ bool KhBodyDef::readIncludes(std::istream& in) {
 // ---- load and merge ----
 
 bool KhBodyDef::load(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes) {
+  // Read into a copy, taken over only when the whole file was read: a failure
+  // anywhere leaves this definition as it was.
+  KhBodyDef fresh;
+  fresh = *this;
   KtIncludeGuard guard;
-  return loadGuarded(fileName, p, suffix, withIncludes, guard);
+  if (!fresh.loadGuarded(fileName, p, suffix, withIncludes, guard)) return false;
+  *this = fresh;
+  return true;
 }
 
 bool KhBodyDef::loadGuarded(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes,
