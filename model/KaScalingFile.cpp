@@ -340,6 +340,7 @@ bool KaScaling::readIncludes(std::istream& in) {
         break;
       }
       if (tagIs(key, "FILE_NAME")) {
+        if (!KtIncludeGuard::checkFileNameLength(item)) break;
         fileName = KtExpandEnvVars(KtStr(textOf(item)));
       } else if (tagIs(key, "BODY_ID_OFFSET")) {
         if (!KtParseInt(item, offset)) {
@@ -413,13 +414,13 @@ bool KaScaling::loadGuarded(const char* fileName, bool merge, KtIncludeGuard& gu
   if (!KtCheckReadable(name)) return false;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open \"%s\".", name);
+    KtPushError("Unable to open \"%s\".", KtQuoteForMessage(name).chars());
     return false;
   }
   KtMessageMark mark;
   readGuarded(in, merge, guard);
   if (mark.newError()) {
-    KtPushError("Unable to read \"%s\".", name);
+    KtPushError("Unable to read \"%s\".", KtQuoteForMessage(name).chars());
     return false;
   }
   return true;
