@@ -176,8 +176,7 @@ public:
   bool mergeIncludes(const KhProbDef* p);
   // Opens the plain file and reads it, then merges its includes on request.
   // False with the messages stacked, "Unable to read '<name>'." on top after a
-  // reading error. The file is read into a copy that this definition takes
-  // over only on success: after any failure the contents are as they were.
+  // reading error; a file that cannot be opened leaves the contents as they were.
   bool load(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes);
   bool loadFile(const char* fileName, const KhProbDef* p, bool withIncludes);
   bool loadFile(const char* fileName, bool withIncludes);

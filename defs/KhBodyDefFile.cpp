@@ -375,14 +375,8 @@ bool KhBodyDef::readIncludes(std::istream& in) {
 // ---- load and merge ----
 
 bool KhBodyDef::load(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes) {
-  // Read into a copy, taken over only when the whole file was read: a failure
-  // anywhere leaves this definition as it was.
-  KhBodyDef fresh;
-  fresh = *this;
   KtIncludeGuard guard;
-  if (!fresh.loadGuarded(fileName, p, suffix, withIncludes, guard)) return false;
-  *this = fresh;
-  return true;
+  return loadGuarded(fileName, p, suffix, withIncludes, guard);
 }
 
 bool KhBodyDef::loadGuarded(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes,

@@ -111,12 +111,8 @@ bool pushUnwritableName(const KtStr& name) {
 // ---- load and save ----
 
 bool KhProbDef::load(const char* fileName, bool mergeIncludes) {
-  // Read into a fresh definition, taken over only when the whole file was read.
-  KhProbDef fresh;
   KtIncludeGuard guard;
-  if (!fresh.loadGuarded(fileName, mergeIncludes, guard)) return false;
-  *this = fresh;
-  return true;
+  return loadGuarded(fileName, mergeIncludes, guard);
 }
 
 bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeGuard& guard) {

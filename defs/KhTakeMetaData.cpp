@@ -67,11 +67,7 @@ void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
     KtPushError("Unable to open '%s'.", name);
     return;
   }
-  // Read into a fresh tree, taken over only when the whole file was read.
-  KtMetaDataTag fresh;
-  KtMessageMark mark;
-  KhReadTakeMetaData(fresh, in);
-  if (!mark.newError()) root = fresh;
+  KhReadTakeMetaData(root, in);
 }
 
 void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName) {

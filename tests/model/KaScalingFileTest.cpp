@@ -389,9 +389,10 @@ TEST_F(KaScalingFileTest, MergesIncludedFilesUnderTheirOffsets) {
     KaScaling set;
     EXPECT_EQ(set.load(file.c_str(), true), c.messages.empty()) << c.includes;
     EXPECT_EQ(messages(), c.messages) << c.includes;
-    EXPECT_EQ(idsOf(set), c.ids) << c.includes;
-    EXPECT_EQ(set.includes().count(), c.messages.empty() ? 0 : 1) << c.includes;
-    EXPECT_EQ(set.bodyCount(), c.messages.empty() ? int(c.ids.size()) : 1) << c.includes;
+    // A failed load leaves the fresh set as it was: empty.
+    EXPECT_EQ(idsOf(set), c.messages.empty() ? c.ids : std::vector<int>{}) << c.includes;
+    EXPECT_EQ(set.includes().count(), 0) << c.includes;
+    EXPECT_EQ(set.bodyCount(), c.messages.empty() ? int(c.ids.size()) : 0) << c.includes;
   }
 }
 
