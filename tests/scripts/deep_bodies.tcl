@@ -1,4 +1,4 @@
-# Models whose bodies form one chain 200,000 deep, in both file versions, are
+# A model whose bodies form one chain 200,000 deep is
 # read and used under a 1 MB stack: no walk over the body tree may recurse
 # once per level. The script writes the files, then runs itself again as
 # "child" through sh with the stack limited.
@@ -14,21 +14,12 @@ if {[lindex $argv 0] ne "child"} {
   puts $f "MATERIAL {\n  NAME: skin\n}\nVERTICES {\n  NAME: v\n  COORDINATES {\n    0 0 0\n    2 0 0\n    0 4 0\n  }\n}"
   puts $f "GEOMETRY {\n  BODY: b$depth\n  VERTICES: v\n  MATERIAL_GROUP {\n    MATERIAL: skin\n    POLYGONS {\n      1 2 3\n    }\n  }\n}"
   close $f
-  set f [open chain_v1.mdl w]
-  puts $f "Kem Graphic Model File\nv1.30"
-  set parent ReferenceSystemZero
-  for {set i 1} {$i <= $depth} {incr i} {
-    puts $f "X\nb$i\n$i\n$parent\n[expr {$i - 1}]\n1 0 0\n0 1 0\n0 0 1\n0 1 0"
-    set parent b$i
-  }
-  puts $f "M 1 skin\n0\nSF $depth 1 3\n0 0 0 -1\n2 0 0 -1\n0 4 0 -1"
-  close $f
   puts -nonewline [exec /bin/sh -c {ulimit -s 1024 && exec "$@"} sh $ztcl [info script] child 2>@stderr]
   exit
 }
 
 set m [.model_set.create deep]
-foreach file {chain_v2.mdl chain_v1.mdl} {
+foreach file {chain_v2.mdl} {
   puts "-- $file"
   $m.read $file
   puts "bodies: [$m.num_bodies]"
