@@ -13,6 +13,7 @@
 
 #include "base/KtAtomicFile.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 
 namespace {
@@ -67,7 +68,10 @@ bool KtReadLine(FILE* in, KtStr& line) {
 
 namespace {
 
-void pushNotRegular(const char* path) { KtPushError("\"%s\" is not a regular file.", path); }
+// A path as messages quote it: at most kKtMessageQuoteLength characters.
+KtStr quoted(const char* path) { return KtQuoteForMessage(KtStr(path ? path : "")); }
+
+void pushNotRegular(const char* path) { KtPushError("\"%s\" is not a regular file.", quoted(path).chars()); }
 
 // True for a file that exists and is neither a regular file nor a directory.
 bool isSpecialFile(const char* path) {
@@ -83,7 +87,7 @@ bool KtCheckReadable(const char* path) {
   if (fd < 0) {
     if (!KtFileExists(path)) {
       KtPushError("File does not exist.");
-      KtPushError("Unable to open \"%s\".", path);
+      KtPushError("Unable to open \"%s\".", quoted(path).chars());
       return false;
     }
     if (isSpecialFile(path)) {
@@ -93,11 +97,11 @@ bool KtCheckReadable(const char* path) {
     if (KtIsReadable(path)) {
       if (!KtIsDirectory(path)) return true;
       KtPushError("File is a directory.");
-      KtPushError("Unable to read \"%s\".", path);
+      KtPushError("Unable to read \"%s\".", quoted(path).chars());
       return false;
     }
     KtPushError("Insufficient access to read file.  Check permissions.");
-    KtPushError("Unable to read \"%s\".", path);
+    KtPushError("Unable to read \"%s\".", quoted(path).chars());
     return false;
   }
   struct stat st;

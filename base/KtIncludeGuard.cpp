@@ -5,6 +5,7 @@
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -24,16 +25,28 @@ KtStr KtIncludeGuard::identity(const KtStr& path) {
   return id.isNull() ? path : id;
 }
 
+namespace {
+
+KtStr quoted(const KtStr& path) { return path.isNull() ? KtStr("") : KtQuoteForMessage(path); }
+
+}  // namespace
+
+bool KtIncludeGuard::checkFileNameLength(const KtStr& name) {
+  if (name.isNull() || name.length() <= kMaxFileNameLength) return true;
+  KtPushError("FILE_NAME is longer than %d characters.", kMaxFileNameLength);
+  return false;
+}
+
 bool KtIncludeGuard::enter(const KtStr& path) {
   KtStr id = identity(path);
   for (const KtStr& open : chain_) {
     if (open == id) {
-      KtPushError("Circular INCLUDE: \"%s\" is already being read.", path.isNull() ? "" : path.chars());
+      KtPushError("Circular INCLUDE: \"%s\" is already being read.", quoted(path).chars());
       return false;
     }
   }
   if (chain_.count() >= maxDepth_) {
-    KtPushError("INCLUDE nested deeper than %d files at \"%s\".", maxDepth_, path.isNull() ? "" : path.chars());
+    KtPushError("INCLUDE nested deeper than %d files at \"%s\".", maxDepth_, quoted(path).chars());
     return false;
   }
   if (entered_ >= maxFiles_) {

@@ -32,6 +32,10 @@ public:
   int filesEntered() const { return entered_; }
   // The real path the guard keeps for a name.
   static KtStr identity(const KtStr& path);
+  // The longest FILE_NAME an INCLUDE block may give.
+  static constexpr int kMaxFileNameLength = 4096;
+  // False, with "FILE_NAME is longer than 4096 characters." pushed, for a longer name.
+  static bool checkFileNameLength(const KtStr& name);
 
   // Enters on construction and leaves on destruction when the entry succeeded.
   class Scope {

@@ -173,7 +173,11 @@ void Kh3DData::load(const char* fileName) {
     KtPushError("Unable to open '%s'.", fileName);
     return;
   }
-  read(in);
+  // Read into a fresh object, taken over only when the whole file was read.
+  Kh3DData fresh;
+  KtMessageMark mark;
+  fresh.read(in);
+  if (!mark.newError()) *this = fresh;
 }
 
 void Kh3DData::save(const char* fileName) const {

@@ -47,8 +47,9 @@ public:
   void read(std::istream& in);
   // Writes the file form; stops at the first stream failure with its message.
   void write(std::ostream& out) const;
-  // Opens the plain file and reads it; "Unable to open '<name>'." leaves the
-  // object unchanged.
+  // Opens the plain file and reads it into a fresh object, taken over only
+  // when the whole file was read: after any failure ("Unable to open
+  // '<name>'." or a read error) the object is unchanged.
   void load(const char* fileName);
   // Writes the plain file after KtCheckWritable; a failed open, write or close
   // is an error ("Unable to write \"%s\"." on top of a write failure).

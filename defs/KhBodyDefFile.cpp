@@ -350,6 +350,7 @@ bool KhBodyDef::readIncludes(std::istream& in) {
       if (hasError() || block.eof()) break;
       v = orEmptyStr(v);
       if (key.compareNoCase("FILE_NAME") == 0) {
+        if (!KtIncludeGuard::checkFileNameLength(v)) break;
         record.fileName = v;
         record.fileName.expandEnvVars();
       } else if (key.compareNoCase("BODY_NAME_SUFFIX") == 0) {

@@ -124,14 +124,14 @@ bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeG
   KtCompIFStream in(fileName);
   if (hasError()) return false;
   if (!in.good()) {
-    KtPushError("Unable to open '%s'.", fileName);
+    KtPushError("Unable to open '%s'.", KtQuoteForMessage(fileName).chars());
     return false;
   }
   bool complete = readGuarded(in, mergeIncludes, guard);
   // A decompressor that failed after delivering its data is a failed read too.
   in.closeChecked();
   if (hasError()) {
-    KtPushError("Unable to read '%s'.", fileName);
+    KtPushError("Unable to read '%s'.", KtQuoteForMessage(fileName).chars());
     return false;
   }
   return complete;
@@ -604,6 +604,7 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
       if (block.eof()) break;
       if (v.isNull()) v = "";
       if (key.compareNoCase("FILE_NAME") == 0) {
+        if (!KtIncludeGuard::checkFileNameLength(v)) return failBlock();
         record.fileName = v;
         record.fileName.expandEnvVars();
       } else if (key.compareNoCase("BODY_NAME_SUFFIX") == 0) {

@@ -81,10 +81,12 @@ void KagBody::deleteShadowData() {
 }
 
 bool KagBody::isValid() const {
-  if (stamp != kStamp || !elementsValid() || !verticesValid()) return false;
-  for (const KagBody* c : children)
-    if (!c || !c->isValid()) return false;
-  return true;
+  return KagVisitSubtree(this, [](const KagBody* b) {
+    if (b->stamp != kStamp || !b->elementsValid() || !b->verticesValid()) return false;
+    for (const KagBody* c : b->children)
+      if (!c) return false;
+    return true;
+  });
 }
 
 bool KagBody::elementsValid() const {
@@ -121,10 +123,12 @@ void KagBody::localRotation(KtRotMatrix& out) const { localTransform.getRotation
 // ---- hierarchy ----
 
 KagBody* KagBody::findBody(int id) {
-  if (id_ == id) return this;
-  for (KagBody* c : children)
-    if (KagBody* found = c->findBody(id)) return found;
-  return nullptr;
+  KagBody* found = nullptr;
+  KagVisitSubtree(this, [&](KagBody* b) {
+    if (b->id() == id) found = b;
+    return !found;
+  });
+  return found;
 }
 
 namespace {
@@ -141,7 +145,14 @@ bool KagBody::isDescendantOf(const KaGenericBody& other) const { return descends
 
 bool KagBody::isAncestorOf(const KaGenericBody& other) const { return descends(other, *this); }
 
-int KagBody::applyToSubtree(Operation op) { return (this->*op)() | applyToDescendants(op); }
+int KagBody::applyToSubtree(Operation op) {
+  int result = 0;
+  KagVisitSubtree(this, [&](KagBody* b) {
+    result |= (b->*op)();
+    return true;
+  });
+  return result;
+}
 
 int KagBody::applyToDescendants(Operation op) {
   int result = 0;
@@ -152,13 +163,16 @@ int KagBody::applyToDescendants(Operation op) {
 // ---- transforms ----
 
 void KagBody::updateRestWorldTransforms() {
-  if (parent_) {
-    KtCoordSystem::multiply(restWorldTransform, localTransform, parent_->restWorldTransform);
-    model = parent_->model;
-  } else {
-    restWorldTransform = localTransform;
-  }
-  for (KagBody* c : children) c->updateRestWorldTransforms();
+  // Pre-order: every parent is done before its children.
+  KagVisitSubtree(this, [](KagBody* b) {
+    if (b->parent_) {
+      KtCoordSystem::multiply(b->restWorldTransform, b->localTransform, b->parent_->restWorldTransform);
+      b->model = b->parent_->model;
+    } else {
+      b->restWorldTransform = b->localTransform;
+    }
+    return true;
+  });
 }
 
 void KagBody::computeWorldMatrix(const KtCoordSystem& pre) {
@@ -255,13 +269,15 @@ void KagGetBodyWorldMatrix(const KaGenericBody& body, KtCoordSystem& out) {
 }
 
 void KagComputeBodyMatrices(KtDArray<KtCoordSystem>& matrices, const KagBody& root) {
-  int id = root.id();
-  int parent = root.parentId();
-  if (id > 0 && id < matrices.count() && parent >= 0 && parent < matrices.count()) {
-    KtCoordSystem local;
-    KtCoordSystem::multiply(matrices[id], root.getMatrix(local), matrices[parent]);
-  }
-  for (const KagBody* c : root.children) KagComputeBodyMatrices(matrices, *c);
+  KagVisitSubtree(&root, [&matrices](const KagBody* b) {
+    int id = b->id();
+    int parent = b->parentId();
+    if (id > 0 && id < matrices.count() && parent >= 0 && parent < matrices.count()) {
+      KtCoordSystem local;
+      KtCoordSystem::multiply(matrices[id], b->getMatrix(local), matrices[parent]);
+    }
+    return true;
+  });
 }
 
 void KagInvertBodyScaling(const KagBody& body, const KaBodyScaling& source, KaBodyScaling& destination) {

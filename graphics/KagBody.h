@@ -25,6 +25,7 @@
 #include <iosfwd>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -126,7 +127,7 @@ public:
   // draw switches. The id, bones and overrides stay.
   void clear();
   // The stamp is live, elementsValid and verticesValid hold, and every child
-  // is valid (depth first).
+  // is non-null and valid, through the whole subtree.
   bool isValid() const;
   // Every element in use is valid and has a material; polygon vertices carry
   // the vertex stamp, textured polygon pairs their tag and vertices the stamp.
@@ -477,6 +478,24 @@ private:
   KagBody* parent_ = nullptr;
   float factor_ = 1.0f;
 };
+
+// Calls visit(body) on `root` and on each descendant in pre-order, children
+// in order, without recursion, so that no depth of tree can exhaust the stack;
+// null children are skipped. Stops as soon as visit returns false and answers
+// false then. The walk reads a body's children after visiting it.
+template <class Body, class Visit>
+bool KagVisitSubtree(Body* root, Visit&& visit) {
+  std::vector<Body*> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    Body* b = pending.back();
+    pending.pop_back();
+    if (!visit(b)) return false;
+    for (int i = b->children.count(); i-- > 0;)
+      if (b->children[i]) pending.push_back(b->children[i]);
+  }
+  return true;
+}
 
 // Identity for body 0; otherwise the body's matrix carried up through its
 // ancestors below body 0, each scaling what lies below it by its factor

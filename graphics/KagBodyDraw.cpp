@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "graphics/KagBody.h"
 #include "graphics/KagBodyDrawContext.h"
@@ -200,35 +201,58 @@ void KagDrawAxisArrows(float size, bool labels, const KtDArray<KagMaterial*>* ma
 }
 
 void KagBody::drawTree(KagBodyDrawContext& context, bool push) {
-  if (!context.invertHidden && context.translucentPass && !subtreeTranslucent) return;
-  if (push) KgPushMatrix();
-  KgMultMatrixf(baseTransform.m);
-  if (context.preDraw) {
-    KtCoordSystem pre;
-    bool use = context.preDraw(this, &context, pre, context.preDrawData);
-    bool isHidden = (hidden != 0) != context.invertHidden;
-    if (!isHidden && !boxMode && drawGeometry && !effectVertices.isEmpty()) {
-      deformAllVertices(use ? &pre : nullptr);
-      if (context.recomputeNormals) computeNormals();
+  // Without recursion, so that no depth of tree can exhaust the stack: each
+  // entry is a body being drawn, whether it pushed a matrix and its next child.
+  struct Entry {
+    KagBody* body;
+    bool push;
+    int next;
+  };
+  std::vector<Entry> stack;
+  auto enter = [&](KagBody* b, bool pushMatrix) {
+    if (!context.invertHidden && context.translucentPass && !b->subtreeTranslucent) return;
+    if (pushMatrix) KgPushMatrix();
+    KgMultMatrixf(b->baseTransform.m);
+    if (context.preDraw) {
+      KtCoordSystem pre;
+      bool use = context.preDraw(b, &context, pre, context.preDrawData);
+      bool isHidden = (b->hidden != 0) != context.invertHidden;
+      if (!isHidden && !b->boxMode && b->drawGeometry && !b->effectVertices.isEmpty()) {
+        b->deformAllVertices(use ? &pre : nullptr);
+        if (context.recomputeNormals) b->computeNormals();
+      }
     }
+    KgScalef(b->factor(), b->factor(), b->factor());
+    if (context.invertHidden || !context.translucentPass || !b->translucentElements.isEmpty() ||
+        b->hasTranslucentBones())
+      b->drawSelf(context);
+    if (context.postDraw) context.postDraw(b, &context, b->childCount() > 0, context.postDrawData);
+    stack.push_back({b, pushMatrix, 0});
+  };
+  enter(this, push);
+  while (!stack.empty()) {
+    KagBody* b = stack.back().body;
+    int i = stack.back().next++;
+    if (i < b->childCount()) {
+      // The last child is drawn without its own push.
+      if (b->children[i]) enter(b->children[i], i + 1 < b->childCount());
+      continue;
+    }
+    bool pushed = stack.back().push;
+    stack.pop_back();
+    b->hidden = 0;
+    b->pickable = 1;
+    b->selectionBox = 0;
+    b->axesMode = 0;
+    b->boxMode = 0;
+    b->wireframe = 0;
+    b->flatShading = 0;
+    b->drawGeometry = 0;
+    b->showBones = 0;
+    b->freeze = 0;
+    b->bonesOnlyWhilePicking = 0;
+    if (pushed) KgPopMatrix();
   }
-  KgScalef(factor(), factor(), factor());
-  if (context.invertHidden || !context.translucentPass || !translucentElements.isEmpty() || hasTranslucentBones())
-    drawSelf(context);
-  if (context.postDraw) context.postDraw(this, &context, childCount() > 0, context.postDrawData);
-  for (int i = 0; i < childCount(); ++i) children[i]->drawTree(context, i + 1 < childCount());
-  hidden = 0;
-  pickable = 1;
-  selectionBox = 0;
-  axesMode = 0;
-  boxMode = 0;
-  wireframe = 0;
-  flatShading = 0;
-  drawGeometry = 0;
-  showBones = 0;
-  freeze = 0;
-  bonesOnlyWhilePicking = 0;
-  if (push) KgPopMatrix();
 }
 
 void KagBody::drawSelf(KagBodyDrawContext& context) {

@@ -172,10 +172,12 @@ void KagBody::setBoneSideMaterials(const KtArray<KagMaterial*>* materials) {
 // ---- vertices ----
 
 void KagBody::visitVertices(KagVertexVisitor& visitor, bool withBones) {
-  for (KagVertex* v : vertices) visitor.visit(*v);
-  if (withBones)
-    for (KagBone& b : bones) b.visitVertices(visitor);
-  for (KagBody* c : children) c->visitVertices(visitor, withBones);
+  KagVisitSubtree(this, [&](KagBody* body) {
+    for (KagVertex* v : body->vertices) visitor.visit(*v);
+    if (withBones)
+      for (KagBone& b : body->bones) b.visitVertices(visitor);
+    return true;
+  });
 }
 
 void KagBody::moveFlexWeights(int a, int b, int c, int d) {

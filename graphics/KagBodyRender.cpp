@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
@@ -262,13 +263,18 @@ void KagBody::clearMaterialOverride(bool noRebuild) {
 }
 
 void KagBody::rebuildRenderElementsTree() {
-  rebuildRenderElements();
-  bool translucent = !translucentElements.isEmpty();
-  for (KagBody* c : children) {
-    c->rebuildRenderElementsTree();
-    translucent = translucent || c->subtreeTranslucent;
+  std::vector<KagBody*> order;
+  KagVisitSubtree(this, [&order](KagBody* b) {
+    b->rebuildRenderElements();
+    order.push_back(b);
+    return true;
+  });
+  // Backwards through the pre-order every body comes after all its descendants.
+  for (auto b = order.rbegin(); b != order.rend(); ++b) {
+    bool translucent = !(*b)->translucentElements.isEmpty() || (*b)->hasTranslucentBones();
+    for (const KagBody* c : (*b)->children) translucent = translucent || (c && c->subtreeTranslucent);
+    (*b)->subtreeTranslucent = translucent;
   }
-  subtreeTranslucent = translucent || hasTranslucentBones();
 }
 
 bool KagBody::isBoneTranslucent(const KagBone& bone) const {

@@ -205,8 +205,10 @@ public:
   void addOldModelGeometry(const KaModel& model);
 
   // ---- files (KagModelFile.cpp) ----
-  // Reads a graphic model file (version 1 or 2, or their compressed forms).
-  // Success or failure is read from the message stack.
+  // Reads a graphic model file (version 1 or 2, or their compressed forms)
+  // into a fresh model, which this one takes over only when the whole file
+  // was read: after a failure this model is as it was. Success or failure is
+  // read from the message stack.
   void load(const char* fileName);
   // Reads from a stream standing at the header line; `directory` resolves
   // INCLUDE files of a version-2 file.
@@ -224,11 +226,13 @@ public:
   // bodiesOnly, its VERTICES and GEOMETRY records. Vertices are first reset
   // to their base positions.
   void toModelData(KaModelText& text, bool bodiesOnly);
+  // The records of one body (its children not visited).
   void vertexEffectsToModelData(KaModelText& text, KagBody& body, bool bodiesOnly);
   static KtStr nameWithUnderscores(const KtStr& name);
   // Version-1 data: materials, lights, lighting models, bodies, elements and bones.
   void toOldModel(KaModel& model);
-  void bodiesToOldModel(KaModel& model, KagBody& body);
+  // The version-1 records of one body (its children not visited).
+  void bodyToOldModel(KaModel& model, KagBody* body);
 
   // ---- scalings (KagModelScale.cpp) ----
   // Removes an applied scaling, records the undo scaling and applies this one.
@@ -241,6 +245,8 @@ public:
   const KaScaling* undoScaling() const { return undoScaling_; }
 
 private:
+  // Exchanges everything the two models hold and relinks their bodies.
+  void swapContents(KagModel& other);
   void deleteUndoScaling();
   // True when some body has an element or bone with the material.
   bool isUsed(const KagMaterial* material) const;

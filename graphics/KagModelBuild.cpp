@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/KtMessageStack.h"
@@ -26,6 +28,26 @@ namespace {
 const int kMaxMaterialNumber = 1000000;
 
 const char* chars(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
+
+// The bodies by name, each name giving its smallest id: what a walk of the
+// body table in id order would find first.
+class BodyNameIndex {
+public:
+  void add(const KtStr& name, int id) {
+    int& smallest = name.isNull() ? nullName_ : named_.emplace(name.chars(), id).first->second;
+    if (smallest < 0 || id < smallest) smallest = id;
+  }
+  // The smallest id of a body with that name; -1 when none.
+  int find(const KtStr& name) const {
+    if (name.isNull()) return nullName_;
+    auto found = named_.find(name.chars());
+    return found == named_.end() ? -1 : found->second;
+  }
+
+private:
+  std::unordered_map<std::string, int> named_;
+  int nullName_ = -1;
+};
 
 // The hash cell of one coordinate: floor(c / 0.01) held within ±2^60, so that
 // the sum of three never overflows; not a number gives 0.
@@ -111,6 +133,7 @@ void KagModel::buildFromModelData(const KaModelText& text) {
     if (id && KaIsValidBodyId(*id) && *id > largestExplicit) largestExplicit = *id;
   }
   bodies_.resize(largestExplicit + 1);
+  BodyNameIndex names;
   long long next = 1;
   int largest = 0;
   for (KtListReadCursor<KaMDBody*> c(&text.bodies); !c.atEnd(); c.next()) {
@@ -130,9 +153,7 @@ void KagModel::buildFromModelData(const KaModelText& text) {
     }
     int parentId = 0;
     if (!(record->parentName == "GLOBAL")) {
-      parentId = -1;
-      for (int i = 1; i < bodies_.count() && parentId < 0; ++i)
-        if (bodies_[i] && bodies_[i]->name() == record->parentName) parentId = i;
+      parentId = names.find(record->parentName);
       if (parentId < 0) {
         KtPushError("Body \"%s\" specifies a parent body, \"%s\", that does not exist.", chars(record->name),
                     chars(record->parentName));
@@ -153,21 +174,26 @@ void KagModel::buildFromModelData(const KaModelText& text) {
     b->updateRestWorldTransforms();
     if (id >= bodies_.count()) bodies_.resize(int(id) + 11);
     bodies_[int(id)] = b;
+    names.add(b->name(), int(id));
     ++bodyCount_;
     if (id > largest) largest = int(id);
   }
   bodies_.resize(largest + 1);
 
-  // Hierarchy: children in increasing id order.
+  // Hierarchy: children in increasing id order; the rest transforms once
+  // the whole tree is linked.
   for (int i = 1; i < bodies_.count(); ++i)
-    if (KagBody* b = bodies_[i]) attach(b, bodies_[b->storedParentId()]);
+    if (KagBody* b = bodies_[i]) bodies_[b->storedParentId()]->addChild(b);
+  bodies_[0]->updateRestWorldTransforms();
 
   buildSliderGroups(text.sliderGroups);
 
   for (KtListReadCursor<KaMDGeometry*> c(&text.geometry); !c.atEnd(); c.next()) {
     const KaMDGeometry* g = c.item();
     if (!g) continue;
-    KagBody* b = g->body.isNull() ? nullptr : findBody(g->body.chars());
+    // The root answers to its own name before any body of the file.
+    int bodyId = g->body.isNull() ? -1 : g->body == bodies_[0]->name() ? 0 : names.find(g->body);
+    KagBody* b = bodyId < 0 ? nullptr : bodies_[bodyId];
     if (!b) {
       KtPushError("A GEOMETRY section specifies an undefined body name (%s).", chars(g->body));
       clear();

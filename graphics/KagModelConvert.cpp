@@ -52,7 +52,10 @@ void KagModel::toModelData(KaModelText& text, bool bodiesOnly) {
     }
   }
   if (KagBody* root = body(0))
-    for (KagBody* child : root->children) vertexEffectsToModelData(text, *child, bodiesOnly);
+    KagVisitSubtree(root, [&](KagBody* b) {
+      if (b != root) vertexEffectsToModelData(text, *b, bodiesOnly);
+      return true;
+    });
 }
 
 namespace {
@@ -214,8 +217,6 @@ void KagModel::vertexEffectsToModelData(KaModelText& text, KagBody& body, bool b
     }
     if (geometry.materialGroups.count() > 0) text.addGeometry(geometry);
   }
-
-  for (KagBody* child : body.children) vertexEffectsToModelData(text, *child, bodiesOnly);
 }
 
 void KagModel::toOldModel(KaModel& model) {
@@ -231,11 +232,15 @@ void KagModel::toOldModel(KaModel& model) {
     if (c.item()) model.addLight(*c.item());
   for (KtListReadCursor<KaLightingModel*> c(&lightingModels_); !c.atEnd(); c.next())
     if (c.item()) model.addLightingModel(*c.item());
-  if (KagBody* root = body(0)) bodiesToOldModel(model, *root);
+  if (KagBody* root = body(0))
+    KagVisitSubtree(root, [&](KagBody* b) {
+      if (b != root) bodyToOldModel(model, b);
+      return true;
+    });
 }
 
-void KagModel::bodiesToOldModel(KaModel& model, KagBody& body) {
-  for (KagBody* h : body.children) {
+void KagModel::bodyToOldModel(KaModel& model, KagBody* h) {
+  {
     KaBody record;
     record.setId(h->id());
     record.setParentId(h->parentId());
@@ -284,6 +289,5 @@ void KagModel::bodiesToOldModel(KaModel& model, KagBody& body) {
       bone.end = b.end;
       model.addBone(bone);
     }
-    bodiesToOldModel(model, *h);
   }
 }

@@ -1,5 +1,7 @@
 // Body scalings of a graphic model: applying a scaling to the whole tree,
 // carrying flex-tied vertices along, and undoing it.
+#include <vector>
+
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
 #include "graphics/KagVertex.h"
@@ -65,8 +67,24 @@ void KagModel::applyScaling(const KaScaling& scaling) {
     local.m[15] = 1.0f;
     b->localTransform = local;
     b->baseTransform = local;
-    b->updateRestWorldTransforms();
   }
+  // The rest transforms of the scaled bodies and everything below them, in one walk.
+  std::vector<char> moved(size_t(n), 0);
+  KagVisitSubtree(root, [&](KagBody* b) {
+    int id = b->id();
+    KagBody* p = b->parent();
+    bool below = id >= 0 && id < n && ((id > 0 && scaling.hasBodyScaling(id)) ||
+                                       (p && p->id() >= 0 && p->id() < n && moved[size_t(p->id())]));
+    if (!below) return true;
+    moved[size_t(id)] = 1;
+    if (p) {
+      KtCoordSystem::multiply(b->restWorldTransform, b->localTransform, p->restWorldTransform);
+      b->model = p->model;
+    } else {
+      b->restWorldTransform = b->localTransform;
+    }
+    return true;
+  });
   newWorld.resize(n);
   KagComputeBodyMatrices(newWorld, *root);
   scale.resize(n);

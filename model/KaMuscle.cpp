@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -29,6 +30,11 @@ void KaMuscle::read(std::istream& in) {
     return;
   }
   in.rdbuf()->sbumpc();  // the line end, when there is one
+  // A string would end the name at a NUL, and a save would write it cut short.
+  if (strlen(text.chars()) != size_t(text.length())) {
+    KtPushError("A name field holds a NUL character.");
+    return;
+  }
   name = text.trimLeft().trimRight();
 
   std::streambuf* sb = in.rdbuf();

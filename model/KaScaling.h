@@ -147,6 +147,7 @@ public:
   // sub-scaling." on top) the set is unchanged.
   bool mergeIncludes();
   // Opens and reads a file; "Unable to read \"%s\"." on top of any read error.
+  // The file is read into a fresh set: on any failure this set is unchanged.
   bool load(const char* fileName, bool merge);
   // Writes the file. Refused before anything is written, with a message, when
   // the set holds what would not read back (a scaling at id 0, a value that is

@@ -11,6 +11,7 @@
 //   its child count or a child id                   the records so far, this one included
 //   origin vectors, INCLUDE blocks                  all records, the vectors read so far
 // A failed merge of the included files leaves the set as it was read.
+// load reads into a fresh set, so that a failed load leaves the set unchanged.
 
 #include <cctype>
 #include <cerrno>
@@ -339,6 +340,7 @@ bool KaScaling::readIncludes(std::istream& in) {
         break;
       }
       if (tagIs(key, "FILE_NAME")) {
+        if (!KtIncludeGuard::checkFileNameLength(item)) break;
         fileName = KtExpandEnvVars(KtStr(textOf(item)));
       } else if (tagIs(key, "BODY_ID_OFFSET")) {
         if (!KtParseInt(item, offset)) {
@@ -392,8 +394,17 @@ bool KaScaling::mergeIncludesGuarded(KtIncludeGuard& guard) {
 }
 
 bool KaScaling::load(const char* fileName, bool merge) {
+  // Read into a fresh set, taken over only when the whole file was read: a
+  // failure anywhere leaves this set as it was.
+  KaScaling fresh;
+  fresh.bodyIdOffset_ = bodyIdOffset_;
   KtIncludeGuard guard;
-  return loadGuarded(fileName, merge, guard);
+  if (!fresh.loadGuarded(fileName, merge, guard)) return false;
+  std::swap(bodyScalings_, fresh.bodyScalings_);
+  clearIncludes();
+  includes_.appendAll(fresh.includes_);
+  bodyCount_ = fresh.bodyCount_;
+  return true;
 }
 
 bool KaScaling::loadGuarded(const char* fileName, bool merge, KtIncludeGuard& guard) {
@@ -403,13 +414,13 @@ bool KaScaling::loadGuarded(const char* fileName, bool merge, KtIncludeGuard& gu
   if (!KtCheckReadable(name)) return false;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open \"%s\".", name);
+    KtPushError("Unable to open \"%s\".", KtQuoteForMessage(name).chars());
     return false;
   }
   KtMessageMark mark;
   readGuarded(in, merge, guard);
   if (mark.newError()) {
-    KtPushError("Unable to read \"%s\".", name);
+    KtPushError("Unable to read \"%s\".", KtQuoteForMessage(name).chars());
     return false;
   }
   return true;

@@ -364,8 +364,12 @@ public:
   // shared vertices), compressed by the name's extension; the file is
   // replaced only when every write succeeded. "Unable to convert to kem
   // format v2.0." when the conversion failed, "Unable to write '%s'." when
-  // the writing did.
+  // the writing did. A model with geometry or bones on body 0 is refused
+  // before anything is written (kRootGeometryMessage), and so are names the
+  // reader would find repeated (KaModelText::checkWritable).
   void saveV2(const char* fileName) const;
+  static constexpr const char* kRootGeometryMessage =
+      "The root body holds geometry, which a version-2 file cannot keep.";
 
   // ---- the version-1 format ----
 

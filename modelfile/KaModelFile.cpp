@@ -237,6 +237,13 @@ void KaModel::save(const char* fileName) const {
 }
 
 void KaModel::saveV2(const char* fileName) const {
+  // A version-2 file names no root body, so its geometry would be lost.
+  const KaBody* root = body(0);
+  if (root && (root->hasGeometry() || root->bones.count() > 0)) {
+    KtPushError("%s", KaModel::kRootGeometryMessage);
+    KtPushError("Unable to convert to kem format v2.0.");
+    return;
+  }
   KtMessageMark mark;
   KaModelText text;
   text.fromModel(*this, true);

@@ -400,7 +400,8 @@ public:
   // The file, compressed by the name's extension, replaced only when every
   // write and the close succeeded; "Unable to write '%s'." on failure.
   bool save(const char* fileName) const;
-  // The check write makes before writing; false after a message naming the record.
+  // The check write makes before writing; false after a message naming the
+  // record, or the reader's own message for a body or material name that repeats.
   bool checkWritable() const;
   void writeUnits(std::ostream& out) const;
   bool writeVerticesAndGeometry(std::ostream& out) const;

@@ -835,6 +835,7 @@ bool KaMDGeometry::read(std::istream& in, const KtList<KaMDMaterial*>* materials
 bool KaMDInclude::read(std::istream& in) {
   bool ok = readItems(in, [&](const Item& item) {
     if (tagIs(item.tag, "FILE_NAME")) {
+      if (!KtIncludeGuard::checkFileNameLength(item.value)) return false;
       fileName = KtExpandEnvVars(item.value);
       return true;
     }
@@ -1297,7 +1298,7 @@ bool KaModelText::loadGuarded(const char* fileName, bool mergeIncludes, KtInclud
   KtCompIFStream in(name);
   if (mark.newError()) return false;
   if (!in) {
-    KtPushError("Unable to open '%s'.", name);
+    KtPushError("Unable to open '%s'.", quote(name).chars());
     return false;
   }
   KtStr directory = KtDirName(name);
@@ -1310,7 +1311,7 @@ bool KaModelText::loadGuarded(const char* fileName, bool mergeIncludes, KtInclud
   // A decompressor that failed fails the load: its text may be cut short.
   if (!in.closeChecked()) ok = false;
   if (!ok || mark.newError()) {
-    KtPushError("Unable to read '%s'.", name);
+    KtPushError("Unable to read '%s'.", quote(name).chars());
     return false;
   }
   return true;

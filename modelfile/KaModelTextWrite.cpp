@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "base/KtDataFileHeader.h"
@@ -453,6 +454,25 @@ bool KaMDInclude::write(std::ostream& out) const {
 
 // ---- the whole text ----
 
+namespace {
+
+// Names the reader requires to be unique; false after the reader's own
+// message for the first repeat.
+template <class T>
+bool uniqueNames(const KtList<T*>& records, const char* message) {
+  std::set<KtStr> names;
+  for (KtListReadCursor<T*> c(&records); !c.atEnd(); c.next()) {
+    if (!c.item() || c.item()->name.isNull()) continue;
+    if (!names.insert(c.item()->name).second) {
+      KtPushError(message, KtQuoteForMessage(c.item()->name).chars());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool KaModelText::checkWritable() const {
   bool withBones = !bodiesExternal;
   return checkNumber("UNITS", "LENGTH", lengthScale) && checkUnit("LENGTH", lengthUnit, "INCHES", "METERS") &&
@@ -469,7 +489,10 @@ bool KaModelText::checkWritable() const {
            return checkName(record, "FILE_NAME", i.fileName.isNull() ? i.fileName : writtenFileName(i.fileName),
                             NameKind::kText) &&
                   checkName(record, "BODY_NAME_SUFFIX", i.bodyNameSuffix, NameKind::kText);
-         });
+         }) &&
+         // Names the reader requires to be unique.
+         (bodiesExternal || uniqueNames(bodies, "Multiple bodies have name \"%s\".")) &&
+         (materialsExternal || uniqueNames(materials, "Multiple materials have name \"%s\"."));
 }
 
 void KaModelText::writeUnits(std::ostream& out) const {

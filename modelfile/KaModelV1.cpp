@@ -84,6 +84,11 @@ private:
   // appends it to the model's array; null when it was rejected.
   template <class T, class Prepare>
   T* readGeometry(const KindMessages& messages, KtDArray<T*>& array, Prepare prepare);
+  // A polygon or strip of fewer than three vertices, just appended to the
+  // array, is taken out and deleted with a warning, as the version-2 reader
+  // drops it; false then.
+  template <class T>
+  bool keepUnlessDegenerate(KtDArray<T*>& array, T* e);
   // False after the version message when the file predates the kind.
   bool versionAllows(double first, const char* message);
   bool flex2TargetsExist(const KaPolygon& polygon);
@@ -170,7 +175,7 @@ void V1Reader::readRecord(char letter, bool sPrefix) {
     case 'F':
       if (KaPolygon* p =
               readGeometry(kPolygonMessages, model_.polygons, [sPrefix](KaPolygon& e) { e.sFlag = sPrefix; }))
-        model_.bodies[p->bodyId]->addPolygon(p);
+        if (keepUnlessDegenerate(model_.polygons, p)) model_.bodies[p->bodyId]->addPolygon(p);
       break;
     case 'P':
       if (!versionAllows(1.10, "The datafile version (%.2f) does not supporttextured polygons.  Support for textured "
@@ -178,7 +183,7 @@ void V1Reader::readRecord(char letter, bool sPrefix) {
         break;
       if (KaTexturedPolygon* p = readGeometry(kTexturedPolygonMessages, model_.texturedPolygons,
                                               [sPrefix](KaTexturedPolygon& e) { e.sFlag = sPrefix; }))
-        model_.bodies[p->bodyId]->addTexturedPolygon(p);
+        if (keepUnlessDegenerate(model_.texturedPolygons, p)) model_.bodies[p->bodyId]->addTexturedPolygon(p);
       break;
     case 'f':
       if (KaFlexiblePolygon* p = readGeometry(kFlexiblePolygonMessages, model_.flexiblePolygons, noPreparation))
@@ -189,14 +194,14 @@ void V1Reader::readRecord(char letter, bool sPrefix) {
                                "meshes beganwith version 1.20."))
         break;
       if (KaTMesh* m = readGeometry(kTMeshMessages, model_.tMeshes, noPreparation))
-        model_.bodies[m->bodyId]->addTMesh(m);
+        if (keepUnlessDegenerate(model_.tMeshes, m)) model_.bodies[m->bodyId]->addTMesh(m);
       break;
     case 't':
       if (!versionAllows(1.20, "The datafile version (%.2f) does not supporttextured triangle meshes.  Support for "
                                "triangle meshes beganwith version 1.20."))
         break;
       if (KaTexturedTMesh* m = readGeometry(kTexturedTMeshMessages, model_.texturedTMeshes, noPreparation))
-        model_.bodies[m->bodyId]->addTexturedTMesh(m);
+        if (keepUnlessDegenerate(model_.texturedTMeshes, m)) model_.bodies[m->bodyId]->addTexturedTMesh(m);
       break;
     case 'V':
       std::cerr << "Unsupported Obj type 'V'" << std::endl;
@@ -207,6 +212,16 @@ void V1Reader::readRecord(char letter, bool sPrefix) {
     default:
       KtPushError("Unknown object type '%c'.", letter);
   }
+}
+
+template <class T>
+bool V1Reader::keepUnlessDegenerate(KtDArray<T*>& array, T* e) {
+  if (e->vertices.count() >= 3) return true;
+  // Just appended: the last entry.
+  array.resize(array.count() - 1);
+  delete e;
+  KtPushWarning("Degenerate polygon removed.");
+  return false;
 }
 
 template <class T, class Prepare>
@@ -321,9 +336,8 @@ void V1Reader::reportError() {
   // that pushes is dropped.
   KtMessageStack saved(KtGlobalMessages());
   KtGlobalMessages().clear();
+  // A fresh stream: each record writer sets the number format it needs.
   KtOSStream out;
-  out.setf(std::ios::fixed, std::ios::floatfield);
-  out.precision(6);
   writeLastRecord(out);
   std::string text = out.str();
   KtGlobalMessages() = saved;

@@ -11,7 +11,7 @@ shift $(( $# >= 2 ? 2 : $# ))
 src=$(cd "$(dirname "$0")/../.." && pwd)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(probdef bodydef limits calibration globids 3ddata takemetadata takemetadata_set motion
-  motion_prediction taggedtext timecode datafileheader scaling model zrvp)
+  motion_prediction taggedtext timecode datafileheader scaling model zrvp model_text model_v1 mapping)
 
 seeds() {
   case $1 in
@@ -31,6 +31,9 @@ seeds() {
     scaling) echo "$src"/tests/model/data/*.scl ;;
     model) echo "$src"/tests/modelfile/data/*.mdl ;;
     zrvp) echo "$src"/tests/fuzz/seeds/*.zrvp ;;
+    model_text) echo "$src"/tests/modelfile/data/*.mdl "$src"/tests/scripts/data/model_v2.mdl ;;
+    model_v1) echo "$src"/tests/fuzz/seeds/*.v1 ;;
+    mapping) echo "$src"/tests/fuzz/seeds/*.map ;;
   esac
 }
 

@@ -123,7 +123,7 @@ TEST_F(KagModelFile, AMissingFileKeepsTheModel) {
   EXPECT_NE(model.body(1), nullptr);
 }
 
-TEST_F(KagModelFile, FailedReadsEmptyTheModel) {
+TEST_F(KagModelFile, FailedReadsKeepTheModel) {
   struct Case {
     std::string text;
     std::string messages;
@@ -150,9 +150,14 @@ TEST_F(KagModelFile, FailedReadsEmptyTheModel) {
     std::string top = "Unable to read \"" + path + "\". | ";
     EXPECT_EQ(messages.substr(0, top.size()), top) << c.text;
     EXPECT_NE(messages.find(c.messages), std::string::npos) << messages;
-    EXPECT_EQ(model.bodies().count(), 0) << c.text;
-    EXPECT_EQ(model.numMaterials(), 0);
-    EXPECT_TRUE(model.isEmpty());
+    ASSERT_EQ(model.bodyCount(), 1) << c.text;
+    KagBody* a = model.findBody("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->model, &model);
+    EXPECT_EQ(a->axisGlyphs, model.body(0)->axisGlyphs);
+    EXPECT_EQ(a->elementCount, 1);
+    EXPECT_EQ(model.numMaterials(), 1);
+    EXPECT_TRUE(model.isValid());
   }
 }
 
@@ -536,3 +541,74 @@ TEST_F(KagModelFile, AFlexTiedVertexFollowsItsNeighbourHalfWay) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kV1Header = "Kem Graphic Model File\nv1.30\n";
+
+std::string v1Body(const std::string& name, int id) {
+  return "X\n" + name + "\n" + std::to_string(id) + "\nReferenceSystemZero\n0\n1 0 0\n0 1 0\n0 0 1\n0 0 0\n";
+}
+
+std::string v1Material(int id, const std::string& name) { return "M " + std::to_string(id) + " " + name + "\n0\n"; }
+
+std::string v1Triangle(int body) { return "F " + std::to_string(body) + " 1 3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n"; }
+
+}  // namespace
+
+// What a version-2 file cannot hold back is refused by both savers, which
+// then write nothing.
+TEST_F(KagModelFile, VersionTwoSavesRefuseWhatCouldNotBeLoadedBack) {
+  struct Row {
+    const char* name;
+    std::string records;
+    std::string message;
+  } rows[] = {
+      {"two materials of one name", v1Body("a", 1) + v1Material(1, "skin") + v1Material(2, "skin"),
+       "Multiple materials have name \"skin\"."},
+      {"two bodies of one name", v1Body("a", 1) + v1Body("a", 2) + v1Material(1, "skin"),
+       "Multiple bodies have name \"a\"."},
+      {"a blank that becomes an underscore", v1Body("a b", 1) + v1Body("a_b", 2) + v1Material(1, "skin"),
+       "Multiple bodies have name \"a_b\"."},
+      {"geometry on the root", v1Body("a", 1) + v1Material(1, "skin") + v1Triangle(0),
+       KaModel::kRootGeometryMessage},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string in = write("in.mdl", kV1Header + r.records);
+    KaModel data;
+    data.load(in.c_str());
+    ASSERT_EQ(takeMessages(), "");
+    std::string out = dir / "out.mdl";
+    data.saveV2(out.c_str());
+    EXPECT_NE(takeMessages().find(r.message), std::string::npos);
+    KagModel model;
+    model.load(in.c_str());
+    ASSERT_EQ(takeMessages(), "");
+    model.save(out.c_str());
+    EXPECT_NE(takeMessages().find(r.message), std::string::npos);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.mdl"});
+  }
+}
+
+// Polygons and strips of fewer than three vertices: both readers drop them,
+// so a version-1 model saved in version 2 loads back with the same elements.
+TEST_F(KagModelFile, BothReadersDropPolygonsOfFewerThanThreeVertices) {
+  std::string in = write("in.mdl", kV1Header + v1Body("a", 1) + v1Material(1, "skin") + v1Triangle(1) +
+                                       "F 1 1 2\n0 0 0 -1\n1 0 0 -1\nT 1 1 2 0 0 0 0 -1 0 1 0 0 -1\n");
+  KaModel data;
+  data.load(in.c_str());
+  std::string messages = takeMessages();
+  EXPECT_NE(messages.find("Degenerate polygon removed."), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("Unable"), std::string::npos) << messages;
+  EXPECT_EQ(data.polygons.count(), 1);
+  EXPECT_EQ(data.tMeshes.count(), 0);
+  std::string out = dir / "out.mdl";
+  data.saveV2(out.c_str());
+  ASSERT_EQ(takeMessages(), "");
+  KaModel back;
+  back.load(out.c_str());
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(back.polygons.count(), 1);
+  EXPECT_EQ(back.tMeshes.count(), 0);
+}

@@ -3,6 +3,7 @@
 #include "graphics/KagModel.h"
 
 #include <GL/gl.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -19,6 +20,7 @@
 #include "math/KtRotMatrix.h"
 #include "model/KaLight.h"
 #include "model/KaMaterial.h"
+#include "model/KaScaling.h"
 #include "modelfile/KaModelText.h"
 #include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLCallRecorder.h"
@@ -436,3 +438,105 @@ TEST_F(KagModelTest, HashesHugeAndInvalidCoordinatesWithoutOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `f` on a thread whose stack is 1 MB: a walk that recursed once per
+// level of a deep tree would overflow it.
+template <class F>
+void onSmallStack(F f) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    (*static_cast<F*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+struct CountingVisitor : KagVertexVisitor {
+  int count = 0;
+  void visit(KagVertex&) override { ++count; }
+};
+
+// An operation for applyToSubtree: 1 on a hidden body.
+struct HiddenProbe : KagBody {
+  int hiddenFlag() { return hidden ? 1 : 0; }
+};
+
+}  // namespace
+
+TEST_F(KagModelTest, WalksA200000DeepChainOnASmallStack) {
+  const int depth = 200000;
+  KagModel model;
+  onSmallStack([&] {
+    KaModelText text;
+    for (int id = 1; id <= depth; ++id) {
+      KaMDBody b = bodyRecord(("b" + std::to_string(id)).c_str(), id,
+                              id == 1 ? "GLOBAL" : ("b" + std::to_string(id - 1)).c_str());
+      b.coordinateSystem.translation = KtPoint(0, 1, 0);
+      text.addBody(b);
+    }
+    model.buildFromModelData(text);
+  });
+  ASSERT_EQ(takeMessages(), "");
+  ASSERT_EQ(model.bodyCount(), depth);
+  KagBody& deepest = *model.body(depth);
+  KaMaterial grey;
+  testbody::addPolygon(deepest, {testbody::addVertex(deepest, 0, 0, 0), testbody::addVertex(deepest, 2, 0, 0),
+                                 testbody::addVertex(deepest, 0, 2, 0)},
+                       model.material(model.addMaterial(grey)));
+
+  onSmallStack([&] {
+    KagBody& root = *model.body(0);
+    EXPECT_TRUE(model.isValid());
+    EXPECT_EQ(root.findBody(depth), &deepest);
+    deepest.hidden = 1;
+    EXPECT_EQ(root.applyToSubtree(static_cast<KagBody::Operation>(&HiddenProbe::hiddenFlag)), 1);
+    deepest.hidden = 0;
+    root.updateRestWorldTransforms();
+    EXPECT_EQ(deepest.restWorldTransform.origin().y, float(depth));
+    KtDArray<KtCoordSystem> world;
+    world.resize(depth + 1);
+    KagComputeBodyMatrices(world, root);
+    EXPECT_EQ(xyz(world[depth].origin()), (std::vector<float>{0, float(depth), 0}));
+    CountingVisitor visitor;
+    model.visitVertices(visitor, false);
+    EXPECT_EQ(visitor.count, 3);
+    model.computeBounds();
+    EXPECT_EQ(deepest.bounds[1], 2.0f);
+    model.rebuildRenderElements();
+    EXPECT_EQ(root.subtreeTranslucent, 0);
+    KaModelText text;
+    model.toModelData(text, true);
+    EXPECT_EQ(int(text.bodies.count()), depth);
+    KaScaling scaling;
+    KaBodyScaling s(depth / 2, 0);
+    s.scaling = KtPoint(1, 1, 1);
+    s.originToOrigin = KtPoint(0, 3, 0);
+    scaling.addBodyScaling(s);
+    model.applyScaling(scaling);
+    EXPECT_EQ(deepest.restWorldTransform.origin().y, float(depth + 2));
+    model.removeBody(depth / 2);
+    EXPECT_EQ(model.body(depth / 2 + 1)->parent()->id(), depth / 2 - 1);
+    EXPECT_TRUE(model.isValid());
+  });
+
+  // Drawing needs the thread that holds the GL context: the whole chain is
+  // drawn and every body's switches are reset.
+  ZTCL_REQUIRE_GL();
+  deepest.buildVertexArrays();
+  deepest.drawGeometry = 1;
+  model.rebuildRenderElements();
+  {
+    testgl::GLCallRecorder rec({"glDrawElements", "glPushMatrix", "glPopMatrix"});
+    model.drawDefault();
+    EXPECT_EQ(rec.count("glDrawElements"), 1);
+    EXPECT_EQ(rec.count("glPushMatrix"), rec.count("glPopMatrix"));
+  }
+  EXPECT_EQ(deepest.drawGeometry, 0);
+}

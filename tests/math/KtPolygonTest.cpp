@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <random>
@@ -359,6 +360,47 @@ TEST(KtPolygon, TriangulateConcaveInsideItself) {
       return o.str();
     }();
   }
+}
+
+// Random simple polygons that need not see any one point: random corners
+// untangled by reversing the run between two crossing edges until none cross.
+TEST(KtPolygon, TriangulateRandomSimplePolygonsInsideThemselves) {
+  std::mt19937 random(51);
+  int tested = 0;
+  for (int round = 0; round < 600; ++round) {
+    int n = 4 + round % 12;
+    std::vector<KtPoint> p{size_t(n)};
+    for (KtPoint& q : p) q = KtPoint(float(random() % 1000) / 100, float(random() % 1000) / 100, 0);
+    bool crossed = true;
+    for (int pass = 0; crossed && pass < 10000; ++pass) {
+      crossed = false;
+      for (int i = 0; i < n && !crossed; ++i)
+        for (int j = i + 2; j < n && !crossed; ++j) {
+          if (i == 0 && j == n - 1) continue;
+          KtPoint2D a(p[i].x, p[i].y), b(p[i + 1].x, p[i + 1].y), c(p[j].x, p[j].y),
+              d(p[(j + 1) % n].x, p[(j + 1) % n].y);
+          if (segmentsCross(a, b, c, d)) {
+            std::reverse(p.begin() + i + 1, p.begin() + j + 1);
+            crossed = true;
+          }
+        }
+    }
+    if (crossed) continue;
+    KtArray<KtPoint> polygon;
+    for (const KtPoint& q : p) polygon.append(q);
+    // Corners on a line with their neighbours leave triangles of no area.
+    bool collinear = false;
+    for (int i = 0; i < n; ++i) {
+      KtPoint2D a(p[i].x, p[i].y), b(p[(i + 1) % n].x, p[(i + 1) % n].y), c(p[(i + 2) % n].x, p[(i + 2) % n].y);
+      collinear = collinear || cross2(a, b, c) == 0;
+    }
+    if (collinear) continue;
+    KtArray<KtArray<int>> triangles;
+    KtTriangulatePolygon(polygon, triangles);
+    EXPECT_TRUE(tilesPolygon(polygon, triangles)) << "random polygon " << round;
+    ++tested;
+  }
+  EXPECT_GT(tested, 400);
 }
 
 TEST(KtPolygon, BoundsAndExtent) {

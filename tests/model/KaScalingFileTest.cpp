@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -388,23 +389,33 @@ TEST_F(KaScalingFileTest, MergesIncludedFilesUnderTheirOffsets) {
     KaScaling set;
     EXPECT_EQ(set.load(file.c_str(), true), c.messages.empty()) << c.includes;
     EXPECT_EQ(messages(), c.messages) << c.includes;
-    EXPECT_EQ(idsOf(set), c.ids) << c.includes;
-    EXPECT_EQ(set.includes().count(), c.messages.empty() ? 0 : 1) << c.includes;
-    EXPECT_EQ(set.bodyCount(), c.messages.empty() ? int(c.ids.size()) : 1) << c.includes;
+    // A failed load leaves the fresh set as it was: empty.
+    EXPECT_EQ(idsOf(set), c.messages.empty() ? c.ids : std::vector<int>{}) << c.includes;
+    EXPECT_EQ(set.includes().count(), 0) << c.includes;
+    EXPECT_EQ(set.bodyCount(), c.messages.empty() ? int(c.ids.size()) : 0) << c.includes;
   }
 }
 
-TEST_F(KaScalingFileTest, AFailedIncludeLeavesTheSetAsRead) {
+TEST_F(KaScalingFileTest, AFailedIncludeLeavesALoadedSetAsItWasAndAReadSetAsRead) {
   TempDir dir;
   ScopedEnv dataDir(KtDataDirVarName().chars(), dir.path());
   const std::string var = KtDataDirVarName().chars();
   const std::string file = dir / "main.scl";
   writeFile(file, kHeader + record(1) + origin(1) + includeBlock("$" + var + "/missing.scl", 20));
 
+  // A load leaves the set as it was before.
   KaScaling set;
+  fillMarker(set);
   EXPECT_FALSE(set.load(file.c_str(), true));
   EXPECT_EQ(messages(), "Unable to read \"" + file + "\". | Unable to include sub-scaling. | Unable to open \"" +
                             (dir / "missing.scl") + "\". | File does not exist.");
+  EXPECT_TRUE(isMarker(set));
+
+  // A read from a stream keeps what it read.
+  std::ifstream in(file);
+  EXPECT_FALSE(set.read(in, true));
+  EXPECT_EQ(messages(), "Unable to include sub-scaling. | Unable to open \"" + (dir / "missing.scl") +
+                            "\". | File does not exist.");
   EXPECT_EQ(idsOf(set), (std::vector<int>{1}));
   ASSERT_EQ(set.includes().count(), 1);
   EXPECT_EQ(set.includes().at(0).fileName, (dir / "missing.scl").c_str());

@@ -336,7 +336,11 @@ TEST_F(KaModelTextWriteTest, Save) {
 
   // A full disk leaves the old file whole.
   data.vertexGroups.at(0)->coordinates[0].x = 0;
-  for (int i = 0; i < 200; ++i) data.addBody(*data.bodies.at(0));
+  for (int i = 0; i < 200; ++i) {
+    KaMDBody copy = *data.bodies.at(0);
+    copy.name = KtStr("copy") + KtStr(std::to_string(i).c_str());
+    data.addBody(copy);
+  }
   std::string messages =
       testsupport::saveTwiceOnAFullDisk(dir / "big.mdl", [&](const char* n) { return data.save(n); });
   EXPECT_EQ(messages.substr(0, messages.find(" | ")), "Unable to write '" + (dir / "big.mdl") + "'.");

@@ -177,13 +177,26 @@ TEST_F(KaModelV1Test, RejectedRecordsEmptyTheModel) {
   }
 }
 
-TEST_F(KaModelV1Test, ANulInABodyNameIsRefused) {
+TEST_F(KaModelV1Test, ANulInANameIsRefused) {
   // Written, the name would end at the NUL.
-  KaModel m;
-  std::string messages = readText(m, header() + bodyRecord(std::string("a\0b", 3), 2, 0));
-  EXPECT_EQ(messages,
-            "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character.");
-  EXPECT_TRUE(m.isEmpty());
+  struct Row {
+    std::string records;
+    std::string message;
+  } rows[] = {
+      {bodyRecord(std::string("a\0b", 3), 2, 0),
+       "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character."},
+      // The report quoting the last good record follows the first message.
+      {bodyRecord("b", 1, 0) + kMaterial + std::string("m 1 calf\0left\n1 1\n", 19),
+       "Unable to read muscle data."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.message);
+    KaModel m;
+    std::string messages = readText(m, header() + r.records);
+    EXPECT_EQ(messages.substr(0, messages.find('\n')), r.message);
+    EXPECT_NE(messages.find("A name field holds a NUL character."), std::string::npos);
+    EXPECT_TRUE(m.isEmpty());
+  }
 }
 
 TEST_F(KaModelV1Test, ParentsMustLeadToTheRoot) {
@@ -233,9 +246,9 @@ TEST_F(KaModelV1Test, TheErrorReportQuotesTheLastGoodRecord) {
       {bodyRecord("pelvis", 1, 0) + "Q",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\n   X\n pelvis\n 1\n <NOT_YET_ASSIGNED>\n"
        " 0\n(subsequent lines omitted)\n"},
-      {bodyRecord("b", 1, 0) + kMaterial + "B 1 1 0 0 0 0 0 1\nQ",
-       "Unknown object type 'Q'.\n\nThe last successfully read object was:\nB  1  1\n"
-       "0.000000  0.000000  0.000000  0.000000  0.000000  1.000000\n"},
+      // The bone writer sets no number format: the echo shows the stream's default.
+      {bodyRecord("b", 1, 0) + kMaterial + "B 1 1 0 0 0 0 0 1.5\nQ",
+       "Unknown object type 'Q'.\n\nThe last successfully read object was:\nB  1  1\n0  0  0  0  0  1.5\n"},
       {bodyRecord("b", 1, 0) + kMaterial + "G 1 1\n0\nI 1 0\n0\nQ",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\nI   1   0\n0\n"},
       {"# a comment\nQ", "Unknown object type 'Q'.\n\nThe last successfully read object was:\n"},

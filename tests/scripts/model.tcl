@@ -51,7 +51,7 @@ try {$b.body1.body2.children}
 puts "-- a missing file leaves the model as it was"
 try {$m.read missing.mdl}
 show $m
-puts "-- a failed read empties it"
+puts "-- a failed read leaves it as it was"
 try {$m.read $data/model_v25.mdl}
 show $m
 try {$m.body0.name}
