@@ -120,6 +120,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
     else
       areaArgs.attachForm("B");
     childArea_ = XmCreateForm(inner, const_cast<char*>("childArea"), areaArgs.args(), areaArgs.count());
+    XtManageChild(childArea_);
   }
 
   grid_ = new KwTreeGrid;
@@ -518,10 +519,9 @@ void KwHList2::renewHighlight() {
 void KwHList2::selectRow(int row, bool notify) {
   gSelectionNotified = false;
   grid_->selectRow(row, notify);
-  if (notify && !gSelectionNotified) {
-    refreshButtons();
-    if (selectionProc_) selectionProc_(this, selectionClosure_);
-  }
+  // A silent change reaches no callback; the buttons follow it all the same.
+  if (!notify || !gSelectionNotified) refreshButtons();
+  if (notify && !gSelectionNotified && selectionProc_) selectionProc_(this, selectionClosure_);
   grid_->setFocusRow(row);
 }
 
@@ -554,6 +554,7 @@ bool KwHList2::selectItems(const KtList<KwHListItem*>& items, bool notify) {
 
 void KwHList2::deselectRow(int row, bool notify) {
   grid_->deselectRow(row, notify);
+  if (!notify) refreshButtons();
   grid_->setFocusRow(row);
 }
 
@@ -566,6 +567,7 @@ bool KwHList2::deselectItem(KwHListItem* item, bool notify) {
 
 void KwHList2::deselectAll(bool notify) {
   grid_->deselectAll(notify);
+  if (!notify) refreshButtons();
   renewHighlight();
 }
 

@@ -133,7 +133,8 @@ public:
   void clearCellBorders();
 
   // Selection. notify: the selection procedure runs once when the call
-  // changes the selection, and also when it does not.
+  // changes the selection, and also when it does not. The buttons follow the
+  // selection either way.
   void selectRow(int row, bool notify);
   bool selectItem(KwHListItem* item, bool notify);
   // False when an item has no row.
