@@ -6,9 +6,13 @@
 // map (the item of each row). Every inserted item below the current root has a
 // row, also while a collapsed ancestor hides it.
 //
+// Under the grid may stand an area for the owner's widgets and rows of action
+// buttons, laid out as the scrolled list's (KwListButton.h).
+//
 // The owner hears of selection changes, activation of a single selected leaf,
 // and expansion or collapse by the mouse through procedure and closure pairs,
-// called only when set.
+// called only when set. Activation presses the double-click-default buttons
+// first.
 //
 // Ownership: the list owns its root item and deletes every item still below it
 // when it goes; removing an item from the tree never deletes it (the owner
