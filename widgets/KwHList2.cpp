@@ -9,7 +9,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "widgets/KwPatternDialog.h"
 #include "widgets/KwResource.h"
+#include "widgets/KwSpinBox.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwTreeGrid.h"
 #include "widgets/KwUtil.h"
@@ -59,6 +61,9 @@ KwHList2::~KwHList2() {
   currentRoot_ = nullptr;
   rootItem_->deleteDescendants();
   delete rootItem_;
+  KwDeleteListButtons(buttons_, buttonBreaks_);
+  delete patternDialog_;
+  delete moveBox_;
   delete grid_;
 }
 
@@ -98,10 +103,24 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
     XtManageChild(titleForm);
   }
 
+  if (buttons_.count() > 0) {
+    KwArgList formArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
+    formArgs.attachForm("LRB");
+    buttonForm_ = XmCreateForm(inner, const_cast<char*>("btnForm"), formArgs.args(), formArgs.count());
+    KwCreateListButtons(buttonForm_, buttons_, buttonBreaks_, rowLayout_,
+                        KwListButtonStyle{buttonMarginWidth_, buttonMarginHeight_, buttonRowSpacing_});
+    XtManageChild(buttonForm_);
+  }
+
   if (wantChildArea_) {
     KwArgList areaArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
-    areaArgs.attachForm("LRB");
+    areaArgs.attachForm("LR");
+    if (buttonForm_)
+      areaArgs.attachWidget("B", buttonForm_, buttonFormOffset_);
+    else
+      areaArgs.attachForm("B");
     childArea_ = XmCreateForm(inner, const_cast<char*>("childArea"), areaArgs.args(), areaArgs.count());
+    XtManageChild(childArea_);
   }
 
   grid_ = new KwTreeGrid;
@@ -120,6 +139,8 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
     treeArgs.attachForm("T", 0);
   if (childArea_)
     treeArgs.attachWidget("B", childArea_, childAreaOffset_);
+  else if (buttonForm_)
+    treeArgs.attachWidget("B", buttonForm_, buttonFormOffset_);
   else
     treeArgs.attachForm("B");
   XtManageChild(grid_->create(inner, name.chars(), treeArgs));
@@ -150,7 +171,42 @@ void KwHList2::refreshAndManage() {
   if (topForm_) XtManageChild(topForm_);
 }
 
-void KwHList2::refreshButtons() {}
+void KwHList2::refreshButtons() { KwRefreshListButtons(buttons_, this, grid_ && hasSelection()); }
+
+void KwHList2::addButton(const KtStr& label, Procedure activate, void* closure, bool needsSelection,
+                         bool doubleClickDefault) {
+  KwHListButton* b = new KwHListButton;
+  b->kind = needsSelection ? KwHListButton::kNeedsSelection : KwHListButton::kFixed;
+  b->owner = this;
+  b->label = label;
+  b->activate = activate;
+  b->closure = closure;
+  b->doubleClickDefault = doubleClickDefault;
+  buttons_.append(b);
+}
+
+void KwHList2::addCheckedButton(const KtStr& label, Procedure activate, CheckProcedure sensitivity, void* closure,
+                                bool doubleClickDefault) {
+  KwHListButton* b = new KwHListButton;
+  b->kind = KwHListButton::kChecked;
+  b->owner = this;
+  b->label = label;
+  b->activate = activate;
+  b->sensitivity = sensitivity;
+  b->closure = closure;
+  b->doubleClickDefault = doubleClickDefault;
+  buttons_.append(b);
+}
+
+void KwHList2::addSpacer() {
+  KwHListButton* b = new KwHListButton;
+  b->owner = this;
+  b->label = "X";
+  b->hidden = true;
+  buttons_.append(b);
+}
+
+void KwHList2::addButtonBreak() { buttonBreaks_.append(int(buttons_.count())); }
 
 void KwHList2::setTitle(const KtStr& title) {
   title_ = title;
@@ -463,10 +519,9 @@ void KwHList2::renewHighlight() {
 void KwHList2::selectRow(int row, bool notify) {
   gSelectionNotified = false;
   grid_->selectRow(row, notify);
-  if (notify && !gSelectionNotified) {
-    refreshButtons();
-    if (selectionProc_) selectionProc_(this, selectionClosure_);
-  }
+  // A silent change reaches no callback; the buttons follow it all the same.
+  if (!notify || !gSelectionNotified) refreshButtons();
+  if (notify && !gSelectionNotified && selectionProc_) selectionProc_(this, selectionClosure_);
   grid_->setFocusRow(row);
 }
 
@@ -499,6 +554,7 @@ bool KwHList2::selectItems(const KtList<KwHListItem*>& items, bool notify) {
 
 void KwHList2::deselectRow(int row, bool notify) {
   grid_->deselectRow(row, notify);
+  if (!notify) refreshButtons();
   grid_->setFocusRow(row);
 }
 
@@ -511,6 +567,7 @@ bool KwHList2::deselectItem(KwHListItem* item, bool notify) {
 
 void KwHList2::deselectAll(bool notify) {
   grid_->deselectAll(notify);
+  if (!notify) refreshButtons();
   renewHighlight();
 }
 
@@ -613,6 +670,7 @@ void KwHList2::gridCollapse(KwTreeGrid*, const KwTreeGridEvent& event, void* clo
 
 void KwHList2::gridActivate(KwTreeGrid*, const KwTreeGridEvent&, void* closure) {
   KwHList2* self = static_cast<KwHList2*>(closure);
+  KwRunDoubleClickDefaults(self->buttons_, self);
   if (!self->activateProc_ || self->selectedCount() != 1) return;
   KwHListItem* item = self->selectedItem();
   if (item->isLeaf()) self->activateProc_(self, self->activateClosure_);

@@ -6,9 +6,13 @@
 // map (the item of each row). Every inserted item below the current root has a
 // row, also while a collapsed ancestor hides it.
 //
+// Under the grid may stand an area for the owner's widgets and rows of action
+// buttons, laid out as the scrolled list's (KwListButton.h).
+//
 // The owner hears of selection changes, activation of a single selected leaf,
 // and expansion or collapse by the mouse through procedure and closure pairs,
-// called only when set.
+// called only when set. Activation presses the double-click-default buttons
+// first.
 //
 // Ownership: the list owns its root item and deletes every item still below it
 // when it goes; removing an item from the tree never deletes it (the owner
@@ -29,15 +33,21 @@
 #include "base/KtStrMatcher.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwHListItem.h"
+#include "widgets/KwListButton.h"
+#include "widgets/KwRowLayout.h"
 
 class KwPatternDialog;
 class KwSpinBox;
 class KwTreeGrid;
 struct KwTreeGridEvent;
 
+class KwHList2;
+using KwHListButton = KwListButtonOf<KwHList2>;
+
 class KwHList2 {
 public:
   using Procedure = void (*)(KwHList2* list, void* closure);
+  using CheckProcedure = bool (*)(KwHList2* list, void* closure);
   using ItemProcedure = void (*)(KwHList2* list, KwHListItem* item, void* closure);
   using DragStartProcedure = bool (*)(KwHList2* list, KwHListItem* item, void* closure);
   using DropProcedure = bool (*)(KwHList2* list, KwHListItem* dragged, KwHListItem* parent, int index,
@@ -70,6 +80,20 @@ public:
   void setColumnHeadings(const KtStr& headings) { columnHeadings_ = headings; }
   void setIndentTopLevel(bool on) { indentTopLevel_ = on; }
   void setWantChildArea(bool on) { wantChildArea_ = on; }
+
+  // Action buttons under the grid, before create. needsSelection: sensitive
+  // only while a row is selected. doubleClickDefault: activation of a row
+  // presses the button first.
+  void addButton(const KtStr& label, Procedure activate, void* closure, bool needsSelection,
+                 bool doubleClickDefault);
+  void addCheckedButton(const KtStr& label, Procedure activate, CheckProcedure sensitivity, void* closure,
+                        bool doubleClickDefault);
+  void addSpacer();
+  // The next button starts a new row.
+  void addButtonBreak();
+  int buttonCount() const { return int(buttons_.count()); }
+  KwHListButton* button(int index) const { return buttons_.at(index); }
+  Widget buttonForm() const { return buttonForm_; }
 
   void setSelectionProcedure(Procedure proc, void* closure);
   void setActivateProcedure(Procedure proc, void* closure);
@@ -113,7 +137,8 @@ public:
   void clearCellBorders();
 
   // Selection. notify: the selection procedure runs once when the call
-  // changes the selection, and also when it does not.
+  // changes the selection, and also when it does not. The buttons follow the
+  // selection either way.
   void selectRow(int row, bool notify);
   bool selectItem(KwHListItem* item, bool notify);
   // False when an item has no row.
@@ -199,6 +224,13 @@ private:
   bool listSizeFlag_ = false;
   bool wantChildArea_ = false;
   bool indentTopLevel_ = true;
+  KtList<KwHListButton*> buttons_;
+  KtArray<int> buttonBreaks_;
+  KwRowLayout rowLayout_;
+  uint16_t buttonRowSpacing_ = 5;
+  uint16_t buttonFormOffset_ = 10;
+  uint16_t buttonMarginWidth_ = 10;
+  uint16_t buttonMarginHeight_ = 5;
   int dragState_ = -1;
   KwHListItem* draggedItem_ = nullptr;
   Procedure selectionProc_ = nullptr;

@@ -187,7 +187,8 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
     buttonForm_ = XtVaCreateWidget("btnForm", xmFormWidgetClass, inner, XmNresizePolicy, XmRESIZE_NONE,
                                    XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                    XmNbottomAttachment, XmATTACH_FORM, static_cast<void*>(nullptr));
-    createButtons();
+    KwCreateListButtons(buttonForm_, buttons_, buttonBreaks_, rowLayout_,
+                        KwListButtonStyle{buttonMarginWidth_, buttonMarginHeight_, buttonRowSpacing_});
     XtManageChild(buttonForm_);
   }
 
@@ -255,54 +256,7 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
   XtManageChild(inner);
 }
 
-void KwList::createButtons() {
-  Widget top = nullptr;
-  Widget last = nullptr;
-  int breakIndex = 0;
-  int i = 0;
-  for (KtDLListReadCursor c(&buttons_); !c.atEnd(); c.next(), ++i) {
-    if (breakIndex < buttonBreaks_.count() && buttonBreaks_[breakIndex] == i) {
-      rowLayout_.addGroupStart(rowLayout_.widgetCount());
-      top = last;
-      ++breakIndex;
-    }
-    KwListButton* b = *static_cast<KwListButton**>(c.data());
-    // The move box stands here with the list's extras.
-    if (!b) continue;
-    KwXmStr label(b->label);
-    KwArgList args(XmNmarginWidth, XtArgVal(buttonMarginWidth_), XmNmarginHeight, XtArgVal(buttonMarginHeight_),
-                   XmNlabelString, label.xmString(), XmNshadowThickness, XtArgVal(KwShadowThickness()),
-                   XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
-    if (top)
-      args.attachWidget("T", top, buttonRowSpacing_);
-    else
-      args.attachForm("T", buttonRowSpacing_);
-    if (b->hidden) args.add(XmNmappedWhenManaged, XtArgVal(False));
-    KtStr name;
-    name.sprintf("button%d", i);
-    b->button = XmCreatePushButton(buttonForm_, const_cast<char*>(name.chars()), args.args(), args.count());
-    XtManageChild(b->button);
-    rowLayout_.add(b->button);
-    XtAddCallback(b->button, XmNactivateCallback, buttonActivated, b);
-    XtAddCallback(b->button, XmNdestroyCallback, buttonDestroyed, b);
-    last = b->button;
-  }
-  rowLayout_.relayout();
-}
-
-void KwList::deleteButtons() {
-  for (KtDLListReadCursor c(&buttons_); !c.atEnd(); c.next()) {
-    KwListButton* b = *static_cast<KwListButton**>(c.data());
-    if (!b) continue;
-    if (b->button) {
-      XtRemoveCallback(b->button, XmNactivateCallback, buttonActivated, b);
-      XtRemoveCallback(b->button, XmNdestroyCallback, buttonDestroyed, b);
-    }
-    delete b;
-  }
-  buttons_.clear();
-  buttonBreaks_.clear();
-}
+void KwList::deleteButtons() { KwDeleteListButtons(buttons_, buttonBreaks_); }
 
 void KwList::topFormDestroyed(Widget, XtPointer data, XtPointer) {
   KwList* self = static_cast<KwList*>(data);
@@ -321,21 +275,6 @@ void KwList::topFormDestroyed(Widget, XtPointer data, XtPointer) {
   self->customMoveClosure_ = nullptr;
   // The Motif list went with the tree.
   self->items_.release();
-}
-
-void KwList::buttonActivated(Widget, XtPointer data, XtPointer) {
-  KwListButton* b = static_cast<KwListButton*>(data);
-  if (b->activate && b->owner) b->activate(b->owner, b->closure);
-}
-
-void KwList::buttonDestroyed(Widget, XtPointer data, XtPointer) {
-  KwListButton* b = static_cast<KwListButton*>(data);
-  b->owner = nullptr;
-  b->label = KtStr();
-  b->button = nullptr;
-  b->activate = nullptr;
-  b->sensitivity = nullptr;
-  b->doubleClickDefault = false;
 }
 
 void KwList::listCallback(Widget, XtPointer data, XtPointer call) {
@@ -379,17 +318,7 @@ void KwList::destroyWidget() {
 }
 
 void KwList::refresh() {
-  bool selected = xmList() && xmList()->hasSelection();
-  for (KtDLListReadCursor c(&buttons_); !c.atEnd(); c.next()) {
-    KwListButton* b = *static_cast<KwListButton**>(c.data());
-    if (!b || !b->button || b->kind == KwListButton::kFixed) continue;
-    bool sensitive = b->kind == KwListButton::kNeedsSelection ? selected
-                                                               : (b->sensitivity && b->sensitivity(this, b->closure));
-    if (bool(XtIsSensitive(b->button)) != sensitive) {
-      XtSetSensitive(b->button, sensitive ? True : False);
-      KwForceExpose(b->button);
-    }
-  }
+  KwRefreshListButtons(buttons_, this, xmList() && xmList()->hasSelection());
   updateMoveButtons();
 }
 
@@ -424,12 +353,7 @@ void KwList::extendedSelectionNotify() {
 }
 
 void KwList::defaultActionNotify() {
-  std::vector<KwListButton*> run;
-  for (KtDLListReadCursor c(&buttons_); !c.atEnd(); c.next()) {
-    KwListButton* b = *static_cast<KwListButton**>(c.data());
-    if (b && b->doubleClickDefault && b->activate && b->button && XtIsSensitive(b->button)) run.push_back(b);
-  }
-  for (KwListButton* b : run) b->activate(this, b->closure);
+  KwRunDoubleClickDefaults(buttons_, this);
   defaultAction_.call(this);
 }
 

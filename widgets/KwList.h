@@ -26,6 +26,7 @@
 #include "base/KtList.h"
 #include "base/KtStr.h"
 #include "base/KtStrMatcher.h"
+#include "widgets/KwListButton.h"
 #include "widgets/KwListItems.h"
 #include "widgets/KwRowLayout.h"
 
@@ -44,19 +45,7 @@ using KwListMoveVetoProc = int (*)(KwList* list, void* closure, int direction);
 using KwListMoveSensitivityProc = int (*)(KwList* list, void* closure);
 using KwListHintProc = void (*)(KwList* list, KtStr& text, int position, void* closure);
 
-// One action button of a list, made and owned by the list.
-struct KwListButton {
-  enum Kind { kFixed = 0, kNeedsSelection = 1, kChecked = 2 };
-  int kind = kFixed;
-  KwList* owner = nullptr;
-  Widget button = nullptr;  // null before create and once the widget is gone
-  KtStr label;
-  KwListProc activate = nullptr;
-  void* closure = nullptr;
-  bool doubleClickDefault = false;
-  bool hidden = false;  // a placeholder that takes room
-  KwListCheckProc sensitivity = nullptr;
-};
+using KwListButton = KwListButtonOf<KwList>;
 
 class KwList {
 public:
@@ -174,11 +163,8 @@ private:
   };
 
   void appendButton(KwListButton* button);
-  void createButtons();
   void deleteButtons();
   static void topFormDestroyed(Widget, XtPointer data, XtPointer);
-  static void buttonActivated(Widget, XtPointer data, XtPointer);
-  static void buttonDestroyed(Widget, XtPointer data, XtPointer);
   static void listCallback(Widget, XtPointer data, XtPointer call);
   static void wheelScrolled(int newValue, XtPointer data, int oldValue);
 

@@ -8,6 +8,7 @@
 #include "shell/TclHandler.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwHList2.h"
+#include "widgets/TclwKwListWidget.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ struct Policy {
 };
 const Policy kPolicies[] = {{"single", 0}, {"browse", 1}, {"multiple", 2}, {"extended", 3}};
 
-const char* const kOptions[] = {"-visibleItemCount", "-select", "-columns", "-columnHeadings", "-title",
-                                "-selectionPolicy"};
+const char* const kOptions[] = {"-visibleItemCount", "-select", "-buttons", "-columns", "-columnHeadings",
+                                "-title", "-selectionPolicy"};
 
 int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
   return static_cast<TclwKwHListWidget*>(object)->runMethod(handler, method, argc, argv);
@@ -118,6 +119,15 @@ int TclwKwHListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handle
     TclwScriptClosure* closure = new TclwScriptClosure{interp, KtStr(value)};
     listClosures_.append(closure);
     list_->setSelectionProcedure(TclwHListScriptCallback, closure);
+  } else if (strcmp(word, "-buttons") == 0) {
+    int status = TclwParseButtons(
+        interp, value, [this] { list_->addButtonBreak(); },
+        [this, interp](const KtStr& label, const KtStr& script, bool needsSelection, bool doubleClickDefault) {
+          TclwScriptClosure* closure = new TclwScriptClosure{interp, script};
+          listClosures_.append(closure);
+          list_->addButton(label, TclwHListScriptCallback, closure, needsSelection, doubleClickDefault);
+        });
+    if (status != TclInterp::kOk) return status;
   } else if (strcmp(word, "-columnHeadings") == 0) {
     list_->setColumnHeadings(KtStr(value));
   } else if (strcmp(word, "-title") == 0) {

@@ -90,15 +90,15 @@ TclwScriptClosure* TclwKwListWidget::newClosure(TclHandler* handler, const char*
   return closure;
 }
 
-int TclwKwListWidget::addButtons(TclHandler* handler, const char* value) {
-  TclInterp* interp = handler->interp();
+int TclwParseButtons(TclInterp* interp, const char* value, const std::function<void()>& addBreak,
+                     const TclwAddButton& addButton) {
   KtDArray<KtStr> specs;
   if (interp->splitList(value, specs) != TclInterp::kOk) return TclInterp::kError;
   for (int n = 0; n < specs.count(); ++n) {
     KtDArray<KtStr> words;
     if (interp->splitList(specs[n].chars(), words) != TclInterp::kOk) return TclInterp::kError;
     if (words.count() == 0) {
-      list_->addButtonBreak();
+      addBreak();
       continue;
     }
     if (words.count() == 1) {
@@ -115,10 +115,18 @@ int TclwKwListWidget::addButtons(TclHandler* handler, const char* value) {
       else
         return fail(interp, (KtStr("Invalid option ") + words[w]).chars());
     }
-    list_->addButton(words[0], TclwListScriptCallback, newClosure(handler, words[1].chars()), needsSelection,
-                     doubleClickDefault);
+    addButton(words[0], words[1], needsSelection, doubleClickDefault);
   }
   return TclInterp::kOk;
+}
+
+int TclwKwListWidget::addButtons(TclHandler* handler, const char* value) {
+  return TclwParseButtons(
+      handler->interp(), value, [this] { list_->addButtonBreak(); },
+      [this, handler](const KtStr& label, const KtStr& script, bool needsSelection, bool doubleClickDefault) {
+        list_->addButton(label, TclwListScriptCallback, newClosure(handler, script.chars()), needsSelection,
+                         doubleClickDefault);
+      });
 }
 
 int TclwKwListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,

@@ -11,6 +11,8 @@
 // with itself. Once the widget is destroyed every "KwList" method fails with
 // "Widget has been destroyed".
 
+#include <functional>
+
 #include "widgets/TclwWidgetObject.h"
 
 class KwList;
@@ -18,6 +20,15 @@ class KwList;
 // The list's notification for selections, the default action and buttons:
 // evaluates the closure's script like TclwScriptCallback.
 void TclwListScriptCallback(KwList* list, void* closure);
+
+// Parses a "-buttons" value of the list wrappers, a Tcl list of button
+// specifications, handing each element on in order: an empty one to addBreak,
+// {label script ?flag ...?} to addButton. Result: the message of the first bad
+// element on failure; the elements before it stay added.
+using TclwAddButton =
+    std::function<void(const KtStr& label, const KtStr& script, bool needsSelection, bool doubleClickDefault)>;
+int TclwParseButtons(TclInterp* interp, const char* value, const std::function<void()>& addBreak,
+                     const TclwAddButton& addButton);
 
 class TclwKwListWidget : public TclwWidgetObject {
 public:

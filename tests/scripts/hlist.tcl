@@ -73,7 +73,13 @@ call {.widget.createkwhlist -select}
 call {.widget.createkwhlist -selectionPolicy}
 call {.widget.createkwhlist -selectionPolicy wide}
 call {.widget.createkwhlist -visibleItemCount many}
-call {.widget.createkwhlist -buttons {}}
+call {.widget.createkwhlist -buttons {{A a} {B}}}
+call {.widget.createkwhlist -buttons {{A a -foo}}}
+call {.widget.createkwhlist -buttons {{A a} {"unbalanced}}}
+call {.widget.createkwhlist buttons -buttons {{Open {puts open} -double_click_default} {} {Drop {puts drop} -no_selection_insensitive} {} {} {Keep {puts keep}}}}
+foreach name {button0 button1 button2 button3} {puts "$name: [.widget.buttons.haschild $name]"}
+call {.widget.createkwhlist nobuttons -buttons {}}
+puts "button0: [.widget.nobuttons.haschild button0]"
 call {.widget.createkwhlist -nosuchoption 1}
 call {.widget.createkwhlist hl}
 call {.widget.createkwhlist headed -columnHeadings "Name|Frames" -columns 2 -selectionPolicy extended}

@@ -3,6 +3,7 @@
 #include <X11/Shell.h>
 #include <X11/Xutil.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,15 @@ void countItem(KwHList2*, KwHListItem* item, void* closure) {
 // A created list in a realised shell of its own; the list goes before its widgets.
 class ListFixture {
 public:
-  ListFixture(widgettest::Shell& shell, int policy = 1, bool indent = true) : shell_(shell) {
+  // setUp runs before create (buttons, the child area).
+  ListFixture(widgettest::Shell& shell, int policy = 1, bool indent = true,
+              const std::function<void(KwHList2&)>& setUp = {})
+      : shell_(shell) {
     list_ = new KwHList2;
     list_->setSelectionPolicy(policy);
     list_->setIndentTopLevel(indent);
     list_->setVisibleRowCount(8);
+    if (setUp) setUp(*list_);
     holder_ = XtVaAppCreateShell("hlist", "HList", topLevelShellWidgetClass, XtDisplay(shell.shell()),
                                  static_cast<void*>(nullptr));
     list_->create(holder_, KtStr("list"), KwArgList());
@@ -127,6 +132,23 @@ private:
   KwHList2* list_;
   Widget holder_;
 };
+
+// Appends its name to a log when called.
+struct Recorder {
+  std::vector<std::string>* log;
+  const char* name;
+  static void call(KwHList2*, void* closure) {
+    Recorder* r = static_cast<Recorder*>(closure);
+    r->log->push_back(r->name);
+  }
+};
+
+// Top-left corner of a widget in its shell.
+XPoint placeOf(Widget w) {
+  Position x = 0, y = 0;
+  XtTranslateCoords(w, 0, 0, &x, &y);
+  return XPoint{short(x), short(y)};
+}
 
 }  // namespace
 
@@ -545,4 +567,120 @@ TEST(TclwKwHListWidget, OptionsReachTheList) {
   EXPECT_EQ(XtNameToWidget(sixList, "*titleLabel"), nullptr);
   shell.eval(".widget.box.three.set -title Renamed");
   EXPECT_EQ(widgettest::resourceText(XtNameToWidget(threeList, "*titleLabel"), XmNlabelString), "Renamed");
+}
+
+TEST(KwHList2, ButtonsLieInRowsUnderTheGrid) {
+  ZTCL_WIDGET_SHELL(shell);
+  for (bool childArea : {false, true}) {
+    ListFixture list(shell, 1, true, [&](KwHList2& l) {
+      l.setWantChildArea(childArea);
+      l.addButton("B0", nullptr, nullptr, false, false);
+      l.addButton("B1", nullptr, nullptr, false, false);
+      l.addButtonBreak();
+      l.addButton("B2", nullptr, nullptr, false, false);
+      l.addSpacer();
+      l.addButtonBreak();
+      l.addCheckedButton("B4", nullptr, nullptr, nullptr, false);
+    });
+
+    ASSERT_EQ(list->buttonCount(), 5);
+    ASSERT_NE(list->buttonForm(), nullptr);
+    EXPECT_EQ(std::string(XtName(list->buttonForm())), "btnForm");
+    std::vector<XPoint> at;
+    for (int i = 0; i < 5; ++i) {
+      Widget b = list->button(i)->button;
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(std::string(XtName(b)), "button" + std::to_string(i));
+      at.push_back(placeOf(b));
+    }
+    EXPECT_EQ(at[0].y, at[1].y);
+    EXPECT_GT(at[1].x, at[0].x);
+    EXPECT_GT(at[2].y, at[1].y);
+    EXPECT_EQ(at[2].y, at[3].y);
+    EXPECT_GT(at[4].y, at[3].y);
+    EXPECT_FALSE(XtIsSensitive(list->button(4)->button)) << "a checked button without a procedure";
+    Dimension margin = 0;
+    XtVaGetValues(list->button(0)->button, XmNmarginHeight, &margin, nullptr);
+    EXPECT_EQ(margin, 5);
+    // The grid (or the child area) ends the button form offset above the buttons.
+    Widget above = childArea ? list->childArea() : list->tree();
+    Dimension height = 0;
+    XtVaGetValues(above, XmNheight, &height, nullptr);
+    EXPECT_EQ(placeOf(above).y + height + 10, placeOf(list->buttonForm()).y) << childArea;
+    if (childArea) {
+      XtVaGetValues(list->tree(), XmNheight, &height, nullptr);
+      EXPECT_LE(placeOf(list->tree()).y + height, placeOf(list->childArea()).y);
+    }
+  }
+  // Without buttons there is no button form.
+  ListFixture bare(shell);
+  EXPECT_EQ(bare->buttonForm(), nullptr);
+}
+
+TEST(KwHList2, ButtonSensitivityFollowsTheSelection) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell, 2, true, [](KwHList2& l) {
+    l.addButton("Fixed", nullptr, nullptr, false, false);
+    l.addButton("Needs", nullptr, nullptr, true, false);
+    l.addCheckedButton("Two", nullptr, [](KwHList2* h, void*) { return h->selectedCount() == 2; }, nullptr, false);
+  });
+  auto sensitive = [&](int i) { return bool(XtIsSensitive(list->button(i)->button)); };
+  EXPECT_TRUE(sensitive(0));
+  EXPECT_FALSE(sensitive(1));
+  EXPECT_FALSE(sensitive(2));
+  NamedItem* items[] = {new NamedItem("a", true), new NamedItem("b", true), new NamedItem("c", true)};
+  for (NamedItem* item : items) list->appendTopLevel(item);
+  list.click(items[0]);
+  EXPECT_TRUE(sensitive(1));
+  EXPECT_FALSE(sensitive(2));
+  list->selectItem(items[2], false);
+  EXPECT_TRUE(sensitive(2)) << "a selection without notification refreshes the buttons too";
+  list->deselectRow(list->rowOf(items[2]), false);
+  EXPECT_FALSE(sensitive(2));
+  list->deselectAll(true);
+  EXPECT_TRUE(sensitive(0));
+  EXPECT_FALSE(sensitive(1));
+  EXPECT_FALSE(sensitive(2));
+  // Removing the selected row takes the selection with it.
+  list->selectItem(items[1], true);
+  EXPECT_TRUE(sensitive(1));
+  list->removeTopLevel(items[1]);
+  delete items[1];
+  EXPECT_FALSE(sensitive(1));
+}
+
+TEST(KwHList2, ActivationRunsTheDefaultButtonsBeforeTheActivateProcedure) {
+  ZTCL_WIDGET_SHELL(shell);
+  std::vector<std::string> log;
+  Recorder first{&log, "first"}, plain{&log, "plain"}, needs{&log, "needs"}, last{&log, "last"},
+      activated{&log, "activate"};
+  ListFixture list(shell, 1, true, [&](KwHList2& l) {
+    l.addButton("First", Recorder::call, &first, false, true);
+    l.addButton("Plain", Recorder::call, &plain, false, false);
+    l.addButton("Needs", Recorder::call, &needs, true, true);
+    l.addButton("Last", Recorder::call, &last, false, true);
+    l.setActivateProcedure(Recorder::call, &activated);
+  });
+  NamedItem* leaf = new NamedItem("leaf", true);
+  NamedItem* branch = new NamedItem("branch");
+  list->appendTopLevel(leaf);
+  list->appendTopLevel(branch);
+  struct Case {
+    KwHListItem* item;
+    std::vector<std::string> log;
+  } cases[] = {
+      {leaf, {"first", "needs", "last", "activate"}},
+      // The buttons run for a branch too; the activate procedure only for a leaf.
+      {branch, {"first", "needs", "last"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    list.click(c.item, 0, 1000);
+    list.click(c.item, 0, 1010);
+    EXPECT_EQ(log, c.log) << c.item->text().chars();
+  }
+  // A press runs the button's own procedure only.
+  log.clear();
+  XtCallCallbacks(list->button(1)->button, XmNactivateCallback, nullptr);
+  EXPECT_EQ(log, std::vector<std::string>{"plain"});
 }
