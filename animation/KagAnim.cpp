@@ -579,10 +579,3 @@ void KagAnim::drawMain(bool, bool, bool, bool) {}
 
 KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const { return out = matrix; }
 
-bool KagAnim::bodyMatrix(KtCoordSystem& out, const KagBody& body, const KaFrame* f) const {
-  if (!mapping || !motion || !f) return false;
-  const KaUnlockedBodyMap* map = mapping->bodyMap(body.id());
-  if (!map) return false;
-  KaBodyCoordSystem(out, f->values(), KaReadOnlyBodyMapWrapper(map));
-  return true;
-}

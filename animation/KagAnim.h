@@ -38,6 +38,8 @@ class KaUnlockedMapping;
 class KagBody;
 class KagMaterial;
 class KagModel;
+class KagVertex;
+class KtRotMatrix;
 struct KagBodyDrawContext;
 
 // Draw attributes of the whole animation or of one body.
@@ -243,8 +245,83 @@ public:
   virtual void drawMain(bool saveMatrix, bool translucentPass, bool noShadowGroup, bool hiddenOnly);
   bool isPickable() const override { return pickable != 0; }
 
+  // ---- body poses and matrices at a frame (KagAnimPose.cpp) ----
+  // Matrices are row-vector transforms: p' = p * M.
+  // Every transform of the entry's body map, in order, applies itself to cs
+  // with the frame's values; nothing without a body map or frame.
+  static void applyBodyMap(KtCoordSystem& cs, const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  static void bodyMapMatrix(KtCoordSystem& out, const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  // The pose of the body through the mapping's body map; the identity when the
+  // mapping is null or has no body map for the body.
+  static void bodyMotionMatrix(KtCoordSystem& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                               const KagBody& body);
+  // multiplies the GL model-view matrix by bodyMapMatrix.
+  static void multBodyMapMatrix(const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  // The (x, y, z) amounts of the body map's translations at the frame.
+  static void bodyMapTranslation(float out[3], const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  // The body's world matrix for the frame: from the body up to the root (not
+  // included), each body's scale, pose and local matrix in turn.
+  static KtCoordSystem& bodyWorldMatrixAt(KtCoordSystem& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                                          const KagBody& body);
+  static KtPoint& bodyToWorldAt(KtPoint& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                                const KagBody& body, const KtPoint& p);
+  static KtPoint& worldToBodyAt(KtPoint& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                                const KagBody& body, const KtPoint& p);
+  // At the current frame (exact record): through the motion when there is
+  // one, else the model's rest pose.
+  KtCoordSystem& bodyWorldMatrix(KtCoordSystem& out, const KagBody& body) const;
+  // The identity when the model has no body with the id.
+  KtCoordSystem& bodyWorldMatrixById(KtCoordSystem& out, int id) const;
+  KtCoordSystem& bodyWorldMatrixAtFrame(KtCoordSystem& out, const KagBody& body, int f) const;
+  KtPoint& bodyToWorldAtFrame(KtPoint& out, const KagBody& body, const KtPoint& p, int f) const;
+  KtPoint& worldToBody(KtPoint& out, const KagBody& body, const KtPoint& p) const;
+  KtPoint& bodyOriginInWorld(KtPoint& out, const KagBody& body) const;
+  // The centre of the body's bounds (computed first when stale).
+  KtPoint& bodyCentreInWorld(KtPoint& out, KagBody& body) const;
+
+  // The parent body's world matrix when hanging from a body, else the identity.
+  KtCoordSystem& attachmentMatrix(KtCoordSystem& out) const;
+  // matrix * attachmentMatrix.
+  KtCoordSystem& placementMatrix(KtCoordSystem& out) const;
+  // The placements from descendant up to, not including, ancestor (all the
+  // way up when ancestor is not above it).
+  static KtCoordSystem& matrixToAncestor(const KagAnim* ancestor, KtCoordSystem& out, const KagAnim* descendant);
+  static KtPoint& localToAncestor(const KagAnim* ancestor, KtPoint& out, const KagAnim* descendant,
+                                  const KtPoint& p);
+  static KtPoint& ancestorToLocal(const KagAnim* ancestor, KtPoint& out, const KagAnim* descendant,
+                                  const KtPoint& p);
+
+  // World matrices of the body and its subtree for the frame (null: rest pose).
+  void poseBodyTree(KagBody* body, const KaFrame* frame);
+  // Poses the whole model, sets the sliders and deforms every body.
+  void poseModel(const KaFrame* frame);
+  // Poses the model and deforms effect vertices first .. first + count - 1 of the body.
+  void deformBodyVertices(KagBody* body, const KaFrame* frame, int first, int count);
+  void deformBodyVertices(KagBody* body, const KaFrame* frame);
+  // Effect vertex i of the body, deformed for the frame; out untouched for an i outside the body's.
+  KtPoint& deformedVertexPosition(KtPoint& out, KagBody* body, const KaFrame* frame, int i);
+  // w0 p0 + w1 p1 + w2 p2 of the triangle, deformed first for a frame.
+  KtPoint& pointOnTriangle(KtPoint& out, KagBody* body, const KaFrame* frame, KagVertex* const triangle[3],
+                           const float w[3]);
+  // The nearest surface triangle of the body to p with p's weights in it and
+  // the signed distance; deformed first for a frame.
+  void nearestSurfaceWeights(KagVertex* triangle[3], float weights[3], float& distance, const KtPoint& p,
+                             KagBody* body, const KaFrame* frame);
+  // The first vertex nearest p after deforming for the frame; null without vertices.
+  KagVertex* nearestVertex(const KtPoint& p, KagBody* body, const KaFrame* frame);
+  // Each mapped slider takes its variable's value in the frame (0 without a
+  // frame); slider positions outside the group and variable numbers outside
+  // the frame are skipped.
+  void applySliderValues(const KaFrame* frame);
+  void applyCurrentSliderValues();
+
   // The animation's own transform.
+  void setMatrix(const KtCoordSystem& m) { matrix = m; }
   KtCoordSystem& getMatrix(KtCoordSystem& out) const { return out = matrix; }
+  void multMatrix(const KtCoordSystem& m) { matrix *= m; }
+  void setMatrixFromParts(const KtPoint& origin, const KtRotMatrix& rotation, const KtPoint& scales);
+  void setMatrixFromEuler(const KtPoint& origin, const KtPoint& angles, const KtPoint& scales);
+  void decomposeMatrix(KtPoint& origin, KtPoint& angles, KtPoint& scales) const;
   // The own transform composed with the parent's, as the shadow walk multiplies it in.
   KtCoordSystem& composeMatrix(KtCoordSystem& out) const;
   // out = the body's pose matrix for the frame through its body map. False,
