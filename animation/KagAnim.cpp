@@ -1,10 +1,13 @@
 #include "animation/KagAnim.h"
 
+#include "base/KtMessageStack.h"
+
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
 
 #include "animation/KagRangeFinder.h"
+#include "base/KtMessageStack.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagModel.h"
@@ -183,6 +186,7 @@ void KagAnim::setModel(KagModel* m) {
   model = m;
   if (!model) return;
   rebuildBodyData();
+  setupSliders();
   if (paletteMaterials.isEmpty()) {
     buildPalette();
     paletteDirty = 1;
@@ -192,7 +196,10 @@ void KagAnim::setModel(KagModel* m) {
 void KagAnim::setMapping(KaUnlockedMapping* map) {
   mapping = map;
   bodyMaps.resize(0);
-  if (!mapping) return;
+  if (!mapping) {
+    setupSliders();
+    return;
+  }
   int highest = 0;
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping->bodyMaps()); !c.atEnd(); c.next())
     if (c.item()) highest = std::max(highest, c.item()->bodyId());
@@ -200,6 +207,30 @@ void KagAnim::setMapping(KaUnlockedMapping* map) {
   const KaLockedSysVarSet* locked = mapping->lockedSysVars();
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping->bodyMaps()); !c.atEnd(); c.next())
     if (c.item() && c.item()->bodyId() >= 0) bodyMaps[c.item()->bodyId()] = KaWritableBodyMapWrapper(c.item(), locked);
+  setupSliders();
+}
+
+void KagAnim::setupSliders() {
+  sliderGroupMaps.resize(0);
+  if (!mapping || !model) return;
+  const KtList<KaUnlockedMapping::BlendEffectMap*>& entries = mapping->blendEffectMaps();
+  sliderGroupMaps.resize(int(entries.count()));
+  int i = 0;
+  for (KtListReadCursor<KaUnlockedMapping::BlendEffectMap*> c(&entries); !c.atEnd(); c.next(), ++i) {
+    // Only an error this binding pushed ends the set-up; older messages stay.
+    KtMessageMark mark;
+    if (c.item()) sliderGroupMaps[i].bind(*c.item(), model->sliderGroups());
+    if (mark.newError()) {
+      KtPushError("Unable to set up sliders.");
+      sliderGroupMaps.resize(0);
+      return;
+    }
+  }
+}
+
+KaWritableBodyMapWrapper KagAnim::bodyMapEntry(int bodyId) const {
+  if (bodyId < 0 || bodyId >= bodyMaps.count()) return KaWritableBodyMapWrapper();
+  return bodyMaps[bodyId];
 }
 
 void KagAnim::sizeBodyTables(KtDArray<KagAnimBodyData_t>& data, KtDArray<int>& index) const {

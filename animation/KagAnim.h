@@ -136,6 +136,12 @@ public:
   // Stores the mapping and rebuilds bodyMaps: one entry per id up to the
   // highest body id of its body maps, null pairs where it has none.
   virtual void setMapping(KaUnlockedMapping* mapping);
+  // One slider group map per blend-effect entry of the mapping, bound to the
+  // model's groups; emptied, with "Unable to set up sliders." over the
+  // binder's error, when a binding fails. Empty without mapping or model.
+  void setupSliders();
+  // The bodyMaps entry of the id; the null pair outside the table.
+  KaWritableBodyMapWrapper bodyMapEntry(int bodyId) const;
   virtual void setAuxObject(void* object) { auxObject = object; }
   // One default record per body of the model table: bodyIndex covers ids 0 to
   // the highest body id, bodyData holds max(bodyCount() + 1, bodies) records,
