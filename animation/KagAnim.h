@@ -39,6 +39,7 @@ class KagBody;
 class KagMaterial;
 class KagModel;
 class KagVertex;
+class KtFColor;
 class KtRotMatrix;
 struct KagBodyDrawContext;
 
@@ -160,6 +161,53 @@ public:
   const KagAnimBodyData_t* bodyRecord(int id) const;
   // The eight palette materials with their diffuse colours.
   void buildPalette();
+
+  // ---- attached drawables, body lists and palette (KagAnimLists.cpp) ----
+  void attachDrawable(KagDrawable* d);
+  void attachTranslucentDrawable(KagDrawable* d);
+  void attachLateDrawable(KagDrawable* d);
+  // On the record of the body id; false, nothing attached, for an id without a record.
+  bool attachBodyDrawable(int id, KagDrawable* d);
+  bool attachBodyLateDrawable(int id, KagDrawable* d);
+  // The drawable, taken out of the list and detached; null, nothing changed,
+  // when the list does not hold it.
+  KagDrawable* detachDrawable(KagDrawable* d);
+  KagDrawable* detachTranslucentDrawable(KagDrawable* d);
+  KagDrawable* detachLateDrawable(KagDrawable* d);
+  KagDrawable* detachBodyDrawable(int id, KagDrawable* d);
+  KagDrawable* detachBodyLateDrawable(int id, KagDrawable* d);
+  // Out of the record's child animations only.
+  void removeBodyChildAnim(int id, KagAnim* child);
+  // Every occurrence out of children; the child's parent links are cleared.
+  void removeFromChildren(KagAnim* child);
+  void removeChildFromBody(int id, KagAnim* child);
+  void removeChild(KagAnim* child);
+
+  // Body lists: the caller owns the list and its cells (KtList<KagBody*>).
+  // Pre-order: the body, then each child's subtree.
+  static void appendBodySubtree(KtList<KagBody*>& list, KagBody* body);
+  static KtList<KagBody*>* bodyDescendants(KagBody* body);
+  // The body and its ancestors below the root.
+  static void appendAncestorChain(KtList<KagBody*>& list, KagBody* body);
+  static KtList<KagBody*>* bodyAncestorChain(KagBody* body);
+  // (null, null), then the (parent, parent body) pairs down to (animation, null).
+  static void attachmentChain(KtList<KagAnimBody_t>& list, KagAnim* animation);
+  // The mapping has a body map for the body with an unlocked translation or rotation.
+  bool bodyCanMove(const KagBody* body) const;
+  // The highest movable bodies below body (hidden ones passed through when
+  // skipHidden); true when any was appended.
+  bool collectMovableDescendants(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const;
+  void collectTopBodies(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const;
+  // The caller's list of top bodies below the model's root; empty without a model.
+  KtList<KagBody*>* topBodies(bool skipHidden) const;
+
+  void compilePalette();
+  void releasePaletteLists();
+  void clearPaletteTint();
+  void setPaletteTint(const KtFColor& color, float amount);
+  KaUnlockedMapping* mappingPtr() const { return mapping; }
+  KaMotion* motionPtr() const { return motion; }
+  bool validateMotion() { return true; }
 
   // ---- frames of this animation ----
   virtual void rebuildFrameIndex();
