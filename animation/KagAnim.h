@@ -40,6 +40,7 @@ class KagMaterial;
 class KagModel;
 class KagVertex;
 class KtFColor;
+class KtInterpCurve;
 class KtRotMatrix;
 struct KagBodyDrawContext;
 
@@ -89,6 +90,22 @@ struct KagAnimBodyData_t {
   // The selection counter's value when the body was selected; 0 when not.
   uint64_t selectionStamp = 0;
 };
+
+// A caller's callback with its context, handed to the frame operations
+// through call as their data word.
+struct KagCallback {
+  // True without a function; else function(context, destination, data, counter).
+  static bool call(KagAnim* anim, KaMotion& destination, void* record, int counter);
+  void* context = nullptr;
+  bool (*function)(void* context, KaMotion& destination, void* data, int counter) = nullptr;
+  void* data = nullptr;
+};
+
+// The number of frames from f0 to f1 at steps growing from a to b, rounded.
+int KagFrameCount(float f0, float f1, float a, float b);
+// Continues the move from A to B one step further: rotation R_B R_A^T R_B,
+// origin 2 o_B - o_A.
+KtCoordSystem& KtExtrapolateCoordSystem(KtCoordSystem& out, const KtCoordSystem& a, const KtCoordSystem& b);
 
 // An (animation, body) pair.
 struct KagAnimBody_t {
@@ -208,6 +225,20 @@ public:
   KaUnlockedMapping* mappingPtr() const { return mapping; }
   KaMotion* motionPtr() const { return motion; }
   bool validateMotion() { return true; }
+
+  // ---- motion editing (KagAnimEdit.cpp) ----
+  // Called before each frame an operation writes, with the frame number; false stops it.
+  using FrameCallback = bool (*)(KagAnim* anim, KaMotion& destination, void* data, int frame);
+  // Appends to destination the motion's frames with every frame number from
+  // `from` up to, not including, `to` filled in: a number without data gets
+  // the frames with data around it interpolated (t eased when a curve is
+  // given). Frames before `from` and from `to` on are copied. Without a later
+  // frame with data nothing is filled in. False when the callback stopped it.
+  bool resampleFrames(int from, int to, KaMotion& destination, const KtInterpCurve* easing, FrameCallback callback,
+                      void* data);
+  bool fillFrames(int from, int to, KaMotion& destination, FrameCallback callback, void* data) {
+    return resampleFrames(from, to, destination, nullptr, callback, data);
+  }
 
   // ---- frames of this animation ----
   virtual void rebuildFrameIndex();
