@@ -57,7 +57,7 @@ TEST(KagAnimEdit, FillFramesInterpolatesBetweenFramesWithData) {
       {"whole range", 1, 5, filled},
       // Filling starts at the first frame with data at or after `from`.
       {"from inside a gap", 2, 5, {{1, 0}, {4, 3}, {5, 10}}},
-      {"nothing to fill", 4, 5, filled},
+      {"nothing to fill", 4, 5, {{1, 0}, {4, 3}, {5, 10}}},
       {"empty range", 5, 1, {{1, 0}, {4, 3}, {5, 10}}},
       // No frame with data after 5: no in-between frames there.
       {"past the last frame", 1, 9, filled},
