@@ -566,6 +566,39 @@ void KagAnim::showBody(int bodyId) {
   if (KagAnimBodyData_t* record = bodyRecord(bodyId)) record->hidden = 0;
 }
 
+bool KagAnim::isHidden(int bodyId) const {
+  const KagAnimBodyData_t* record = bodyRecord(bodyId);
+  return record && record->hidden;
+}
+
+void KagAnim::hideBodyUpdating(int bodyId) {
+  hideBody(bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::showBodyUpdating(int bodyId) {
+  showBody(bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::hideSelected() {
+  for (int i = 0; i < bodyData.count(); ++i)
+    if (bodyData[i].bodyId != -1 && bodyData[i].selected) hideBody(bodyData[i].bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::hideUnselected() {
+  for (int i = 0; i < bodyData.count(); ++i)
+    if (bodyData[i].bodyId != -1 && !bodyData[i].selected) hideBody(bodyData[i].bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::hideAllBut(int bodyId) {
+  for (int i = 0; i < bodyData.count(); ++i)
+    if (bodyData[i].bodyId != -1 && bodyData[i].bodyId != bodyId) hideBody(bodyData[i].bodyId);
+  updateAllBodiesHidden();
+}
+
 void KagAnim::updateAllBodiesHidden() {
   allBodiesHidden = 1;
   for (const KagAnimBodyData_t& record : bodyData)

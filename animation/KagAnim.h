@@ -313,6 +313,17 @@ public:
   virtual void showBody(int bodyId);
   // allBodiesHidden = no bound record, or every bound record hidden.
   void updateAllBodiesHidden();
+  // The record's hidden flag; false for an id without a record.
+  bool isHidden(int bodyId) const;
+  // hideBody or showBody, then updateAllBodiesHidden.
+  void hideBodyUpdating(int bodyId);
+  void showBodyUpdating(int bodyId);
+  // hideBody on the bodies of the selected (unselected) records, then updateAllBodiesHidden.
+  void hideSelected();
+  void hideUnselected();
+  // hideBody on every body but that one (all of them for an id without a
+  // record), then updateAllBodiesHidden.
+  void hideAllBut(int bodyId);
   // showBody for every record, then (recursive) the children's subtrees, then
   // allBodiesHidden.
   void showAllBodies(bool recursive);

@@ -147,3 +147,46 @@ TEST_F(KagAnimListsTest, TopBodies) {
   list.reset(anim.topBodies(true));
   EXPECT_EQ(ids(*list), (std::vector<int>{5, 3}));
 }
+
+namespace {
+
+// Counts the hides and shows that reach it through the virtual slots.
+class CountingAnim : public KagAnim {
+public:
+  using KagAnim::KagAnim;
+  void hideBody(int id) override {
+    ++hides;
+    KagAnim::hideBody(id);
+  }
+  void showBody(int id) override {
+    ++shows;
+    KagAnim::showBody(id);
+  }
+  int hides = 0, shows = 0;
+};
+
+}  // namespace
+
+TEST_F(KagAnimListsTest, BulkHides) {
+  CountingAnim anim(&model, nullptr, nullptr, nullptr);
+  anim.hideAllBut(3);
+  EXPECT_EQ(anim.hides, 5);
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id != 3) << id;
+  EXPECT_FALSE(anim.allBodiesHidden);
+  anim.hideAllBut(99);
+  EXPECT_TRUE(anim.allBodiesHidden);
+  EXPECT_FALSE(anim.isHidden(99));
+  anim.showBodyUpdating(2);
+  EXPECT_EQ(anim.shows, 1);
+  EXPECT_FALSE(anim.allBodiesHidden);
+  anim.hideBodyUpdating(2);
+  EXPECT_TRUE(anim.allBodiesHidden);
+
+  anim.showAllBodies(false);
+  anim.bodyRecord(4)->selected = 1;
+  anim.hideSelected();
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id == 4) << id;
+  anim.showAllBodies(false);
+  anim.hideUnselected();
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id != 4) << id;
+}
