@@ -536,6 +536,16 @@ bool KagAnim::insertChild(KagAnim* child, int position, int bodyId) {
   return true;
 }
 
+int KagAnim::frameInDescendant(const KagAnim* target, int f) const {
+  if (target == this) return f;
+  for (const KagAnim* child : children) {
+    if (!child) continue;
+    int found = child->frameInDescendant(target, f - child->frameOffset);
+    if (found != -1) return found;
+  }
+  return -1;
+}
+
 void KagAnim::setFrame(int f) {
   *frame = f;
   for (KagAnim* child : children) {

@@ -305,6 +305,10 @@ public:
   // Stores the frame number and passes it down: a child's frame is this
   // frame less its offset, -1 when that or this frame is below 1.
   virtual void setFrame(int f);
+  // The frame of this animation's frame f in target, this animation or one
+  // below it: less each frame offset on the way down; -1 when target is not
+  // in the subtree.
+  int frameInDescendant(const KagAnim* target, int f) const;
   // markVariant of the whole subtree.
   void setMarkVariant(uint8_t variant);
 

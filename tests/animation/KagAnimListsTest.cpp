@@ -190,3 +190,16 @@ TEST_F(KagAnimListsTest, BulkHides) {
   anim.hideUnselected();
   for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id != 4) << id;
 }
+
+TEST(KagAnimTree, FrameInDescendant) {
+  KagAnim root, child, grandchild, stranger;
+  child.frameOffset = 4;
+  grandchild.frameOffset = 3;
+  ASSERT_TRUE(root.addChild(&child));
+  ASSERT_TRUE(child.addChild(&grandchild));
+  EXPECT_EQ(root.frameInDescendant(&grandchild, 10), 3);
+  EXPECT_EQ(root.frameInDescendant(&child, 10), 6);
+  EXPECT_EQ(root.frameInDescendant(&root, 10), 10);
+  EXPECT_EQ(root.frameInDescendant(&stranger, 10), -1);
+  EXPECT_EQ(child.frameInDescendant(&root, 10), -1);
+}
