@@ -1,10 +1,13 @@
 #include "animation/KagAnim.h"
 
+#include "base/KtMessageStack.h"
+
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
 
 #include "animation/KagRangeFinder.h"
+#include "base/KtMessageStack.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagModel.h"
@@ -183,6 +186,7 @@ void KagAnim::setModel(KagModel* m) {
   model = m;
   if (!model) return;
   rebuildBodyData();
+  setupSliders();
   if (paletteMaterials.isEmpty()) {
     buildPalette();
     paletteDirty = 1;
@@ -192,7 +196,10 @@ void KagAnim::setModel(KagModel* m) {
 void KagAnim::setMapping(KaUnlockedMapping* map) {
   mapping = map;
   bodyMaps.resize(0);
-  if (!mapping) return;
+  if (!mapping) {
+    setupSliders();
+    return;
+  }
   int highest = 0;
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping->bodyMaps()); !c.atEnd(); c.next())
     if (c.item()) highest = std::max(highest, c.item()->bodyId());
@@ -200,6 +207,30 @@ void KagAnim::setMapping(KaUnlockedMapping* map) {
   const KaLockedSysVarSet* locked = mapping->lockedSysVars();
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&mapping->bodyMaps()); !c.atEnd(); c.next())
     if (c.item() && c.item()->bodyId() >= 0) bodyMaps[c.item()->bodyId()] = KaWritableBodyMapWrapper(c.item(), locked);
+  setupSliders();
+}
+
+void KagAnim::setupSliders() {
+  sliderGroupMaps.resize(0);
+  if (!mapping || !model) return;
+  const KtList<KaUnlockedMapping::BlendEffectMap*>& entries = mapping->blendEffectMaps();
+  sliderGroupMaps.resize(int(entries.count()));
+  int i = 0;
+  for (KtListReadCursor<KaUnlockedMapping::BlendEffectMap*> c(&entries); !c.atEnd(); c.next(), ++i) {
+    // Only an error this binding pushed ends the set-up; older messages stay.
+    KtMessageMark mark;
+    if (c.item()) sliderGroupMaps[i].bind(*c.item(), model->sliderGroups());
+    if (mark.newError()) {
+      KtPushError("Unable to set up sliders.");
+      sliderGroupMaps.resize(0);
+      return;
+    }
+  }
+}
+
+KaWritableBodyMapWrapper KagAnim::bodyMapEntry(int bodyId) const {
+  if (bodyId < 0 || bodyId >= bodyMaps.count()) return KaWritableBodyMapWrapper();
+  return bodyMaps[bodyId];
 }
 
 void KagAnim::sizeBodyTables(KtDArray<KagAnimBodyData_t>& data, KtDArray<int>& index) const {
@@ -505,6 +536,16 @@ bool KagAnim::insertChild(KagAnim* child, int position, int bodyId) {
   return true;
 }
 
+int KagAnim::frameInDescendant(const KagAnim* target, int f) const {
+  if (target == this) return f;
+  for (const KagAnim* child : children) {
+    if (!child) continue;
+    int found = child->frameInDescendant(target, f - child->frameOffset);
+    if (found != -1) return found;
+  }
+  return -1;
+}
+
 void KagAnim::setFrame(int f) {
   *frame = f;
   for (KagAnim* child : children) {
@@ -533,6 +574,39 @@ void KagAnim::hideBody(int bodyId) {
 
 void KagAnim::showBody(int bodyId) {
   if (KagAnimBodyData_t* record = bodyRecord(bodyId)) record->hidden = 0;
+}
+
+bool KagAnim::isHidden(int bodyId) const {
+  const KagAnimBodyData_t* record = bodyRecord(bodyId);
+  return record && record->hidden;
+}
+
+void KagAnim::hideBodyUpdating(int bodyId) {
+  hideBody(bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::showBodyUpdating(int bodyId) {
+  showBody(bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::hideSelected() {
+  for (int i = 0; i < bodyData.count(); ++i)
+    if (bodyData[i].bodyId != -1 && bodyData[i].selected) hideBody(bodyData[i].bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::hideUnselected() {
+  for (int i = 0; i < bodyData.count(); ++i)
+    if (bodyData[i].bodyId != -1 && !bodyData[i].selected) hideBody(bodyData[i].bodyId);
+  updateAllBodiesHidden();
+}
+
+void KagAnim::hideAllBut(int bodyId) {
+  for (int i = 0; i < bodyData.count(); ++i)
+    if (bodyData[i].bodyId != -1 && bodyData[i].bodyId != bodyId) hideBody(bodyData[i].bodyId);
+  updateAllBodiesHidden();
 }
 
 void KagAnim::updateAllBodiesHidden() {
@@ -579,10 +653,3 @@ void KagAnim::drawMain(bool, bool, bool, bool) {}
 
 KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const { return out = matrix; }
 
-bool KagAnim::bodyMatrix(KtCoordSystem& out, const KagBody& body, const KaFrame* f) const {
-  if (!mapping || !motion || !f) return false;
-  const KaUnlockedBodyMap* map = mapping->bodyMap(body.id());
-  if (!map) return false;
-  KaBodyCoordSystem(out, f->values(), KaReadOnlyBodyMapWrapper(map));
-  return true;
-}

@@ -38,6 +38,10 @@ class KaUnlockedMapping;
 class KagBody;
 class KagMaterial;
 class KagModel;
+class KagVertex;
+class KtFColor;
+class KtInterpCurve;
+class KtRotMatrix;
 struct KagBodyDrawContext;
 
 // Draw attributes of the whole animation or of one body.
@@ -87,6 +91,22 @@ struct KagAnimBodyData_t {
   uint64_t selectionStamp = 0;
 };
 
+// A caller's callback with its context, handed to the frame operations
+// through call as their data word.
+struct KagCallback {
+  // True without a function; else function(context, destination, data, counter).
+  static bool call(KagAnim* anim, KaMotion& destination, void* record, int counter);
+  void* context = nullptr;
+  bool (*function)(void* context, KaMotion& destination, void* data, int counter) = nullptr;
+  void* data = nullptr;
+};
+
+// The number of frames from f0 to f1 at steps growing from a to b, rounded.
+int KagFrameCount(float f0, float f1, float a, float b);
+// Continues the move from A to B one step further: rotation R_B R_A^T R_B,
+// origin 2 o_B - o_A.
+KtCoordSystem& KtExtrapolateCoordSystem(KtCoordSystem& out, const KtCoordSystem& a, const KtCoordSystem& b);
+
 // An (animation, body) pair.
 struct KagAnimBody_t {
   KagAnim* anim = nullptr;
@@ -134,6 +154,12 @@ public:
   // Stores the mapping and rebuilds bodyMaps: one entry per id up to the
   // highest body id of its body maps, null pairs where it has none.
   virtual void setMapping(KaUnlockedMapping* mapping);
+  // One slider group map per blend-effect entry of the mapping, bound to the
+  // model's groups; emptied, with "Unable to set up sliders." over the
+  // binder's error, when a binding fails. Empty without mapping or model.
+  void setupSliders();
+  // The bodyMaps entry of the id; the null pair outside the table.
+  KaWritableBodyMapWrapper bodyMapEntry(int bodyId) const;
   virtual void setAuxObject(void* object) { auxObject = object; }
   // One default record per body of the model table: bodyIndex covers ids 0 to
   // the highest body id, bodyData holds max(bodyCount() + 1, bodies) records,
@@ -152,6 +178,67 @@ public:
   const KagAnimBodyData_t* bodyRecord(int id) const;
   // The eight palette materials with their diffuse colours.
   void buildPalette();
+
+  // ---- attached drawables, body lists and palette (KagAnimLists.cpp) ----
+  void attachDrawable(KagDrawable* d);
+  void attachTranslucentDrawable(KagDrawable* d);
+  void attachLateDrawable(KagDrawable* d);
+  // On the record of the body id; false, nothing attached, for an id without a record.
+  bool attachBodyDrawable(int id, KagDrawable* d);
+  bool attachBodyLateDrawable(int id, KagDrawable* d);
+  // The drawable, taken out of the list and detached; null, nothing changed,
+  // when the list does not hold it.
+  KagDrawable* detachDrawable(KagDrawable* d);
+  KagDrawable* detachTranslucentDrawable(KagDrawable* d);
+  KagDrawable* detachLateDrawable(KagDrawable* d);
+  KagDrawable* detachBodyDrawable(int id, KagDrawable* d);
+  KagDrawable* detachBodyLateDrawable(int id, KagDrawable* d);
+  // Out of the record's child animations only.
+  void removeBodyChildAnim(int id, KagAnim* child);
+  // Every occurrence out of children; the child's parent links are cleared.
+  void removeFromChildren(KagAnim* child);
+  void removeChildFromBody(int id, KagAnim* child);
+  void removeChild(KagAnim* child);
+
+  // Body lists: the caller owns the list and its cells (KtList<KagBody*>).
+  // Pre-order: the body, then each child's subtree.
+  static void appendBodySubtree(KtList<KagBody*>& list, KagBody* body);
+  static KtList<KagBody*>* bodyDescendants(KagBody* body);
+  // The body and its ancestors below the root.
+  static void appendAncestorChain(KtList<KagBody*>& list, KagBody* body);
+  static KtList<KagBody*>* bodyAncestorChain(KagBody* body);
+  // (null, null), then the (parent, parent body) pairs down to (animation, null).
+  static void attachmentChain(KtList<KagAnimBody_t>& list, KagAnim* animation);
+  // The mapping has a body map for the body with an unlocked translation or rotation.
+  bool bodyCanMove(const KagBody* body) const;
+  // The highest movable bodies below body (hidden ones passed through when
+  // skipHidden); true when any was appended.
+  bool collectMovableDescendants(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const;
+  void collectTopBodies(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const;
+  // The caller's list of top bodies below the model's root; empty without a model.
+  KtList<KagBody*>* topBodies(bool skipHidden) const;
+
+  void compilePalette();
+  void releasePaletteLists();
+  void clearPaletteTint();
+  void setPaletteTint(const KtFColor& color, float amount);
+  KaUnlockedMapping* mappingPtr() const { return mapping; }
+  KaMotion* motionPtr() const { return motion; }
+  bool validateMotion() { return true; }
+
+  // ---- motion editing (KagAnimEdit.cpp) ----
+  // Called before each frame an operation writes, with the frame number; false stops it.
+  using FrameCallback = bool (*)(KagAnim* anim, KaMotion& destination, void* data, int frame);
+  // Appends to destination the motion's frames with every frame number from
+  // `from` up to, not including, `to` filled in: a number without data gets
+  // the frames with data around it interpolated (t eased when a curve is
+  // given). Frames before `from` and from `to` on are copied. Without a later
+  // frame with data nothing is filled in. False when the callback stopped it.
+  bool resampleFrames(int from, int to, KaMotion& destination, const KtInterpCurve* easing, FrameCallback callback,
+                      void* data);
+  bool fillFrames(int from, int to, KaMotion& destination, FrameCallback callback, void* data) {
+    return resampleFrames(from, to, destination, nullptr, callback, data);
+  }
 
   // ---- frames of this animation ----
   virtual void rebuildFrameIndex();
@@ -218,6 +305,10 @@ public:
   // Stores the frame number and passes it down: a child's frame is this
   // frame less its offset, -1 when that or this frame is below 1.
   virtual void setFrame(int f);
+  // The frame of this animation's frame f in target, this animation or one
+  // below it: less each frame offset on the way down; -1 when target is not
+  // in the subtree.
+  int frameInDescendant(const KagAnim* target, int f) const;
   // markVariant of the whole subtree.
   void setMarkVariant(uint8_t variant);
 
@@ -226,6 +317,17 @@ public:
   virtual void showBody(int bodyId);
   // allBodiesHidden = no bound record, or every bound record hidden.
   void updateAllBodiesHidden();
+  // The record's hidden flag; false for an id without a record.
+  bool isHidden(int bodyId) const;
+  // hideBody or showBody, then updateAllBodiesHidden.
+  void hideBodyUpdating(int bodyId);
+  void showBodyUpdating(int bodyId);
+  // hideBody on the bodies of the selected (unselected) records, then updateAllBodiesHidden.
+  void hideSelected();
+  void hideUnselected();
+  // hideBody on every body but that one (all of them for an id without a
+  // record), then updateAllBodiesHidden.
+  void hideAllBut(int bodyId);
   // showBody for every record, then (recursive) the children's subtrees, then
   // allBodiesHidden.
   void showAllBodies(bool recursive);
@@ -243,8 +345,83 @@ public:
   virtual void drawMain(bool saveMatrix, bool translucentPass, bool noShadowGroup, bool hiddenOnly);
   bool isPickable() const override { return pickable != 0; }
 
+  // ---- body poses and matrices at a frame (KagAnimPose.cpp) ----
+  // Matrices are row-vector transforms: p' = p * M.
+  // Every transform of the entry's body map, in order, applies itself to cs
+  // with the frame's values; nothing without a body map or frame.
+  static void applyBodyMap(KtCoordSystem& cs, const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  static void bodyMapMatrix(KtCoordSystem& out, const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  // The pose of the body through the mapping's body map; the identity when the
+  // mapping is null or has no body map for the body.
+  static void bodyMotionMatrix(KtCoordSystem& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                               const KagBody& body);
+  // multiplies the GL model-view matrix by bodyMapMatrix.
+  static void multBodyMapMatrix(const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  // The (x, y, z) amounts of the body map's translations at the frame.
+  static void bodyMapTranslation(float out[3], const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
+  // The body's world matrix for the frame: from the body up to the root (not
+  // included), each body's scale, pose and local matrix in turn.
+  static KtCoordSystem& bodyWorldMatrixAt(KtCoordSystem& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                                          const KagBody& body);
+  static KtPoint& bodyToWorldAt(KtPoint& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                                const KagBody& body, const KtPoint& p);
+  static KtPoint& worldToBodyAt(KtPoint& out, const KaFrame* frame, const KaUnlockedMapping* mapping,
+                                const KagBody& body, const KtPoint& p);
+  // At the current frame (exact record): through the motion when there is
+  // one, else the model's rest pose.
+  KtCoordSystem& bodyWorldMatrix(KtCoordSystem& out, const KagBody& body) const;
+  // The identity when the model has no body with the id.
+  KtCoordSystem& bodyWorldMatrixById(KtCoordSystem& out, int id) const;
+  KtCoordSystem& bodyWorldMatrixAtFrame(KtCoordSystem& out, const KagBody& body, int f) const;
+  KtPoint& bodyToWorldAtFrame(KtPoint& out, const KagBody& body, const KtPoint& p, int f) const;
+  KtPoint& worldToBody(KtPoint& out, const KagBody& body, const KtPoint& p) const;
+  KtPoint& bodyOriginInWorld(KtPoint& out, const KagBody& body) const;
+  // The centre of the body's bounds (computed first when stale).
+  KtPoint& bodyCentreInWorld(KtPoint& out, KagBody& body) const;
+
+  // The parent body's world matrix when hanging from a body, else the identity.
+  KtCoordSystem& attachmentMatrix(KtCoordSystem& out) const;
+  // matrix * attachmentMatrix.
+  KtCoordSystem& placementMatrix(KtCoordSystem& out) const;
+  // The placements from descendant up to, not including, ancestor (all the
+  // way up when ancestor is not above it).
+  static KtCoordSystem& matrixToAncestor(const KagAnim* ancestor, KtCoordSystem& out, const KagAnim* descendant);
+  static KtPoint& localToAncestor(const KagAnim* ancestor, KtPoint& out, const KagAnim* descendant,
+                                  const KtPoint& p);
+  static KtPoint& ancestorToLocal(const KagAnim* ancestor, KtPoint& out, const KagAnim* descendant,
+                                  const KtPoint& p);
+
+  // World matrices of the body and its subtree for the frame (null: rest pose).
+  void poseBodyTree(KagBody* body, const KaFrame* frame);
+  // Poses the whole model, sets the sliders and deforms every body.
+  void poseModel(const KaFrame* frame);
+  // Poses the model and deforms effect vertices first .. first + count - 1 of the body.
+  void deformBodyVertices(KagBody* body, const KaFrame* frame, int first, int count);
+  void deformBodyVertices(KagBody* body, const KaFrame* frame);
+  // Effect vertex i of the body, deformed for the frame; out untouched for an i outside the body's.
+  KtPoint& deformedVertexPosition(KtPoint& out, KagBody* body, const KaFrame* frame, int i);
+  // w0 p0 + w1 p1 + w2 p2 of the triangle, deformed first for a frame.
+  KtPoint& pointOnTriangle(KtPoint& out, KagBody* body, const KaFrame* frame, KagVertex* const triangle[3],
+                           const float w[3]);
+  // The nearest surface triangle of the body to p with p's weights in it and
+  // the signed distance; deformed first for a frame.
+  void nearestSurfaceWeights(KagVertex* triangle[3], float weights[3], float& distance, const KtPoint& p,
+                             KagBody* body, const KaFrame* frame);
+  // The first vertex nearest p after deforming for the frame; null without vertices.
+  KagVertex* nearestVertex(const KtPoint& p, KagBody* body, const KaFrame* frame);
+  // Each mapped slider takes its variable's value in the frame (0 without a
+  // frame); slider positions outside the group and variable numbers outside
+  // the frame are skipped.
+  void applySliderValues(const KaFrame* frame);
+  void applyCurrentSliderValues();
+
   // The animation's own transform.
+  void setMatrix(const KtCoordSystem& m) { matrix = m; }
   KtCoordSystem& getMatrix(KtCoordSystem& out) const { return out = matrix; }
+  void multMatrix(const KtCoordSystem& m) { matrix *= m; }
+  void setMatrixFromParts(const KtPoint& origin, const KtRotMatrix& rotation, const KtPoint& scales);
+  void setMatrixFromEuler(const KtPoint& origin, const KtPoint& angles, const KtPoint& scales);
+  void decomposeMatrix(KtPoint& origin, KtPoint& angles, KtPoint& scales) const;
   // The own transform composed with the parent's, as the shadow walk multiplies it in.
   KtCoordSystem& composeMatrix(KtCoordSystem& out) const;
   // out = the body's pose matrix for the frame through its body map. False,

@@ -5,6 +5,7 @@
 // belongs to the model.
 
 #include "base/KtArray.h"
+#include "motion/KaUnlockedMapping.h"
 
 class KagSliderGroup;
 
@@ -15,6 +16,12 @@ struct KagSliderMap {
 };
 
 struct KagSliderGroupMap {
+  // Rebuilds the map from the entry: the first model group of the entry's
+  // name (else an error on the message stack, the map left empty and
+  // unbound), then one slider map per entry slider the group has, in the
+  // entry's order (a warning for each it lacks).
+  void bind(const KaUnlockedMapping::BlendEffectMap& entry, const KtDArray<KagSliderGroup*>& groups);
+
   KtDArray<KagSliderMap> sliders;
   // Null until bound.
   KagSliderGroup* group = nullptr;

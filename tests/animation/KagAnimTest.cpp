@@ -97,7 +97,7 @@ TEST(KagAnim, BodyMatrixFromTheMappingAtTheCurrentFrame) {
   EXPECT_FALSE(anim.bodyMatrix(m, *model.body(1), anim.currentFrameRecord(false)));
   EXPECT_EQ(m, KtCoordSystem(0.0f));
 
-  anim.mapping = &mapping;
+  anim.setMapping(&mapping);
   ASSERT_TRUE(anim.bodyMatrix(m, *model.body(1), anim.currentFrameRecord(false)));
   EXPECT_FLOAT_EQ(m(3, 0), 2.5f);
   EXPECT_FALSE(anim.bodyMatrix(m, *model.body(0), anim.currentFrameRecord(false)));

@@ -1,0 +1,205 @@
+// Attaching drawables and child animations, and the body lists of an animation.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "animation/KagAnim.h"
+#include "graphics/KagBody.h"
+#include "graphics/KagModel.h"
+#include "motion/KaUnlockedBodyMap.h"
+#include "motion/KaUnlockedMapping.h"
+
+namespace {
+
+class Marker : public KagDrawable {
+public:
+  void draw(bool) override {}
+};
+
+template <class T>
+std::vector<T> items(const KtList<T>& list) {
+  std::vector<T> out;
+  for (KtDLListReadCursor c(&list); !c.atEnd(); c.next()) out.push_back(*static_cast<T*>(c.data()));
+  return out;
+}
+
+std::vector<int> ids(const KtList<KagBody*>& list) {
+  std::vector<int> out;
+  for (KagBody* b : items(list)) out.push_back(b->id());
+  return out;
+}
+
+// 0 -> 1 -> {2 -> {4, 5}, 3}. Bodies 3, 4 and 5 move (4 only by rotation).
+class KagAnimListsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    model.bodies().resize(6);
+    for (int i = 0; i < 6; ++i) {
+      model.bodies()[i] = new KagBody;
+      model.bodies()[i]->setId(i);
+    }
+    body(0)->addChild(body(1));
+    body(1)->addChild(body(2));
+    body(1)->addChild(body(3));
+    body(2)->addChild(body(4));
+    body(2)->addChild(body(5));
+    auto* three = new KaUnlockedBodyMap(3);
+    three->appendTransform(1, 1);
+    auto* four = new KaUnlockedBodyMap(4);
+    four->appendTransform(6, 2);
+    auto* five = new KaUnlockedBodyMap(5);
+    five->appendTransform(2, 3);
+    auto* locked = new KaUnlockedBodyMap(2);  // a map without variables: cannot move
+    locked->appendTransform(1, 0);
+    for (KaUnlockedBodyMap* m : {three, four, five, locked}) mapping.addBodyMap(m);
+  }
+  KagBody* body(int id) { return model.bodies()[id]; }
+
+  KagModel model;
+  KaUnlockedMapping mapping;
+};
+
+}  // namespace
+
+TEST_F(KagAnimListsTest, AttachAndDetach) {
+  KagAnim anim(&model, nullptr, nullptr, nullptr);
+  Marker a, b, stranger;
+  anim.attachDrawable(&a);
+  anim.attachLateDrawable(&b);
+  EXPECT_EQ(a.parent, &anim);
+  EXPECT_EQ(anim.detachDrawable(&stranger), nullptr);
+  EXPECT_EQ(anim.detachDrawable(&b), nullptr);  // b is in the late list
+  EXPECT_EQ(anim.drawables.count(), 1u);
+  EXPECT_EQ(anim.detachLateDrawable(&b), &b);
+  EXPECT_EQ(b.parent, nullptr);
+
+  EXPECT_TRUE(anim.attachBodyDrawable(2, &b));
+  EXPECT_EQ(b.attachedBodyId, 2);
+  EXPECT_FALSE(anim.attachBodyDrawable(9, &stranger));
+  EXPECT_EQ(stranger.parent, nullptr);
+  EXPECT_EQ(anim.detachBodyDrawable(3, &b), nullptr);
+  EXPECT_EQ(anim.detachBodyDrawable(9, &b), nullptr);
+  EXPECT_EQ(anim.detachBodyDrawable(2, &b), &b);
+  EXPECT_EQ(anim.detachDrawable(&a), &a);
+}
+
+TEST_F(KagAnimListsTest, RemovingChildren) {
+  KagAnim anim(&model, nullptr, nullptr, nullptr);
+  KagAnim child, other;
+  ASSERT_TRUE(anim.addChild(&other));
+  ASSERT_TRUE(anim.insertChild(&child, -1, 3));
+  anim.children.append(&child);  // listed twice
+  anim.removeFromChildren(&child);
+  EXPECT_EQ(std::vector<KagAnim*>(anim.children.begin(), anim.children.end()), std::vector<KagAnim*>{&other});
+  EXPECT_EQ(child.parentAnim, nullptr);
+  EXPECT_EQ(child.parentBody, nullptr);
+  anim.removeChildFromBody(3, &child);
+  EXPECT_EQ(anim.bodyRecord(3)->childAnims.count(), 0u);
+  EXPECT_EQ(anim.bodyRecord(3)->drawables.count(), 0u);
+  EXPECT_EQ(child.parent, nullptr);
+  anim.removeChild(&other);
+  EXPECT_TRUE(anim.children.isEmpty());
+  EXPECT_EQ(anim.drawables.count(), 0u);
+  EXPECT_EQ(other.parentAnim, nullptr);
+}
+
+TEST_F(KagAnimListsTest, BodyListsAndChains) {
+  std::unique_ptr<KtList<KagBody*>> list(KagAnim::bodyDescendants(body(1)));
+  EXPECT_EQ(ids(*list), (std::vector<int>{2, 4, 5, 3}));
+  list.reset(KagAnim::bodyAncestorChain(body(4)));
+  EXPECT_EQ(ids(*list), (std::vector<int>{4, 2, 1}));
+  list.reset(KagAnim::bodyAncestorChain(body(0)));
+  EXPECT_TRUE(ids(*list).empty());
+  list.reset(KagAnim::bodyAncestorChain(body(1)));
+  EXPECT_EQ(ids(*list), std::vector<int>{1});
+
+  KagAnim root(&model, nullptr, nullptr, nullptr), child(&model, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(root.insertChild(&child, -1, 2));
+  KtList<KagAnimBody_t> chain;
+  chain.append(KagAnimBody_t{&child, body(5)});  // replaced
+  KagAnim::attachmentChain(chain, &root);
+  auto pairs = items(chain);
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].anim, nullptr);
+  EXPECT_EQ(pairs[1].anim, &root);
+  KagAnim::attachmentChain(chain, &child);
+  pairs = items(chain);
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[1].anim, &root);
+  EXPECT_EQ(pairs[1].body, body(2));
+  EXPECT_EQ(pairs[2].anim, &child);
+  EXPECT_EQ(pairs[2].body, nullptr);
+}
+
+TEST_F(KagAnimListsTest, TopBodies) {
+  KagAnim plain(&model, nullptr, nullptr, nullptr);
+  std::unique_ptr<KtList<KagBody*>> list(plain.topBodies(false));
+  EXPECT_EQ(ids(*list), std::vector<int>{1});  // without a mapping: the root's children
+
+  KagAnim anim(&model, &mapping, nullptr, nullptr);
+  EXPECT_FALSE(anim.bodyCanMove(body(2)));
+  EXPECT_TRUE(anim.bodyCanMove(body(4)));
+  EXPECT_FALSE(anim.bodyCanMove(body(1)));
+  list.reset(anim.topBodies(false));
+  EXPECT_EQ(ids(*list), (std::vector<int>{4, 5, 3}));
+  anim.bodyRecord(4)->hidden = 1;
+  list.reset(anim.topBodies(true));
+  EXPECT_EQ(ids(*list), (std::vector<int>{5, 3}));
+}
+
+namespace {
+
+// Counts the hides and shows that reach it through the virtual slots.
+class CountingAnim : public KagAnim {
+public:
+  using KagAnim::KagAnim;
+  void hideBody(int id) override {
+    ++hides;
+    KagAnim::hideBody(id);
+  }
+  void showBody(int id) override {
+    ++shows;
+    KagAnim::showBody(id);
+  }
+  int hides = 0, shows = 0;
+};
+
+}  // namespace
+
+TEST_F(KagAnimListsTest, BulkHides) {
+  CountingAnim anim(&model, nullptr, nullptr, nullptr);
+  anim.hideAllBut(3);
+  EXPECT_EQ(anim.hides, 5);
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id != 3) << id;
+  EXPECT_FALSE(anim.allBodiesHidden);
+  anim.hideAllBut(99);
+  EXPECT_TRUE(anim.allBodiesHidden);
+  EXPECT_FALSE(anim.isHidden(99));
+  anim.showBodyUpdating(2);
+  EXPECT_EQ(anim.shows, 1);
+  EXPECT_FALSE(anim.allBodiesHidden);
+  anim.hideBodyUpdating(2);
+  EXPECT_TRUE(anim.allBodiesHidden);
+
+  anim.showAllBodies(false);
+  anim.bodyRecord(4)->selected = 1;
+  anim.hideSelected();
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id == 4) << id;
+  anim.showAllBodies(false);
+  anim.hideUnselected();
+  for (int id = 0; id < 6; ++id) EXPECT_EQ(anim.isHidden(id), id != 4) << id;
+}
+
+TEST(KagAnimTree, FrameInDescendant) {
+  KagAnim root, child, grandchild, stranger;
+  child.frameOffset = 4;
+  grandchild.frameOffset = 3;
+  ASSERT_TRUE(root.addChild(&child));
+  ASSERT_TRUE(child.addChild(&grandchild));
+  EXPECT_EQ(root.frameInDescendant(&grandchild, 10), 3);
+  EXPECT_EQ(root.frameInDescendant(&child, 10), 6);
+  EXPECT_EQ(root.frameInDescendant(&root, 10), 10);
+  EXPECT_EQ(root.frameInDescendant(&stranger, 10), -1);
+  EXPECT_EQ(child.frameInDescendant(&root, 10), -1);
+}
