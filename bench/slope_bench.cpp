@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ZTclAppObject.h"
 #include "base/KtMessageStack.h"
 #include "defs/KhProbDef.h"
 #include "model/KaMaterial.h"
 #include "modelfile/KaModel.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
-#include "shell/ZTclAppObject.h"
 
 namespace {
 
