@@ -217,6 +217,14 @@ public:
   void collectTopBodies(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const;
   // The caller's list of top bodies below the model's root; empty without a model.
   KtList<KagBody*>* topBodies(bool skipHidden) const;
+  // The first movable body on every path down from the root, depth-first;
+  // empty without a model or a mapping. The caller owns the list.
+  KtList<KagBody*>* movableTopBodies() const;
+  int countMovableTopBodies() const;
+  // The movable top body that is the body or one of its ancestors; null when none.
+  KagBody* movableTopBodyOf(const KagBody* body) const;
+  // That top body and its whole subtree, pre-order; empty when there is none.
+  KtList<KagBody*>* movableTreeOf(const KagBody* body) const;
 
   void compilePalette();
   void releasePaletteLists();

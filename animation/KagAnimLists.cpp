@@ -1,5 +1,7 @@
 // Attaching drawables and child animations, body lists and the palette.
 #include "animation/KagAnim.h"
+
+#include <memory>
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagModel.h"
@@ -167,6 +169,34 @@ void KagAnim::collectTopBodies(KagBody* body, KtList<KagBody*>& list, bool skipH
 KtList<KagBody*>* KagAnim::topBodies(bool skipHidden) const {
   auto* list = new KtList<KagBody*>;
   if (model && model->bodies().count() > 0 && model->bodies()[0]) collectTopBodies(model->bodies()[0], *list, skipHidden);
+  return list;
+}
+
+KtList<KagBody*>* KagAnim::movableTopBodies() const {
+  auto* list = new KtList<KagBody*>;
+  if (mapping && model && model->bodies().count() > 0 && model->bodies()[0])
+    collectMovableDescendants(model->bodies()[0], *list, false);
+  return list;
+}
+
+int KagAnim::countMovableTopBodies() const {
+  std::unique_ptr<KtList<KagBody*>> tops(movableTopBodies());
+  return tops->count();
+}
+
+KagBody* KagAnim::movableTopBodyOf(const KagBody* body) const {
+  if (!body) return nullptr;
+  std::unique_ptr<KtList<KagBody*>> tops(movableTopBodies());
+  for (KtDLListReadCursor c(tops.get()); !c.atEnd(); c.next()) {
+    KagBody* top = *static_cast<KagBody**>(c.data());
+    if (top->id() == body->id() || body->isDescendantOf(*top)) return top;
+  }
+  return nullptr;
+}
+
+KtList<KagBody*>* KagAnim::movableTreeOf(const KagBody* body) const {
+  auto* list = new KtList<KagBody*>;
+  appendBodySubtree(*list, movableTopBodyOf(body));
   return list;
 }
 

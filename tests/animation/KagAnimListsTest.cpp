@@ -148,6 +148,32 @@ TEST_F(KagAnimListsTest, TopBodies) {
   EXPECT_EQ(ids(*list), (std::vector<int>{5, 3}));
 }
 
+TEST_F(KagAnimListsTest, MovableTopBodiesAndTrees) {
+  KagAnim plain(&model, nullptr, nullptr, nullptr);
+  std::unique_ptr<KtList<KagBody*>> list(plain.movableTopBodies());
+  EXPECT_EQ(list->count(), 0);  // no mapping: nothing moves
+  EXPECT_EQ(plain.movableTopBodyOf(body(4)), nullptr);
+  list.reset(plain.movableTreeOf(body(4)));
+  EXPECT_EQ(list->count(), 0);
+
+  KagAnim anim(&model, &mapping, nullptr, nullptr);
+  anim.bodyRecord(4)->hidden = 1;  // hidden bodies are not passed over
+  list.reset(anim.movableTopBodies());
+  EXPECT_EQ(ids(*list), (std::vector<int>{4, 5, 3}));
+  EXPECT_EQ(anim.countMovableTopBodies(), 3);
+  EXPECT_EQ(anim.movableTopBodyOf(body(5)), body(5));
+  EXPECT_EQ(anim.movableTopBodyOf(body(2)), nullptr);  // above every movable body
+
+  body(3)->addChild(new KagBody);  // a descendant of a top body belongs to its tree
+  KagBody* below = body(3)->children[0];
+  below->setId(6);
+  EXPECT_EQ(anim.movableTopBodyOf(below), body(3));
+  list.reset(anim.movableTreeOf(below));
+  EXPECT_EQ(ids(*list), (std::vector<int>{3, 6}));
+  body(3)->removeChildrenWithId(6);
+  delete below;
+}
+
 namespace {
 
 // Counts the hides and shows that reach it through the virtual slots.
