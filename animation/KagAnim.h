@@ -107,6 +107,16 @@ int KagFrameCount(float f0, float f1, float a, float b);
 // origin 2 o_B - o_A.
 KtCoordSystem& KtExtrapolateCoordSystem(KtCoordSystem& out, const KtCoordSystem& a, const KtCoordSystem& b);
 
+// The diffuse colour of the block's override material: its diffuse attribute
+// when that is a colour, else white (also without an override material).
+KtFColor KagMaterialDiffuseColor(const KagAnimDrawAttr_t& attr);
+// Moves the body's transforms in every frame of the motion after from and
+// before to toward the frames from and to, at t = (f - from) / (to - from)
+// (eased when a curve is given). Returns the first frame id reached that is
+// not below to, -1 when none; nothing changes, -1, when from or to has no frame.
+int KagInterpolateBodyFrames(KaMotion& motion, int from, int to, const KaWritableBodyMapWrapper& entry,
+                             const KtInterpCurve* easing);
+
 // An (animation, body) pair.
 struct KagAnimBody_t {
   KagAnim* anim = nullptr;
@@ -247,6 +257,70 @@ public:
   bool fillFrames(int from, int to, KaMotion& destination, FrameCallback callback, void* data) {
     return resampleFrames(from, to, destination, nullptr, callback, data);
   }
+  // Rewrites the destination's frames strictly between from and to with the
+  // motion sampled at from + (to - from) * eased(k / n): the whole frame
+  // without a body, else the body's transforms (and, when recursive, its
+  // descendants'). Frame numbers the destination or the motion lacks are
+  // skipped. False when the callback stopped it.
+  bool easeFrameRange(KaMotion& destination, KagBody* body, bool recursive, int from, int to,
+                      const KtInterpCurve* easing, FrameCallback callback, void* data);
+  // Fits the body's transform values in frame record f so that its pose is
+  // target, seeded by f or, when seedFromPrevious, by the previous frame with
+  // data. False, nothing changed, without a record or a body map.
+  bool fitBodyAtFrame(const KagBody& body, const KtCoordSystem& target, int f, bool seedFromPrevious);
+  // KagInterpolateBodyFrames for the body when the mapping has a body map
+  // for it, then, when recursive, for its descendants.
+  void interpolateBodyTree(const KagBody& body, KaMotion& motion, const KaUnlockedMapping& mapping, int from, int to,
+                           bool recursive, const KtInterpCurve* easing);
+  // The body's motion between the key frames replaced by a spline through
+  // its poses at the keys (KaSplineBodyMotion); then the descendants when recursive.
+  void splineBodyTree(const KagBody& body, KaMotion& motion, const KaUnlockedMapping& mapping,
+                      const KtArray<int>& frames, bool recursive);
+  // For each listed body with a body map, the destination's frames from the
+  // first to the last key follow a spline through the body's poses in the
+  // destination at the keys; with relative, a spline through the keys'
+  // offsets from the motion, added onto the motion's frames. Keys ascend;
+  // nothing happens without a motion, a mapping or keys, or when a key is
+  // missing from the motion or the destination.
+  void splineBodiesThroughKeys(KaMotion& destination, const KtArray<int>& keys, const KtList<KagBody*>& bodies,
+                               bool relative);
+  // Refits the body in destination frames i + 2 .. end - 2 toward a smoothed
+  // pose from the source frames around each; frames whose window has a
+  // missing source frame, or that the destination lacks, are skipped.
+  void smoothBodyMap(KaMotion& destination, const KaMotion& source, int i, int end,
+                     const KaWritableBodyMapWrapper& entry);
+  // smoothBodyMap from the motion for the body when it has a body map, then
+  // callback(pass); then the descendants when recursive. False when the
+  // callback stopped it.
+  bool smoothBodyTree(KaMotion& destination, KagBody* body, bool recursive, int i, int end, int pass,
+                      FrameCallback callback, void* data);
+  // Destination = the motion, then smoothed passes times, each pass smoothing
+  // the previous pass's result. False when the callback stopped it.
+  bool smoothMotion(KaMotion& destination, KagBody* body, bool recursive, int i, int end, int passes,
+                    FrameCallback callback, void* data);
+  // smoothMotion from the model's root body.
+  bool smoothModelMotion(KaMotion& destination, bool recursive, int i, int end, int passes, FrameCallback callback,
+                         void* data);
+  // For every body map of the mapping whose body the model has: the body's
+  // offset from the reference at frames a and b (KaBodyRelativeTransform)
+  // spread over the motion's frames with data between them, turning along
+  // the shortest rotation and moving linearly, t eased when a curve is given.
+  // Frames a and b, and frames the reference lacks, are not changed. Nothing
+  // without a mapping, a model, a reference, or records of a and b.
+  void interpolateMappedBodies(const KaMotion* reference, int a, int b, int mode, const KtInterpCurve* easing);
+  // The same for one body map.
+  void interpolateBodyDelta(const KaMotion* reference, int a, int b, const KaWritableBodyMapWrapper& entry, int mode,
+                            const KtInterpCurve* easing);
+  // out = the motion with frames first .. last resampled to count frames
+  // along the curve (KaMotionSource::retime). The callback runs before each
+  // in-between frame with its frame number. False after an error on the
+  // message stack, or when the callback stopped it.
+  bool retimeFrames(int first, int last, int count, KaMotion& out, const KtInterpCurve* curve, FrameCallback callback,
+                    void* data);
+  // The same along the cubic that starts at startRate and ends at endRate
+  // (KaMotionSource::retimeWithSpeeds).
+  bool retimeFramesEased(int first, int last, int count, KaMotion& out, FrameCallback callback, void* data,
+                         float startRate, float endRate);
 
   // ---- frames of this animation ----
   virtual void rebuildFrameIndex();

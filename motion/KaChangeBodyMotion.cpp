@@ -216,6 +216,19 @@ bool KaCheckChildCounts(const KaGenericBody& sourceBody, const KaGenericBody& de
   return true;
 }
 
+void KaCopyBodyValues(KaFrameValues& work, const KaWritableBodyMapWrapper& wrapper, const KaFrameValues& frame,
+                      const KaFrameValues& other, bool relative) {
+  if (!wrapper.bodyMap()) return;
+  if (relative) {
+    KaSetBodyRelativeMotion(work, wrapper, other, frame, 1);
+    return;
+  }
+  KtArray<int> ids;
+  wrapper.unlockedSysVarIds(ids);
+  for (int id : ids)
+    if (id >= 1 && id <= work.count() && id <= other.count()) work[id - 1] = other[id - 1];
+}
+
 void KaCopyBodyPoses(const KaGenericBody& sourceBody, const KaUnlockedMapping& sourceMapping,
                      const KaFrameValues& sourceValues, const KaGenericBody& destBody,
                      const KaLockedMapping& destMapping, KaFrameValues& destValues, bool recursive) {

@@ -74,6 +74,13 @@ bool KaPairSysVarsByOrder(KaSysVarPairs& pairs, const KaGenericBody& destBody, c
 void KaAddSysVarPair(KaSysVarPairs& pairs, int sourceId, int destId);
 // Recursive only: false after an error when some paired bodies differ in child count.
 bool KaCheckChildCounts(const KaGenericBody& sourceBody, const KaGenericBody& destBody, bool recursive);
+// The key values of one body for splining: without relative, the body's
+// unlocked variables take their values in other; with relative, the body gets
+// the pose of other relative to frame (KaSetBodyRelativeMotion, mode 1), to be
+// added back onto frame's pose. Other variables of work are left alone;
+// nothing happens without a body map.
+void KaCopyBodyValues(KaFrameValues& work, const KaWritableBodyMapWrapper& wrapper, const KaFrameValues& frame,
+                      const KaFrameValues& other, bool relative);
 // Fits the destination body's values to the source body's pose (and, when
 // recursive, each child i to child i).
 void KaCopyBodyPoses(const KaGenericBody& sourceBody, const KaUnlockedMapping& sourceMapping,
