@@ -144,6 +144,8 @@ bool KagAnim::easeFrameRange(KaMotion& destination, KagBody* body, bool recursiv
       if (callback && !callback(this, destination, data, g)) return false;
       // Without easing the samples land on whole frame numbers.
       double x = easing ? from + double(n) * easing->value(float(k) / float(n)) : double(g);
+      // A curve that leaves the range lands on no frame.
+      if (!(x >= 1.0 && x <= double(kKaMaxFrameId))) continue;
       int s = int(x);
       double frac = x - s;
       KaFrame* d = destination.findFrame(g);

@@ -196,3 +196,30 @@ TEST(KaChangeBodyMotionTest, PairingByOrderReportsWhatDiffers) {
 }
 
 }  // namespace
+
+TEST(KaChangeBodyMotionTest, CopyBodyValuesTakesTheBodysKeyValues) {
+  KaLockedMapping mapping;
+  buildMapping(mapping);
+  mapping.lockedSet().present = true;
+  mapping.lockedSet().ids.insert(3);
+  KaWritableBodyMapWrapper hips(mapping.bodyMap(1), &mapping.lockedSet());
+  const KaFrameValues frame = values({1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1});
+  const KaFrameValues other = values({4, 5, 6, 0, 0, 0, 9, 9, 9, 9, 9, 9});
+
+  // Plain: the body's unlocked variables from other; the locked one and the leg's stay.
+  KaFrameValues work = values({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  KaCopyBodyValues(work, hips, frame, other, false);
+  EXPECT_EQ(joined(work), joined(values({4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+
+  // Relative: other's pose relative to frame's.
+  work = values({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  KaCopyBodyValues(work, KaWritableBodyMapWrapper(mapping.bodyMap(1)), frame, other, true);
+  const float want[6] = {3, 4, 5, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(work[i], want[i], 1e-5f) << i;
+  for (int i = 6; i < 12; ++i) EXPECT_EQ(work[i], 0.0f) << i;
+
+  // Without a body map nothing changes.
+  work = values({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  KaCopyBodyValues(work, KaWritableBodyMapWrapper(), frame, other, false);
+  EXPECT_EQ(joined(work), joined(values({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+}
