@@ -121,12 +121,10 @@ int KagInterpolateBodyFrames(KaMotion& motion, int from, int to, const KaWritabl
   const KaFrame* a = motion.findFrame(from);
   const KaFrame* b = motion.findFrame(to);
   if (!a || !b || to <= from) return -1;
-  // Copies: the frames between are rewritten while a and b are read.
-  const KaFrame first(*a), last(*b);
   int f = motion.stepFrameId(from, 1);
   for (; f != -1 && f < to; f = motion.stepFrameId(f, 1)) {
     float t = eased(easing, float(f - from) / float(to - from));
-    KaInterpolateBodyTransforms(*motion.findFrame(f), first, last, entry, t);
+    KaInterpolateBodyTransforms(*motion.findFrame(f), *a, *b, entry, t);
   }
   return f;
 }
