@@ -485,9 +485,9 @@ TEST_F(KagAnimEditBodyTest, InterpolateMappedBodies) {
       {"frame without data", {1, 2, 4, 5}, true, nullptr, {3, 5, 9, 11}},
       {"no mapping", {1, 2, 3, 4, 5}, false, nullptr, {3, 2, 3, 4, 11}},
   };
+  auto edited = [](int f, int v) { return v == 1 ? float(f) + (f == 1 ? 2 : f == 5 ? 6 : 0) : 0.0f; };
   for (const Row& row : rows) {
-    KaMotion motion = frames(row.ids, [](int f, int v) { return v == 1 ? float(f) + (f == 1 ? 2 : f == 5 ? 6 : 0) : 0.0f; });
-    KaMotion before = motion;
+    KaMotion motion = frames(row.ids, edited);
     auto anim = animOver(motion);
     if (!row.withMapping) anim->setMapping(nullptr);
     anim->interpolateMappedBodies(&reference, 1, 5, 1, row.easing);
