@@ -1,5 +1,6 @@
 // Motion editing through an animation: frames filled in, eased, fitted,
 // interpolated, splined, smoothed and retimed.
+#include <algorithm>
 #include <memory>
 
 #include "animation/KagAnim.h"
@@ -217,7 +218,8 @@ void KagAnim::splineBodiesThroughKeys(KaMotion& destination, const KtArray<int>&
     copy.reset(new KaLockedMapping(*mapping));
     locked = copy.get();
   }
-  KaMotion work(motion->numSysVars(), last - first + 1);
+  // As many values as the motion's frames hold, whatever its declared count.
+  KaMotion work(std::max(motion->numSysVars(), frameRecord(first)->numValues()), last - first + 1);
   work.shiftFrameIds(1, last - first + 1, first - 1);
   KtArray<KagBody*> moved;
   for (KtListReadCursor<KagBody*> c(&bodies); !c.atEnd(); c.next()) {
