@@ -504,15 +504,9 @@ int KagAnim::countTreeFramesIn(int from, int to) const {
 // ---- the tree ----
 
 bool KagAnim::insertChild(KagAnim* child, int position, int bodyId) {
-  // A child above this animation would close a loop that every walk follows for ever.
-  if (!child || child == this || isDescendantOf(child)) return false;
-  KagAnimBodyData_t* record = nullptr;
-  KagBody* body = nullptr;
-  if (bodyId != -1) {
-    record = bodyRecord(bodyId);
-    body = model ? model->body(bodyId) : nullptr;
-    if (!record || !body) return false;
-  }
+  if (!acceptsChild(child, bodyId)) return false;
+  KagAnimBodyData_t* record = bodyId == -1 ? nullptr : bodyRecord(bodyId);
+  KagBody* body = bodyId == -1 ? nullptr : model->body(bodyId);
   // A drawable hangs from one parent at a time: a child of another moves here.
   if (child->parent && child->parent != this) child->leaveParent();
   if (position >= 0 && position < children.count()) {
@@ -629,8 +623,8 @@ void KagAnim::showAllBodies(bool recursive) {
 bool KagAnim::bodyCastsShadow(int id) const {
   if (noShadows) return false;
   const KagAnimBodyData_t* record = bodyRecord(id);
-  if (record && record->hidden) return false;
-  const KagAnimDrawAttr_t& attr = record && record->drawAttr.hasFlags ? record->drawAttr : drawAttr;
+  if (!record || record->hidden) return false;
+  const KagAnimDrawAttr_t& attr = record->drawAttr.hasFlags ? record->drawAttr : drawAttr;
   return attr.castShadows && !attr.wireframe;
 }
 

@@ -23,6 +23,7 @@
 // ids from 1 up; -1 means no frame.
 
 #include <cstdint>
+#include <set>
 
 #include "animation/KagDrawable.h"
 #include "animation/KagSliderGroupMap.h"
@@ -89,6 +90,9 @@ struct KagAnimBodyData_t {
   uint8_t selected = 0;
   // The selection counter's value when the body was selected; 0 when not.
   uint64_t selectionStamp = 0;
+
+  // Selected with the next stamp from the counter, or deselected with stamp 0.
+  void setSelected(bool on);
 };
 
 // A caller's callback with its context, handed to the frame operations
@@ -243,6 +247,138 @@ public:
   KaUnlockedMapping* mappingPtr() const { return mapping; }
   KaMotion* motionPtr() const { return motion; }
   bool validateMotion() { return true; }
+
+  // ---- body flags and the animation tree ----
+  // Body flags (KagAnimFlags.cpp). An id without a record changes nothing;
+  // queries of it answer 0, false or null.
+  // The record, selected with the next stamp; null for an id without a record.
+  KagAnimBodyData_t* selectBody(int id);
+  // The record, no longer selected, stamp 0.
+  KagAnimBodyData_t* deselectBody(int id);
+  bool isSelected(int id) const;
+  // The body's record becomes the only current one.
+  void setCurrentBody(int id);
+  void clearCurrentBody();
+  bool isCurrentBody(int id) const;
+  void setShowMark(int id, uint8_t on);
+  bool showsMark(const KagBody* body) const;
+  KagAnimDrawAttr_t* bodyDrawAttr(int id);
+  // Copies attr into the body's record and, when recursive, into the records
+  // of its descendants (pre-order).
+  void setBodyDrawAttr(int id, const KagAnimDrawAttr_t& attr, bool recursive);
+  // A new list, the caller's, of the body's child animations.
+  KtList<KagAnim*>* bodyChildAnims(int id) const;
+
+  bool anySelected() const;
+  int selectedCount() const;
+  int hiddenCount() const;
+  int markCount() const;
+  // Child animations hung from bodies, over all records.
+  int childAnimCount() const;
+  bool hasBodyChildAnims() const;
+  bool hasBodyDrawables() const;
+  // out holds the model bodies of the selected records, in record order.
+  void selectedBodies(KtDArray<KagBody*>& out) const;
+  // The first body both selected and current; null when none or no model.
+  KagBody* currentSelectedBody() const;
+  bool hasCurrentSelectedBody() const { return currentSelectedBody() != nullptr; }
+  // The selected body with the largest stamp, and that stamp; null and 0
+  // when no body is selected.
+  void lastSelectedBody(KagBody*& body, uint64_t& stamp) const;
+  // Appends the id of every hidden record, in record order.
+  void hiddenBodyIds(KtList<int>& list) const;
+
+  // Group hides: hideBody or showBody (the virtual ones) on each body in
+  // turn, then allBodiesHidden. An id the model has no body for, or an
+  // animation without a model, changes nothing.
+  // The top body (topBodies, hidden ones included) that is the body or holds it; null when none.
+  KagBody* topBodyOf(const KagBody* body) const;
+  // The body, then its descendants pre-order.
+  void hideBodyTree(int id);
+  void showBodyTree(int id);
+  // The descendants of the body's top body pre-order, then the top body.
+  void hideTopBodyTree(int id);
+  void showTopBodyTree(int id);
+  // The body, its ancestors below the root, the body again.
+  void hideBodyAndAncestors(int id);
+  // The descendants of every selected body (not the selected bodies).
+  void hideSelectedDescendants();
+  // The movable tree of every selected body; then every child animation does
+  // the same once, whatever this animation's selection.
+  void hideSelectedMovableTrees();
+
+  // The tree (KagAnimTree.cpp).
+  bool addChildToBody(int bodyId, KagAnim* child) { return insertChild(child, -1, bodyId); }
+  bool addChildAt(int bodyId, KagAnim* child, int position) { return insertChild(child, position, bodyId); }
+  // Called on the child: leaves its parent, when it has one, and hangs in
+  // newParent as insertChild(this, position, bodyId) does. False, nothing
+  // changed, when newParent refuses it.
+  bool moveTo(KagAnim* newParent, int bodyId, int position);
+  // insertChild would hang the child from the body (-1: the whole animation).
+  bool acceptsChild(const KagAnim* child, int bodyId) const;
+  // The position in the parent's children; -1 without a parent.
+  int indexInParent() const;
+  // Direct children; recursive: every descendant.
+  int childCount(bool recursive) const;
+  // Appends every descendant, depth first (not this animation).
+  void collectDescendants(KtList<KagAnim*>& list) const;
+  // Every child hung from a body with that body's id, record by record.
+  void childrenOnBodies(KtDArray<KagAnim*>& anims, KtArray<int>& bodyIds) const;
+  bool anyChildOnBody() const;
+  // The body belongs to this animation's model or to one below.
+  bool ownsBody(const KagBody* body) const;
+  // No model, mapping, motion or auxiliary object anywhere in the subtree.
+  bool isTreeEmpty() const;
+  // The deepest (animation, body) position the attachment chains of a and b
+  // share; {null, null} when they are in different trees.
+  static KagAnimBody_t commonPosition(KagAnim* a, KagAnim* b);
+  // The same over a list, carrying only the animation from one comparison
+  // to the next; {null, null} for an empty list.
+  static KagAnimBody_t commonPositionOfList(const KtList<KagAnim*>& list);
+  static KagAnimBody_t commonPositionOfSet(const std::set<KagAnim*>& set);
+  // The lowest frame the subtree starts at, not below firstFrame.
+  int firstFrameBound() const;
+
+  // Settings over the tree: stored here, then on every child's subtree when
+  // recursive (the first three and setShowMarks always), hidden children included.
+  void setMarkSizePercent(float percent);
+  void setMarkHiddenBodies(uint8_t on);
+  // Every record but body 0's shows its mark or not.
+  void setShowMarks(uint8_t on);
+  void setCullBackFaces(uint8_t on, bool recursive);
+  void setLateBones(uint8_t on, bool recursive);
+  void setRecomputeNormals(uint8_t on, bool recursive);
+  void setExtraDrawFlag(uint8_t on, bool recursive);
+  void setDrawBones(uint8_t on, bool recursive);
+  void setDrawElements(uint8_t on, bool recursive);
+  void setWireframe(uint8_t on, bool recursive);
+  // Turning it off puts every body's vertices back at their base at once.
+  void setDeformVertices(uint8_t on, bool recursive);
+  void setStyle(int style, bool recursive);
+  void setSmoothShading(int shading, bool recursive);
+  void hideAllBodies(bool recursive);
+  // Every record loses its own style, flags and override colour (not its material).
+  void clearBodyOverrides(bool recursive);
+  // The material is no longer an override of a record or of a model body.
+  void forgetMaterial(KagMaterial* material, bool recursive);
+
+  // Queries over the subtree.
+  bool treeHasBones() const;
+  bool treeHasElements() const;
+  bool treeHasLightsOn() const;
+  bool treeHasNoShadows() const;
+  // Some animation has a model, a mapping and a motion.
+  bool treeIsPoseable() const;
+  bool anyBodyHidden(bool recursive) const;
+  // Some model has translucency or some animation translucent drawables.
+  bool needsTranslucentPass() const;
+  // Every model has valid materials; no model counts as valid.
+  bool materialsValidInTree(bool recursive) const;
+  int countHiddenBodies() const;
+  // The models' lights over the subtree, depth first (GL).
+  void enableLightsInTree();
+  void disableLightsInTree();
+  void releaseLightIdsInTree();
 
   // ---- motion editing (KagAnimEdit.cpp) ----
   // Called before each frame an operation writes, with the frame number; false stops it.
@@ -413,7 +549,7 @@ public:
   // showBody for every record, then (recursive) the children's subtrees, then
   // allBodiesHidden.
   void showAllBodies(bool recursive);
-  // False when noShadows is set or the body's record is hidden; else the
+  // False when noShadows is set or the body's record is hidden or missing; else the
   // record's own flags when it has them, else the animation's: castShadows
   // set and wireframe clear.
   bool bodyCastsShadow(int id) const;

@@ -62,7 +62,7 @@ TEST(KagAnim, ShadowDecision) {
       {"record says yes over the animation", 0, 0, 1, 1, 0, 0, 0, 1, true},
       {"record wireframe", 0, 0, 1, 1, 1, 1, 0, 1, false},
       {"record flags unused without hasFlags", 0, 0, 0, 0, 1, 1, 0, 1, true},
-      {"id without a record", 0, 1, 0, 1, 0, 1, 0, 7, true},
+      {"id without a record", 0, 0, 0, 1, 0, 1, 0, 7, false},
   };
   for (const Row& row : rows) {
     KagAnim anim(&model, nullptr, nullptr, nullptr);
