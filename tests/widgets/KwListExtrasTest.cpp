@@ -483,6 +483,18 @@ TEST(KwListExtras, SensitivityAnswersSetTheBoxAndArrows) {
     EXPECT_EQ(listtest::capture(box->incButton()) == upDrawn, c.up);
     EXPECT_EQ(listtest::capture(box->decButton()) == downDrawn, c.down);
   }
+  // The whole list off and on again: the arrows are drawn as they are at once.
+  log.sensitivityAnswer = 2;
+  f.list.updateMoveButtons();
+  f.list.setSensitive(false);
+  f.settle();
+  EXPECT_FALSE(XtIsSensitive(f.list.listWidget()));
+  EXPECT_NE(listtest::capture(box->incButton()), upDrawn);
+  f.list.setSensitive(true);
+  f.settle();
+  EXPECT_TRUE(XtIsSensitive(f.list.listWidget()));
+  EXPECT_EQ(listtest::capture(box->incButton()), upDrawn);
+
   // Without a procedure the box follows the selection.
   Log plainLog;
   ListFixture plain(shell, {"a", "b"}, withMoveBox(&plainLog, false, false, false));
