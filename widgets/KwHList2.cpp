@@ -2,6 +2,7 @@
 
 #include <Xm/Form.h>
 #include <Xm/LabelG.h>
+#include <Xm/PushB.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,10 +10,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "widgets/KwMessageBox.h"
 #include "widgets/KwPatternDialog.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwSpinBox.h"
 #include "widgets/KwStyle.h"
+#include "widgets/KwTextField.h"
 #include "widgets/KwTreeGrid.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXmStr.h"
@@ -58,6 +61,15 @@ KwHList2::~KwHList2() {
   expandProc_ = collapseProc_ = nullptr;
   dragStartProc_ = nullptr;
   acceptProc_ = dropProc_ = nullptr;
+  if (indicatorWork_) XtRemoveWorkProc(indicatorWork_);
+  indicatorWork_ = 0;
+  if (dragHandlers_ && grid_ && grid_->drawingArea()) {
+    XtRemoveEventHandler(grid_->drawingArea(), PointerMotionMask | ButtonPressMask | ButtonReleaseMask, False,
+                         dragEvent, this);
+    XtRemoveEventHandler(grid_->drawingArea(), LeaveWindowMask, False, leftWindow, this);
+  }
+  if (indicatorGC_) XFreeGC(display_, indicatorGC_);
+  indicatorGC_ = nullptr;
   currentRoot_ = nullptr;
   rootItem_->deleteDescendants();
   delete rootItem_;
@@ -88,6 +100,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
     KwArgList titleArgs;
     titleArgs.attachForm("LRT");
     titleForm = XmCreateForm(inner, const_cast<char*>("titleForm"), titleArgs.args(), titleArgs.count());
+    if (wantTitleButtons_) createTitleRow(titleForm);
     if (!title_.isNull()) {
       KwXmStr label(title_);
       KwArgList labelArgs(XmNlabelString, label.xmString(), XmNrecomputeSize, XtArgVal(False), XmNalignment,
@@ -108,7 +121,11 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
     formArgs.attachForm("LRB");
     buttonForm_ = XmCreateForm(inner, const_cast<char*>("btnForm"), formArgs.args(), formArgs.count());
     KwCreateListButtons(buttonForm_, buttons_, buttonBreaks_, rowLayout_,
-                        KwListButtonStyle{buttonMarginWidth_, buttonMarginHeight_, buttonRowSpacing_});
+                        KwListButtonStyle{buttonMarginWidth_, buttonMarginHeight_, buttonRowSpacing_},
+                        [this](Widget form, Widget top, int offset) {
+                          createMoveButtons(form, top, offset);
+                          return moveBox_->form();
+                        });
     XtManageChild(buttonForm_);
   }
 
@@ -157,9 +174,32 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   grid_->setProcedure(KwTreeGrid::kOnActivate, gridActivate, this);
   grid_->setProcedure(KwTreeGrid::kOnExpand, gridExpand, this);
   grid_->setProcedure(KwTreeGrid::kOnCollapse, gridCollapse, this);
+  grid_->setProcedure(KwTreeGrid::kOnRedraw, gridRedrawn, this);
+  if (dragStartProc_ || acceptProc_ || dropProc_) {
+    XtAddEventHandler(grid_->drawingArea(), PointerMotionMask | ButtonPressMask | ButtonReleaseMask, False,
+                      dragEvent, this);
+    XtAddEventHandler(grid_->drawingArea(), LeaveWindowMask, False, leftWindow, this);
+    dragHandlers_ = true;
+  }
 
   XtManageChild(inner);
   KwGetValue(topForm_, XmNbackground, &normalBackground_);
+  // The drop indicator: drawn twice, it leaves the window as it was.
+  Pixel foreground = 0;
+  KwGetValue(topForm_, XmNforeground, &foreground);
+  XGCValues values;
+  values.function = GXxor;
+  values.plane_mask = AllPlanes;
+  values.foreground = foreground ^ normalBackground_;
+  values.background = normalBackground_;
+  values.line_width = 1;
+  values.subwindow_mode = IncludeInferiors;
+  values.graphics_exposures = False;
+  display_ = XtDisplay(topForm_);
+  indicatorGC_ = XCreateGC(display_, RootWindowOfScreen(XtScreen(topForm_)),
+                           GCFunction | GCPlaneMask | GCForeground | GCBackground | GCLineWidth | GCSubwindowMode |
+                               GCGraphicsExposures,
+                           &values);
 }
 
 void KwHList2::unmanage() {
@@ -171,7 +211,10 @@ void KwHList2::refreshAndManage() {
   if (topForm_) XtManageChild(topForm_);
 }
 
-void KwHList2::refreshButtons() { KwRefreshListButtons(buttons_, this, grid_ && hasSelection()); }
+void KwHList2::refreshButtons() {
+  KwRefreshListButtons(buttons_, this, grid_ && hasSelection());
+  updateMoveButtons();
+}
 
 void KwHList2::addButton(const KtStr& label, Procedure activate, void* closure, bool needsSelection,
                          bool doubleClickDefault) {
@@ -207,6 +250,33 @@ void KwHList2::addSpacer() {
 }
 
 void KwHList2::addButtonBreak() { buttonBreaks_.append(int(buttons_.count())); }
+
+void KwHList2::enableMoveButtons(const char* label, MoveProcedure moved, void* movedClosure, MoveVetoProcedure veto,
+                                 void* vetoClosure, MoveSensitivityProcedure sensitivity, void* sensitivityClosure,
+                                 MoveProcedure customMove, void* customMoveClosure) {
+  moveBoxEnabled_ = true;
+  moveBoxLabel_ = label;
+  movedProc_ = moved;
+  movedClosure_ = movedClosure;
+  moveVetoProc_ = veto;
+  moveVetoClosure_ = vetoClosure;
+  moveSensitivityProc_ = sensitivity;
+  moveSensitivityClosure_ = sensitivityClosure;
+  customMoveProc_ = customMove;
+  customMoveClosure_ = customMoveClosure;
+  buttons_.append(nullptr);
+}
+
+void KwHList2::setDragProcedures(DragStartProcedure dragStart, DropProcedure accept, void* closure) {
+  dragStartProc_ = dragStart;
+  acceptProc_ = accept;
+  dragClosure_ = closure;
+}
+
+void KwHList2::setDropProcedure(DropProcedure drop, void* closure) {
+  dropProc_ = drop;
+  dropClosure_ = closure;
+}
 
 void KwHList2::setTitle(const KtStr& title) {
   title_ = title;
@@ -517,6 +587,11 @@ void KwHList2::renewHighlight() {
 }
 
 void KwHList2::selectRow(int row, bool notify) {
+  selectRowOnly(row, notify);
+  renewHighlight();
+}
+
+void KwHList2::selectRowOnly(int row, bool notify) {
   gSelectionNotified = false;
   grid_->selectRow(row, notify);
   // A silent change reaches no callback; the buttons follow it all the same.
@@ -528,7 +603,7 @@ void KwHList2::selectRow(int row, bool notify) {
 bool KwHList2::selectItem(KwHListItem* item, bool notify) {
   int row = rowOf(item);
   if (row < 0) fatal("cannot find closure.\n");
-  selectRow(row, notify);
+  selectRowOnly(row, notify);
   renewHighlight();
   return true;
 }
@@ -540,7 +615,7 @@ bool KwHList2::selectItems(const KtArray<KwHListItem*>& items, bool notify) {
     if (row < 0)
       all = false;
     else
-      selectRow(row, notify);
+      selectRowOnly(row, notify);
   }
   renewHighlight();
   return all;
@@ -556,6 +631,7 @@ void KwHList2::deselectRow(int row, bool notify) {
   grid_->deselectRow(row, notify);
   if (!notify) refreshButtons();
   grid_->setFocusRow(row);
+  renewHighlight();
 }
 
 bool KwHList2::deselectItem(KwHListItem* item, bool notify) {
@@ -700,4 +776,319 @@ bool KwHList2::checkTree() const {
     }
   }
   return true;
+}
+
+// ---- title row and pattern selection
+
+void KwHList2::createTitleRow(Widget titleForm) {
+  KwArgList formArgs;
+  formArgs.attachForm("RTB");
+  selUnselForm_ = KwCreateManagedWidgetFromList(XmCreateForm, titleForm, "selUnselForm", formArgs);
+  if (wantUnselectButton_) {
+    // No action of its own: owners may add one to the widget.
+    KwArgList args(XmNmarginWidth, XtArgVal(5), XmNmarginHeight, XtArgVal(0), XmNshadowThickness,
+                   XtArgVal(KwShadowThickness()), XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
+    args.add(XmNlabelString, args.addString("U"));
+    args.attachForm("RTB");
+    unselectButton_ = KwCreateManagedWidgetFromList(XmCreatePushButton, selUnselForm_, "unselectBtn", args);
+  }
+  if (wantPatternButton_) {
+    KwArgList args(XmNmarginWidth, XtArgVal(5), XmNmarginHeight, XtArgVal(0), XmNshadowThickness,
+                   XtArgVal(KwShadowThickness()), XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
+    args.add(XmNlabelString, args.addString("S"));
+    if (unselectButton_)
+      args.attachWidget("R", unselectButton_);
+    else
+      args.attachForm("R");
+    args.attachForm("B");
+    patternButton_ = KwCreateManagedWidgetFromList(XmCreatePushButton, selUnselForm_, "patternBtn", args);
+    XtAddCallback(patternButton_, XmNactivateCallback, patternPressed, this);
+    delete patternDialog_;
+    patternDialog_ = new KwPatternDialog;
+    patternDialog_->setModal(0);
+    patternDialog_->patternCallback = patternEntered;
+    patternDialog_->clientData = this;
+    patternDialog_->create(selUnselForm_, "patternDialog");
+  }
+}
+
+void KwHList2::patternPressed(Widget, XtPointer data, XtPointer) {
+  KwHList2* self = static_cast<KwHList2*>(data);
+  if (self->patternDialog_) self->patternDialog_->show();
+}
+
+void KwHList2::patternEntered(KwPatternDialog*, void* data) { static_cast<KwHList2*>(data)->selectByPattern(); }
+
+bool KwHList2::setPattern(const char* pattern, bool wildcards) {
+  matcherInUse_->setPattern(pattern, wildcards);
+  return matcherInUse_->isCompiled();
+}
+
+void KwHList2::selectByPattern() {
+  if (!patternDialog_ || !grid_) return;
+  KtStr pattern = patternDialog_->pattern();
+  Widget dialog = patternDialog_->widget() ? patternDialog_->widget() : topForm_;
+  if (!setPattern(pattern.chars(), true)) {
+    KwMessageBox::showError(dialog, "Invalid pattern.");
+    return;
+  }
+  KtStr upper = pattern;
+  setPattern(upper.toUpper().chars(), true);
+  std::vector<KwHListItem*> matches;
+  std::vector<KwHListItem*> pending = childrenOf(currentRoot_);
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    KwHListItem* node = pending.back();
+    pending.pop_back();
+    KtStr text = node->text();
+    if (!text.isNull() && matcherInUse_->match(text.toUpper().chars())) matches.push_back(node);
+    std::vector<KwHListItem*> children = childrenOf(node);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  if (matches.empty()) {
+    if (hasSelection() && policy_ != 0) {
+      deselectAll(true);
+      refreshButtons();
+      if (selectionProc_) selectionProc_(this, selectionClosure_);
+    }
+    if (dialog) XBell(XtDisplay(dialog), 100);
+    return;
+  }
+  if (policy_ == 2 || policy_ == 3) {
+    if (hasSelection()) deselectAll(true);
+    KtArray<KwHListItem*> all;
+    for (KwHListItem* item : matches) all.append(item);
+    selectItems(all, true);
+    showSelectedItem();
+    scrollToItem(matches.front(), 0);
+    return;
+  }
+  // Step from the selected match to the next, wrapping to the first.
+  KwHListItem* chosen = matches.front();
+  KwHListItem* selected = hasSelection() ? selectedItem() : nullptr;
+  for (size_t i = 0; selected && i + 1 < matches.size(); ++i)
+    if (matches[i] == selected) chosen = matches[i + 1];
+  selectItem(chosen, true);
+  showSelectedItem();
+  scrollToItem(chosen, 0);
+}
+
+// ---- the move box
+
+void KwHList2::createMoveButtons(Widget parent, Widget top, int topOffset) {
+  delete moveBox_;
+  moveBox_ = new KwSpinBox;
+  moveBox_->setLabel(moveBoxLabel_);
+  moveBox_->incCallback = moveUpPressed;
+  moveBox_->decCallback = moveDownPressed;
+  moveBox_->callbackData = this;
+  KwArgList args;
+  if (top)
+    args.attachWidget("T", top, topOffset);
+  else
+    args.attachForm("T", topOffset);
+  moveBox_->create(parent, "moveButton", args);
+  Dimension up = 0, down = 0, label = 0, labelHeight = 0;
+  KwGetValue(moveBox_->incButton(), XmNwidth, &up);
+  KwGetValue(moveBox_->decButton(), XmNwidth, &down);
+  XtVaGetValues(moveBox_->label(), XmNwidth, &label, XmNheight, &labelHeight, static_cast<void*>(nullptr));
+  KwSetValues(moveBox_->form(), XmNwidth, XtArgVal(up + down + label + 8), XmNheight, XtArgVal(labelHeight + 12),
+              nullptr);
+  moveBox_->manage();
+}
+
+void KwHList2::moveUpPressed(KwSpinBox*, void* data) { static_cast<KwHList2*>(data)->moveSelectedUp(); }
+void KwHList2::moveDownPressed(KwSpinBox*, void* data) { static_cast<KwHList2*>(data)->moveSelectedDown(); }
+void KwHList2::moveSelectedUp() { moveSelected(0); }
+void KwHList2::moveSelectedDown() { moveSelected(1); }
+
+void KwHList2::moveSelected(int direction) {
+  if (!grid_ || !hasSelection()) return;
+  KwHListItem* item = selectedItem();
+  KwHListItem* parent = item->parent();
+  int index = item->indexInParent();
+  if (!parent || index < 0) return;
+  int other = direction == 0 ? index - 1 : index + 1;
+  if (other < 0 || other >= parent->childCount()) return;
+  if (moveVetoProc_ && !moveVetoProc_(this, moveVetoClosure_, direction)) {
+    updateMoveButtons();
+    return;
+  }
+  if (customMoveProc_) {
+    customMoveProc_(this, customMoveClosure_, direction);
+  } else {
+    KtArray<KwHListItem*> selected = selectedItems();
+    int low = std::min(index, other);
+    KwHListItem* first = parent->childAt(low);
+    KwHListItem* second = parent->childAt(low + 1);
+    removeChild(parent, first);
+    removeChild(parent, second);
+    insertChild(parent, low, second);
+    insertChild(parent, low + 1, first);
+    selectItems(selected, false);
+  }
+  if (movedProc_) movedProc_(this, movedClosure_, direction);
+  updateMoveButtons();
+}
+
+void KwHList2::updateMoveButtons() {
+  if (!moveBox_ || !moveBox_->form()) return;
+  Widget box = moveBox_->form();
+  if (!moveSensitivityProc_) {
+    XtSetSensitive(box, grid_ && hasSelection() ? True : False);
+  } else {
+    int which = moveSensitivityProc_(this, moveSensitivityClosure_);
+    XtSetSensitive(box, which == 3 ? False : True);
+    if (which == 2) {
+      XtSetSensitive(moveBox_->incButton(), True);
+      XtSetSensitive(moveBox_->decButton(), True);
+    } else if (which == 1) {
+      XtSetSensitive(moveBox_->incButton(), False);
+      XtSetSensitive(moveBox_->decButton(), True);
+    } else if (which != 3) {
+      XtSetSensitive(moveBox_->incButton(), True);
+      XtSetSensitive(moveBox_->decButton(), False);
+    }
+  }
+  moveBox_->redrawArrows();
+}
+
+// ---- dragging
+
+void KwHList2::dragEvent(Widget area, XtPointer data, XEvent* event, Boolean*) {
+  KwHList2* self = static_cast<KwHList2*>(data);
+  KwHListItem* parent = nullptr;
+  int index = 0;
+  switch (event->type) {
+    case ButtonPress: {
+      const XButtonEvent& b = event->xbutton;
+      if (b.button != Button2 || (b.state & (ShiftMask | ControlMask | Mod1Mask))) return;
+      self->dragState_ = 2;
+      self->draggedItem_ = self->itemAt(b.x, b.y);
+      if (!self->draggedItem_) return;
+      XmProcessTraversal(area, XmTRAVERSE_CURRENT);
+      if (!self->isItemSelected(self->draggedItem_)) self->selectItem(self->draggedItem_, true);
+      if (self->draggedItem_ && self->dragStartProc_ &&
+          !self->dragStartProc_(self, self->draggedItem_, self->dragClosure_))
+        self->draggedItem_ = nullptr;
+      break;
+    }
+    case MotionNotify:
+      if (self->dragState_ == 2 && (event->xmotion.state & Button2Mask))
+        self->dropTarget(event->xmotion.x, event->xmotion.y, &parent, &index);
+      break;
+    case ButtonRelease:
+      if (event->xbutton.button != Button2 || self->dragState_ != 2) return;
+      if (self->dropTarget(event->xbutton.x, event->xbutton.y, &parent, &index) && self->dropProc_)
+        self->dropProc_(self, self->draggedItem_, parent, index, self->dropClosure_);
+      self->endDrag();
+      break;
+    default:
+      break;
+  }
+}
+
+void KwHList2::endDrag() {
+  eraseIndicator();
+  indicator_[0] = indicator_[1] = kNoIndicator;
+  indicator_[2] = indicator_[3] = -1;
+  draggedItem_ = nullptr;
+  dragState_ = -1;
+}
+
+// Dropping after the item: allowed for a leaf, a closed or a childless item,
+// and when the accept procedure agrees.
+bool KwHList2::afterAllowed(KwHListItem* item, KwHListItem** parent, int* index) {
+  if (!item->isLeaf() && item->isOpen() && item->childCount() > 0) return false;
+  if (!item->parent()) return false;
+  *parent = item->parent();
+  *index = item->indexInParent() + 1;
+  return !acceptProc_ || acceptProc_(this, draggedItem_, *parent, *index, dragClosure_);
+}
+
+bool KwHList2::dropTarget(int x, int y, KwHListItem** parent, int* index) {
+  eraseIndicator();
+  if (!draggedItem_ || !grid_) return false;
+  int row = grid_->rowAt(x, y);
+  KwHListItem* item = itemAtRow(row);
+  XRectangle rect;
+  if (!item || !grid_->rowRect(row, &rect)) return false;
+  int t = rect.y, h = rect.height;
+  if (y >= t && y <= t + 1) {
+    if (row <= 1 || !item->parent()) return false;
+    int i = item->indexInParent();
+    if (i <= 0) return false;
+    KwHListItem* before = item->parent()->childAt(i - 1);
+    while (!before->isLeaf() && before->isOpen() && before->childCount() > 0) before = before->lastChild();
+    if (!afterAllowed(before, parent, index)) return false;
+    askIndicator(kBefore, row);
+    return true;
+  }
+  if (y >= t + h - 2 && y <= t + h) {
+    if (!afterAllowed(item, parent, index)) return false;
+    askIndicator(kAfter, row);
+    return true;
+  }
+  if (item->isLeaf()) return false;
+  *parent = item;
+  *index = 0;
+  if (acceptProc_ && !acceptProc_(this, draggedItem_, item, 0, dragClosure_)) return false;
+  askIndicator(kInto, row);
+  return true;
+}
+
+void KwHList2::askIndicator(int mode, int row) {
+  indicator_[1] = mode;
+  indicator_[3] = row;
+  if (!indicatorWork_ && grid_ && grid_->drawingArea())
+    indicatorWork_ = XtAppAddWorkProc(XtWidgetToApplicationContext(grid_->drawingArea()), drawIndicatorWork, this);
+}
+
+// Always done in one call.
+Boolean KwHList2::drawIndicatorWork(XtPointer data) {
+  KwHList2* self = static_cast<KwHList2*>(data);
+  self->indicatorWork_ = 0;
+  int* s = self->indicator_;
+  if (s[0] == s[1] && s[2] == s[3]) return True;
+  self->drawIndicator(s[0], s[2]);
+  self->drawIndicator(s[1], s[3]);
+  s[0] = s[1];
+  s[2] = s[3];
+  return True;
+}
+
+void KwHList2::eraseIndicator() {
+  drawIndicator(indicator_[0], indicator_[2]);
+  indicator_[0] = kNoIndicator;
+  indicator_[2] = -1;
+}
+
+// The grid painted over the drawn indicator: it is gone, and the wanted one
+// is drawn again.
+void KwHList2::gridRedrawn(KwTreeGrid*, const KwTreeGridEvent&, void* closure) {
+  KwHList2* self = static_cast<KwHList2*>(closure);
+  self->indicator_[0] = kNoIndicator;
+  self->indicator_[2] = -1;
+  if (self->indicator_[1] != kNoIndicator) self->askIndicator(self->indicator_[1], self->indicator_[3]);
+}
+
+void KwHList2::drawIndicator(int mode, int row) {
+  if (mode == kNoIndicator || row < 0 || !grid_ || !indicatorGC_) return;
+  Widget area = grid_->drawingArea();
+  XRectangle rect;
+  if (!area || !XtIsRealized(area) || !grid_->rowRect(row, &rect)) return;
+  Dimension width = 0;
+  KwGetValue(area, XmNwidth, &width);
+  int w = width, s = KwShadowThickness(), y = rect.y, h = rect.height;
+  Display* display = XtDisplay(area);
+  Window window = XtWindow(area);
+  if (mode == kInto) {
+    XDrawRectangle(display, window, indicatorGC_, s + 1, y, unsigned(std::max(1, w - 2 * s - (s + 1))),
+                   unsigned(std::max(1, h - 1)));
+    return;
+  }
+  int lineY = mode == kAfter ? y + h : y;
+  XDrawLine(display, window, indicatorGC_, s + 2, lineY, w - 1 - 2 * s, lineY);
+  XDrawLine(display, window, indicatorGC_, s + 1, lineY - h / 2, s + 1, lineY + h / 2);
+  XDrawLine(display, window, indicatorGC_, w - 1 - 2 * s, lineY - h / 2, w - 1 - 2 * s, lineY + h / 2);
 }

@@ -14,6 +14,16 @@
 // called only when set. Activation presses the double-click-default buttons
 // first.
 //
+// Optional parts, each switched on before create by a setter or an operation
+// (no owner in the system turns them on): the title-row buttons "patternBtn"
+// (select by a wildcard pattern through the modeless pattern dialog
+// "patternDialog", ignoring case, in tree order) and "unselectBtn" (no action
+// of its own); the path highlight, a dark gray background on every selected
+// item and its ancestors, renewed after every selection change; the move box
+// "moveButton" that swaps the selected item with its previous or next
+// sibling; and dragging with the middle button onto, before or after other
+// rows, with an XOR drop indicator drawn from an idle work procedure.
+//
 // Ownership: the list owns its root item and deletes every item still below it
 // when it goes; removing an item from the tree never deletes it (the owner
 // does). Xt owns the widgets: the owner destroys them before deleting the
@@ -52,6 +62,12 @@ public:
   using DragStartProcedure = bool (*)(KwHList2* list, KwHListItem* item, void* closure);
   using DropProcedure = bool (*)(KwHList2* list, KwHListItem* dragged, KwHListItem* parent, int index,
                                  void* closure);
+  // Moves: direction 0 up, 1 down.
+  using MoveProcedure = void (*)(KwHList2* list, void* closure, int direction);
+  using MoveVetoProcedure = bool (*)(KwHList2* list, void* closure, int direction);
+  using MoveSensitivityProcedure = int (*)(KwHList2* list, void* closure);
+  // Drop indicator modes.
+  enum Indicator { kNoIndicator = 0, kBefore = 1, kAfter = 2, kInto = 3 };
 
   KwHList2();
   ~KwHList2();
@@ -80,6 +96,11 @@ public:
   void setColumnHeadings(const KtStr& headings) { columnHeadings_ = headings; }
   void setIndentTopLevel(bool on) { indentTopLevel_ = on; }
   void setWantChildArea(bool on) { wantChildArea_ = on; }
+  void setWantTitleButtons(bool on) { wantTitleButtons_ = on; }
+  void setWantUnselectButton(bool on) { wantUnselectButton_ = on; }
+  void setWantPatternButton(bool on) { wantPatternButton_ = on; }
+  // At any time; takes effect with the next selection change.
+  void setHighlightSelectionPath(bool on) { highlightPath_ = on; }
 
   // Action buttons under the grid, before create. needsSelection: sensitive
   // only while a row is selected. doubleClickDefault: activation of a row
@@ -91,14 +112,34 @@ public:
   void addSpacer();
   // The next button starts a new row.
   void addButtonBreak();
+  // Reserves the move box's place in the button list (a null entry), before
+  // create. veto: a move happens only when it answers true for the direction.
+  // sensitivity: 2 both arrows, 1 only down, 3 none (the box insensitive),
+  // anything else only up. custom move: moves the items instead of the list.
+  // moved: after every move.
+  void enableMoveButtons(const char* label, MoveProcedure moved, void* movedClosure, MoveVetoProcedure veto,
+                         void* vetoClosure, MoveSensitivityProcedure sensitivity, void* sensitivityClosure,
+                         MoveProcedure customMove, void* customMoveClosure);
   int buttonCount() const { return int(buttons_.count()); }
+  // The record at index; null for the move box.
   KwHListButton* button(int index) const { return buttons_.at(index); }
   Widget buttonForm() const { return buttonForm_; }
+  Widget selUnselForm() const { return selUnselForm_; }
+  Widget unselectButton() const { return unselectButton_; }
+  Widget patternButton() const { return patternButton_; }
+  KwPatternDialog* patternDialog() const { return patternDialog_; }
+  KwSpinBox* moveBox() const { return moveBox_; }
 
   void setSelectionProcedure(Procedure proc, void* closure);
   void setActivateProcedure(Procedure proc, void* closure);
   void setExpandProcedure(ItemProcedure proc, void* closure);
   void setCollapseProcedure(ItemProcedure proc, void* closure);
+  // Dragging with the middle button, before create. dragStart may refuse a
+  // drag; accept may refuse a drop target (the parent and the index the
+  // dragged item would get); drop is called on the release over a target.
+  // The list moves nothing itself.
+  void setDragProcedures(DragStartProcedure dragStart, DropProcedure accept, void* closure);
+  void setDropProcedure(DropProcedure drop, void* closure);
 
   KwHListItem* rootItem() const { return rootItem_; }
   KwHListItem* currentRoot() const { return currentRoot_; }
@@ -163,6 +204,34 @@ public:
   void scrollToItem(KwHListItem* item, int offset);
   void scrollToRow(int row);
 
+  // Pattern selection. setPattern sets the pattern on the matcher and
+  // answers whether it compiled. selectByPattern, the pattern dialog's
+  // handler: an invalid pattern shows the error box "Invalid pattern."; no
+  // match rings the bell (and, unless the policy is single, deselects with
+  // notification); single and browse step through the matches in tree order
+  // from the selected one, wrapping; multiple and extended select them all.
+  bool setPattern(const char* pattern, bool wildcards);
+  void selectByPattern();
+
+  // Swap the selected item with its previous (next) sibling; nothing for the
+  // first (last) child.
+  void moveSelectedUp();
+  void moveSelectedDown();
+  // The move box's sensitivity; also run by refreshButtons.
+  void updateMoveButtons();
+
+  // The drag in progress: the dragged item (null when none) and the
+  // indicator drawn now, or wanted next.
+  KwHListItem* draggedItem() const { return draggedItem_; }
+  int drawnIndicator() const { return indicator_[0]; }
+  int drawnIndicatorRow() const { return indicator_[2]; }
+  int wantedIndicator() const { return indicator_[1]; }
+  int wantedIndicatorRow() const { return indicator_[3]; }
+  // Where the dragged item would be dropped for a pointer at (x, y) of the
+  // grid's drawing area: false without a target, else the parent and index.
+  // Erases the drawn indicator and asks for the one of the target.
+  bool dropTarget(int x, int y, KwHListItem** parent, int* index);
+
   // Opens (closes) the item and every closed (open) descendant below it.
   void expandAll(KwHListItem* item);
   void collapseAll(KwHListItem* item);
@@ -188,6 +257,23 @@ private:
   void deleteRange(KwHListItem* item);
   bool rowRange(const KwHListItem* item, int* first, int* last) const;
   void renewHighlight();
+  void selectRowOnly(int row, bool notify);
+  void createTitleRow(Widget titleForm);
+  void createMoveButtons(Widget parent, Widget top, int topOffset);
+  void moveSelected(int direction);
+  static void patternPressed(Widget, XtPointer data, XtPointer);
+  static void patternEntered(KwPatternDialog* dialog, void* data);
+  static void moveUpPressed(KwSpinBox* box, void* data);
+  static void moveDownPressed(KwSpinBox* box, void* data);
+  static void dragEvent(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void leftWindow(Widget, XtPointer, XEvent*, Boolean*) {}
+  static Boolean drawIndicatorWork(XtPointer data);
+  static void gridRedrawn(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
+  void askIndicator(int mode, int row);
+  void eraseIndicator();
+  void drawIndicator(int mode, int row);
+  void endDrag();
+  bool afterAllowed(KwHListItem* item, KwHListItem** parent, int* index);
   void setTreeExpanded(KwHListItem* item, bool open);
 
   // The grid calls, in one place.
@@ -201,6 +287,8 @@ private:
   Widget childArea_ = nullptr;
   Widget selUnselForm_ = nullptr;
   Widget buttonForm_ = nullptr;
+  Widget unselectButton_ = nullptr;
+  Widget patternButton_ = nullptr;
   KtStrMatcher matcher_;
   KtStrMatcher* matcherInUse_ = &matcher_;
   KwSpinBox* moveBox_ = nullptr;
@@ -233,6 +321,16 @@ private:
   uint16_t buttonMarginHeight_ = 5;
   int dragState_ = -1;
   KwHListItem* draggedItem_ = nullptr;
+  bool moveBoxEnabled_ = false;
+  KtStr moveBoxLabel_;
+  MoveProcedure movedProc_ = nullptr;
+  void* movedClosure_ = nullptr;
+  MoveVetoProcedure moveVetoProc_ = nullptr;
+  void* moveVetoClosure_ = nullptr;
+  MoveSensitivityProcedure moveSensitivityProc_ = nullptr;
+  void* moveSensitivityClosure_ = nullptr;
+  MoveProcedure customMoveProc_ = nullptr;
+  void* customMoveClosure_ = nullptr;
   Procedure selectionProc_ = nullptr;
   void* selectionClosure_ = nullptr;
   Procedure activateProc_ = nullptr;
@@ -247,6 +345,10 @@ private:
   DropProcedure dropProc_ = nullptr;
   void* dropClosure_ = nullptr;
   GC indicatorGC_ = nullptr;
+  Display* display_ = nullptr;
   bool selectionPending_ = false;
+  // Drawn mode, wanted mode, drawn row, wanted row.
   int indicator_[4] = {0, 0, -1, -1};
+  XtWorkProcId indicatorWork_ = 0;
+  bool dragHandlers_ = false;
 };

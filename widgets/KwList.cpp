@@ -4,13 +4,19 @@
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
 #include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
 
 #include <vector>
 
 #include "widgets/KwArgList.h"
+#include "widgets/KwHintPopup.h"
+#include "widgets/KwMessageBox.h"
+#include "widgets/KwPatternDialog.h"
 #include "widgets/KwResource.h"
+#include "widgets/KwSpinBox.h"
 #include "widgets/KwStyle.h"
+#include "widgets/KwTextField.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXmList.h"
 #include "widgets/KwXmStr.h"
@@ -61,10 +67,25 @@ KwList::~KwList() {
   }
   if (wheelScroll_) KwRemoveWheelScrolling(wheelScroll_);
   wheelScroll_ = nullptr;
+  removeExtras();
   deleteButtons();
+  // The parts first: each removes its handlers from widgets that may outlive
+  // this call when the destruction is deferred.
+  delete hintPopup_;
+  delete patternDialog_;
+  delete moveBox_;
   if (topForm_) XtDestroyWidget(topForm_);
   topForm_ = nullptr;
   items_.release();
+}
+
+// The handlers the optional parts put on the list widget.
+void KwList::removeExtras() {
+  Widget list = listWidget();
+  if (!list) return;
+  if (hintPopup_) XtRemoveEventHandler(list, PointerMotionMask, False, pointerMoved, this);
+  if (popupHandlerInstalled_) XtRemoveEventHandler(list, ButtonPressMask, False, buttonPressed, this);
+  popupHandlerInstalled_ = false;
 }
 
 void KwList::setSelectionPolicy(int policy) {
@@ -165,11 +186,12 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
     titleForm_ = XtVaCreateWidget("titleForm", xmFormWidgetClass, inner, XmNleftAttachment, XmATTACH_FORM,
                                   XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM,
                                   static_cast<void*>(nullptr));
-    // The unselect and pattern buttons go in here with the list's extras.
-    if (wantTitleButtons_)
+    if (wantTitleButtons_) {
       selUnselForm_ = XtVaCreateWidget("selUnselForm", xmFormWidgetClass, titleForm_, XmNrightAttachment,
                                        XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
                                        XmATTACH_FORM, static_cast<void*>(nullptr));
+      createTitleButtons();
+    }
   }
   if (selUnselForm_) XtManageChild(selUnselForm_);
   if (!title_.isNull()) {
@@ -188,7 +210,11 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
                                    XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                    XmNbottomAttachment, XmATTACH_FORM, static_cast<void*>(nullptr));
     KwCreateListButtons(buttonForm_, buttons_, buttonBreaks_, rowLayout_,
-                        KwListButtonStyle{buttonMarginWidth_, buttonMarginHeight_, buttonRowSpacing_});
+                        KwListButtonStyle{buttonMarginWidth_, buttonMarginHeight_, buttonRowSpacing_},
+                        [this](Widget form, Widget top, int offset) {
+                          createMoveButtons(form, top, offset);
+                          return moveBox_->form();
+                        });
     XtManageChild(buttonForm_);
   }
 
@@ -238,6 +264,13 @@ void KwList::create(Widget parent, const KtStr& name, const KwArgList& resources
   items_.setSelectionPolicy(motifPolicy(selectionPolicy_));
   XtManageChild(list);
 
+  if (wantHintPopup_) {
+    delete hintPopup_;
+    hintPopup_ = new KwHintPopup;
+    hintPopup_->create(list, "helpBubble");
+    XtAddEventHandler(list, PointerMotionMask, False, pointerMoved, this);
+  }
+
   if (wheelScroll_) KwRemoveWheelScrolling(wheelScroll_);  // of a tree destroyed before
   wheelScroll_ = KwAddWheelScrolling(list, verticalScrollBar(), wheelScrolled, this);
 
@@ -263,6 +296,8 @@ void KwList::topFormDestroyed(Widget, XtPointer data, XtPointer) {
   self->deleteButtons();
   self->topForm_ = self->titleForm_ = self->titleLabel_ = self->buttonForm_ = nullptr;
   self->selUnselForm_ = self->childArea_ = self->popupMenu_ = nullptr;
+  self->unselectButton_ = self->patternButton_ = nullptr;
+  self->popupHandlerInstalled_ = false;
   self->moveBoxEnabled_ = false;
   self->moveBoxLabel_ = KtStr();
   self->movedProc_ = nullptr;
@@ -327,10 +362,6 @@ void KwList::refreshAndManage() {
   manage();
 }
 
-void KwList::updateMoveButtons() {
-  // Only the move box has sensitivity of its own; it comes with the list's extras.
-  if (!moveBox_) return;
-}
 
 void KwList::browseSelectionNotify() {
   refresh();
@@ -493,4 +524,295 @@ void KwList::showSelection() {
 
 void KwList::showData(const void* data) {
   if (xmList()) showPosition(xmList()->positionOf(data));
+}
+
+// ---- the optional parts
+
+void KwList::createTitleButtons() {
+  if (wantUnselectButton_) {
+    KwArgList args(XmNmarginWidth, XtArgVal(5), XmNmarginHeight, XtArgVal(0), XmNshadowThickness,
+                   XtArgVal(KwShadowThickness()), XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
+    args.add(XmNlabelString, args.addString("U"));
+    args.attachForm("RTB");
+    unselectButton_ = KwCreateManagedWidgetFromList(XmCreatePushButton, selUnselForm_, "unselectBtn", args);
+    XtAddCallback(unselectButton_, XmNactivateCallback, unselectPressed, this);
+  }
+  if (wantPatternButton_) {
+    KwArgList args(XmNmarginWidth, XtArgVal(5), XmNmarginHeight, XtArgVal(0), XmNshadowThickness,
+                   XtArgVal(KwShadowThickness()), XmNhighlightThickness, XtArgVal(KwHighlightThickness()), nullptr);
+    args.add(XmNlabelString, args.addString("S"));
+    if (unselectButton_)
+      args.attachWidget("R", unselectButton_);
+    else
+      args.attachForm("R");
+    args.attachForm("B");
+    patternButton_ = KwCreateManagedWidgetFromList(XmCreatePushButton, selUnselForm_, "patternBtn", args);
+    XtAddCallback(patternButton_, XmNactivateCallback, patternPressed, this);
+    delete patternDialog_;
+    patternDialog_ = new KwPatternDialog;
+    patternDialog_->patternCallback = patternEntered;
+    patternDialog_->clientData = this;
+    patternDialog_->hideLabel = 1;
+    patternDialog_->setTitle("Select");
+    patternDialog_->create(selUnselForm_, "patternDialog");
+  }
+}
+
+void KwList::unselectPressed(Widget, XtPointer data, XtPointer) { static_cast<KwList*>(data)->unselectAll(); }
+
+void KwList::patternPressed(Widget, XtPointer data, XtPointer) {
+  KwList* self = static_cast<KwList*>(data);
+  if (self->patternDialog_) self->patternDialog_->show();
+}
+
+void KwList::patternEntered(KwPatternDialog*, void* data) { static_cast<KwList*>(data)->selectByPattern(); }
+
+void KwList::ringBell(Widget where) const {
+  if (where) XBell(XtDisplay(where), 100);
+}
+
+void KwList::notifySelection() {
+  switch (selectionPolicy_) {
+    case 1: browseSelection_.call(this); break;
+    case 2: multipleSelection_.call(this); break;
+    case 3: extendedSelection_.call(this); break;
+    default: break;
+  }
+}
+
+void KwList::unselectAll() {
+  if (!xmList()) return;
+  if (!xmList()->hasSelection()) {
+    ringBell(topForm_);
+    return;
+  }
+  deselectAll();
+  notifySelection();
+}
+
+void KwList::setSensitive(bool sensitive) {
+  if (topForm_) XtSetSensitive(topForm_, sensitive ? True : False);
+  if (moveBox_) moveBox_->redrawArrows();
+}
+
+bool KwList::setPattern(const char* pattern, bool wildcards) {
+  matcherInUse_->setPattern(pattern, wildcards);
+  return matcherInUse_->isCompiled();
+}
+
+std::vector<KtStr> KwList::upperTexts() const {
+  std::vector<KtStr> texts;
+  if (!xmList()) return texts;
+  XmStringTable items = nullptr;
+  int count = 0;
+  XtVaGetValues(listWidget(), XmNitems, &items, XmNitemCount, &count, static_cast<void*>(nullptr));
+  texts.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const char* text = KwXmStringToText(items[i]);
+    KtStr upper(text ? text : "");
+    texts.push_back(upper.toUpper());
+  }
+  return texts;
+}
+
+void KwList::matchingPositions(const char* pattern, KtArray<int>& positions, bool wildcards) {
+  KtStr upper(pattern);
+  if (!upper.isNull()) upper.toUpper();
+  matcherInUse_->setPattern(upper.isNull() ? nullptr : upper.chars(), wildcards);
+  std::vector<KtStr> texts = upperTexts();
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (matcherInUse_->match(texts[i].chars())) positions.append(int(i) + 1);
+}
+
+void KwList::matchingData(const char* pattern, KtList<void*>& data, bool wildcards) {
+  KtArray<int> positions;
+  matchingPositions(pattern, positions, wildcards);
+  for (int position : positions) data.append(xmList()->dataAt(position));
+}
+
+void KwList::selectByPattern() {
+  if (!patternDialog_ || !xmList()) return;
+  KtStr pattern = patternDialog_->pattern();
+  Widget dialog = patternDialog_->widget() ? patternDialog_->widget() : topForm_;
+  if (!setPattern(pattern.chars(), true)) {
+    KwMessageBox::showError(dialog, "Invalid pattern.");
+    return;
+  }
+  KtArray<int> matches;
+  matchingPositions(pattern.chars(), matches, true);
+  if (matches.isEmpty()) {
+    if (xmList()->hasSelection()) {
+      deselectAll();
+      notifySelection();
+    }
+    ringBell(dialog);
+    return;
+  }
+  KtArray<int> chosen;
+  if (selectionPolicy_ == 2 || selectionPolicy_ == 3) {
+    if (xmList()->hasSelection()) deselectAll();
+    chosen = matches;
+  } else {
+    // Step from the selected match to the next, wrapping to the first.
+    int next = matches[0];
+    int selected = xmList()->selectedPos();
+    for (int i = 0; selected && i + 1 < matches.count(); ++i)
+      if (matches[i] == selected) next = matches[i + 1];
+    chosen.append(next);
+  }
+  selectPositions(chosen, true);
+  refresh();
+  showSelection();
+}
+
+// ---- the move box
+
+void KwList::createMoveButtons(Widget parent, Widget top, int topOffset) {
+  delete moveBox_;
+  moveBox_ = new KwSpinBox;
+  moveBox_->setLabel(moveBoxLabel_);
+  moveBox_->incCallback = moveUpPressed;
+  moveBox_->decCallback = moveDownPressed;
+  moveBox_->callbackData = this;
+  KwArgList args;
+  if (top)
+    args.attachWidget("T", top, topOffset);
+  else
+    args.attachForm("T", topOffset);
+  moveBox_->create(parent, "moveButton", args);
+  Dimension up = 0, down = 0, label = 0, labelHeight = 0;
+  KwGetValue(moveBox_->incButton(), XmNwidth, &up);
+  KwGetValue(moveBox_->decButton(), XmNwidth, &down);
+  XtVaGetValues(moveBox_->label(), XmNwidth, &label, XmNheight, &labelHeight, static_cast<void*>(nullptr));
+  KwSetValues(moveBox_->form(), XmNwidth, XtArgVal(up + down + label + 8), XmNheight, XtArgVal(labelHeight + 12),
+              nullptr);
+  moveBox_->manage();
+}
+
+void KwList::moveUpPressed(KwSpinBox*, void* data) { static_cast<KwList*>(data)->moveSelectedUp(); }
+void KwList::moveDownPressed(KwSpinBox*, void* data) { static_cast<KwList*>(data)->moveSelectedDown(); }
+
+void KwList::moveSelectedUp() {
+  KtArray<int> selected;
+  selectedPositions(selected);
+  if (selected.isEmpty() || selected[0] == 1) return;
+  int p = selected[0];
+  if (moveVetoProc_ && moveVetoProc_(this, moveVetoClosure_, 0) == 0) {
+    updateMoveButtons();
+    return;
+  }
+  if (customMoveProc_) {
+    customMoveProc_(this, customMoveClosure_, 0);
+  } else {
+    int top = xmList()->topItemPosition();
+    int bottom = xmList()->bottomItemPosition();
+    xmList()->swapPositions(p, p - 1);
+    KtArray<int> moved;
+    moved.append(p - 1);
+    items_.selectPositions(moved, false);
+    refresh();
+    if (p <= top)
+      xmList()->setPos(p - 1);
+    else if (p - 1 > bottom)
+      xmList()->setBottomPos(p - 1);
+  }
+  if (movedProc_) movedProc_(this, movedClosure_, 0);
+  updateMoveButtons();
+}
+
+void KwList::moveSelectedDown() {
+  KtArray<int> selected;
+  selectedPositions(selected);
+  if (selected.isEmpty()) return;
+  int p = selected.last();
+  if (p >= xmList()->itemCount()) return;
+  if (moveVetoProc_ && moveVetoProc_(this, moveVetoClosure_, 1) == 0) {
+    updateMoveButtons();
+    return;
+  }
+  if (customMoveProc_) {
+    customMoveProc_(this, customMoveClosure_, 1);
+  } else {
+    int top = xmList()->topItemPosition();
+    int bottom = xmList()->bottomItemPosition();
+    xmList()->swapPositions(p, p + 1);
+    KtArray<int> moved;
+    moved.append(p + 1);
+    items_.selectPositions(moved, false);
+    refresh();
+    if (p + 1 < top)
+      xmList()->setPos(p + 1);
+    else if (p >= bottom)
+      xmList()->setBottomPos(p + 1);
+  }
+  if (movedProc_) movedProc_(this, movedClosure_, 1);
+  updateMoveButtons();
+}
+
+void KwList::updateMoveButtons() {
+  if (!moveBox_ || !moveBox_->form()) return;
+  Widget box = moveBox_->form();
+  if (!moveSensitivityProc_) {
+    XtSetSensitive(box, xmList() && xmList()->hasSelection() ? True : False);
+  } else {
+    int which = moveSensitivityProc_(this, moveSensitivityClosure_);
+    XtSetSensitive(box, which == 3 ? False : True);
+    if (which == 2) {
+      XtSetSensitive(moveBox_->incButton(), True);
+      XtSetSensitive(moveBox_->decButton(), True);
+    } else if (which == 1) {
+      XtSetSensitive(moveBox_->incButton(), False);
+      XtSetSensitive(moveBox_->decButton(), True);
+    } else if (which != 3) {
+      XtSetSensitive(moveBox_->incButton(), True);
+      XtSetSensitive(moveBox_->decButton(), False);
+    }
+  }
+  moveBox_->redrawArrows();
+}
+
+// ---- hint and popup menu
+
+void KwList::pointerMoved(Widget list, XtPointer data, XEvent* event, Boolean*) {
+  KwList* self = static_cast<KwList*>(data);
+  if (!self->hintPopup_ || !self->xmList()) return;
+  int position = XmListYToPos(list, Position(event->xmotion.y));
+  KtStr text("");
+  if (position != 0 && position <= self->xmList()->itemCount()) {
+    if (self->hintTextProc_) {
+      self->hintTextProc_(self, text, position, self->hintTextClosure_);
+    } else {
+      const char* item = self->xmList()->itemText(position);
+      text = item ? item : "";
+    }
+  }
+  self->hintPopup_->setText(text.isNull() ? "" : text.chars());
+}
+
+Widget KwList::createPopupMenu() {
+  Widget list = listWidget();
+  if (!list) return nullptr;
+  KwArgList args(XmNshadowThickness, XtArgVal(KwShadowThickness()), nullptr);
+  Widget menu = XmCreatePopupMenu(list, const_cast<char*>("popupMenu"), args.args(), args.count());
+  setPopupMenu(menu);
+  return menu;
+}
+
+void KwList::setPopupMenu(Widget menu) {
+  Widget list = listWidget();
+  if (list && menu && !popupHandlerInstalled_) {
+    XtAddEventHandler(list, ButtonPressMask, False, buttonPressed, this);
+    popupHandlerInstalled_ = true;
+  } else if (list && !menu && popupHandlerInstalled_) {
+    XtRemoveEventHandler(list, ButtonPressMask, False, buttonPressed, this);
+    popupHandlerInstalled_ = false;
+  }
+  popupMenu_ = menu;
+}
+
+void KwList::buttonPressed(Widget, XtPointer data, XEvent* event, Boolean*) {
+  KwList* self = static_cast<KwList*>(data);
+  if (event->xbutton.button != Button3 || !self->popupMenu_) return;
+  XmMenuPosition(self->popupMenu_, &event->xbutton);
+  XtManageChild(self->popupMenu_);
 }

@@ -14,13 +14,19 @@
 // forgets its buttons, its move box and its KwXmList, so a later create builds
 // a bare list.
 //
-// The move box, the title-row buttons, the pattern dialog, the hint popup and
-// the popup menu are optional parts whose fields and hooks stand here; no owner
-// in the system turns them on.
+// Optional parts, each switched on before create by a setter or an operation
+// (no owner in the system turns them on): the title-row buttons "unselectBtn"
+// (deselect everything) and "patternBtn" (select by a wildcard pattern through
+// the pattern dialog "patternDialog", which ignores case), the move box
+// "moveButton" whose arrows move the selected item up or down, the hint popup
+// "helpBubble" that shows the item under the pointer, and a popup menu on
+// mouse button 3. The list owns the move box, the pattern dialog and the hint
+// popup; the popup menu's widget goes with the list widget.
 
 #include <X11/Intrinsic.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -76,6 +82,11 @@ public:
   void setDefaultShadow(bool on) { defaultShadow_ = on; }
   void setInnerOffsets(int left, int right, int top, int bottom);
   void setVariableListWidth(bool on) { variableListWidth_ = on; }
+  // The title row's "selUnselForm", and which of its buttons it holds.
+  void setWantTitleButtons(bool on) { wantTitleButtons_ = on; }
+  void setWantUnselectButton(bool on) { wantUnselectButton_ = on; }
+  void setWantPatternButton(bool on) { wantPatternButton_ = on; }
+  void setWantHintPopup(bool on) { wantHintPopup_ = on; }
   // The starting value of the variable-width option of new lists.
   static void setVariableListWidthDefault(bool on);
 
@@ -88,7 +99,10 @@ public:
   // The next button starts a new row.
   void addButtonBreak();
   // Reserves the move box's place in the button list (a null entry) and keeps
-  // its label and procedures; the box itself comes with the list's extras.
+  // its label and procedures. veto: a move happens only when it answers
+  // non-zero for the direction (0 up, 1 down). sensitivity: 2 both arrows,
+  // 1 only down, 3 none (the box insensitive), anything else only up. custom
+  // move: moves the items instead of the list. moved: after every move.
   void enableMoveButtons(const char* label, KwListMoveProc moved, void* movedClosure, KwListMoveVetoProc veto,
                          void* vetoClosure, KwListMoveSensitivityProc sensitivity, void* sensitivityClosure,
                          KwListMoveProc customMove, void* customMoveClosure);
@@ -116,6 +130,39 @@ public:
   bool selectData(const KtList<void*>& data, bool notify);
   // Deselects everything, refreshes, then calls the unselect procedure.
   void deselectAll();
+  // The "unselectBtn": the bell without a selection; otherwise deselectAll,
+  // then notifySelection.
+  void unselectAll();
+  // Calls the selection procedure of the policy (none for single selection).
+  void notifySelection();
+  void setSensitive(bool sensitive);
+
+  // Pattern selection. setPattern sets the pattern on the matcher and answers
+  // whether it compiled. matchingPositions appends the positions of the items
+  // whose upper-cased text matches the upper-cased pattern, in list order;
+  // matchingData appends their data pointers.
+  bool setPattern(const char* pattern, bool wildcards);
+  void matchingPositions(const char* pattern, KtArray<int>& positions, bool wildcards);
+  void matchingData(const char* pattern, KtList<void*>& data, bool wildcards);
+  // The pattern dialog's handler: selects by its pattern. An invalid pattern
+  // shows the error box "Invalid pattern."; no match rings the bell (and
+  // deselects with notification what was selected). Single and browse
+  // selection step through the matches from the selected one, wrapping;
+  // multiple and extended select them all.
+  void selectByPattern();
+
+  // The move box: built in place of its button-list entry by create.
+  void createMoveButtons(Widget parent, Widget top, int topOffset);
+  // Moves the first (up) or last (down) selected item by one place: text and
+  // data change places, the item stays selected and in view.
+  void moveSelectedUp();
+  void moveSelectedDown();
+
+  // Creates "popupMenu" on the list widget and installs it.
+  Widget createPopupMenu();
+  // Button 3 on the list posts menu at the pointer; null removes it.
+  void setPopupMenu(Widget menu);
+  Widget popupMenu() const { return popupMenu_; }
 
   void selectedPositions(KtArray<int>& positions) const;
   void selectedData(KtArray<void*>& data) const;
@@ -137,6 +184,12 @@ public:
   Widget titleLabel() const { return titleLabel_; }
   Widget buttonForm() const { return buttonForm_; }
   Widget childArea() const { return childArea_; }
+  Widget selUnselForm() const { return selUnselForm_; }
+  Widget unselectButton() const { return unselectButton_; }
+  Widget patternButton() const { return patternButton_; }
+  KwPatternDialog* patternDialog() const { return patternDialog_; }
+  KwSpinBox* moveBox() const { return moveBox_; }
+  KwHintPopup* hintPopup() const { return hintPopup_; }
   Widget listWidget() const;
   KwXmList* xmList() const { return items_.list(); }
   KwListItems& items() { return items_; }
@@ -150,7 +203,8 @@ public:
   // order, then the default-action procedure.
   virtual void defaultActionNotify();
 
-  // Hook of the move box, at the end of refresh: nothing while there is none.
+  // The move box's sensitivity from the selection or the sensitivity
+  // procedure; run at the end of refresh. Nothing without a move box.
   void updateMoveButtons();
 
 private:
@@ -167,6 +221,18 @@ private:
   static void topFormDestroyed(Widget, XtPointer data, XtPointer);
   static void listCallback(Widget, XtPointer data, XtPointer call);
   static void wheelScrolled(int newValue, XtPointer data, int oldValue);
+  static void unselectPressed(Widget, XtPointer data, XtPointer);
+  static void patternPressed(Widget, XtPointer data, XtPointer);
+  static void patternEntered(KwPatternDialog* dialog, void* data);
+  static void moveUpPressed(KwSpinBox* box, void* data);
+  static void moveDownPressed(KwSpinBox* box, void* data);
+  static void pointerMoved(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void buttonPressed(Widget, XtPointer data, XEvent* event, Boolean*);
+  void createTitleButtons();
+  // The upper-cased texts of the items in order.
+  std::vector<KtStr> upperTexts() const;
+  void ringBell(Widget where) const;
+  void removeExtras();
 
   Widget topForm_ = nullptr;
   Widget titleForm_ = nullptr;
@@ -175,6 +241,9 @@ private:
   Widget selUnselForm_ = nullptr;
   Widget childArea_ = nullptr;
   Widget popupMenu_ = nullptr;
+  Widget unselectButton_ = nullptr;
+  Widget patternButton_ = nullptr;
+  bool popupHandlerInstalled_ = false;
   KtStr listName_;
   int selectionPolicy_ = 1;
   KtStr title_;

@@ -12,6 +12,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/KtArray.h"
@@ -77,12 +78,16 @@ void destroyed(Widget, XtPointer data, XtPointer) {
 
 }  // namespace kw_list_button
 
+// Builds the move box in form below top (the form when null) with the row
+// spacing, and answers its widget.
+using KwMoveBoxMaker = std::function<Widget(Widget form, Widget top, int offset)>;
+
 // Builds the buttons in form, in rows split at the breaks, and lays them out.
-// The move box entry is skipped here (it comes with the list's extras) but
-// keeps its index.
+// The move box entry (null) is built by makeMoveBox in its place; it keeps
+// its index in the names of the buttons after it.
 template <class Owner>
 void KwCreateListButtons(Widget form, const KtList<KwListButtonOf<Owner>*>& buttons, const KtArray<int>& breaks,
-                         KwRowLayout& rowLayout, const KwListButtonStyle& style) {
+                         KwRowLayout& rowLayout, const KwListButtonStyle& style, const KwMoveBoxMaker& makeMoveBox) {
   Widget top = nullptr;
   Widget last = nullptr;
   int breakIndex = 0;
@@ -94,7 +99,13 @@ void KwCreateListButtons(Widget form, const KtList<KwListButtonOf<Owner>*>& butt
       ++breakIndex;
     }
     KwListButtonOf<Owner>* b = kw_list_button::at<Owner>(c);
-    if (!b) continue;
+    if (!b) {
+      if (Widget box = makeMoveBox ? makeMoveBox(form, top, style.rowSpacing) : nullptr) {
+        rowLayout.add(box);
+        last = box;
+      }
+      continue;
+    }
     b->button = KwCreateListButtonWidget(form, i, b->label, b->hidden, top, style,
                                          kw_list_button::activated<Owner>, kw_list_button::destroyed<Owner>, b);
     rowLayout.add(b->button);

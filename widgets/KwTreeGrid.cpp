@@ -210,6 +210,10 @@ void KwTreeGrid::setBackground(int row, Pixel background) {
   changed();
 }
 
+Pixel KwTreeGrid::rowBackground(int row) const {
+  return valid(row) && rows_[size_t(row)].hasBackground ? rows_[size_t(row)].background : backgroundPixel_;
+}
+
 void KwTreeGrid::clearBackground(int row) {
   if (!valid(row)) return;
   rows_[size_t(row)].hasBackground = false;
@@ -352,6 +356,7 @@ void KwTreeGrid::redraw() {
   XFillRectangle(display, XtWindow(area_), gc_, 0, 0, width, height);
   int end = std::min(int(shown_.size()), top_ + viewRows() + 1);
   for (int i = top_; i < end; ++i) drawRow(shown_[size_t(i)], (i - top_) * rowHeight_, width);
+  call(kOnRedraw, kReasonRedrawn, -1, nullptr);
 }
 
 void KwTreeGrid::drawRow(int row, int y, int width) {

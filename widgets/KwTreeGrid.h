@@ -54,8 +54,11 @@ public:
   // Selection policies, with the numbers of the grid resources.
   enum Policy { kSelectNone = 1, kSelectSingle = 2, kSelectBrowse = 3, kSelectMultiple = 4 };
   enum Reason { kReasonSelect = 1, kReasonDeselect = 2, kReasonSelectionChanged = 3, kReasonActivate = 4,
-                kReasonCollapse = 950, kReasonExpand = 951 };
-  enum Procedure { kOnSelect, kOnDeselect, kOnSelectionChanged, kOnActivate, kOnExpand, kOnCollapse, kProcedures };
+                kReasonRedrawn = 5, kReasonCollapse = 950, kReasonExpand = 951 };
+  // kOnRedraw follows every redraw of the rows, which paints over anything
+  // drawn into the drawing area from outside.
+  enum Procedure { kOnSelect, kOnDeselect, kOnSelectionChanged, kOnActivate, kOnExpand, kOnCollapse, kOnRedraw,
+                   kProcedures };
 
   KwTreeGrid();
   ~KwTreeGrid();
@@ -103,6 +106,9 @@ public:
   // Background of a row; clearBackground returns it to the grid's own.
   void setBackground(int row, Pixel background);
   void clearBackground(int row);
+  // The background a row is drawn with when not selected: its own, or the grid's.
+  Pixel rowBackground(int row) const;
+  Pixel background() const { return backgroundPixel_; }
 
   // The row under (x, y) of the drawing area, -1 when none.
   int rowAt(int x, int y);
