@@ -283,7 +283,7 @@ void KwFSDialog::setPattern(const KtStr& pattern) {
 
 KtStr KwFSDialog::selectionPath() {
   if (created()) selectionPath_ = trimmedLeft(KwTextFieldGetString(selectionText_));
-  return selectionPath_;
+  return selectionPath_.isNull() ? KtStr("") : selectionPath_;
 }
 
 KtArray<KtStr> KwFSDialog::selectedPaths() {
@@ -312,7 +312,7 @@ void KwFSDialog::setState(const KwFSDialogState& state) {
   setDirectory(state.directory.isNull() ? nullptr : state.directory.chars(), false);
   setPattern(state.pattern);
   if (!state.selectionPath.isNull()) setSelectionPath(state.selectionPath);
-  context_ = state.context;
+  if (!state.context.isNull()) context_ = state.context;
   if (created()) reloadHistory();
 }
 

@@ -86,7 +86,8 @@ public:
   // While the dialog is not shown only the selection line changes; shown, the
   // dialog goes to the path and selects it in the lists.
   void setSelectionPath(const KtStr& path) { setSelectionPath(path, true); }
-  // The selection line without leading white space, stored as the selection path.
+  // The selection line without leading white space, stored as the selection
+  // path; "" when there is none.
   KtStr selectionPath();
   // Several selected files: each joined to the current directory, in list
   // order; otherwise the selection line (none when it is empty).
@@ -99,6 +100,7 @@ public:
   int runModalWithState(KwFSDialogState& state);
 
   const KtStr& currentDirectory() const { return currentDir_; }
+  // Null only between an empty filter line and its rescan.
   const KtStr& pattern() const { return pattern_; }
   const KtStr& directoryPattern() const { return dirPattern_; }
   const KtStr& startDirectory() const { return startDir_; }

@@ -215,11 +215,11 @@ void KwFSDialog::scanDirectory() {
 void KwFSDialog::setSelectionPath(KtStr path, bool textOnly) {
   selectionPath_ = path;
   if (!created()) return;
+  const char* p = path.isNull() ? "" : path.chars();
   if (textOnly && !isShown()) {
-    setSelectionText(path.chars());
+    setSelectionText(p);
     return;
   }
-  const char* p = path.isNull() ? "" : path.chars();
   bool exists = KtFileExists(p), isDir = KtIsDirectory(p);
   KtStr d = (endsWithSlash(path) || isDir) ? path : KtDirName(p);
   if (!*p || d.isNull() || d.length() == 0) d = defaultDirectory();

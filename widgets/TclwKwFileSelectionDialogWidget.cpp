@@ -238,7 +238,7 @@ int TclwKwFileSelectionDialogWidget::runMethod(TclHandler* handler, const KtStr&
   } else if (method == "directory") {
     interp->setResult(dialog_->currentDirectory().chars());
   } else if (method == "pattern") {
-    interp->setResult(dialog_->pattern().chars());
+    interp->setResult(dialog_->pattern().isNull() ? "" : dialog_->pattern().chars());
   } else if (method == "dirspec") {
     if (dialog_->multipleSelection()) return fail(interp, "Use selectedpaths when using multi-select.");
     interp->setResult(dialog_->selectionPath().chars());
