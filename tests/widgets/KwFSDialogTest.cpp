@@ -419,3 +419,22 @@ TEST(KwFSDialog, DestroyedWidgetsAreNotTouched) {
   EXPECT_STREQ(dialog.selectionPath().chars(), "/tmp");
   EXPECT_EQ(dialog.runModal(), KwDialogBase::kNone);
 }
+
+TEST(KwFSDialog, ChildAreaSitsBetweenTheListsAndTheSelectionLine) {
+  ZTCL_WIDGET_SHELL(shell);
+  for (bool wanted : {false, true}) {
+    KwFSDialog dialog;
+    dialog.setWantChildArea(wanted);
+    dialog.create(shell.shell(), "fs");
+    Widget area = dialog.userChildArea();
+    EXPECT_EQ(area != nullptr, wanted);
+    Widget below = nullptr;
+    XtVaGetValues(dialog.panedForm().form, XmNbottomWidget, &below, static_cast<void*>(nullptr));
+    EXPECT_EQ(below, wanted ? area : XtParent(dialog.selectionText())) << wanted;
+    if (area) {
+      EXPECT_STREQ(XtName(area), "childArea");
+      XtVaGetValues(area, XmNbottomWidget, &below, static_cast<void*>(nullptr));
+      EXPECT_EQ(below, XtParent(dialog.selectionText()));
+    }
+  }
+}
