@@ -190,9 +190,15 @@ public:
   // Registers member on the widget's callback list; while it runs,
   // callbackWidget, callbackClientData and callbackCallData describe the call.
   void addCallback(Widget widget, const char* callbackName, Member member, XtPointer clientValue) {
-    Closure* closure = new Closure{this, clientValue, member};
+    Closure* closure = new Closure{this, clientValue, member, widget, callbackName};
     XtAddCallback(widget, callbackName, trampoline, closure);
     closures.append(closure);
+  }
+  // Takes every member callback off its widget and frees the closures.
+  // Requires: the widgets still exist.
+  void removeCallbacks() {
+    for (Closure* closure : closures) XtRemoveCallback(closure->widget, closure->callbackName, trampoline, closure);
+    freeClosures();
   }
 
   Widget callbackWidget = nullptr;
@@ -209,6 +215,8 @@ protected:
     KwCallbackHandler* handler;
     XtPointer clientValue;
     Member member;
+    Widget widget;
+    const char* callbackName;
   };
   void freeClosures() { closures.deleteAll(); }
   T* owner() { return static_cast<T*>(this); }

@@ -30,8 +30,11 @@ void place(Widget w, int x, int width, int height) {
 }  // namespace
 
 KwPanedForm::~KwPanedForm() {
-  if (!form) return;
-  XtRemoveCallback(form, XmNresizeCallback, resizeCallback, this);
+  if (!form) {
+    freeClosures();
+    return;
+  }
+  removeCallbacks();
   XtRemoveCallback(form, XmNdestroyCallback, destroyed, this);
   XtRemoveEventHandler(form, VisibilityChangeMask, False, visibilityChanged, this);
   XtRemoveEventHandler(sash, ButtonPressMask, False, sashPressed, this);
@@ -50,7 +53,7 @@ void KwPanedForm::create(Widget parent, const char* name, const KwArgList* extra
   args.add(XmNmarginHeight, 0);
   args.add(XmNallowOverlap, True);
   form = XmCreateDrawingArea(parent, const_cast<char*>(name), args.args(), args.count());
-  XtAddCallback(form, XmNresizeCallback, resizeCallback, this);
+  addCallback(form, XmNresizeCallback, &KwPanedForm::resized, nullptr);
   XtAddCallback(form, XmNdestroyCallback, destroyed, this);
 
   args.clear();
@@ -151,8 +154,6 @@ void KwPanedForm::resized() {
   }
   layout(false, 0);
 }
-
-void KwPanedForm::resizeCallback(Widget, XtPointer data, XtPointer) { static_cast<KwPanedForm*>(data)->resized(); }
 
 void KwPanedForm::destroyed(Widget, XtPointer data, XtPointer) {
   KwPanedForm* self = static_cast<KwPanedForm*>(data);

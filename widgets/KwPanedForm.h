@@ -5,13 +5,17 @@
 // new position; on release the left pane takes the new width. On resizes the
 // right pane takes the change, or the left one with keepLeftWidth 0.
 // The owner builds its contents in leftForm and rightForm and sets the flags;
-// after changing a hidden flag it calls layout.
+// after changing a hidden flag it calls layout. The resize callback is a
+// member callback of the form; the destructor takes it off while the form
+// exists and frees it either way.
 
 #include <X11/Intrinsic.h>
 
+#include "widgets/KwDialog.h"
+
 class KwArgList;
 
-class KwPanedForm {
+class KwPanedForm : public KwCallbackHandler<KwPanedForm> {
 public:
   static constexpr int kSashWidth = 9;
 
@@ -45,7 +49,6 @@ private:
   void drawLine(int rootX);
   void eraseLine();
   void endDrag(int rootX, bool place);
-  static void resizeCallback(Widget, XtPointer data, XtPointer);
   static void destroyed(Widget, XtPointer data, XtPointer);
   static void sashPressed(Widget, XtPointer data, XEvent* event, Boolean*);
   static void sashReleased(Widget, XtPointer data, XEvent* event, Boolean*);

@@ -28,6 +28,7 @@
 #include "widgets/TclwKwListWidget.h"
 #include "widgets/TclwKwTabBoxWidget.h"
 #include "widgets/TclwKwDialogWidget.h"
+#include "widgets/TclwKwFileSelectionDialogWidget.h"
 #include "widgets/TclwKwHListWidget.h"
 #include "widgets/TclwXmTextWidget.h"
 
@@ -73,13 +74,6 @@ const char* const kMethods[] = {
     "haschild/1",
     "setsensitive/1",
     nullptr,
-};
-
-// Commands whose wrappers and dialogs come with their own classes; until
-// those exist they fail plainly.
-const char* const kNotAvailable[] = {
-    "createfileselectiondialog",
-    "selectfileforopen", "selectfilesforopen",   "selectfileforsave",
 };
 
 enum class Kind { kPlain, kText, kTextField };
@@ -132,6 +126,7 @@ const WrapperCommand kWrapperCommands[] = {
     {"createkwhlist", createWrapper<TclwKwHListWidget>},
     {"createkwdialog", createMadeChild<TclwKwDialogWidget::createChild>},
     {"createkwworkingdialog", createMadeChild<TclKwWorkingDialogWidget::createChild>},
+    {"createfileselectiondialog", createMadeChild<TclwKwFileSelectionDialogWidget::createChild>},
 };
 
 // Option names by the type of their value, without the leading '-'.
@@ -538,8 +533,6 @@ int TclwWidgetObject::setOptions(TclHandler* handler, int argc, const char** arg
 int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv,
                                 const char* path) {
   TclInterp* interp = handler->interp();
-  for (const char* name : kNotAvailable)
-    if (method == name) return fail(interp, (method + " is not available").chars());
   if (!widget_) return fail(interp, "Widget has been destroyed");
 
   if (method.comparePrefix("create") == 0) return createChild(handler, method, argc, argv, path);
@@ -632,6 +625,8 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     interp->setResultF("%d", answer);
     return TclInterp::kOk;
   }
+  if (method == "selectfileforopen" || method == "selectfilesforopen" || method == "selectfileforsave")
+    return TclwRunFileSelectionCommand(this, handler, method, argc, argv);
   if (method == "processevents") {
     KwProcessPendingEvents(widget_);
     return emptyResult(interp);
@@ -664,6 +659,7 @@ void TclwWidgetObject::registerCommands(TclHandler* handler) {
   TclwKwTabBoxWidget::registerCommands(handler);
   TclwKwDialogWidget::registerCommands(handler);
   TclKwWorkingDialogWidget::registerCommands(handler);
+  TclwKwFileSelectionDialogWidget::registerCommands(handler);
 }
 
 int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* record, TclMethodBody body) {

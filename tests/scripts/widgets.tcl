@@ -25,8 +25,6 @@ call {.widget.child1.inner.createlabel deep}
 call {.widget.child1.createlabel -left .widget.child1.inner.deep}
 call {.widget.child1.createlabel -left .widget.child1.inner -right {} -top named}
 call {.widget.child1.createlabel -background nosuchcolour}
-call {.widget.child1.createfileselectiondialog}
-call {.widget.child1.selectfileforopen}
 call {.widget.child1.child1.createlabel}
 puts "-- set"
 call {.widget.child1.named.set -managed 1}

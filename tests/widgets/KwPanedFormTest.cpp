@@ -130,3 +130,15 @@ TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {
   EXPECT_FALSE(XtIsManaged(panes.leftForm));
   EXPECT_EQ(widthOf(panes.rightForm), 300);
 }
+
+// The resize callback goes with the object: a form that outlives it calls nothing.
+TEST(KwPanedForm, AFormOutlivingItsObjectRunsNoResizeCallback) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwPanedForm* panes = new KwPanedForm;
+  makePanes(shell, *panes, 1);
+  Widget form = panes->form;
+  EXPECT_EQ(XtHasCallbacks(form, XmNresizeCallback), XtCallbackHasSome);
+  delete panes;
+  EXPECT_EQ(XtHasCallbacks(form, XmNresizeCallback), XtCallbackHasNone);
+  XtResizeWidget(form, 350, 100, 0);
+}

@@ -1,0 +1,54 @@
+# The file commands answered the way a user does: keys through the input
+# driver (xdotool) and the window manager's close (a WM_DELETE_WINDOW client
+# message, sent by the helper named in ZTCL_WM_CLOSE). Each dialog is found by
+# its title; Return in the selection line is OK.
+proc press {title key} {
+  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  exec xdotool windowfocus --sync $window
+  after 300 [list after idle [list exec xdotool key $key]]
+}
+proc wmclose {title} {
+  exec $::env(ZTCL_WM_CLOSE) $title
+}
+proc visible {title} {
+  expr {![catch {exec xdotool search --onlyvisible --name "^$title\$"}]}
+}
+proc call {script} {
+  set code [catch {uplevel 1 $script} result]
+  puts "$code: [string map [list [pwd] <dir>] $result]"
+}
+file mkdir data
+foreach name {a.txt b.txt} { close [open data/$name w] }
+set dir [pwd]/data
+
+puts "-- open"
+after 100 {press "Open File" Return}
+call {.widget.selectfileforopen -dirspec $dir/a.txt}
+after 100 {wmclose "Open File"}
+call {.widget.selectfileforopen -dir $dir}
+call {.widget.selectfileforopen -bogus x}
+puts "a window after a wrong option: [visible "Open File"]"
+after 100 {press "Pick One" Return}
+call {.widget.selectfileforopen -title "Pick One" -dirspec $dir/b.txt}
+
+puts "-- open several"
+after 100 {press "Open Files" Return}
+call {.widget.selectfilesforopen -dirspec $dir/b.txt}
+
+puts "-- save"
+after 100 {press "Save File" Return}
+call {.widget.selectfileforsave -dirspec $dir/new.txt}
+# An existing file: No keeps the dialog up, Yes takes the file.
+after 100 {
+  press "Save File" Return
+  after 1000 {
+    press Query Escape
+    after 1000 {
+      puts "dialog still up after No: [visible "Save File"]"
+      press "Save File" Return
+      after 1000 {press Query Return}
+    }
+  }
+}
+call {.widget.selectfileforsave -dirspec $dir/a.txt}
+exit 0

@@ -1,0 +1,440 @@
+#include "tests/widgets/DialogTestSupport.h"
+
+#include <Xm/List.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/KtDirConfig.h"
+#include "base/KtDirHistLib.h"
+#include "base/KtEnv.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/KwFSDialog.h"
+#include "widgets/KwStrDialog.h"
+#include "widgets/KwTextField.h"
+#include "widgets/KwXmList.h"
+
+using dialogtest::activate;
+using dialogtest::press;
+using testsupport::TempDir;
+
+namespace {
+
+void touch(const std::string& path) { std::ofstream(path) << "x\n"; }
+
+// A directory with a.txt, b.txt, c.dat and the directory sub.
+struct Tree {
+  Tree() {
+    for (const char* name : {"a.txt", "b.txt", "c.dat"}) touch(dir / name);
+    std::filesystem::create_directory(dir / "sub");
+  }
+  std::string path() const { return dir.path() + "/"; }
+  TempDir dir;
+};
+
+std::vector<std::string> texts(KwList& list) {
+  KtDArray<KtStr> items;
+  list.itemTexts(items);
+  std::vector<std::string> out;
+  for (int i = 0; i < items.count(); ++i) out.push_back(items[i].chars());
+  return out;
+}
+
+std::string text(Widget field) { return KwTextFieldGetString(field).chars(); }
+
+// A dialog shown on dir.
+void open(KwFSDialog& dialog, Widget parent, const std::string& dir, bool multiple = false) {
+  dialog.setMultipleSelection(multiple);
+  dialog.setDirectory(dir.c_str(), false);
+  dialog.create(parent, "fs");
+  dialog.show();
+}
+
+void setToggle(Widget toggle, bool on) { XmToggleButtonSetState(toggle, on ? True : False, True); }
+
+// A button press on the file list's item at position.
+XEvent pressOn(KwFSDialog& dialog, int position, unsigned button, unsigned state) {
+  Widget list = dialog.fileList().listWidget();
+  Position x = 0, y = 0;
+  Dimension width = 0, height = 0;
+  EXPECT_TRUE(XmListPosToBounds(list, position, &x, &y, &width, &height));
+  XEvent event = {};
+  event.xbutton.type = ButtonPress;
+  event.xbutton.display = XtDisplay(list);
+  event.xbutton.window = XtWindow(list);
+  event.xbutton.button = button;
+  event.xbutton.state = state;
+  event.xbutton.x = x + 2;
+  event.xbutton.y = y + height / 2;
+  return event;
+}
+
+}  // namespace
+
+TEST(KwFSDialog, ScanListsDirectoriesAndFilesButNeverTheConfigFile) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KtList<KtStr> hidden;
+  KtSetHiddenFile(hidden, "b.txt", true);
+  KtSaveDirConfig(hidden, tree.dir.path().c_str());
+  ASSERT_TRUE(std::filesystem::exists(tree.dir / ".torva_dir_config"));
+
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  EXPECT_EQ(dialog.currentDirectory(), KtStr(tree.path().c_str()));
+  EXPECT_EQ(texts(dialog.dirList()), (std::vector<std::string>{"..", "sub"}));
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"a.txt", "c.dat"}));
+  EXPECT_EQ(text(dialog.filterText()), tree.path() + "*");
+
+  // With "Show Hidden" every name has its two-character prefix.
+  setToggle(dialog.showHiddenToggle(), true);
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"  a.txt", "H b.txt", "  c.dat"}));
+  EXPECT_STREQ(dialog.itemName("H b.txt").chars(), "b.txt");
+
+  for (const char* pattern : {"*", ".*", "*config"}) {
+    dialog.setPattern(pattern);
+    dialog.scanDirectory();
+    for (const std::string& item : texts(dialog.fileList()))
+      EXPECT_EQ(item.find("torva_dir_config"), std::string::npos) << pattern;
+  }
+
+  // The root has no "..", any other directory has it first.
+  dialog.changeDirectory("/");
+  EXPECT_EQ(dialog.currentDirectory(), KtStr("/"));
+  std::vector<std::string> dirs = texts(dialog.dirList());
+  ASSERT_FALSE(dirs.empty());
+  EXPECT_NE(dirs[0], "..");
+  dialog.changeDirectory((tree.dir / "sub").c_str());
+  EXPECT_EQ(texts(dialog.dirList()), std::vector<std::string>{".."});
+}
+
+TEST(KwFSDialog, FilterLineSetsDirectoryAndPattern) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  std::string sub = tree.path() + "sub/";
+  struct Case {
+    std::string line;
+    const char* patternBefore;
+    std::string directory;
+    const char* pattern;
+  } cases[] = {
+      {tree.path() + "*.txt", "*", tree.path(), "*.txt"},
+      {"/tmp/*.txt", "*", "/tmp/", "*.txt"},
+      {"  " + sub, "*.txt", sub, "*.txt"},  // a pattern with a wildcard stays
+      {sub, "a.txt", sub, "*"},             // one without becomes "*"
+      {"", "*.txt", KwFSDialog::defaultDirectory().chars(), "*"},
+  };
+  for (const Case& c : cases) {
+    dialog.setPattern(c.patternBefore);
+    KwTextFieldSetString(dialog.filterText(), c.line.c_str());
+    activate(dialog.filterText());
+    EXPECT_STREQ(dialog.currentDirectory().chars(), c.directory.c_str()) << c.line;
+    EXPECT_STREQ(dialog.pattern().chars(), c.pattern) << c.line;
+    EXPECT_EQ(text(dialog.filterText()), c.directory + c.pattern) << c.line;
+  }
+  KwTextFieldSetString(dialog.filterText(), (tree.path() + "*.txt").c_str());
+  activate(dialog.filterText());
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+  // The directory pattern line filters the directories; empty is "*".
+  KwTextFieldSetString(dialog.dirsText(), "x*");
+  activate(dialog.dirsText());
+  EXPECT_EQ(texts(dialog.dirList()), std::vector<std::string>{".."});
+  KwTextFieldSetString(dialog.dirsText(), " ");
+  activate(dialog.dirsText());
+  EXPECT_EQ(text(dialog.dirsText()), "*");
+  EXPECT_EQ(texts(dialog.dirList()), (std::vector<std::string>{"..", "sub"}));
+}
+
+TEST(KwFSDialog, SelectionLineFollowsTheFileList) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path(), true);
+  KwXmList* files = dialog.fileList().xmList();
+  int both[] = {1, 2};
+  files->selectPositions(both, 2, true);
+  EXPECT_EQ(text(dialog.selectionText()), "<multiple>");
+  EXPECT_FALSE(XmTextFieldGetEditable(dialog.selectionText()));
+  KtArray<KtStr> paths = dialog.selectedPaths();
+  ASSERT_EQ(paths.count(), 2);
+  EXPECT_EQ(std::string(paths[0].chars()), tree.path() + "a.txt");
+  EXPECT_EQ(std::string(paths[1].chars()), tree.path() + "b.txt");
+
+  int one[] = {3};
+  files->selectPositions(one, 1, true);
+  EXPECT_EQ(text(dialog.selectionText()), tree.path() + "c.dat");
+  EXPECT_TRUE(XmTextFieldGetEditable(dialog.selectionText()));
+  paths = dialog.selectedPaths();
+  ASSERT_EQ(paths.count(), 1);
+  EXPECT_EQ(std::string(paths[0].chars()), tree.path() + "c.dat");
+
+  // A typed path in another directory moves there and selects the file; a
+  // directory moves into it.
+  touch(tree.dir / "sub/x.txt");
+  dialog.setSelectionPath((tree.dir / "sub/x.txt").c_str());
+  EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path() + "sub/");
+  EXPECT_STREQ(files->selectedItem(), "x.txt");
+  dialog.setSelectionPath(tree.dir.path().c_str());
+  EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path());
+  dialog.setSelectionPath((tree.dir / "sub").c_str());
+  EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path() + "sub/");
+}
+
+TEST(KwFSDialog, SortByTimeListsTheNewestFirst) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  long when = 1000000000;
+  for (const char* name : {"c.dat", "a.txt", "b.txt"}) {
+    utimbuf times = {when, when};
+    ASSERT_EQ(utime((tree.dir / name).c_str(), &times), 0);
+    when += 100;
+  }
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  // The radio box turns Name off, as a click on Time does.
+  KwClickToggle(dialog.sortByTimeToggle());
+  EXPECT_FALSE(XmToggleButtonGetState(dialog.sortByNameToggle()));
+  EXPECT_EQ(dialog.sortMode(), 2);
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"b.txt", "a.txt", "c.dat"}));
+  KwClickToggle(dialog.sortByNameToggle());
+  EXPECT_EQ(dialog.sortMode(), 1);
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"a.txt", "b.txt", "c.dat"}));
+}
+
+TEST(KwFSDialog, HiddenMenuHidesAFileInTheDirectoryConfiguration) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  dialogtest::settle(shell.app(), 100);
+
+  // Only button 3 without modifiers opens the menu.
+  for (unsigned state : {unsigned(ShiftMask), unsigned(ControlMask), unsigned(Button1Mask)}) {
+    XEvent event = pressOn(dialog, 2, Button3, state);
+    dialog.fileListPressed(&event);
+  }
+  XEvent left = pressOn(dialog, 2, Button1, 0);
+  dialog.fileListPressed(&left);
+  EXPECT_EQ(dialog.hiddenMenu(), nullptr);
+
+  XEvent event = pressOn(dialog, 2, Button3, 0);
+  dialog.fileListPressed(&event);
+  ASSERT_NE(dialog.hiddenMenu(), nullptr);
+  XtUnmanageChild(dialog.hiddenMenu());
+  EXPECT_STREQ(dialog.fileList().xmList()->selectedItem(), "b.txt");
+  EXPECT_FALSE(XmToggleButtonGetState(dialog.hiddenToggle()));
+  EXPECT_TRUE(XtIsSensitive(dialog.hiddenToggle()));
+
+  setToggle(dialog.hiddenToggle(), true);
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"a.txt", "c.dat"}));
+  EXPECT_EQ(text(dialog.selectionText()), tree.path());
+  KtList<KtStr> saved;
+  KtLoadDirConfig(saved, tree.dir.path().c_str());
+  EXPECT_TRUE(saved.contains("b.txt"));
+
+  // Shown with "H ", and unmarked from the menu again.
+  setToggle(dialog.showHiddenToggle(), true);
+  EXPECT_EQ(texts(dialog.fileList())[1], "H b.txt");
+  event = pressOn(dialog, 2, Button3, 0);
+  dialog.fileListPressed(&event);
+  XtUnmanageChild(dialog.hiddenMenu());
+  EXPECT_TRUE(XmToggleButtonGetState(dialog.hiddenToggle()));
+  setToggle(dialog.hiddenToggle(), false);
+  EXPECT_EQ(texts(dialog.fileList())[1], "  b.txt");
+  KtLoadDirConfig(saved, tree.dir.path().c_str());
+  EXPECT_FALSE(saved.contains("b.txt"));
+}
+
+TEST(KwFSDialog, NewDirectoryDialogRefusesAndCreates) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  press(dialog.newDirButton());
+  KwStrDialog* newDir = dialog.newDirDialog();
+  ASSERT_NE(newDir, nullptr);
+  EXPECT_TRUE(newDir->isShown());
+  EXPECT_STREQ(newDir->title(), "New Directory");
+  struct Case {
+    const char* name;
+    const char* message;  // null: made
+  } cases[] = {{"  ", "Enter a directory name."},
+               {"sub", "Directory already exists."},
+               {"a.txt", "A file with that name already exists."},
+               {" fresh ", nullptr}};
+  for (const Case& c : cases) {
+    newDir->setValue(c.name);
+    std::string shown;
+    widgettest::BoxDriver driver(shell.shell(), "errorMessageBox", [&](Widget box) {
+      shown = widgettest::messageOf(box);
+      widgettest::press(box, XmDIALOG_OK_BUTTON);
+    });
+    KwDialogBase::okAction(nullptr, newDir, nullptr);
+    EXPECT_EQ(driver.done(), c.message != nullptr) << c.name;
+    EXPECT_EQ(shown, c.message ? c.message : "") << c.name;
+    EXPECT_EQ(newDir->isShown(), c.message != nullptr) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(tree.dir / "fresh"));
+  EXPECT_EQ(texts(dialog.dirList()), (std::vector<std::string>{"..", "fresh", "sub"}));
+}
+
+TEST(KwFSDialog, OkOffersToCreateAMissingDirectoryThenAsksTheAcceptProcedure) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  struct Case {
+    unsigned char answer;
+    int accept;  // the accept procedure's answer; only its low byte counts
+    bool made;
+    bool accepted;
+  } cases[] = {{XmDIALOG_CANCEL_BUTTON, 1, false, false},
+               {XmDIALOG_OK_BUTTON, 0x100, true, false},
+               {XmDIALOG_OK_BUTTON, 1, true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string missing = tree.dir / ("made" + std::to_string(++n));
+    KwFSDialog dialog;
+    int answer = c.accept;
+    dialog.clientData = &answer;
+    dialog.setAcceptProc([](KwFSDialog*, void* data) { return *static_cast<int*>(data); });
+    open(dialog, shell.shell(), tree.dir.path());
+    KwTextFieldSetString(dialog.selectionText(), (missing + "/deeper/f.txt").c_str());
+    std::string question;
+    widgettest::BoxDriver driver(shell.shell(), "questionMessageBox", [&](Widget box) {
+      question = widgettest::messageOf(box);
+      widgettest::press(box, c.answer);
+    });
+    dialog.ok();
+    EXPECT_NE(question.find("does not exist, create it?"), std::string::npos) << n;
+    EXPECT_EQ(std::filesystem::is_directory(missing + "/deeper"), c.made) << n;
+    EXPECT_EQ(dialog.accepted(), c.accepted) << n;
+    EXPECT_EQ(dialog.isShown(), !c.accepted) << n;
+  }
+}
+
+TEST(KwFSDialog, HistoryRemembersDirectoriesThatStillExist) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  const char* context = "KwFSDialogTest";
+  KtDirHistLib::instance()->addEntry(context, (tree.path() + "gone/").c_str());
+  KwFSDialog dialog;
+  dialog.setContextName(context);
+  open(dialog, shell.shell(), tree.path() + "sub");
+  dialog.changeDirectory(tree.dir.path().c_str());
+  dialog.hide();
+  EXPECT_TRUE(KtDirHistLib::instance()->hasEntry(context, tree.path().c_str()));
+  dialog.show();
+  std::vector<std::string> offered = texts(dialog.historyBox().list());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), tree.path()), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), tree.path() + "sub/"), offered.end());
+  EXPECT_EQ(std::find(offered.begin(), offered.end(), tree.path() + "gone/"), offered.end());
+
+  // Choosing an entry changes directory.
+  KwXmList* history = dialog.historyBox().xmList();
+  history->selectPos(history->itemPosition((tree.path() + "sub/").c_str()), false);
+  dialog.historyBox().notifyValueChanged(0);
+  EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path() + "sub/");
+}
+
+TEST(KwFSDialog, StateRunsAndComesBack) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KwFSDialog dialog;
+  dialog.setDirectory(tree.dir.path().c_str(), false);
+  dialog.setPattern("*.txt");
+  dialog.create(shell.shell(), "fs");
+  KwFSDialogState state;
+  state.directory = (tree.path() + "sub/").c_str();
+  state.pattern = "*.dat";
+  state.context = "other";
+  widgettest::BoxDriver driver(shell.shell(), "fs", [&](Widget) {
+    KwTextFieldSetString(dialog.selectionText(), (tree.path() + "sub/picked").c_str());
+    dialogtest::press(dialog.okButton());
+  });
+  EXPECT_EQ(dialog.runModalWithState(state), KwDialogBase::kOk);
+  EXPECT_FALSE(dialog.isShown());
+  EXPECT_EQ(std::string(state.selectionPath.chars()), tree.path() + "sub/picked");
+  EXPECT_STREQ(state.pattern.chars(), "*.dat");
+  EXPECT_STREQ(state.context.chars(), "other");
+  EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path());
+  EXPECT_STREQ(dialog.pattern().chars(), "*.txt");
+  EXPECT_STREQ(dialog.contextName().chars(), "Default");
+}
+
+TEST(KwFSDialog, FirstShowListsTheWorkingDirectory) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  ASSERT_EQ(chdir(tree.dir.path().c_str()), 0);
+  KwFSDialog dialog;
+  dialog.create(shell.shell(), "fs");
+  dialog.show();
+  EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path());
+  EXPECT_EQ(text(dialog.selectionText()), ".");
+  EXPECT_EQ(texts(dialog.fileList()), (std::vector<std::string>{"a.txt", "b.txt", "c.dat"}));
+  EXPECT_STREQ(dialog.startDirectory().chars(), ".");
+}
+
+TEST(KwFSDialog, WorkspaceChangeMovesAStartDirectoryInsideTheOldOne) {
+  ZTCL_WIDGET_SHELL(shell);
+  TempDir root;
+  for (const char* dir : {"ws1/takes", "ws2/takes", "elsewhere"}) std::filesystem::create_directories(root / dir);
+  KtWorkspaceHandler handler;
+  KtWorkspaceHandler::setInstance(&handler);
+  KtSetDataDir((root / "ws1").c_str());
+  struct Case {
+    const char* start;
+    const char* after;
+  } cases[] = {{"ws1/takes/", "ws2/takes/"}, {"elsewhere/", "elsewhere/"}};
+  for (const Case& c : cases) {
+    KwFSDialog dialog;
+    open(dialog, shell.shell(), root / c.start);
+    handler.setWorkspace((root / "ws2").c_str());
+    EXPECT_EQ(std::string(dialog.startDirectory().chars()), root / c.after) << c.start;
+    handler.setWorkspace((root / "ws1").c_str());
+  }
+  KtWorkspaceHandler::setInstance(nullptr);
+}
+
+TEST(KwFSDialog, DestroyedWidgetsAreNotTouched) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  XtDestroyWidget(dialog.widget());
+  EXPECT_EQ(dialog.selectionText(), nullptr);
+  dialog.setPattern("*.txt");
+  dialog.setSelectionPath("/tmp");
+  dialog.scanDirectory();
+  dialog.hide();
+  dialog.show();
+  EXPECT_STREQ(dialog.selectionPath().chars(), "/tmp");
+  EXPECT_EQ(dialog.runModal(), KwDialogBase::kNone);
+}
+
+TEST(KwFSDialog, ChildAreaSitsBetweenTheListsAndTheSelectionLine) {
+  ZTCL_WIDGET_SHELL(shell);
+  for (bool wanted : {false, true}) {
+    KwFSDialog dialog;
+    dialog.setWantChildArea(wanted);
+    dialog.create(shell.shell(), "fs");
+    Widget area = dialog.userChildArea();
+    EXPECT_EQ(area != nullptr, wanted);
+    Widget below = nullptr;
+    XtVaGetValues(dialog.panedForm().form, XmNbottomWidget, &below, static_cast<void*>(nullptr));
+    EXPECT_EQ(below, wanted ? area : XtParent(dialog.selectionText())) << wanted;
+    if (area) {
+      EXPECT_STREQ(XtName(area), "childArea");
+      XtVaGetValues(area, XmNbottomWidget, &below, static_cast<void*>(nullptr));
+      EXPECT_EQ(below, XtParent(dialog.selectionText()));
+    }
+  }
+}
