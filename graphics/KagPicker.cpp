@@ -68,29 +68,32 @@ void KagPicker::endPick() {
   KgMatrixMode(0);
 
   records_.resize(used_);
+  readHits(selectBuffer_, selectBufferEntries_, n);
+  delete[] selectBuffer_;
+  selectBuffer_ = nullptr;
+}
+
+void KagPicker::readHits(const uint32_t* buffer, int64_t entries, int n) {
   hitFlags_.resize(used_);
   for (int& flag : hitFlags_) flag = 0;
   hitCount_ = 0;
   // Each hit record: name count c, zmin, zmax, then c names. GL fits n whole
   // records in the buffer; the walk stops at its end all the same.
-  const int64_t size = selectBufferEntries_;
   int64_t at = 0;
-  for (int h = 0; h < n && at + 3 <= size; ++h) {
-    int64_t c = selectBuffer_[at];
-    float depth = float(selectBuffer_[at + 1]) * (1.0f / 4294967296.0f);
+  for (int h = 0; h < n && at + 3 <= entries; ++h) {
+    int64_t c = buffer[at];
+    float depth = float(buffer[at + 1]) * (1.0f / 4294967296.0f);
     int64_t names = at + 3;
-    if (names + c > size) break;
+    if (names + c > entries) break;
     for (int64_t k = 0; k < c; ++k) {
-      uint32_t name = selectBuffer_[names + k];
-      if (name == kNoName || name >= uint32_t(used_)) continue;
+      uint32_t name = buffer[names + k];
+      if (name == kNoName || name >= uint32_t(used_) || int(name) >= records_.count()) continue;
       if (!hitFlags_[int(name)]) ++hitCount_;
       hitFlags_[int(name)] = 1;
       records_[int(name)].depth = depth;
     }
     at = names + c;
   }
-  delete[] selectBuffer_;
-  selectBuffer_ = nullptr;
 }
 
 KtArray<KagPickAnimBody> KagPicker::hits() const {

@@ -62,6 +62,11 @@ public:
   // the last hit record naming it (zmin / 2^32). The records shrink to the
   // used count. Nothing when no pick is in progress.
   void endPick();
+  // Reads n hit records of a select buffer of that many entries (endPick
+  // hands over its own): the flags are cleared, then each record that a hit
+  // names gets its flag and the hit's depth. Names that are no record of the
+  // pick (below the used count) are ignored; the walk stays inside the buffer.
+  void readHits(const uint32_t* buffer, int64_t entries, int n);
   // The records hit by the last pick, in record order.
   KtArray<KagPickAnimBody> hits() const;
   // Records hit by the last pick.
