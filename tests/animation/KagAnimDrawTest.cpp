@@ -265,6 +265,16 @@ TEST_F(KagAnimDrawTest, OverrideColoursAndMaterials) {
   setUpBody(0);
   EXPECT_FALSE(body(0)->overrideColor.isSet()) << "the root keeps its materials";
 
+  // The body draw reads the top byte as alpha: a colour packed without one
+  // (alpha 0) is left out of the opaque pass.
+  for (uint32_t colour : {0xFF00FF00u, 0x0000FF00u}) {
+    anim->drawAttr.overrideColor.set(colour);
+    record.drawAttr.overrideColor.unset();
+    testgl::GLCallRecorder rec({"glBegin"});
+    anim->draw(true);
+    EXPECT_EQ(rec.count("glBegin"), colour >> 24 ? 2 : 0) << std::hex << colour;
+  }
+
   // Neither colour nor material: both removed.
   anim->drawAttr.overrideColor.unset();
   record.drawAttr.overrideColor.unset();
