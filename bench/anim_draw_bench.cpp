@@ -4,7 +4,7 @@
 // all three), each body a grid of triangles turned by its own variable. Prints
 // frames per second of setFrame + draw through the animation, beside
 // KagModel::drawDefault of the same model (geometry switched on, no posing)
-// and the animation's poseModel alone, and ms per pick at the window centre.
+// and the animation's poseModel alone, and ms per pick over the first body.
 // Each figure is the best of three interleaved rounds.
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -209,7 +209,7 @@ int main() {
   timer.add([&] {
     KagPicker& picker = KagPicker::instance();
     for (int i = 0; i < picks; ++i) {
-      picker.beginPick(320, 240);
+      picker.beginPick(110, 250);  // on the first body
       anim.draw(true);
       picker.endPick();
       hits = picker.hitCount();
@@ -222,7 +222,7 @@ int main() {
   std::printf("setFrame + draw:          %8.2f frames/s\n", kFrames / timer.best[0]);
   std::printf("KagModel::drawDefault:    %8.2f frames/s\n", kFrames / timer.best[1]);
   std::printf("poseModel alone:          %8.2f frames/s\n", kFrames / timer.best[2]);
-  std::printf("pick at the centre:       %8.3f ms per pick (%d hits)\n", timer.best[3] / picks * 1e3, hits);
+  std::printf("pick:                     %8.3f ms per pick (%d hits)\n", timer.best[3] / picks * 1e3, hits);
   anim.releaseMaterials(false);
   // The context and the display stay: Mesa's software driver leaks when a context goes.
   XFree(visual);
