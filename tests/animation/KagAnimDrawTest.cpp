@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "animation/KagAnim.h"
 #include "graphics/KagBody.h"
+#include "graphics/KagBone.h"
 #include "graphics/KagBodyDrawContext.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagModel.h"
@@ -603,6 +605,52 @@ TEST_F(KagAnimDrawTest, LateWorkAndTheLatePass) {
   anim->detachBodyLateDrawable(1, &onArm);
   child.detachLateDrawable(&childLate);
   anim->removeChild(&child);
+}
+
+TEST_F(KagAnimDrawTest, LateBonesWaitForTheLatePass) {
+  ZTCL_REQUIRE_GL();
+  body(1)->addBone(KagBone(KtPoint(0, 0, 0), KtPoint(0, 0, 1)));
+  anim->drawBones = 1;
+  testgl::GLCallRecorder rec({"glBegin", "glCallList"});
+  anim->draw(true);
+  int bone = rec.count("glBegin");  // the squares go through vertex arrays
+  EXPECT_GT(bone, 0);
+  rec.clear();
+  anim->drawLate(true);
+  EXPECT_EQ(rec.count("glBegin"), 0) << "no late work";
+
+  anim->drawAttr.lateBones = 1;
+  rec.clear();
+  anim->draw(true);
+  EXPECT_EQ(rec.count("glBegin"), 0) << "bones left to the late pass";
+  rec.clear();
+  anim->drawLate(true);
+  EXPECT_EQ(rec.count("glBegin"), bone);
+
+  // A selected current body's bones in the current selection material, taken off after.
+  KagMaterial highlight;
+  highlight.compile();
+  KagAnim::selectionStyle = 1;
+  KagAnim::currentSelectionMaterial = &highlight;
+  anim->bodyRecord(1)->selected = 1;
+  anim->bodyRecord(1)->isCurrent = 1;
+  rec.clear();
+  anim->drawLate(true);
+  bool applied = false;
+  for (const testgl::GLCall& c : rec.calls())
+    if (c.name == "glCallList" && c.args[0] == highlight.displayList()) applied = true;
+  EXPECT_TRUE(applied);
+  EXPECT_EQ(body(1)->overrideMaterial, nullptr);
+  KagAnim::selectionStyle = 0;
+  KagAnim::currentSelectionMaterial = nullptr;
+
+  // Hidden bodies show no late bones.
+  anim->hideBody(1);
+  rec.clear();
+  anim->drawLate(true);
+  EXPECT_EQ(rec.count("glBegin"), 0);
+  EXPECT_EQ(KgMatrixStackDepth(0), 1);
+  highlight.deleteDisplayList();
 }
 
 TEST_F(KagAnimDrawTest, TreeWalks) {
