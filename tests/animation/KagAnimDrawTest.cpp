@@ -38,7 +38,8 @@ struct Logger : KagDrawable {
   }
   void draw(bool saveMatrix) override {
     KagDrawable* owner = KagPicker::instance().currentOwner();
-    log->push_back(std::string(name.chars()) + (saveMatrix ? "+ " : "- ") + (owner == anim ? "anim" : owner ? "other" : "null"));
+    const char* ownerName = owner == anim ? "anim" : owner ? "other" : "null";
+    log->push_back(std::string(name.chars()) + (saveMatrix ? "+ " : "- ") + ownerName);
     KgGetModelViewMatrix(modelView.m);
     KgGetProjectionMatrix(projection.m);
     if (disablesCulling) KgSetBackFaceCulling(false);

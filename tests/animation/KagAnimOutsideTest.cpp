@@ -122,8 +122,8 @@ protected:
     return pixels;
   }
 
-  // World matrix of a body at frame values v (null: nothing drawn): its
-  // motion transform, its local matrix, then its parent's, then the animation's matrix.
+  // The world matrix of a body at the frame: its motion transform and local
+  // matrix, then its parent's, then the animation's matrix.
   KtCoordSystem world(int id, const KaFrame& f) {
     KtCoordSystem m, step, local;
     for (int b = id; b > 0; b = b == 2 ? 1 : 0) {
