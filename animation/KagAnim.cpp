@@ -628,22 +628,5 @@ bool KagAnim::bodyCastsShadow(int id) const {
   return attr.castShadows && !attr.wireframe;
 }
 
-// ---- drawing ----
-
-void KagAnim::draw(bool saveMatrix) { drawMain(saveMatrix, false, false, false); }
-
-void KagAnim::drawAtFrame(bool saveMatrix, int f) {
-  *frame = f;
-  drawMain(saveMatrix, false, false, false);
-}
-
-void KagAnim::drawLate(bool) {}
-
-void KagAnim::drawBody(KagBody*, KagBodyDrawContext&, KtCoordSystem&) {}
-
-void KagAnim::drawBodyDrawables(KagBody*, KagBodyDrawContext&, bool) {}
-
-void KagAnim::drawMain(bool, bool, bool, bool) {}
-
 KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const { return out = matrix; }
 

@@ -23,6 +23,7 @@
 // ids from 1 up; -1 means no frame.
 
 #include <cstdint>
+#include <iosfwd>
 #include <set>
 
 #include "animation/KagDrawable.h"
@@ -555,13 +556,98 @@ public:
   bool bodyCastsShadow(int id) const;
 
   // ---- drawing ----
+  // Drawing needs the current GL context. saveMatrix: the model-view matrix
+  // is restored afterwards; without it the animation's matrix stays multiplied in.
+  // compileOverrideMaterial, then drawMain(saveMatrix, false, false, false).
   void draw(bool saveMatrix) override;
+  // The same at frame f, stored as the current frame (the children keep theirs).
   virtual void drawAtFrame(bool saveMatrix, int f);
+  // The late pass: late drawables, children hung from bodies, and the bones
+  // when they are drawn late, over the posed bodies; nothing without late work.
   virtual void drawLate(bool saveMatrix);
-  virtual void drawBody(KagBody* body, KagBodyDrawContext& context, KtCoordSystem& matrix);
+  // Called by the model draw just before each body: the body's draw switches
+  // from the animation's and the body record's attributes, selection, hide and
+  // mark flags (switches are only ever set; the body draw clears them), its
+  // override colour or material, and its pose at the current frame multiplied
+  // onto the model-view matrix and left in matrix (true) when there is one.
+  // The root body takes no style, wireframe, override colour or material.
+  virtual bool drawBody(KagBody* body, KagBodyDrawContext& context, KtCoordSystem& matrix);
+  // Called by the model draw after each body: the drawables attached to the
+  // body (the last one with saveLast), culling and shading put back after each.
   virtual void drawBodyDrawables(KagBody* body, KagBodyDrawContext& context, bool saveLast);
+  // The main draw: the model posed at the current frame (when noShadows equals
+  // noShadowGroup), then, outside the translucent and no-shadow passes, the
+  // attached drawables. hiddenOnly draws the hidden bodies alone. A pass that
+  // is not pickable draws nothing during a pick; the translucent pass draws
+  // only a model with translucency (unless hiddenOnly). The animation is the
+  // picker's current owner while its bodies are drawn. With depthOffset the
+  // projection pulls depth toward the viewer by 64 steps of the current
+  // drawing area's depth buffer (at most 16 bits); without a known depth size
+  // it stays as it is.
   virtual void drawMain(bool saveMatrix, bool translucentPass, bool noShadowGroup, bool hiddenOnly);
   bool isPickable() const override { return pickable != 0; }
+
+  // ---- drawing (KagAnimDraw.cpp, KagAnimMaterials.cpp) ----
+  // The model draw's callbacks, with the animation as their data word.
+  static bool callDrawBody(KagBody* body, KagBodyDrawContext* context, KtCoordSystem& matrix, void* anim);
+  static void callDrawBodyDrawables(KagBody* body, KagBodyDrawContext* context, bool saveLast, void* anim);
+  // drawMain(saveMatrix, false, false, false), at frame f for redrawAtFrame.
+  void redraw(bool saveMatrix);
+  void redrawAtFrame(bool saveMatrix, int f);
+  // The translucent pass of this animation.
+  void redrawTranslucent(bool saveMatrix);
+  // The hidden bodies in the translucent pass, when some body is hidden.
+  void redrawTranslucentIfHidden(bool saveMatrix);
+  // drawMain without the attached drawables.
+  void redrawWithoutDrawables(bool saveMatrix);
+  // Compiles the override material when it has no display list yet.
+  void compileOverrideMaterial();
+  // A late drawable that is not hidden, on the animation or on a body, or late
+  // bones with a model; with recursive, the same anywhere below.
+  bool hasLateWork(bool recursive) const;
+  // Tree walks: this animation's pass, then (under its matrix) each child that
+  // is not hidden, a child hung from a body under that body's world matrix.
+  // The translucent walk runs only when some model of the tree has
+  // translucency or some animation translucent drawables, and draws those too.
+  void drawTranslucentTree(bool saveMatrix);
+  // drawMain without drawables over the tree; children hung from a body go
+  // without the body's matrix.
+  void drawTreeWithoutDrawables(bool saveMatrix);
+  void drawHiddenBodiesTree(bool saveMatrix);
+  void drawNoShadowTree(bool saveMatrix);
+  // Membership by pointer.
+  bool hasDrawable(const KagDrawable* d) const;
+  bool hasTranslucentDrawable(const KagDrawable* d) const;
+  // False for an id without a record.
+  bool bodyHasDrawable(int bodyId, const KagDrawable* d) const;
+  // The names of the drawables attached to the whole animation.
+  void printDrawables(std::ostream& out) const;
+
+  // Draw attributes, material alpha and display lists. The materials an
+  // animation answers for: its model's, the two selection materials, the
+  // override material and the palette. recursive takes in every child's subtree.
+  void assignDrawAttr(const KagAnimDrawAttr_t& attr, bool recursive);
+  // Stores the override material and, with a model, tints the palette with
+  // its diffuse colour (white without one) by paletteTint, or untints it for null.
+  void setOverrideMaterial(KagMaterial* material, bool recursive);
+  // Stores alpha as materialAlpha and sets it on the materials; the model's
+  // render elements are rebuilt when some material changed (true). The flag
+  // argument is only passed down.
+  virtual bool setMaterialAlpha(uint8_t flag, bool recursive, float alpha);
+  // Unsets the alphas (the palette keeps its own) and materialAlpha; rebuilds
+  // as above; true when some material changed.
+  virtual bool clearMaterialAlpha(uint8_t flag, bool recursive);
+  // Some material of the model, a selection material or the override material has its alpha set.
+  virtual bool hasExplicitAlpha(bool recursive) const;
+  bool applyMaterialAlpha(uint8_t flag, bool recursive, float alpha);
+  bool removeMaterialAlpha(uint8_t flag, bool recursive);
+  void storeMaterialAlpha(uint8_t flag, bool recursive, float alpha);
+  // Applies each animation's stored alpha again, or removes it when none is stored.
+  bool reapplyMaterialAlpha(uint8_t flag, bool recursive);
+  // The only places that create and free the display lists of the
+  // animation's materials; a current GL context is required.
+  virtual void compileMaterials(bool recursive);
+  virtual void releaseMaterials(bool recursive);
 
   // ---- body poses and matrices at a frame (KagAnimPose.cpp) ----
   // Matrices are row-vector transforms: p' = p * M.

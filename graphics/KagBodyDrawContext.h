@@ -3,6 +3,8 @@
 // callbacks run around each body, which pass it is (opaque or translucent),
 // and the switches of that draw. The caller owns it and everything it points to.
 
+#include <cstdint>
+
 #include "base/KtArray.h"
 #include "math/KtCoordSystem.h"
 
@@ -25,6 +27,8 @@ struct KagBodyDrawContext {
   bool axesWhenHidden = false;
   // Draw exactly the bodies marked hidden.
   bool invertHidden = false;
+  // Handed down for the drawer's own use; the body draw does not read it.
+  uint8_t extraDrawFlag = 0;
   // Per-side bone materials, or null.
   const KtArray<KagMaterial*>* boneMaterials = nullptr;
 };
