@@ -2,16 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "base/KtAtomicFile.h"
 #include "base/KtFileUtil.h"
@@ -422,11 +426,11 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
     error = errno;
     if (pid < 0) std::ifstream::close();
   }
-  ::close(fds[0]);
   ::close(fds[1]);
   ::close(errFds[1]);
   ::close(fileFd);
   if (pid < 0) {
+    ::close(fds[0]);
     ::close(errFds[0]);
     pushSystemError(error);
     KtPushError("Unable to decompress file.");
@@ -434,6 +438,7 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
   }
   child_ = pid;
   errFd_ = errFds[0];
+  pipeFd_ = fds[0];
   command_ = entry->name;
   fileName_ = path;
   return true;
@@ -446,10 +451,67 @@ bool KtCompIFStream::closeChecked() {
     return true;
   }
   if (is_open()) std::ifstream::close();
+  // Every read end goes first: a decompressor stopped early then ends.
+  if (pipeFd_ >= 0) ::close(pipeFd_);
+  pipeFd_ = -1;
   bool ok = waitForChild(child_, errFd_, command_, fileName_, true);
   child_ = -1;
   if (!ok) setstate(std::ios::failbit);
   return ok;
+}
+
+namespace {
+
+// The characters a stream buffer holds, not yet taken.
+struct HeldCharacters : std::streambuf {
+  static std::streamsize of(std::streambuf* buffer) {
+    char* (std::streambuf::*next)() const = &HeldCharacters::gptr;
+    char* (std::streambuf::*last)() const = &HeldCharacters::egptr;
+    return (buffer->*last)() - (buffer->*next)();
+  }
+};
+
+const int kPipeBlock = 256 * 1024;
+
+}  // namespace
+
+std::streamsize KtCompIFStream::readBlock(char* data, std::streamsize n) {
+  if (n <= 0) return 0;
+  std::streamsize held = HeldCharacters::of(rdbuf());
+  if (held > 0 || pipeFd_ < 0) {
+    try {
+      return rdbuf()->sgetn(data, held > 0 ? std::min(held, n) : n);
+    } catch (...) {
+      // A file buffer reports a failed read by throwing.
+      setstate(std::ios::badbit);
+      return 0;
+    }
+  }
+  int block = n < kPipeBlock ? int(n) : kPipeBlock;
+  bool napped = false;
+  for (;;) {
+    int there = 0;
+    if (ioctl(pipeFd_, FIONREAD, &there) != 0) there = 0;
+    if (there >= block) break;
+    pollfd p = {pipeFd_, POLLIN, 0};
+    int ready = poll(&p, 1, there > 0 ? 0 : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    // The decompressor's end (or an error for read to report): what is there is all.
+    if (ready < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+    if (there > 0) {
+      if (napped) break;
+      timespec nap = {0, 1000000};
+      nanosleep(&nap, nullptr);
+      napped = true;
+    }
+  }
+  for (;;) {
+    ssize_t got = ::read(pipeFd_, data, size_t(n));
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    setstate(std::ios::badbit);
+    return 0;
+  }
 }
 
 bool KtCheckReadableResolved(const char* name) {

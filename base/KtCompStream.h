@@ -83,13 +83,22 @@ public:
   // decompress file." pushed over the command's status) or nothing was open.
   // Closing before the end of the data stops the decompressor; that is no error.
   bool closeChecked();
+  // Reads up to n bytes: first what the stream's buffer holds; from a plain
+  // file as the buffer reads; from a decompressor straight from its pipe, in
+  // large blocks. Waits while nothing has come; once something has, it naps
+  // once (1 ms at most, never after the decompressor's end) while less than
+  // a block is there, so that a reader faster than the decompressor wakes once
+  // a block rather than once a write. 0 at the end of the data; 0 with the
+  // stream bad when a read failed.
+  std::streamsize readBlock(char* data, std::streamsize n);
 
 private:
   bool startDecompressor(const char* path, const KtStr& kind);
 
   std::unique_ptr<char[]> buffer_;
   pid_t child_ = -1;
-  int errFd_ = -1;  // read end of the decompressor's standard error
+  int errFd_ = -1;   // read end of the decompressor's standard error
+  int pipeFd_ = -1;  // read end of its output, beside the stream's own
   KtStr command_;
   KtStr fileName_;
   bool compressed_ = false;

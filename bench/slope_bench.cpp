@@ -3,7 +3,8 @@
 // started again with "--one <operation> <size> <dir>"), timed inside around the
 // operation alone, with the same shell objects ztcl uses. The slope is that of
 // log time against log size between the two (best of three runs of each
-// size); 1 is linear growth.
+// size); 1 is linear growth. The slope of the process's CPU time is printed
+// beside it: on a busy machine the wall clock also counts the waits for a core.
 //
 //   slope_bench [operation ...]
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,7 +114,14 @@ bool writeChainModel(const std::string& path, int n) {
   return bool(out);
 }
 
-// Child mode: runs one operation at one size and prints its seconds.
+// The process's own CPU time, user and system.
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Child mode: runs one operation at one size and prints its seconds, wall and CPU.
 int runOne(const Operation& op, int n, const std::string& dir) {
   setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
   unsetenv("DISPLAY");
@@ -131,13 +140,15 @@ int runOne(const Operation& op, int n, const std::string& dir) {
             interp->eval(("proc timed {} {global p m path; " + timed + "}").c_str()) == 0 &&
             interp->eval("setup") == 0;
   auto t0 = std::chrono::steady_clock::now();
+  double c0 = cpuSeconds();
   ok = ok && interp->eval("timed") == 0;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double cpu = cpuSeconds() - c0;
   if (!ok) {
     std::printf("failed: %s\n", interp->resultChars());
     KtFlushMessages();
   } else {
-    std::printf("%.6f\n", seconds);
+    std::printf("%.6f %.6f\n", seconds, cpu);
   }
   std::fflush(stdout);
   // The objects go with the process.
@@ -152,8 +163,8 @@ std::string selfPath() {
   return path;
 }
 
-// Seconds of one child run; -1 on failure.
-double timeChild(const std::string& self, const Operation& op, int n, const std::string& dir) {
+// Seconds of one child run, with its CPU seconds in *cpu; -1 on failure.
+double timeChild(const std::string& self, const Operation& op, int n, const std::string& dir, double* cpu) {
   std::string command = self + " --one " + op.name + " " + std::to_string(n) + " " + dir;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return -1;
@@ -161,7 +172,7 @@ double timeChild(const std::string& self, const Operation& op, int n, const std:
   if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
   int status = pclose(p);
   double seconds = -1;
-  if (status != 0 || std::sscanf(line, "%lf", &seconds) != 1) {
+  if (status != 0 || std::sscanf(line, "%lf %lf", &seconds, cpu) != 2) {
     std::printf("%s at %d: %s", op.name, n, line);
     return -1;
   }
@@ -184,7 +195,8 @@ int main(int argc, char** argv) {
   const std::string dir = tmpl;
   const std::string self = selfPath();
   bool ok = writeRootDefinition(dir + "/root.pd");
-  std::printf("%-16s %8s %8s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms", "slope");
+  std::printf("%-16s %8s %8s %11s %11s %6s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms",
+              "slope", "small cpu", "large cpu", "slope");
   for (const Operation& op : kOperations) {
     bool wanted = argc == 1;
     for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], op.name) == 0;
@@ -197,19 +209,23 @@ int main(int argc, char** argv) {
         ok = false;
     }
     // The best of a few runs of each size, sizes interleaved.
-    double a = -1, b = -1;
+    double a = -1, b = -1, ca = -1, cb = -1;
     for (int round = 0; round < kRounds; ++round) {
-      double ta = timeChild(self, op, op.small, dir);
-      double tb = timeChild(self, op, op.large, dir);
+      double cpuA = 0, cpuB = 0;
+      double ta = timeChild(self, op, op.small, dir, &cpuA);
+      double tb = timeChild(self, op, op.large, dir, &cpuB);
       if (ta > 0 && (a < 0 || ta < a)) a = ta;
       if (tb > 0 && (b < 0 || tb < b)) b = tb;
+      if (ta > 0 && cpuA > 0 && (ca < 0 || cpuA < ca)) ca = cpuA;
+      if (tb > 0 && cpuB > 0 && (cb < 0 || cpuB < cb)) cb = cpuB;
     }
-    if (a <= 0 || b <= 0) {
+    if (a <= 0 || b <= 0 || ca <= 0 || cb <= 0) {
       ok = false;
       continue;
     }
-    double slope = std::log(b / a) / std::log(double(op.large) / op.small);
-    std::printf("%-16s %8d %8d %11.1f %11.1f %6.2f\n", op.name, op.small, op.large, a * 1e3, b * 1e3, slope);
+    double sizes = std::log(double(op.large) / op.small);
+    std::printf("%-16s %8d %8d %11.1f %11.1f %6.2f %11.1f %11.1f %6.2f\n", op.name, op.small, op.large, a * 1e3,
+                b * 1e3, std::log(b / a) / sizes, ca * 1e3, cb * 1e3, std::log(cb / ca) / sizes);
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);

@@ -12,6 +12,10 @@
 //   int runMethod(TclHandler*, const KtStr& method, int argc, const char** argv, const char* path);
 // which handleCommand reaches through TclRunClassCommand.
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "base/KtArray.h"
@@ -28,6 +32,22 @@ inline bool TclBodyComponent(const KtStr& component, int* n) {
   int value = 0;
   if (!component.from(4).toInt(value)) return false;
   *n = value;
+  return true;
+}
+
+// The same for the `length` characters at `text`, read in place.
+inline bool TclBodyComponent(const char* text, size_t length, int* n) {
+  if (length < 4 || std::memcmp(text, "body", 4) != 0) return false;
+  char digits[32];
+  size_t count = length - 4;
+  if (count >= sizeof digits) return TclBodyComponent(KtStr(text, unsigned(length)), n);
+  std::memcpy(digits, text + 4, count);
+  digits[count] = '\0';
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  *n = int(value);
   return true;
 }
 

@@ -77,21 +77,16 @@ int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, con
 
 TclBodyObject::~TclBodyObject() { body_ = nullptr; }
 
-KagBody* TclBodyObject::childComponent(KagBody* body, const KtStr& component) {
-  int n = 0;
-  if (!TclBodyComponent(component, &n) || n < 1 || n > body->childCount()) return nullptr;
-  return body->child(n - 1);
-}
-
 bool TclBodyObject::walk(const KtStr& path, KagBody** body, int* depth) {
   if (path.isNull()) return true;
   // Components are cut out in place: a deep path is read once.
   const char* p = path.chars();
   for (;;) {
     const char* dot = strchr(p, '.');
-    KtStr head = dot ? KtStr(p, unsigned(dot - p)) : KtStr(p);
-    KagBody* child = childComponent(*body, head);
-    if (!child) return false;
+    int n = 0;
+    if (!TclBodyComponent(p, dot ? size_t(dot - p) : strlen(p), &n) || n < 1 || n > (*body)->childCount())
+      return false;
+    KagBody* child = (*body)->child(n - 1);
     *body = child;
     ++*depth;
     if (!dot) return true;

@@ -89,7 +89,6 @@ private:
   // The path of the model this body was reached through, from the given path;
   // false when the path has fewer components than the body part needs.
   bool modelPath(const char* path, KtStr* out) const;
-  static KagBody* childComponent(KagBody* body, const KtStr& component);
 
   KagBody* body_;
   int depth_;

@@ -113,7 +113,10 @@ bool writeThroughBuffer(std::ostream& out, const std::string& text) {
 class KaRecordBlocks {
 public:
   KaRecordBlocks(std::istream& in, int numRecords, int recordSize)
-      : in_(in), left_(numRecords), recordSize_(recordSize) {}
+      : in_(in), left_(numRecords), recordSize_(recordSize) {
+    auto* compressed = dynamic_cast<KtCompIFStream*>(&in);
+    if (compressed && compressed->compressed()) pipe_ = compressed;
+  }
   ~KaRecordBlocks() { std::free(block_); }
   KaRecordBlocks(const KaRecordBlocks&) = delete;
   KaRecordBlocks& operator=(const KaRecordBlocks&) = delete;
@@ -157,7 +160,9 @@ private:
     while (filled_ < size_t(recordSize_)) {
       std::streamsize got = 0;
       try {
-        got = in_.rdbuf()->sgetn(reinterpret_cast<char*>(block_ + filled_), std::streamsize(want - filled_));
+        char* at = reinterpret_cast<char*>(block_ + filled_);
+        got = pipe_ ? pipe_->readBlock(at, std::streamsize(want - filled_))
+                    : in_.rdbuf()->sgetn(at, std::streamsize(want - filled_));
       } catch (...) {
         // A file buffer reports a failed read by throwing; the stream would turn it into its bad state.
         in_.setstate(std::ios::badbit);
@@ -175,6 +180,7 @@ private:
   }
 
   std::istream& in_;
+  KtCompIFStream* pipe_ = nullptr;  // a decompressor's stream, read a block at a time
   int left_;  // records not yet in the block
   int recordSize_;
   int at_ = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/KtArray.h"
+#include "base/KtCompStream.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ bool KaDecimalToDouble(const char* first, const char* last, double& value) {
 }
 
 KaTextReader::KaTextReader(std::istream& in, bool ownsStream) : in_(in), ownsStream_(ownsStream) {
+  auto* compressed = ownsStream ? dynamic_cast<KtCompIFStream*>(&in) : nullptr;
+  if (compressed && compressed->compressed()) pipe_ = compressed;
   take_ = ownsStream ? kOwnedBlock : kSharedFirst;
   capacity_ = take_;
   buffer_ = static_cast<char*>(std::malloc(capacity_));
@@ -132,6 +135,12 @@ bool KaTextReader::refill() {
   }
   if (keep_) keep_ = base;
   pos_ = end_ = base + kept;
+  if (pipe_) {
+    // Straight from the decompressor, a block at a time, scanned while it makes more.
+    std::streamsize got = pipe_->readBlock(end_, std::streamsize(capacity_ - kept));
+    end_ += got > 0 ? got : 0;
+    return got > 0;
+  }
   // Waits only while nothing has arrived: a decompressor's output is scanned
   // while it makes more.
   if (in_.peek() == std::char_traits<char>::eof()) return false;

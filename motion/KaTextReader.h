@@ -6,7 +6,8 @@
 // decimal extraction operators), down to the end-of-input and failure states
 // that later operations see; finish() puts that state on the stream.
 // A reader that owns the stream (nothing reads it after) takes up to 1 MiB at
-// a time of what has arrived, waiting only while nothing has. Any other
+// a time of what has arrived, waiting only while nothing has (from a
+// decompressor, as KtCompIFStream::readBlock waits). Any other
 // reader takes only what the stream's buffer holds already and, when it
 // finishes, gives back what it did not use, so that the stream stands just
 // after the last character taken, even a stream that cannot seek.
@@ -15,6 +16,8 @@
 
 #include <cstddef>
 #include <istream>
+
+class KtCompIFStream;
 
 class KaTextReader {
 public:
@@ -67,6 +70,7 @@ private:
 
   std::istream& in_;
   bool ownsStream_;
+  KtCompIFStream* pipe_ = nullptr;  // an owned stream from a decompressor
   char* buffer_ = nullptr;
   size_t capacity_ = 0;
   size_t take_ = 0;  // most characters one refill asks for

@@ -42,6 +42,11 @@ KaVarBlock* newBlock(size_t bytes) {
       munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
       p = reinterpret_cast<void*>(aligned);
       madvise(p, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+      // Faulted in here in one call: a block is filled whole, and a fault
+      // taken by the filling loop costs more than one taken in the kernel.
+      madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
       mapped = bytes;
     }
   } else {

@@ -11,6 +11,7 @@
 #include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
+#include "shell/TclScript.h"
 #include "shell/TclScriptArchive.h"
 
 struct TclInterp::CommandRecord {
@@ -106,6 +107,14 @@ int TclInterp::invoke(int argc, const char** argv) {
 }
 
 int TclInterp::eval(const char* script) { return normalize(Tcl_Eval(interp_, script)); }
+int TclInterp::eval(const TclScript& script) {
+  // The reference keeps the byte code alive when the script replaces itself.
+  Tcl_Obj* object = script.object();
+  Tcl_IncrRefCount(object);
+  int code = Tcl_EvalObjEx(interp_, object, 0);
+  Tcl_DecrRefCount(object);
+  return normalize(code);
+}
 int TclInterp::globalEval(const char* script) { return normalize(Tcl_GlobalEval(interp_, script)); }
 int TclInterp::evalFile(const char* path) { return normalize(Tcl_EvalFile(interp_, path)); }
 int TclInterp::recordAndEval(const char* command) { return normalize(Tcl_RecordAndEval(interp_, command, 0)); }

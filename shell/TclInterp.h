@@ -15,6 +15,7 @@
 
 struct Tcl_Interp;
 struct Tcl_HashTable;
+class TclScript;
 
 // A command procedure: argv[0] is the command word; data is the creator's.
 using TclCommandProc = int(int argc, const char** argv, void* data);
@@ -58,6 +59,9 @@ public:
 
   // Evaluation.
   int eval(const char* script);
+  // Runs the script's byte code, compiled on its first run (see TclScript).
+  // Requires: the script is not null.
+  int eval(const TclScript& script);
   int globalEval(const char* script);
   int evalFile(const char* path);
   int recordAndEval(const char* command);

@@ -80,7 +80,7 @@ int TclZRVPClientObject::runMethod(TclHandler* handler, const KtStr& method, int
   TclInterp* interp = handler->interp();
   struct ScriptSetter {
     const char* name;
-    KtStr TclZRVPClientObject::*script;
+    TclScript TclZRVPClientObject::*script;
   };
   static const ScriptSetter kSetters[] = {
       {"seterrorproc", &TclZRVPClientObject::errorScript_},
@@ -182,9 +182,9 @@ int TclZRVPClientObject::runSendMark(TclInterp* interp, const char** argv) {
   return TclInterp::kOk;
 }
 
-void TclZRVPClientObject::runProc(KtStr script) {
+void TclZRVPClientObject::runProc(const TclScript& script) {
   ++scriptDepth_;
-  int code = interp_->eval(script.chars());
+  int code = interp_->eval(script);
   --scriptDepth_;
   if (code != TclInterp::kOk) fprintf(stderr, "ERROR: %s\n", interp_->resultChars());
 }

@@ -25,6 +25,7 @@
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "shell/TclObject.h"
+#include "shell/TclScript.h"
 #include "streaming/ZRVPClient.h"
 
 class TclHandler;
@@ -81,20 +82,20 @@ protected:
 private:
   static void initClassList();
   // True when the script can run: it and the interpreter are set.
-  bool canRun(const KtStr& script) const { return interp_ && !script.isNull(); }
-  // Evaluates a copy of the script (so that it may replace itself); a code
-  // other than TCL_OK writes "ERROR: <result>" to standard error.
-  void runProc(KtStr script);
+  bool canRun(const TclScript& script) const { return interp_ && !script.isNull(); }
+  // Evaluates the script (which may replace itself); a code other than TCL_OK
+  // writes "ERROR: <result>" to standard error.
+  void runProc(const TclScript& script);
   int runSendMark(TclInterp* interp, const char** argv);
   void setBoolResult(TclInterp* interp, bool value) { interp->setResult(value ? "1" : "0"); }
 
   TclInterp* interp_ = nullptr;
-  KtStr errorScript_;
-  KtStr connectionEstablishedScript_;
-  KtStr frameReceivedScript_;
-  KtStr attachJointScript_;
-  KtStr animationChangedScript_;
-  KtStr onlineChangedScript_;
+  TclScript errorScript_;
+  TclScript connectionEstablishedScript_;
+  TclScript frameReceivedScript_;
+  TclScript attachJointScript_;
+  TclScript animationChangedScript_;
+  TclScript onlineChangedScript_;
   KtStr lastError_;  // set only while the error script runs
   uint32_t lastFrame_ = 0;
   KtArray<float> lastChannelValues_;

@@ -60,19 +60,26 @@ void ZRVPConnection::close() {
 }
 
 void ZRVPConnection::resetInput() {
-  got_ = 0;
-  inBody_.clear();
+  inStart_ = inEnd_ = 0;
 }
 
-// Receives up to n bytes without waiting: the count taken, 0 when none is
-// there, -1 when the peer closed, -2 when the receive failed.
-int ZRVPConnection::takeBytes(uint8_t* at, size_t n) {
+int ZRVPConnection::fillInput() {
   if (!socket_.isValid()) return 0;
+  if (in_.empty()) in_.resize(kInputBuffer);
+  // What stays is less than one packet, so moving it to the front leaves room.
+  if (inStart_ == inEnd_) {
+    inStart_ = inEnd_ = 0;
+  } else if (in_.size() - inEnd_ < kMinRead) {
+    memmove(in_.data(), in_.data() + inStart_, inEnd_ - inStart_);
+    inEnd_ -= inStart_;
+    inStart_ = 0;
+  }
   for (;;) {
-    ssize_t r = ::recv(socket_.descriptor(), at, n, MSG_DONTWAIT);
+    ssize_t r = ::recv(socket_.descriptor(), in_.data() + inEnd_, in_.size() - inEnd_, MSG_DONTWAIT);
     if (r > 0) {
-      if (got_ == 0) begunAt_ = std::chrono::steady_clock::now();
-      got_ += size_t(r);
+      lastReadAt_ = std::chrono::steady_clock::now();
+      if (inStart_ == inEnd_) begunAt_ = lastReadAt_;
+      inEnd_ += size_t(r);
       return int(r);
     }
     if (r == 0) return -1;
@@ -81,8 +88,23 @@ int ZRVPConnection::takeBytes(uint8_t* at, size_t n) {
   }
 }
 
+void ZRVPConnection::consumeInput(size_t n) {
+  inStart_ += n;
+  if (inStart_ == inEnd_)
+    inStart_ = inEnd_ = 0;
+  else
+    begunAt_ = lastReadAt_;  // a buffered packet was whole before that read
+}
+
+bool ZRVPConnection::packetWaiting() const {
+  size_t have = inEnd_ - inStart_;
+  if (have < 2) return false;
+  size_t length = size_t(in_[inStart_]) << 8 | in_[inStart_ + 1];
+  return length == 0 || have >= 2 + length;
+}
+
 long ZRVPConnection::inputTimeLeft() const {
-  if (got_ == 0) return -1;
+  if (inEnd_ == inStart_) return -1;
   auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begunAt_);
   long left = readLimitMs_ - long(used.count());
   return left > 0 ? left : 0;
@@ -98,8 +120,8 @@ bool ZRVPConnection::waitForInput(long milliseconds) {
 
 int ZRVPConnection::takeGreeting() {
   flush();
-  while (got_ < 4) {
-    int n = takeBytes(head_ + got_, 4 - got_);
+  while (inEnd_ - inStart_ < 4) {
+    int n = fillInput();
     if (n < 0) {
       resetInput();
       return n == -1 ? kBadGreeting : kGreetingError;
@@ -110,19 +132,30 @@ int ZRVPConnection::takeGreeting() {
       return kGreetingError;
     }
   }
-  bool good = ZRVPIsGreeting(head_);
-  resetInput();
+  bool good = ZRVPIsGreeting(in_.data() + inStart_);
+  consumeInput(4);
   return good ? kGreeting : kBadGreeting;
 }
 
 int ZRVPConnection::takePacket(KtByteBuffer& body) {
   flush();
   for (;;) {
-    size_t length = got_ >= 2 ? size_t(head_[0]) << 8 | head_[1] : 0;
-    size_t want = got_ < 2 ? 2 : 2 + length;
-    if (got_ == want) break;
-    uint8_t* at = got_ < 2 ? head_ + got_ : inBody_.begin() + (got_ - 2);
-    int n = takeBytes(at, want - got_);
+    size_t have = inEnd_ - inStart_;
+    if (have >= 2) {
+      const uint8_t* at = in_.data() + inStart_;
+      size_t length = size_t(at[0]) << 8 | at[1];
+      if (length == 0) {
+        consumeInput(2);
+        return kZeroLength;
+      }
+      if (have >= 2 + length) {
+        body.reset(length);
+        memcpy(body.begin(), at + 2, length);
+        consumeInput(2 + length);
+        return kComplete;
+      }
+    }
+    int n = fillInput();
     if (n < 0) {
       resetInput();
       return kReadFailed;
@@ -132,20 +165,7 @@ int ZRVPConnection::takePacket(KtByteBuffer& body) {
       resetInput();
       return kReadFailed;
     }
-    if (got_ == 2) {
-      unsigned announced = unsigned(head_[0]) << 8 | head_[1];
-      if (announced == 0) {
-        resetInput();
-        return kZeroLength;
-      }
-      inBody_.reset(announced);
-    }
   }
-  // The body is handed over whole; the next packet starts afresh.
-  body.reset(inBody_.size());
-  memcpy(body.begin(), inBody_.begin(), inBody_.size());
-  resetInput();
-  return kComplete;
 }
 
 bool ZRVPConnection::hasInput() {

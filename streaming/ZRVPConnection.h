@@ -7,8 +7,12 @@
 // at the next write, flush or input test. Reads are polled by the owner; once a
 // greeting, length field or body has begun, the rest must arrive within the
 // read limit. readGreeting and readPacket wait for that rest inside the call;
-// takeGreeting and takePacket never wait: they keep a begun greeting or packet
-// in the connection between calls and fail it once it is older than the limit. A send is judged by its own result: a failure goes through
+// takeGreeting and takePacket never wait: they read the socket in large blocks
+// into the connection's input buffer, hand out one whole greeting or packet
+// from it per call, keep what follows between calls, and fail a begun packet
+// once it is older than the limit (a packet begins when its first byte is
+// read). The read calls and hasInput go to the socket directly: a connection
+// uses one family or the other. A send is judged by its own result: a failure goes through
 // sendFailed, which closes the connection and keeps the text in sendError.
 // Closing, on any path, drops the queued output: it belongs to that peer.
 // The connection owns its socket and queue; the error handler is not owned.
@@ -119,8 +123,10 @@ public:
   // kNoInput (nothing whole yet) or kReadFailed (the receive failed, the peer
   // closed, or the packet began longer ago than the read limit).
   int takePacket(KtByteBuffer& body);
-  // True while a greeting or packet has begun and is not whole.
-  bool inputBegun() const { return got_ > 0; }
+  // True while bytes of a greeting or packet have been read and not taken.
+  bool inputBegun() const { return inEnd_ > inStart_; }
+  // True when takePacket would hand out a packet (or a zero length) without reading.
+  bool packetWaiting() const;
   // Milliseconds until the begun greeting or packet passes the read limit
   // (0 once it has); -1 when none has begun.
   long inputTimeLeft() const;
@@ -169,12 +175,19 @@ private:
   KtStr sendError_;
   std::vector<uint8_t> frame_;  // length field and body of the packet being sent
 
-  // The greeting or packet being taken: its first 4 (greeting) or 2 (length)
-  // bytes, then the body; got_ counts the bytes of both taken so far.
-  int takeBytes(uint8_t* at, size_t n);
+  // Bytes read and not yet taken: [inStart_, inEnd_) of in_, which holds at
+  // least one whole packet besides a block to read into.
+  static constexpr size_t kInputBuffer = 256u << 10;
+  static constexpr size_t kMinRead = 64u << 10;
+  // Reads what the socket has into the buffer without waiting: the count read,
+  // 0 when nothing is there, -1 when the peer closed, -2 when the receive failed.
+  int fillInput();
+  // Drops the first n buffered bytes; what stays began with the last read.
+  void consumeInput(size_t n);
   void resetInput();
-  uint8_t head_[4] = {0, 0, 0, 0};
-  KtByteBuffer inBody_;
-  size_t got_ = 0;
-  std::chrono::steady_clock::time_point begunAt_;
+  std::vector<uint8_t> in_;
+  size_t inStart_ = 0;
+  size_t inEnd_ = 0;
+  std::chrono::steady_clock::time_point begunAt_;   // first byte of what is buffered
+  std::chrono::steady_clock::time_point lastReadAt_;
 };

@@ -131,7 +131,10 @@ bool ZRVPServer::poll(bool wait) {
   buildDescriptorList(descriptors);
   KtArray<bool> ready(descriptors.count());
   bool waited = false;
-  if (wait) {
+  // A packet already read ahead is taken without waiting.
+  bool buffered = false;
+  for (const ClientData* client : clients_) buffered = buffered || client->connection.packetWaiting();
+  if (wait && !buffered) {
     // A begun packet bounds the wait: its client is closed when it stalls.
     long limit = stallWaitLimit();
     int n = SocketWaitReadable(descriptors.data(), descriptors.count(), limit < 0 ? -1 : limit / 1000,

@@ -245,6 +245,38 @@ TEST(KtCompStream, ReaderMayStopEarly) {
   EXPECT_EQ(takeMessages(), "");
 }
 
+TEST(KtCompStream, BlockReadsTakeUpWhereTheStreamStopped) {
+  TempDir t;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + " of a file that is long enough\n";
+  for (const char* name : {"plain.txt", "packed.txt.gz"}) {
+    SCOPED_TRACE(name);
+    std::string f = t / name;
+    {
+      KtCompOFStream out(f.c_str());
+      out << text;
+      ASSERT_TRUE(out.closeChecked());
+    }
+    KtCompIFStream in(f.c_str());
+    std::string first;
+    std::getline(in, first);
+    std::string rest;
+    std::vector<char> block(300000);
+    for (std::streamsize n; (n = in.readBlock(block.data(), std::streamsize(block.size()))) > 0;)
+      rest.append(block.data(), size_t(n));
+    EXPECT_FALSE(in.bad());
+    EXPECT_EQ(first + "\n" + rest, text);
+    EXPECT_EQ(in.readBlock(block.data(), 10), 0);
+    EXPECT_TRUE(in.closeChecked()) << takeMessages();
+  }
+  // One block taken, then closed: the decompressor is stopped, no error.
+  KtCompIFStream in((t / "packed.txt.gz").c_str());
+  char some[100];
+  EXPECT_GT(in.readBlock(some, sizeof some), 0);
+  EXPECT_TRUE(in.closeChecked()) << takeMessages();
+  EXPECT_EQ(takeMessages(), "");
+}
+
 TEST(KtCompStream, StreamsOpenAtOnceDoNotHoldEachOther) {
   TempDir t;
   std::string a = t / "a.gz", b = t / "b.gz";

@@ -151,6 +151,25 @@ peer send 0 00 00
 try {.zrvp_client.checkforevent 1}
 state
 
+puts "-- a hook script that replaces itself, and one run inside a procedure"
+.zrvp_client.setonlinechangedproc {
+  .zrvp_client.setonlinechangedproc {puts "script: the replacement"}
+  puts "script: replaced, still running"
+}
+foreach i {1 2} {
+  peer send 0 00 01 31
+  .zrvp_client.checkforevent 1
+}
+proc pollHere {} {
+  set local "a local of the procedure"
+  .zrvp_client.checkforevent 1
+}
+.zrvp_client.setonlinechangedproc {puts "script: sees $local"}
+foreach i {1 2} {
+  peer send 0 00 01 31
+  pollHere
+}
+
 puts "-- a hook script that disconnects"
 .zrvp_client.setonlinechangedproc {
   puts "script: online [.zrvp_client.isonline], disconnecting"

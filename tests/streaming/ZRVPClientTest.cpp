@@ -390,6 +390,53 @@ TEST_F(ZRVPClientTest, StalledPacketsDisconnect) {
   EXPECT_TRUE(server->ended());
 }
 
+TEST_F(ZRVPClientTest, PacketsThatCameTogetherAreTakenOneAPass) {
+  client.setReadLimit(100);
+  auto server = open();
+  // Whole packets and the start of one more in one segment: a pass each, in
+  // order, none waiting; the begun one then stalls from when it was read.
+  server->send(testsupport::framed("1") + testsupport::framed("b") + testsupport::framed("e") +
+               std::string("\0\5ab", 4));
+  usleep(20000);
+  Clock::time_point t0 = Clock::now();
+  for (const char* event : {"online 1", "streaming 1", "streaming 0"}) {
+    EXPECT_TRUE(client.poll(false));
+    EXPECT_EQ(client.takeEvents(), Events{event});
+  }
+  EXPECT_FALSE(client.poll(false));
+  EXPECT_LT(secondsSince(t0), 0.05);
+  EXPECT_TRUE(client.poll(true));
+  EXPECT_GE(secondsSince(t0), 0.09);
+  EXPECT_LT(secondsSince(t0), 2.0);
+  EXPECT_EQ(client.takeEvents(), Events{"disconnected"});
+
+  // A stream many times the size of one read, with packets of every size
+  // straddling the reads, arrives whole and in order.
+  client.setReadLimit(5000);
+  server = open();
+  std::string stream;
+  Events expected;
+  for (uint32_t i = 0; i < 2000; ++i) {
+    if (i % 50 == 7) {
+      std::string text(60000 - i, char('a' + i % 26));
+      stream += testsupport::framed("ms" + u32(i) + text + std::string(1, '\0'));
+      expected.push_back("mark 1 " + std::to_string(i) + " " + text);
+    } else {
+      stream += testsupport::framed("f" + u32(i));
+      expected.push_back("frame " + std::to_string(i) + ": tc ffffffff");
+    }
+  }
+  std::thread sender([&] { server->send(stream); });
+  Events got;
+  while (got.size() < expected.size() && client.poll(true)) {
+    Events e = client.takeEvents();
+    got.insert(got.end(), e.begin(), e.end());
+  }
+  sender.join();
+  EXPECT_TRUE(got == expected) << got.size() << " events";
+  EXPECT_TRUE(client.isConnected());
+}
+
 TEST_F(ZRVPClientTest, RequestsGoOutWhole) {
   auto server = open();
   EXPECT_TRUE(client.beginStreaming());

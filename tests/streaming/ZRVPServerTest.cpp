@@ -308,6 +308,19 @@ TEST_F(ZRVPServerTest, AWaitingPassNeverHangs) {
   EXPECT_FALSE(server.poll(false));
 }
 
+TEST_F(ZRVPServerTest, PacketsThatCameTogetherAreTakenWithoutWaiting) {
+  auto client = connect();
+  server.takeEvents();
+  client->send(testsupport::framed("R") + testsupport::framed("1") + testsupport::framed("R"));
+  Clock::time_point t0 = Clock::now();
+  for (const char* event : {"R", "online", "R"}) {
+    EXPECT_TRUE(server.poll(true));
+    EXPECT_EQ(server.takeEvents(), Events{event});
+  }
+  EXPECT_LT(secondsSince(t0), 1.0);
+  EXPECT_FALSE(server.poll(false));
+}
+
 TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < ZRVPServer::kMaxClients; ++i) peers.push_back(connect());
