@@ -40,8 +40,10 @@ int listenOnTheProtocolPort(int backlog) {
   a.sin_family = AF_INET;
   a.sin_port = htons(4161);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  EXPECT_EQ(listen(fd, backlog), 0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) {
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -66,6 +68,7 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
 
   // A server that never answers the connect.
   int full = listenOnTheProtocolPort(0);
+  ASSERT_GE(full, 0) << "port 4161 is taken";
   {
     auto queued = testsupport::fillListenQueue(4161);
     EXPECT_EQ(eval(".zrvp_client.connect 127.0.0.1"), "0");
@@ -75,6 +78,7 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
 
   // A greeting that stops after two bytes.
   int listener = listenOnTheProtocolPort(5);
+  ASSERT_GE(listener, 0) << "port 4161 is taken";
   eval("set errors {}");
   EXPECT_EQ(eval(".zrvp_client.connect 127.0.0.1"), "1");
   testsupport::TcpPeer server;
