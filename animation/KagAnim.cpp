@@ -651,5 +651,11 @@ void KagAnim::drawBodyDrawables(KagBody*, KagBodyDrawContext&, bool) {}
 
 void KagAnim::drawMain(bool, bool, bool, bool) {}
 
-KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const { return out = matrix; }
+KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const {
+  KtCoordSystem parentBody;
+  parentBodyTransform(parentBody);
+  out = matrix;
+  out *= parentBody;
+  return out;
+}
 
