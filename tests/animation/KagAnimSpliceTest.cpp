@@ -270,6 +270,16 @@ TEST(KagAnimSplice, SnapshotsSaveAndRestoreTheTree) {
   EXPECT_TRUE(tree.root.frameMatchesSnapshot(frame, 12, 12));
   EXPECT_EQ(tree.childMotion, ramp(1, 40, 100, 100));
 
+  // The snapshot's frame goes onto the frame with its own id; frame only
+  // decides whether there is a record to restore.
+  tree.root.frameRecord(12)->values()[0].value = -5;
+  tree.root.restoreFrame(frame, 12, 13);
+  EXPECT_EQ(tree.rootMotion, ramp(1, 40, 0, 0));
+  tree.root.frameRecord(12)->values()[0].value = -5;
+  tree.root.restoreFrame(frame, 12, 41);
+  EXPECT_FLOAT_EQ(tree.root.frameRecord(12)->values()[0].value, -5);
+  tree.root.restoreFrame(frame, 12, 12);
+
   // A frame without a record matches only while it has none.
   tree.root.saveFrame(frame, 50);
   EXPECT_EQ(frame.motion()->frameCount(), 0);
