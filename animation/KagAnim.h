@@ -635,9 +635,10 @@ public:
   // Motion editing over frames (KagAnimTransforms.cpp). Each frame with data
   // from the first at or after `from` up to `to` is edited: the body's pose
   // there is multiplied by T and the body's values refitted to it.
-  // Fits the body's values in frame f to target, starting from f's values
-  // or, with seedFromPrevious, from the previous frame with data.
-  void fitBodyAtFrame(const KagBody& body, const KtCoordSystem& target, int f, bool seedFromPrevious);
+  // Fits the body's transform values in frame record f so that its pose is
+  // target, seeded by f or, when seedFromPrevious, by the previous frame with
+  // data. False, nothing changed, without a record or a body map.
+  bool fitBodyAtFrame(const KagBody& body, const KtCoordSystem& target, int f, bool seedFromPrevious);
   // T × pose, each fit seeded from the previous frame.
   void preTransformBodyOverFrames(const KagBody& body, const KtCoordSystem& t, int from, int to);
   // pose × T.

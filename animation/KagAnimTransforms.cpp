@@ -464,9 +464,9 @@ void KagAnim::averageBodyPositionAt(bool useCentre, KtPoint& out, const KtList<K
 
 // ---- a body's pose over frames ----
 
-void KagAnim::fitBodyAtFrame(const KagBody& body, const KtCoordSystem& target, int f, bool seedFromPrevious) {
+bool KagAnim::fitBodyAtFrame(const KagBody& body, const KtCoordSystem& target, int f, bool seedFromPrevious) {
   KaFrame* record = frameRecord(f);
-  if (!record || !mapping) return;
+  if (!record || !mapping || !mapping->bodyMap(body.id())) return false;
   const KaFrame* seed = record;
   if (seedFromPrevious) {
     int previous = previousFrameWithData(f);
@@ -479,6 +479,7 @@ void KagAnim::fitBodyAtFrame(const KagBody& body, const KtCoordSystem& target, i
   options.rotationTolerance = options.translationTolerance = 0.1f;
   KaWritableBodyMapWrapper wrapper(mapping->bodyMap(body.id()), mapping->lockedSysVars());
   KaFitBodyToCoordSystem(target, record->values(), wrapper, &seed->values(), options);
+  return true;
 }
 
 namespace {
