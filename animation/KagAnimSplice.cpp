@@ -17,6 +17,10 @@ const KtStr kMaster("master");
 
 // Appends a copy of the frame with the given id and n values.
 void appendResized(KaMotion& destination, const KaFrame& frame, int id, int n) {
+  if (frame.numValues() == n) {
+    destination.appendFrame(frame)->setId(id);
+    return;
+  }
   KaFrame copy(frame);
   copy.setId(id);
   copy.setNumValues(n);
@@ -45,25 +49,32 @@ bool KagSpliceMotions(const KaMotion& first, int fadeStart, int fadeEnd, const K
   int n = std::max(first.numSysVars(), second.numSysVars());
   destination.setNumSysVars(n);
 
-  int i = first.frameCount() > 0 ? first.frame(0)->id() : -1;
-  while (i != -1 && i <= fadeStart) {
-    appendResized(destination, *first.findFrame(i), i, n);
-    i = first.stepFrameId(i, 1);
+  // Frames are walked by index: a and b are the indices of the current
+  // frames i and j of the two motions, which step through every frame.
+  int a = 0;
+  const int firstCount = first.frameCount();
+  while (a < firstCount && first.frame(a)->id() <= fadeStart) {
+    appendResized(destination, *first.frame(a), first.frame(a)->id(), n);
+    ++a;
   }
-  int j = second.stepFrameId(secondStart, 1);
-  if (j == -1) return true;
+  int b = second.lowerBound(secondStart);
+  if (b < second.frameCount() && second.frame(b)->id() == secondStart) ++b;
+  if (b >= second.frameCount()) return true;
 
+  const int secondCount = second.frameCount();
+  int i = a < firstCount ? first.frame(a)->id() : -1;
   if (i != -1) {
     while (i < fadeEnd) {
       if (callback && !callback(context, destination, data, i)) return false;
       KaFrame frame(i, n);
       float t = float(i - fadeStart) / float(fadeEnd - fadeStart);
       if (easing) t = easing->value(t);
-      KaInterpolateFrames(frame, *first.findFrame(i), *second.findFrame(j), map, true, t);
+      KaInterpolateFrames(frame, *first.frame(a), *second.frame(b), map, true, t);
       destination.appendFrame(frame);
-      i = first.stepFrameId(i, 1);
-      j = second.stepFrameId(j, 1);
-      if (j == -1) return true;
+      ++a;
+      ++b;
+      if (b >= secondCount) return true;
+      i = a < firstCount ? first.frame(a)->id() : -1;
       if (i == -1) break;
     }
   }
@@ -73,11 +84,10 @@ bool KagSpliceMotions(const KaMotion& first, int fadeStart, int fadeEnd, const K
     i = last == -1 ? 1 : last + 1;
   }
   for (;;) {
-    appendResized(destination, *second.findFrame(j), i, n);
-    int jn = second.stepFrameId(j, 1);
-    if (jn == -1) return true;
-    i += jn - j;
-    j = jn;
+    const KaFrame& frame = *second.frame(b);
+    appendResized(destination, frame, i, n);
+    if (++b >= secondCount) return true;
+    i += second.frame(b)->id() - frame.id();
   }
 }
 
