@@ -68,7 +68,7 @@ bool KagSpliceMotions(const KaMotion& first, int fadeStart, int fadeEnd, const K
       if (callback && !callback(context, destination, data, i)) return false;
       KaFrame frame(i, n);
       float t = float(i - fadeStart) / float(fadeEnd - fadeStart);
-      if (easing) t = easing->value(t);
+      if (easing && !easing->isEmpty()) t = easing->value(t);
       KaInterpolateFrames(frame, *first.frame(a), *second.frame(b), map, true, t);
       destination.appendFrame(frame);
       ++a;

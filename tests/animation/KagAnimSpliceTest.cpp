@@ -102,6 +102,7 @@ TEST(KagSpliceMotions, CrossFadesIntoTheSecondMotion) {
   appendSecond(eased, 5, 10, 7);
 
   Squared squared;
+  KtInterpFloatArrayCurve emptyCurve;  // no samples: the fade stays linear
   struct Row {
     const char* name;
     int firstLast, fadeStart, fadeEnd, secondStart;
@@ -112,6 +113,7 @@ TEST(KagSpliceMotions, CrossFadesIntoTheSecondMotion) {
       {"first runs out", 5, 4, 8, 2, nullptr, runsOut},
       {"nothing to fade", 3, 4, 7, 2, nullptr, noFade},
       {"eased", 10, 4, 7, 2, &squared, eased},
+      {"empty curve", 10, 4, 7, 2, &emptyCurve, fade47},
       {"second has nothing after its start", 10, 4, 7, 10, nullptr, firstFrames(1, 4)},
   };
   for (const Row& row : rows) {
