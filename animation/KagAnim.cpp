@@ -628,5 +628,11 @@ bool KagAnim::bodyCastsShadow(int id) const {
   return attr.castShadows && !attr.wireframe;
 }
 
-KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const { return out = matrix; }
+KtCoordSystem& KagAnim::composeMatrix(KtCoordSystem& out) const {
+  KtCoordSystem parentBody;
+  parentBodyTransform(parentBody);
+  out = matrix;
+  out *= parentBody;
+  return out;
+}
 

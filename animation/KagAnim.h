@@ -28,8 +28,10 @@
 
 #include "animation/KagDrawable.h"
 #include "animation/KagSliderGroupMap.h"
+#include "animation/KagSpliceRecord.h"
 #include "base/KtArray.h"
 #include "base/KtList.h"
+#include "base/KtStr.h"
 #include "math/KtCoordSystem.h"
 #include "math/KtOptional.h"
 #include "motion/KaUnlockedBodyMap.h"
@@ -44,7 +46,10 @@ class KagVertex;
 class KtFColor;
 class KtInterpCurve;
 class KtRotMatrix;
+class KaMotionGroup;
+class KagAnimBodySet;
 struct KagBodyDrawContext;
+struct KagBodyFilter;
 
 // Draw attributes of the whole animation or of one body.
 struct KagAnimDrawAttr_t {
@@ -726,7 +731,8 @@ public:
   void setMatrixFromParts(const KtPoint& origin, const KtRotMatrix& rotation, const KtPoint& scales);
   void setMatrixFromEuler(const KtPoint& origin, const KtPoint& angles, const KtPoint& scales);
   void decomposeMatrix(KtPoint& origin, KtPoint& angles, KtPoint& scales) const;
-  // The own transform composed with the parent's, as the shadow walk multiplies it in.
+  // matrix × parentBodyTransform: the animation's placement in its parent
+  // at the current frame, as the shadow walk multiplies it in.
   KtCoordSystem& composeMatrix(KtCoordSystem& out) const;
   // out = the body's pose matrix for the frame through its body map. False,
   // out untouched, without a mapping, a motion, a frame or a body map for the body.
@@ -798,6 +804,214 @@ public:
   KtArray<KagAnim*> children;
   // A child's frame is its parent's frame less this.
   int frameOffset = 0;
+
+  // ---- splices, transforms across the tree, top bodies, range editing ----
+  // Motion splices and snapshots over the tree (KagAnimSplice.cpp). Each
+  // animation works in its own frame numbering: a child's numbers are its
+  // parent's less its frame offset.
+  //
+  // Splices every motion of the tree with itself: frames up to fadeStart,
+  // cross-faded into the frames after secondStart until fadeEnd, then the
+  // rest after them. An animation whose ranges pass its motion's last frame
+  // is left alone; its children are still spliced. One log record per
+  // spliced motion when a log is given. False as soon as the callback stops a
+  // splice (motions already spliced keep their result).
+  bool spliceFramesWithin(int fadeStart, int fadeEnd, int secondStart, FrameCallback callback, void* callbackData,
+                          const KtInterpCurve* easing, KagSpliceLog* log);
+  // Called on a source tree: each source motion faded over count frames from
+  // fadeStart into the motion of the corresponding animation of dstTree after
+  // secondStart; the result goes to the corresponding animation of
+  // resultTree. A result animation without a motion gets a new one, which
+  // the caller owns (getMotion). Only the children every tree has are visited.
+  bool spliceFramesBetween(KagAnim* resultTree, int fadeStart, int count, KagAnim* dstTree, int secondStart,
+                           FrameCallback callback, void* callbackData, const KtInterpCurve* easing, KagSpliceLog* log);
+  // A snapshot has the tree's shape: group i for child i, each with a copy
+  // of its animation's motion (none without one).
+  void saveMotions(KaMotionGroup& snapshot) const;
+  // Restores the motions the snapshot holds; children or groups the other
+  // lacks, and groups without a motion, restore nothing.
+  void restoreMotions(const KaMotionGroup& snapshot);
+  // As saveMotions, each motion holding only the frame record at frame (in
+  // each animation's own numbering), or no frame when it has none.
+  void saveFrame(KaMotionGroup& snapshot, int frame) const;
+  // Every animation without a motion matches; one with a motion matches when
+  // its record at frame equals the snapshot's frame snapshotFrame (id and
+  // values), or when neither exists.
+  bool frameMatchesSnapshot(const KaMotionGroup& snapshot, int snapshotFrame, int frame) const;
+  // Where an animation has a record at frame, the snapshot's frame
+  // snapshotFrame is copied over its motion's frame with that same id.
+  void restoreFrame(const KaMotionGroup& snapshot, int snapshotFrame, int frame);
+
+  // Transforms across the tree (KagAnimTransforms.cpp). Each animation's
+  // space is its model's space placed in its parent's by matrix and, for a
+  // child hung from a body, by that body's matrix in the parent.
+  // At the current frame (falling back as currentFrameRecord does): the
+  // body's world matrix; the rest pose without model, mapping or motion, the
+  // identity without a current record or a body of the id.
+  KtCoordSystem& bodyMatrixNow(KtCoordSystem& out, int bodyId) const;
+  // The parent body's bodyMatrixNow for a child hung from a body, else the identity.
+  KtCoordSystem& parentBodyTransform(KtCoordSystem& out) const;
+  // composeMatrix of anim, then of each animation above it, up to, not
+  // including, ancestor (all the way up when ancestor is not above it).
+  static KtCoordSystem& chainMatrix(const KagAnim* ancestor, KtCoordSystem& out, const KagAnim* anim);
+  static KtPoint& pointFromAncestorNow(const KagAnim* ancestor, KtPoint& out, const KagAnim* anim,
+                                       const KtPoint& point);
+  // At a frame (exact records; other, when given, is read instead of the
+  // motion): the body's world matrix, the identity without a record.
+  KtCoordSystem& bodyMatrixAt(KtCoordSystem& out, int bodyId, int frame, const KaMotion* other) const;
+  // The parent's bodyMatrixAt at frame + frameOffset for a child hung from a body.
+  KtCoordSystem& parentBodyTransformAt(KtCoordSystem& out, int frame, const KaMotion* other) const;
+  KtCoordSystem& parentBodyTransformNow(KtCoordSystem& out) const;
+  // matrix × parentBodyTransformAt.
+  KtCoordSystem& transformAt(KtCoordSystem& out, int frame, const KaMotion* other) const;
+  KtCoordSystem& transformAtCurrentFrame(KtCoordSystem& out) const;
+  static KtCoordSystem& chainTransform(const KagAnim* ancestor, KtCoordSystem& out, const KagAnim* anim);
+  // Each animation at its own frame: anim at frame, its parent at frame +
+  // anim's offset, and so on up.
+  static KtCoordSystem& chainTransformAt(const KagAnim* ancestor, KtCoordSystem& out, const KagAnim* anim,
+                                         int frame, const KaMotion* other);
+  static KtPoint& pointFromAncestor(const KagAnim* ancestor, KtPoint& out, const KagAnim* anim, const KtPoint& point);
+  static KtPoint& pointToAncestor(const KagAnim* ancestor, KtPoint& out, const KagAnim* anim, const KtPoint& point);
+  static KtPoint& pointFromAncestorAt(const KagAnim* ancestor, KtPoint& out, const KagAnim* anim,
+                                      const KtPoint& point, int frame, const KaMotion* other);
+  static KtPoint& pointToAncestorAt(const KagAnim* ancestor, KtPoint& out, const KagAnim* anim, const KtPoint& point,
+                                    int frame);
+  // A's space into B's: chainTransform of A × scaled inverse of B's.
+  static KtCoordSystem& relativeTransform(const KagAnim* ancestor, KtCoordSystem& out, const KagAnim* a,
+                                          const KagAnim* b);
+  // The body's world matrix at anim's frame, then the current transforms of
+  // the animations above anim up to ancestor; anim's own transform is left
+  // out. The rest pose without a motion.
+  static KtCoordSystem& bodyMatrixInAncestor(const KagAnim* ancestor, KtCoordSystem& out, int frame,
+                                             const KagAnim* anim, int bodyId);
+  // In the model's space at a frame; the rest pose without model, mapping or
+  // motion, or for frame -1.
+  KtPoint& bodyOriginAt(KtPoint& out, const KagBody& body, int frame) const;
+  KtPoint& bodyCentreAt(KtPoint& out, KagBody& body, int frame) const;
+  KtPoint& worldToBodyAtFrame(KtPoint& out, const KagBody& body, const KtPoint& point, int frame) const;
+
+  // The pairs the tree draws: unless the animation is hidden, every selected
+  // body, and every body not hidden that has elements (drawElements) or
+  // bones (drawBones).
+  void collectDrawnBodies(KtList<KagAnimBody_t>& out, bool recursive);
+  void drawnBodies(KtDArray<KagAnimBody_t>& out, bool recursive);
+  // collectFilteredBodies from the model's root, then (recursive) the same
+  // over every child's subtree.
+  void collectMatchingBodies(KagAnimBodySet& set, KagBodyFilter filter, bool recursive);
+  // World matrices of the bodies (one per pair, body ids index the tables);
+  // each body's ancestors first, none twice. Without a frame, no poses.
+  void computeWorldMatrices(const KagBody& body, const KaFrame* frame, KtArray<KtCoordSystem>& matrices,
+                            KtArray<bool>& done) const;
+  // Each pair's body world matrix carried into this animation's space at the
+  // current frames; valid false (and the identity) for pairs whose animation
+  // cannot be posed.
+  void pairMatrices(KtArray<KtCoordSystem>& out, KtArray<bool>& valid, const KtArray<KagAnimBody_t>& pairs);
+  // Eight corners (x fastest, then y, then z) of each posable pair's body
+  // bounds; a body with neither elements nor bones gives the cube -1..1.
+  void pairBoxCorners(KtArray<KtPoint>& out, const KtArray<KagAnimBody_t>& pairs);
+  // The same with each animation posed at frame in frameAnim's numbering.
+  void pairMatricesAt(KtArray<KtCoordSystem>& out, KtArray<bool>& valid, const KtArray<KagAnimBody_t>& pairs,
+                      const KagAnim* frameAnim, int frame);
+  void pairBoxCornersAt(KtArray<KtPoint>& out, const KtArray<KagAnimBody_t>& pairs, const KagAnim* frameAnim,
+                        int frame);
+  // The corners of the axis-aligned box around pairBoxCornersAt; false when
+  // there was none. box holds eight points either way.
+  bool pairBoundsAt(KtArray<KtPoint>& box, const KtArray<KagAnimBody_t>& pairs, const KagAnim* frameAnim, int frame);
+  // The mean of the bodies' centres (useCentre) or origins in this
+  // animation's space; the i-th body belongs to the i-th animation. Bodies
+  // whose animation has a motion but no current record are not counted.
+  // With nothing counted out is left alone and *ok cleared.
+  void averageBodyPosition(bool useCentre, KtPoint& out, const KtList<KagAnim*>& anims,
+                           const KtList<KagBody*>& bodies, uint8_t* ok = nullptr);
+  // The same with each animation at frame in this animation's numbering.
+  void averageBodyPositionAt(bool useCentre, KtPoint& out, const KtList<KagAnim*>& anims,
+                             const KtList<KagBody*>& bodies, int frame, uint8_t* ok = nullptr);
+
+  // Motion editing over frames (KagAnimTransforms.cpp). Each frame with data
+  // from the first at or after `from` up to `to` is edited: the body's pose
+  // there is multiplied by T and the body's values refitted to it.
+  // The fits are fitBodyAtFrame's.
+  // T × pose, each fit seeded from the previous frame.
+  void preTransformBodyOverFrames(const KagBody& body, const KtCoordSystem& t, int from, int to);
+  // pose × T.
+  void postTransformBodyOverFrames(const KagBody& body, const KtCoordSystem& t, int from, int to,
+                                   bool seedFromPrevious);
+  // T given in the model's space: pose × (W T W⁻¹), W the body's rest world matrix.
+  void transformBodyInPlaceOverFrames(const KagBody& body, const KtCoordSystem& t, int from, int to,
+                                      bool seedFromPrevious);
+
+  // Top bodies and pairs over the tree (KagAnimTopBodies.cpp); the tree is
+  // this animation and its descendants, each before its children.
+  // The movable top body of the body translates (turns) along all three axes;
+  // turning also needs translating. False without mapping and motion.
+  bool canTranslateBody(const KagBody* body) const;
+  bool canRotateBody(const KagBody* body) const;
+  bool anyBodyCanTranslate() const;
+  bool anyBodyCanRotate() const;
+  bool anyBodyInTreeCanTranslate();
+  bool anyBodyInTreeCanRotate();
+  // Appends the top bodies of every animation with a model (the root's
+  // children without a mapping), each with its animation.
+  void collectTopPairs(KtList<KagBody*>& bodies, KtList<KagAnim*>& anims, bool skipHidden);
+  int countTopPairs();
+  // The same from animations with both model and mapping, hidden bodies included.
+  void collectMappedTopPairs(KtList<KagBody*>& bodies, KtList<KagAnim*>& anims);
+  int countMappedTopPairs();
+  bool hasTopBodies() const;
+  // The first top body, or null.
+  void firstTopBody(KagBody*& out) const;
+  // The first animation of the tree with a top body and that body; nulls when none.
+  void findFirstTopBody(KagAnim*& outAnim, KagBody*& outBody);
+  // The mean centre of the tree's top bodies less the excluded names, in
+  // reference's space (reference is this animation or one above it). False,
+  // out untouched, when no body counted.
+  bool averageTopPosition(const KagAnim* reference, KtPoint& out, bool skipHidden,
+                          const std::set<KtStr>* excluded);
+  // The mean origin of the mapped top pairs at frame.
+  void averageMappedTopPosition(KtPoint& out, int frame, uint8_t* ok = nullptr);
+  // Adds (this, b) for the topmost bodies below body that pass the filter.
+  void collectFilteredBodies(KagAnimBodySet& set, KagBody* body, KagBodyFilter filter);
+  void passesBodyFilter(const KagBody* body, KagBodyFilter filter, bool& accept, bool& descend) const;
+
+  // Editing over frame ranges (KagAnimRangeEdit.cpp). Each change goes to the
+  // movable top body R that carries the body; frames are this animation's,
+  // the range [from, to] inclusive.
+  // Carries B's pose at frame b onto A's pose at frame a.
+  void alignBodyPose(const KagBody* a, int frameA, const KagBody* b, int frameB, int from, int to);
+  // M expressed in the body's own frame at `frame`.
+  void transformBodyInOwnFrame(const KagBody* body, const KtCoordSystem& m, int frame, int from, int to);
+  // Moves the body so that its local point p lands on target at each frame;
+  // returns the frame with data after the range, or -1.
+  int moveBodyPointTo(const KagBody* body, const KtPoint& p, const KtPoint& target, int from, int to);
+  void transformBodyAboutPoint(const KagBody* body, const KtCoordSystem& m, const KtPoint& pivot, int from, int to);
+  // About the origin of R's pose at pivotFrame.
+  void transformBodyAboutItsPosition(const KagBody* body, const KtCoordSystem& m, int from, int to, int pivotFrame);
+  // The mean origin of the movable top bodies' poses at frame; false, out
+  // untouched, when there are none.
+  bool averageMovableTopPosition(KtPoint& out, int frame) const;
+  // M in the model's space on every movable top body (only those free to
+  // turn and move, for the free form).
+  void transformMovableTopBodies(const KtCoordSystem& m, int from, int to, bool seedFromPrevious);
+  void transformFreeTopBodies(const KtCoordSystem& m, int from, int to, bool seedFromPrevious);
+  void transformAboutAveragePosition(const KtCoordSystem& m, int from, int to, int pivotFrame);
+  // Moves the top bodies of `target` over [from, to] by P(b) − P(a) measured
+  // on the current motion (the body's origin, or the mean top position);
+  // a zero mask byte drops that axis. Only target changes.
+  void offsetMotionBetweenFrames(KaMotion& target, int from, int to, int a, int b, const uint8_t* mask,
+                                 const KagBody* body);
+  // M on this animation, then M × (child's matrix)⁻¹ on each child over its own frames.
+  void transformTree(const KtCoordSystem& m, int from, int to);
+  // The tree's motions in group moved by P(b) − P(a), measured on the tree's
+  // current motions at refBody of refAnim or the mean mapped top position.
+  // Only group changes.
+  void offsetMotionGroupBetweenFrames(KaMotionGroup& group, int from, int to, int a, int b, const uint8_t* mask,
+                                      const KagAnim* refAnim, const KagBody* refBody);
+  // spliceFramesWithin(b, e, a, ...) on a copy of the tree's motions moved
+  // from frame a on by P(b) − P(a); the result goes to out, the tree's
+  // motions are left as they were. Returns the splice's result.
+  int transferFramesWithOffset(KaMotionGroup& out, int b, int e, int a, const uint8_t* mask, FrameCallback callback,
+                               void* callbackData, const KtInterpCurve* easing, KagSpliceLog* log,
+                               const KagAnim* refAnim, const KagBody* refBody);
 
 private:
   // Out of the hanging parent's children and lists; parent links cleared.
