@@ -158,7 +158,9 @@ TEST(KtTaggedText, LinesPastTheLimitAreRefusedWithoutReadingOn) {
     KtStr tag, value;
     EXPECT_EQ(KtReadTaggedBlock(in, tag, value), row.valueLength > 0);
     EXPECT_EQ(takeMessages(), row.messages);
-    if (row.valueLength > 0) EXPECT_EQ(size_t(value.length()), row.valueLength);
+    if (row.valueLength > 0) {
+      EXPECT_EQ(size_t(value.length()), row.valueLength);
+    }
     in.clear();
     EXPECT_LT(size_t(in.tellg()), limit + 16);
   }
