@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/KtCheckedAllocation.h"
 #include "base/KtSStream.h"
 
 // The shared character buffer. size counts the text plus its terminator;
@@ -31,7 +32,10 @@ public:
   KtStrBuffer(const char* chars, uint64_t n) {
     capacity = roundUp(n + 1);
     data = static_cast<char*>(malloc(capacity));
-    if (!data) abort();
+    if (!data) {
+      KtCheckAllocationFailure();
+      abort();
+    }
     uint64_t i = strnlen(chars, n);
     memcpy(data, chars, i);
     if (i < n) memset(data + i, 0, n - i);
@@ -50,7 +54,10 @@ public:
       uint64_t cap = roundUp(newSize);
       if (newSize > capacity && cap < capacity * 2) cap = capacity * 2;
       char* d = static_cast<char*>(realloc(data, cap));
-      if (!d) abort();
+      if (!d) {
+        KtCheckAllocationFailure();
+        abort();
+      }
       data = d;
       capacity = cap;
     }

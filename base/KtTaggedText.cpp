@@ -22,6 +22,15 @@ namespace {
 
 const int kEnd = std::char_traits<char>::eof();
 
+// The longest line taken, in a value (with its continuations) or in a block
+// body: far beyond any line a writer of this system writes, and a bound on
+// the memory and time one item of a hostile file can cost.
+const size_t kMaxLineLength = size_t(1) << 24;
+
+void pushLineTooLong(const KtStr& tag) {
+  KtPushError("A line of '%s' is longer than %zu characters.", KtQuoteForMessage(tag).chars(), kMaxLineLength);
+}
+
 bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
 bool isBlank(int c) { return c == ' ' || c == '\t'; }
 
@@ -55,7 +64,10 @@ public:
   void put(int c) {
     if (pos_ == end_) addChunk();
     *pos_++ = char(c);
+    lineLength_ = isLineEnd(c) ? 0 : lineLength_ + 1;
   }
+  // The line being stored is longer than kMaxLineLength.
+  bool lineTooLong() const { return lineLength_ > kMaxLineLength; }
 
   size_t length() const { return chunks_ == 0 ? 0 : (chunks_ - 1) * kChunkSize + size_t(pos_ - last_->data); }
 
@@ -99,6 +111,7 @@ private:
   char* pos_ = nullptr;
   char* end_ = nullptr;
   size_t chunks_ = 0;
+  size_t lineLength_ = 0;
 };
 
 // A string cannot carry a NUL character: the text would be cut short there.
@@ -119,7 +132,7 @@ void pushEndOfFile(const KtStr& tag) {
 int copyRestOfLine(KtTaggedCharSource& src, KtChunkBuffer& buf) {
   int c = src.next();
   for (;;) {
-    if (c == kEnd || isLineEnd(c)) return c;
+    if (c == kEnd || isLineEnd(c) || buf.lineTooLong()) return c;
     if (c == '\\') {
       buf.put(c);
       c = src.next();
@@ -171,6 +184,10 @@ bool readBlockBody(std::istream& in, const KtStr& tag, KtStr& value) {
     }
 
     for (;;) {
+      if (buf.lineTooLong()) {
+        pushLineTooLong(tag);
+        return false;
+      }
       if (isLineEnd(c)) {
         buf.put(c);
         break;
@@ -184,7 +201,7 @@ bool readBlockBody(std::istream& in, const KtStr& tag, KtStr& value) {
         // A brace that ends its line, after only blanks or a comment, opens a nested block.
         buf.put(c);
         c = src.next();
-        while (isBlank(c)) {
+        while (isBlank(c) && !buf.lineTooLong()) {
           buf.put(c);
           c = src.next();
         }
@@ -224,13 +241,47 @@ bool endOfInput(std::istream& in) {
 
 bool endsWithBackslash(const KtStr& s) { return s.length() > 0 && s[s.length() - 1] == '\\'; }
 
+// One line as KtStr::readLine reads it (null at the end of input, a last
+// line without a line end delivered, a carriage return before the line end
+// dropped), but at most `room` characters of it: false, with the error
+// pushed, for a longer line.
+bool readLineWithin(std::istream& in, size_t room, KtStr& line) {
+  std::streambuf* sb = in.good() ? in.rdbuf() : nullptr;
+  if (!sb) {
+    in.setstate(std::ios::failbit);
+    line = KtStr();
+    return true;
+  }
+  std::string text;
+  int c = sb->sbumpc();
+  if (c == kEnd) {
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    line = KtStr();
+    return true;
+  }
+  for (; c != kEnd && c != '\n'; c = sb->sbumpc()) {
+    if (text.size() >= room + 1) {  // room for a carriage return that is dropped
+      KtPushError("A line of tagged text is longer than %zu characters.", kMaxLineLength);
+      return false;
+    }
+    text += char(c);
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (text.size() > room) {
+    KtPushError("A line of tagged text is longer than %zu characters.", kMaxLineLength);
+    return false;
+  }
+  line.assign(text.c_str(), unsigned(text.size()));
+  return true;
+}
+
 
 }  // namespace
 
 bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleOut) {
   KtStr line;
   for (;;) {
-    line.readLine(in);
+    if (!readLineWithin(in, kMaxLineLength, line)) return false;
     if (line.isNull()) return endOfInput(in);
     if (holdsNul(line)) return refuseNul();
     line.trimLeft();
@@ -246,7 +297,7 @@ bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleO
     while (endsWithBackslash(v)) {
       v.setAt(v.length() - 1, '\n');
       KtStr next;
-      next.readLine(in);
+      if (!readLineWithin(in, kMaxLineLength - size_t(v.length()), next)) return false;
       if (next.isNull()) {
         if (!endOfInput(in)) return false;
         // The input ended inside a continued value: deliver what was read.

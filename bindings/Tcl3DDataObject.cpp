@@ -5,6 +5,7 @@
 
 #include "analysis/KhpAnalyzeManager.h"
 #include "analysis_kit/KtVectorN.h"
+#include "base/KtCheckedAllocation.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
 #include "bindings/TclBodyDefObject.h"
@@ -75,7 +76,7 @@ int Tcl3DDataObject::runMethod(TclHandler* handler, const KtStr& method, int arg
   TclInterp* interp = handler->interp();
 
   if (method == "read") {
-    data_->load(argv[0]);
+    KtReadChecked(argv[0], [&] { data_->load(argv[0]); });
     return interp->checkPendingErrors();
   }
   if (method == "save") {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/KtCheckedAllocation.h"
 #include "base/KtMessageStack.h"
 #include "base/KtTaggedText.h"
 #include "bindings/TclProbDefObject.h"
@@ -46,7 +47,7 @@ int TclBodyDefObject::readOrSave(TclHandler* handler, bool read, const char* fil
     return TclInterp::kError;
   }
   if (read)
-    data_->loadFile(file, probDef, true);
+    KtReadChecked(file, [&] { data_->loadFile(file, probDef, true); });
   else
     data_->save(file, probDef);
   if (ref.owned) delete ref.object;

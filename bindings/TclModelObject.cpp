@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/KtCheckedAllocation.h"
 #include "base/KtSStream.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
@@ -69,7 +70,7 @@ int TclModelObject::runMethod(TclHandler* handler, const KtStr& method, int, con
       interp->setResult("This model cannot be changed.");
       return TclInterp::kError;
     }
-    data_->load(argv[0]);
+    KtReadChecked(argv[0], [&] { data_->load(argv[0]); });
     return interp->checkPendingErrors();
   }
   return TclInterp::kNoCommand;

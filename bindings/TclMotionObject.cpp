@@ -1,5 +1,6 @@
 #include "bindings/TclMotionObject.h"
 
+#include "base/KtCheckedAllocation.h"
 #include "base/KtTimecode.h"
 #include "motion/KaMotion.h"
 #include "shell/TclHandler.h"
@@ -38,7 +39,7 @@ int TclMotionObject::runMethod(TclHandler* handler, const KtStr& method, int, co
   TclInterp* interp = handler->interp();
 
   if (method == "read") {
-    data_->load(argv[0]);
+    KtReadChecked(argv[0], [&] { data_->load(argv[0]); });
     return interp->checkPendingErrors();
   }
   if (method == "save") {

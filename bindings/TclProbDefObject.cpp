@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/KtCheckedAllocation.h"
 #include "base/KtSStream.h"
 #include "defs/KhProbDef.h"
 #include "shell/TclHandler.h"
@@ -71,7 +72,7 @@ int TclProbDefObject::runMethod(TclHandler* handler, const KtStr& method, int, c
 }
 
 int TclProbDefObject::read(TclInterp* interp, const char* file) {
-  data_->load(file, true);
+  KtReadChecked(file, [&] { data_->load(file, true); });
   return interp->checkPendingErrors();
 }
 

@@ -5,8 +5,8 @@
 //
 // Its methods read and save the definition file, answer counts and body names,
 // add bodies, system variables and real markers, and read or set which system
-// variable a body's transformation follows. A failing method other than "read"
-// leaves the definition unchanged; numbers that would take an id past the range
+// variable a body's transformation follows. A failing method leaves the
+// definition unchanged ("read" also when memory runs out); numbers that would take an id past the range
 // the file can hold are refused, never stored.
 
 #include "base/KtStr.h"
@@ -39,7 +39,8 @@ public:
   //                               "Invalid transform sysvar"
   //   transform_map body number -> the system variable id of that transformation
   // Any other name: 5 (no such command), the result untouched.
-  // Side effects: read replaces the definition; the add and set methods change it.
+  // Side effects: read replaces the definition only when the whole file was
+  // read; the add and set methods change it.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
 
 private:

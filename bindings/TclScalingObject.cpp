@@ -1,5 +1,6 @@
 #include "bindings/TclScalingObject.h"
 
+#include "base/KtCheckedAllocation.h"
 #include "model/KaBodyId.h"
 #include "model/KaScaling.h"
 #include "shell/TclHandler.h"
@@ -76,7 +77,7 @@ int TclScalingObject::runMethod(TclHandler* handler, const KtStr& method, int, c
       interp->setResult(kReadOnly);
       return TclInterp::kError;
     }
-    data_->load(argv[0], true);
+    KtReadChecked(argv[0], [&] { data_->load(argv[0], true); });
     return interp->checkPendingErrors();
   }
   if (method == "save") {

@@ -1,5 +1,6 @@
 #include "bindings/TclTakeMetaDataObject.h"
 
+#include "base/KtCheckedAllocation.h"
 #include "base/KtSStream.h"
 #include "defs/KhTakeMetaData.h"
 #include "defs/KtMetaDataTag.h"
@@ -22,7 +23,7 @@ int TclTakeMetaDataObject::runMethod(TclHandler* handler, const KtStr& method, i
   TclInterp* interp = handler->interp();
 
   if (method == "read") {
-    KhLoadTakeMetaData(*data_, KtStr(argv[0]));
+    KtReadChecked(argv[0], [&] { KhLoadTakeMetaData(*data_, KtStr(argv[0])); });
     return interp->checkPendingErrors();
   }
   if (method == "save") {

@@ -57,6 +57,19 @@ void KhBodyDef::clear() {
   includes_.clear();
 }
 
+void KhBodyDef::takeRecords(KhBodyDef& other) {
+  if (&other == this) return;
+  clear();
+  probDef_ = other.probDef_;
+  cameraCount_ = other.cameraCount_;
+  bodies_ = std::move(other.bodies_);
+  realMarkers_ = std::move(other.realMarkers_);
+  fixedMarkers_ = std::move(other.fixedMarkers_);
+  doubleMarkers_ = std::move(other.doubleMarkers_);
+  artificialMarkers_ = std::move(other.artificialMarkers_);
+  includes_.appendAll(other.includes_);
+}
+
 void KhBodyDef::copyBodies(KtDArray<KhBDBody*>& target, const KtDArray<KhBDBody*>& source) {
   target.deleteAll();
   target.copyElements(source);

@@ -176,7 +176,8 @@ public:
   bool mergeIncludes(const KhProbDef* p);
   // Opens the plain file and reads it, then merges its includes on request.
   // False with the messages stacked, "Unable to read '<name>'." on top after a
-  // reading error; a file that cannot be opened leaves the contents as they were.
+  // reading error. The file is read into a fresh definition that this one takes
+  // over only on success: after any failure the contents are as they were.
   bool load(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes);
   bool loadFile(const char* fileName, const KhProbDef* p, bool withIncludes);
   bool loadFile(const char* fileName, bool withIncludes);
@@ -216,6 +217,9 @@ private:
       if (!table[i] || table[i]->id != first + i) return false;
     return true;
   }
+  // Takes over the records, includes, problem definition and camera count of
+  // other, replacing these; other is left without its tables.
+  void takeRecords(KhBodyDef& other);
   static void copyBodies(KtDArray<KhBDBody*>& target, const KtDArray<KhBDBody*>& source);
   static void copyMarkers(KtDArray<KhBDMarker*>& target, const KtDArray<KhBDMarker*>& source);
 

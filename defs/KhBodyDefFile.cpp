@@ -375,8 +375,16 @@ bool KhBodyDef::readIncludes(std::istream& in) {
 // ---- load and merge ----
 
 bool KhBodyDef::load(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes) {
+  // Read into a fresh definition with these settings, taken over only when the
+  // whole file was read: a failure anywhere leaves this definition as it was.
+  KhBodyDef fresh;
+  fresh.probDef_ = probDef_;
+  fresh.cameraCount_ = cameraCount_;
+  fresh.strict_ = strict_;
   KtIncludeGuard guard;
-  return loadGuarded(fileName, p, suffix, withIncludes, guard);
+  if (!fresh.loadGuarded(fileName, p, suffix, withIncludes, guard)) return false;
+  takeRecords(fresh);
+  return true;
 }
 
 bool KhBodyDef::loadGuarded(const char* fileName, const KhProbDef* p, const KtStr& suffix, bool withIncludes,

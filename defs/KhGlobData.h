@@ -85,7 +85,9 @@ public:
   static void readCameraLine(KhGlobRecord& record, std::istream& in);
   // Replaces the records by those of the stream; any error leaves none.
   void read(std::istream& in);
-  // Through the decompressing stream. True when no error tops the stack afterwards.
+  // Through the decompressing stream, into fresh records that replace these
+  // only when the whole file was read: a failed load leaves the data as it
+  // was. True when no error tops the stack afterwards.
   bool load(const char* fileName);
   // The records of one frame into perCamera[camera id - 1] (grown as needed, not
   // emptied first); the caller owns the records stored there.

@@ -17,6 +17,7 @@
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "defs/KhGlobData.h"
 
 namespace {
@@ -192,13 +193,20 @@ bool KhGlobData::load(const char* fileName) {
   if (!KtCheckReadableResolved(fileName)) return false;
   KtCompIFStream in(fileName);
   if (!in.is_open() || in.fail()) return false;
-  read(in);
+  // Read into fresh glob data, taken over only when the whole file was read:
+  // a failure leaves these records as they were.
+  KhGlobData fresh;
+  fresh.read(in);
   // A failed decompression can cut the data short: nothing of it is kept.
-  if (!in.closeChecked()) clear();
+  bool closed = in.closeChecked();
   if (hasError()) {
-    KtPushError("Unable to read \"%s\".", fileName);
+    KtPushError("Unable to read \"%s\".", KtQuoteForMessage(fileName).chars());
     return false;
   }
+  if (!closed) return false;
+  clear();
+  for (KtListReadCursor<KhGlobRecord*> c(&fresh.records_); !c.atEnd(); c.next()) records_.append(c.item());
+  fresh.records_.clear();  // the records are these data's now
   return true;
 }
 

@@ -136,7 +136,9 @@ public:
 
   // ---- file (KhProbDefFile.cpp) ----
   // Reads the file, found also in its compressed forms and read through the
-  // decompressor. False with the messages stacked, the file name on top.
+  // decompressor, into a fresh definition taken over only when the whole file
+  // was read: after a failure this one is unchanged. False with the messages
+  // stacked, the file name on top.
   bool load(const char* fileName, bool mergeIncludes);
   // Replaces the definition by the one read; stops at the first failing section,
   // keeping what was read before. False on an error or a cancel.

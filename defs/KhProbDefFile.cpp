@@ -111,9 +111,15 @@ bool pushUnwritableName(const KtStr& name) {
 // ---- load and save ----
 
 bool KhProbDef::load(const char* fileName, bool mergeIncludes) {
-  Changing changing(this);
+  // Read into a fresh definition, taken over only when the whole file was read.
+  KhProbDef fresh;
   KtIncludeGuard guard;
-  return loadGuarded(fileName, mergeIncludes, guard);
+  if (!fresh.loadGuarded(fileName, mergeIncludes, guard)) return false;
+  Changing changing(this);
+  takeRecords(fresh);
+  includes_.clear();
+  includes_.appendAll(fresh.includes_);
+  return true;
 }
 
 bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeGuard& guard) {

@@ -129,8 +129,9 @@ public:
   // limit or past the number of files one load may read (KtIncludeGuard).
   bool load(const char* fileName, bool mergeIncludes);
   // By the first character: 'K' the keyword format, anything else the column
-  // format. A keyword file replaces the set only when it was read and its
-  // includes merged without failure.
+  // format. Either replaces the set only when the whole file was read (and a
+  // keyword file's includes merged) without failure: a failed read leaves the
+  // set as it was.
   bool read(std::istream& in, bool mergeIncludes);
   // Whether the file opens with a valid keyword header; its version in *versionOut.
   static bool checkFile(const char* fileName, float* versionOut = nullptr);

@@ -292,7 +292,7 @@ bool KhSysVarLimits::checkFile(const char* fileName, float* versionOut) {
   if (!KtCheckReadable(name)) return false;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open limit data file '%s'.", name);
+    KtPushError("Unable to open limit data file '%s'.", textOf(KtQuoteForMessage(name)));
     return false;
   }
   return checkHeader(in, versionOut);
@@ -334,6 +334,10 @@ bool KhSysVarLimits::readKeyword(std::istream& in) {
         } else if (block.eof()) {
           break;
         } else if (tagIs(itemTag, "FILE_NAME")) {
+          if (!KtIncludeGuard::checkFileNameLength(itemValue)) {
+            ok = false;
+            continue;
+          }
           fileName = KtExpandEnvVars(KtStr(textOf(itemValue)));
         } else if (tagIs(itemTag, "SYSTEM_VARIABLE_ID_OFFSET")) {
           if (!KtParseInt(itemValue, offset)) {
@@ -402,9 +406,14 @@ bool KhSysVarLimits::read(std::istream& in, bool mergeIncludesToo) {
 }
 
 bool KhSysVarLimits::readGuarded(std::istream& in, bool mergeIncludesToo, KtIncludeGuard& guard) {
-  if (in.peek() != 'K') return readColumns(in);  // no INCLUDE blocks in columns
-  // A keyword file replaces the set only once its includes are merged too.
+  // Either form is read into a fresh set that replaces this one only when the
+  // whole file was read (a keyword file with its includes merged too).
   KhSysVarLimits read;
+  if (in.peek() != 'K') {  // no INCLUDE blocks in columns
+    if (!read.readColumns(in)) return false;
+    *this = read;
+    return true;
+  }
   if (!read.readKeyword(in)) return false;
   if (mergeIncludesToo && !read.mergeIncludesGuarded(guard)) return false;
   *this = read;
@@ -423,11 +432,11 @@ bool KhSysVarLimits::loadGuarded(const char* fileName, bool mergeIncludesToo, Kt
   if (!scope.entered()) return false;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open limit data file \"%s\".", name);
+    KtPushError("Unable to open limit data file \"%s\".", textOf(KtQuoteForMessage(name)));
     return false;
   }
   if (!readGuarded(in, mergeIncludesToo, guard)) {
-    KtPushError("Unable to read limit data file \"%s\".", name);
+    KtPushError("Unable to read limit data file \"%s\".", textOf(KtQuoteForMessage(name)));
     return false;
   }
   return true;

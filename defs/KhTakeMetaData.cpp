@@ -67,7 +67,11 @@ void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
     KtPushError("Unable to open '%s'.", name);
     return;
   }
-  KhReadTakeMetaData(root, in);
+  // Read into a fresh tree, taken over only when the whole file was read.
+  KtMetaDataTag fresh;
+  KtMessageMark mark;
+  KhReadTakeMetaData(fresh, in);
+  if (!mark.newError()) root = fresh;
 }
 
 void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName) {

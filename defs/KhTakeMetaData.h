@@ -30,8 +30,9 @@ bool KhCheckTakeMetaDataHeader(std::istream& in, float* versionOut = nullptr);
 void KhReadTakeMetaData(KtMetaDataTag& root, std::istream& in);
 void KhWriteTakeMetaDataHeader(std::ostream& out);
 void KhWriteTakeMetaData(const KtMetaDataTag& root, std::ostream& out);
-// KtCheckReadable, then the plain file; one that cannot be opened ("Unable to
-// open '%s'.") leaves the root as it was.
+// KtCheckReadable, then the plain file, read into a fresh tree that the root
+// takes over only when the whole file was read: a file that cannot be opened
+// ("Unable to open '%s'.") or read leaves the root as it was.
 void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName);
 // KtCheckWritable and KtMetaDataTag::checkWritable, then the plain file; a
 // tree that would not read back, a failed open, write or close gives "Unable to

@@ -293,6 +293,50 @@ void KaModelText::build(KaModel& model, bool addBones) const {
 
 // ---- model to records ----
 
+namespace {
+
+// The strip corners that share their entry with the corner before them. The
+// reader drops a repeated index in a strip, which would cost the strip a
+// corner and turn every later triangle, so each such corner gets an entry of
+// its own, appended after the mesh's vertices: the strips of the body in
+// order, plain ones first, as the geometry record and the vertex group both
+// walk them.
+class StripRepeats {
+public:
+  StripRepeats(const KaBody& body, const KaBodyMesh& mesh) : base_(mesh.vertices.count()) {
+    for (const KaTMesh* m : body.tMeshes)
+      if (m) add(*m, mesh);
+    for (const KaTexturedTMesh* m : body.texturedTMeshes)
+      if (m) add(*m, mesh);
+  }
+  // The 1-based entry of corner i of the strip.
+  int index(const KaTMesh& strip, int i, const KaBodyMesh& mesh) const {
+    auto found = own_.find(std::make_pair(&strip, i));
+    return found != own_.end() ? found->second : mesh.indexOf(strip.vertices[i]) + 1;
+  }
+  // The vertex of each entry of its own, in entry order.
+  std::vector<const KaVertex*> vertices;
+
+private:
+  void add(const KaTMesh& strip, const KaBodyMesh& mesh) {
+    int before = 0;
+    for (int i = 0; i < strip.vertices.count(); ++i) {
+      int index = mesh.indexOf(strip.vertices[i]) + 1;
+      if (i > 0 && index > 0 && index == before) {
+        vertices.push_back(&strip.vertices[i]);
+        index = base_ + int(vertices.size());
+        own_.emplace(std::make_pair(&strip, i), index);
+      }
+      before = index;
+    }
+  }
+
+  int base_;
+  std::map<std::pair<const KaTMesh*, int>, int> own_;
+};
+
+}  // namespace
+
 KtStr bodyNameById(const KtDArray<KaBody*>& bodies, int id) {
   for (const KaBody* b : bodies)
     if (b && b->id() == id) return underscored(b->name());
@@ -426,15 +470,27 @@ void KaModelText::materialFromModel(const KaMaterial& material) {
 void KaModelText::vertexGroupFromBody(const KaModel& model, const KaBody& body, const KaBodyMesh& mesh) {
   KaMDVertexGroup* group = new KaMDVertexGroup;
   group->name = vertexGroupName(body);
-  for (const KaVertex& v : mesh.vertices) group->coordinates.append(KtPoint(v.x, v.y, v.z));
+  // Every entry with the vertex whose effects it carries: the mesh's vertices,
+  // then the entries of repeated strip corners.
+  std::vector<std::pair<const KaVertex*, int>> entries;
+  for (const KaVertex& v : mesh.vertices) {
+    group->coordinates.append(KtPoint(v.x, v.y, v.z));
+    entries.emplace_back(&v, mesh.indexOf(v) + 1);
+  }
+  StripRepeats repeats(body, mesh);
+  for (size_t k = 0; k < repeats.vertices.size(); ++k) {
+    const KaVertex& v = *repeats.vertices[k];
+    group->coordinates.append(KtPoint(v.x, v.y, v.z));
+    entries.emplace_back(&v, mesh.vertices.count() + int(k) + 1);
+  }
 
   // One FLEX record per body flexed towards, in body-table order; the
   // entries in the order of the mesh's vertices and their effects.
   std::map<int, KaMDFlexVEffects> flexes;
   std::unique_ptr<KaMDVEffects> effects(new KaMDVEffects);
-  for (const KaVertex& v : mesh.vertices) {
-    int index = mesh.indexOf(v) + 1;
-    for (const Ka_VertexEffect* e : v.effects) {
+  for (const auto& entry : entries) {
+    int index = entry.second;
+    for (const Ka_VertexEffect* e : entry.first->effects) {
       if (!e) continue;
       int to;
       float weight;
@@ -455,9 +511,9 @@ void KaModelText::vertexGroupFromBody(const KaModel& model, const KaBody& body, 
     }
   }
   for (const auto& f : flexes) effects->addFlex(f.second);
-  for (const KaVertex& v : mesh.vertices) {
-    int index = mesh.indexOf(v) + 1;
-    for (const Ka_VertexEffect* e : v.effects) {
+  for (const auto& entry : entries) {
+    int index = entry.second;
+    for (const Ka_VertexEffect* e : entry.first->effects) {
       if (!e || e->kind != Ka_VertexEffect::kBlend) continue;
       const KaVertexBlendEffect* b = static_cast<const KaVertexBlendEffect*>(e);
       KaMDBlendVEffects blend;
@@ -506,6 +562,8 @@ void KaModelText::geometryFromBody(const KaModel& model, const KaBody& body, con
   g->body = underscored(body.name());
   if (mesh) g->vertices = vertexGroupName(body);
   auto vertexIndex = [&](const KaVertex& v) { return mesh ? mesh->indexOf(v) + 1 : 0; };
+  std::unique_ptr<StripRepeats> repeats(mesh ? new StripRepeats(body, *mesh) : nullptr);
+  auto stripIndex = [&](const KaTMesh& m, int i) { return repeats ? repeats->index(m, i, *mesh) : 0; };
 
   // Pool indices of every textured element, registered in element order.
   TexturePool pool;
@@ -563,7 +621,7 @@ void KaModelText::geometryFromBody(const KaModel& model, const KaBody& body, con
     for (const KaTMesh* m : body.tMeshes) {
       if (!m || m->materialId != id) continue;
       KtDArray<int> indices;
-      for (const KaVertex& v : m->vertices) indices.append(vertexIndex(v));
+      for (int i = 0; i < m->vertices.count(); ++i) indices.append(stripIndex(*m, i));
       group.triangleStrips.append(indices);
     }
     k = 0;
@@ -573,7 +631,7 @@ void KaModelText::geometryFromBody(const KaModel& model, const KaBody& body, con
       if (m->materialId != id) continue;
       KtDArray<KaMDTVertexIndex> indices;
       for (int i = 0; i < m->vertices.count(); ++i)
-        indices.append(KaMDTVertexIndex{vertexIndex(m->vertices[i]), pairs[i]});
+        indices.append(KaMDTVertexIndex{stripIndex(*m, i), pairs[i]});
       group.texturedTriangleStrips.append(indices);
     }
     g->addMaterialGroup(group);

@@ -6,6 +6,7 @@
 #include "base/KtMessageStack.h"
 #include "math/KtEuler.h"
 #include "model/KaGenericBody.h"
+#include "model/KaGenericBodyWalk.h"
 
 namespace {
 
@@ -322,11 +323,15 @@ void KaAddBodyMotion(KaFrameValues& values, const KaWritableBodyMapWrapper& wrap
 
 void KaAddBodyMotionTree(KaFrameValues& values, const KaGenericBody& body, const KaLockedMapping& mapping,
                          const KaFrameValues& p, const KaFrameValues& q, int mode, bool recursive) {
-  if (KaUnlockedBodyMap* map = mapping.bodyMap(body.id()))
-    KaAddBodyMotion(values, KaWritableBodyMapWrapper(map, &mapping.lockedSet()), p, q, mode);
-  if (!recursive) return;
-  for (int i = 0; i < body.childCount(); ++i)
-    KaAddBodyMotionTree(values, *body.child(i), mapping, p, q, mode, true);
+  auto add = [&](const KaGenericBody& b) {
+    if (KaUnlockedBodyMap* map = mapping.bodyMap(b.id()))
+      KaAddBodyMotion(values, KaWritableBodyMapWrapper(map, &mapping.lockedSet()), p, q, mode);
+    return true;
+  };
+  if (recursive)
+    KaVisitGenericBodyTree(body, add);
+  else
+    add(body);
 }
 
 void KaBodyRestMatrix(KtCoordSystem& out, const KaGenericBody& body) {

@@ -5,6 +5,7 @@
 
 #include "base/KtMessageStack.h"
 #include "model/KaGenericBody.h"
+#include "model/KaGenericBodyWalk.h"
 #include "motion/KaBodyPose.h"
 
 namespace {
@@ -37,9 +38,8 @@ void addUse(KaSysVarUseTable& table, int id, int dof, float coefficient, int bod
   table[id].append(use);
 }
 
-void collectUses(KaSysVarUseTable& table, const KaGenericBody& body, const KaUnlockedMapping& mapping,
-                 const KaLockedSysVarSet* locked, const KaFrameValues& zeros, bool recursive,
-                 const KtArray<int>* channels) {
+void collectBodyUses(KaSysVarUseTable& table, const KaGenericBody& body, const KaUnlockedMapping& mapping,
+                     const KaLockedSysVarSet* locked, const KaFrameValues& zeros, const KtArray<int>* channels) {
   if (const KaUnlockedBodyMap* map = mapping.bodyMap(body.id())) {
     for (KtListReadCursor<KaUnlockedTransform*> c(&map->transforms()); !c.atEnd(); c.next()) {
       const KaUnlockedTransform& t = *c.item();
@@ -56,9 +56,19 @@ void collectUses(KaSysVarUseTable& table, const KaGenericBody& body, const KaUnl
       }
     }
   }
-  if (!recursive) return;
-  for (int i = 0; i < body.childCount(); ++i)
-    collectUses(table, *body.child(i), mapping, locked, zeros, true, channels);
+}
+
+void collectUses(KaSysVarUseTable& table, const KaGenericBody& body, const KaUnlockedMapping& mapping,
+                 const KaLockedSysVarSet* locked, const KaFrameValues& zeros, bool recursive,
+                 const KtArray<int>* channels) {
+  if (!recursive) {
+    collectBodyUses(table, body, mapping, locked, zeros, channels);
+    return;
+  }
+  KaVisitGenericBodyTree(body, [&](const KaGenericBody& b) {
+    collectBodyUses(table, b, mapping, locked, zeros, channels);
+    return true;
+  });
 }
 
 // The destination variables with a use on the body with the dof and exactly the coefficient.
@@ -158,12 +168,14 @@ void KaCollectSysVarUses(KaSysVarUseTable& table, const KaGenericBody& body, con
 
 bool KaPairBodies(KaBodyPairing& pairing, const KaGenericBody& destBody, const KaGenericBody& sourceBody,
                   bool recursive) {
-  pairing.emplace(sourceBody.id(), destBody.id());
-  if (!recursive) return true;
-  if (destBody.childCount() != sourceBody.childCount()) return false;
-  for (int i = 0; i < sourceBody.childCount(); ++i)
-    if (!KaPairBodies(pairing, *destBody.child(i), *sourceBody.child(i), true)) return false;
-  return true;
+  if (!recursive) {
+    pairing.emplace(sourceBody.id(), destBody.id());
+    return true;
+  }
+  return KaVisitBodyTreePairs(destBody, sourceBody, [&](const KaGenericBody& dest, const KaGenericBody& source) {
+    pairing.emplace(source.id(), dest.id());
+    return dest.childCount() == source.childCount();
+  });
 }
 
 void KaAddSysVarPair(KaSysVarPairs& pairs, int sourceId, int destId) {
@@ -173,9 +185,12 @@ void KaAddSysVarPair(KaSysVarPairs& pairs, int sourceId, int destId) {
   pairs.targets.append(targets);
 }
 
-bool KaPairSysVarsByOrder(KaSysVarPairs& pairs, const KaGenericBody& destBody, const KaLockedMapping& destMapping,
-                          const KaGenericBody& sourceBody, const KaUnlockedMapping& sourceMapping, bool recursive,
-                          const KtArray<int>* channels) {
+namespace {
+
+// The pairs of one body's transforms; false after an error.
+bool pairBodySysVars(KaSysVarPairs& pairs, const KaGenericBody& destBody, const KaLockedMapping& destMapping,
+                     const KaGenericBody& sourceBody, const KaUnlockedMapping& sourceMapping,
+                     const KtArray<int>* channels) {
   const KaUnlockedBodyMap* dmap = destMapping.bodyMap(destBody.id());
   const KaUnlockedBodyMap* smap = sourceMapping.bodyMap(sourceBody.id());
   const char* dname = destBody.name().isNull() ? "" : destBody.name().chars();
@@ -188,32 +203,35 @@ bool KaPairSysVarsByOrder(KaSysVarPairs& pairs, const KaGenericBody& destBody, c
     KtPushError("Source body '%s' has no transformations, but the destination body '%s' does.", sname, dname);
     return false;
   }
-  if (dmap && !pairTransforms(pairs, *dmap, &destMapping.lockedSet(), *smap, dname, sname, channels)) return false;
-  if (!recursive) return true;
-  if (destBody.childCount() != sourceBody.childCount()) {
-    KtPushError("Source body '%s' and destination body '%s' have a different number of children.", sname, dname);
+  return !dmap || pairTransforms(pairs, *dmap, &destMapping.lockedSet(), *smap, dname, sname, channels);
+}
+
+}  // namespace
+
+bool KaPairSysVarsByOrder(KaSysVarPairs& pairs, const KaGenericBody& destBody, const KaLockedMapping& destMapping,
+                          const KaGenericBody& sourceBody, const KaUnlockedMapping& sourceMapping, bool recursive,
+                          const KtArray<int>* channels) {
+  if (!recursive) return pairBodySysVars(pairs, destBody, destMapping, sourceBody, sourceMapping, channels);
+  return KaVisitBodyTreePairs(destBody, sourceBody, [&](const KaGenericBody& dest, const KaGenericBody& source) {
+    if (!pairBodySysVars(pairs, dest, destMapping, source, sourceMapping, channels)) return false;
+    if (dest.childCount() == source.childCount()) return true;
+    KtPushError("Source body '%s' and destination body '%s' have a different number of children.",
+                source.name().isNull() ? "" : source.name().chars(), dest.name().isNull() ? "" : dest.name().chars());
     return false;
-  }
-  for (int i = 0; i < sourceBody.childCount(); ++i)
-    if (!KaPairSysVarsByOrder(pairs, *destBody.child(i), destMapping, *sourceBody.child(i), sourceMapping, true,
-                              channels))
-      return false;
-  return true;
+  });
 }
 
 bool KaCheckChildCounts(const KaGenericBody& sourceBody, const KaGenericBody& destBody, bool recursive) {
   if (!recursive) return true;
-  if (sourceBody.childCount() != destBody.childCount()) {
+  return KaVisitBodyTreePairs(sourceBody, destBody, [](const KaGenericBody& source, const KaGenericBody& dest) {
+    if (source.childCount() == dest.childCount()) return true;
     KtStr text;
     text.sprintf("The number of children (%d) of body %s does not match the number of children (%d) of body %s.",
-                 sourceBody.childCount(), sourceBody.name().isNull() ? "" : sourceBody.name().chars(),
-                 destBody.childCount(), destBody.name().isNull() ? "" : destBody.name().chars());
+                 source.childCount(), source.name().isNull() ? "" : source.name().chars(), dest.childCount(),
+                 dest.name().isNull() ? "" : dest.name().chars());
     KtPushErrorStr(text);
     return false;
-  }
-  for (int i = 0; i < sourceBody.childCount(); ++i)
-    if (!KaCheckChildCounts(*sourceBody.child(i), *destBody.child(i), true)) return false;
-  return true;
+  });
 }
 
 void KaCopyBodyValues(KaFrameValues& work, const KaWritableBodyMapWrapper& wrapper, const KaFrameValues& frame,
@@ -232,18 +250,21 @@ void KaCopyBodyValues(KaFrameValues& work, const KaWritableBodyMapWrapper& wrapp
 void KaCopyBodyPoses(const KaGenericBody& sourceBody, const KaUnlockedMapping& sourceMapping,
                      const KaFrameValues& sourceValues, const KaGenericBody& destBody,
                      const KaLockedMapping& destMapping, KaFrameValues& destValues, bool recursive) {
-  const KaUnlockedBodyMap* smap = sourceMapping.bodyMap(sourceBody.id());
-  KaUnlockedBodyMap* dmap = destMapping.bodyMap(destBody.id());
-  if (smap && dmap) {
-    KtCoordSystem pose;
-    KaBodyCoordSystem(pose, sourceValues, KaReadOnlyBodyMapWrapper(smap));
-    KaFitBodyToCoordSystem(pose, destValues, KaWritableBodyMapWrapper(dmap, &destMapping.lockedSet()), nullptr,
-                           kKaInnerFitOptions);
-  }
-  if (!recursive) return;
-  for (int i = 0; i < sourceBody.childCount() && i < destBody.childCount(); ++i)
-    KaCopyBodyPoses(*sourceBody.child(i), sourceMapping, sourceValues, *destBody.child(i), destMapping, destValues,
-                    true);
+  auto copyPose = [&](const KaGenericBody& source, const KaGenericBody& dest) {
+    const KaUnlockedBodyMap* smap = sourceMapping.bodyMap(source.id());
+    KaUnlockedBodyMap* dmap = destMapping.bodyMap(dest.id());
+    if (smap && dmap) {
+      KtCoordSystem pose;
+      KaBodyCoordSystem(pose, sourceValues, KaReadOnlyBodyMapWrapper(smap));
+      KaFitBodyToCoordSystem(pose, destValues, KaWritableBodyMapWrapper(dmap, &destMapping.lockedSet()), nullptr,
+                             kKaInnerFitOptions);
+    }
+    return true;
+  };
+  if (recursive)
+    KaVisitBodyTreePairs(sourceBody, destBody, copyPose);
+  else
+    copyPose(sourceBody, destBody);
 }
 
 void KaChangeBodyMotion(const KaGenericBody& destBody, const KaLockedMapping& destMapping, KaMotion& destMotion,

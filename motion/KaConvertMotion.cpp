@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "model/KaGenericBodyWalk.h"
 #include "motion/KaInterpolateFrames.h"
 
 namespace {
@@ -194,35 +195,45 @@ void KaBodyWorldFromTable(KtCoordSystem& out, const KaGenericBody& body, const K
   else out = local;
 }
 
-void KaBuildRestWorldTable(KaWorldTable& table, const KaGenericBody& body) {
-  int id = body.id();
-  if (id >= 0 && id < table.index.count()) {
-    KtCoordSystem w;
-    KaBodyWorldFromTable(w, body, table);
-    table.index[id] = table.matrices.append(w);
-  }
-  for (int i = 0; i < body.childCount(); ++i) KaBuildRestWorldTable(table, *body.child(i));
-}
-
-void KaBuildPosedWorldTable(KaWorldTable& table, const KaGenericBody& body,
-                            const KtArray<KaReadOnlyBodyMapWrapper>& wrappers, const KaFrameValues& values) {
-  int id = body.id();
-  if (id >= 0 && id < table.index.count()) {
-    KtCoordSystem w;
-    KaBodyWorldFromTable(w, body, table);
-    if (id < wrappers.count() && wrappers[id].bodyMap()) {
-      KtCoordSystem s;
-      KaBodyCoordSystem(s, values, wrappers[id]);
-      KtCoordSystem::multiply(w, s, w);
+void KaBuildRestWorldTable(KaWorldTable& table, const KaGenericBody& top) {
+  KaVisitGenericBodyTree(top, [&](const KaGenericBody& body) {
+    int id = body.id();
+    if (id >= 0 && id < table.index.count()) {
+      KtCoordSystem w;
+      KaBodyWorldFromTable(w, body, table);
+      table.index[id] = table.matrices.append(w);
     }
-    table.index[id] = table.matrices.append(w);
-  }
-  for (int i = 0; i < body.childCount(); ++i) KaBuildPosedWorldTable(table, *body.child(i), wrappers, values);
+    return true;
+  });
 }
 
-void KaFitBodyPosition(KaFrameValues& values, const KaWorldTable& posed, const KaWorldTable& sourceRest,
-                       const KaConversionContext& context, const KaGenericBody& body,
-                       const KtCoordSystem& parentWorld, bool alignRestPoses, KaFitOptions options, float scale) {
+void KaBuildPosedWorldTable(KaWorldTable& table, const KaGenericBody& top,
+                            const KtArray<KaReadOnlyBodyMapWrapper>& wrappers, const KaFrameValues& values) {
+  KaVisitGenericBodyTree(top, [&](const KaGenericBody& body) {
+    int id = body.id();
+    if (id >= 0 && id < table.index.count()) {
+      KtCoordSystem w;
+      KaBodyWorldFromTable(w, body, table);
+      if (id < wrappers.count() && wrappers[id].bodyMap()) {
+        KtCoordSystem s;
+        KaBodyCoordSystem(s, values, wrappers[id]);
+        KtCoordSystem::multiply(w, s, w);
+      }
+      table.index[id] = table.matrices.append(w);
+    }
+    return true;
+  });
+}
+
+namespace {
+
+// Fits one body's values to its source's posed matrix and returns, through
+// world, the body's posed world matrix under parentWorld. False when a failed
+// fit is to stop the walk (its error on the stack).
+bool fitOneBodyPosition(KaFrameValues& values, const KaWorldTable& posed, const KaWorldTable& sourceRest,
+                        const KaConversionContext& context, const KaGenericBody& body,
+                        const KtCoordSystem& parentWorld, bool alignRestPoses, KaFitOptions options, float scale,
+                        KtCoordSystem& world) {
   int id = body.id();
   bool inTable = id >= 0 && id < context.sources.count();
   const KaBody* src = inTable ? context.sources[id] : nullptr;
@@ -254,18 +265,48 @@ void KaFitBodyPosition(KaFrameValues& values, const KaWorldTable& posed, const K
       KtCoordSystem::multiply(f, d, e);
       if (!KaFitBodyToCoordSystem(f, values, w, nullptr, options)) {
         KtPushError("Couldn't accurately set the position of body %s", nameOf(body));
-        if (options.stopOnFailure) return;
+        if (options.stopOnFailure) return false;
         KtGlobalMessages().top()->setWarning();
       }
     }
   }
-  KtCoordSystem s, world;
+  KtCoordSystem s;
   KaBodyCoordSystem(s, values, KaReadOnlyBodyMapWrapper(w.bodyMap()));
   KtCoordSystem::multiply(world, s, local);
   KtCoordSystem::multiply(world, world, parentWorld);
-  for (int i = 0; i < body.childCount(); ++i) {
-    KaFitBodyPosition(values, posed, sourceRest, context, *body.child(i), world, alignRestPoses, options, scale);
-    if (KtGlobalMessages().hasError()) return;
+  return true;
+}
+
+}  // namespace
+
+void KaFitBodyPosition(KaFrameValues& values, const KaWorldTable& posed, const KaWorldTable& sourceRest,
+                       const KaConversionContext& context, const KaGenericBody& body,
+                       const KtCoordSystem& parentWorld, bool alignRestPoses, KaFitOptions options, float scale) {
+  // Parents before children, each child under its parent's posed world
+  // matrix; after each finished subtree an error ends the walk. An explicit
+  // stack keeps deep chains off the call stack.
+  struct Level {
+    const KaGenericBody* body;
+    KtCoordSystem world;
+    int next;
+  };
+  std::vector<Level> stack;
+  KtCoordSystem world;
+  if (!fitOneBodyPosition(values, posed, sourceRest, context, body, parentWorld, alignRestPoses, options, scale,
+                          world))
+    return;
+  stack.push_back(Level{&body, world, 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next > 0 && KtGlobalMessages().hasError()) return;
+    if (level.next >= level.body->childCount()) {
+      stack.pop_back();
+      continue;
+    }
+    const KaGenericBody& child = *level.body->child(level.next++);
+    KtCoordSystem under = level.world;
+    if (fitOneBodyPosition(values, posed, sourceRest, context, child, under, alignRestPoses, options, scale, world))
+      stack.push_back(Level{&child, world, 0});
   }
 }
 

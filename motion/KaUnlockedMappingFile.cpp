@@ -199,7 +199,7 @@ bool KaUnlockedMapping::isMappingFile(const char* fileName) {
   FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
   if (!file) {
     if (fd >= 0) close(fd);
-    KtPushError("Unable to open file '%s'.", name);
+    KtPushError("Unable to open file '%s'.", textOf(KtQuoteForMessage(name)));
     return false;
   }
   bool ok = readHeaderFile(file);
@@ -386,6 +386,7 @@ bool KaUnlockedMapping::readInclude(std::istream& in) {
     if (!KtReadTaggedBlock(in, tag, value)) return false;
     if (in.eof()) break;
     if (isKey(tag, "FILE_NAME")) {
+      if (!KtIncludeGuard::checkFileNameLength(value)) return false;
       fileName = KtExpandEnvVars(value.isNull() ? KtStr("") : value);
     } else if (isKey(tag, "BODY_ID_OFFSET") || isKey(tag, "SYSTEM_VARIABLE_ID_OFFSET")) {
       int& offset = isKey(tag, "BODY_ID_OFFSET") ? bodyIdOffset : sysVarIdOffset;
@@ -477,18 +478,22 @@ bool KaUnlockedMapping::load(const KtStr& fileName, bool resolveIncludes, KtIncl
   in.open(name);
   if (mark.newError()) return false;
   if (in.fail()) {
-    KtPushError("Unable to open file '%s'.", name);
+    KtPushError("Unable to open file '%s'.", textOf(KtQuoteForMessage(name)));
     return false;
   }
-  readMappingFile(*this, in, false, guard);
+  // Read into a fresh mapping, taken over only when the whole file was read
+  // and its includes merged: a failure leaves this mapping as it was.
+  KaUnlockedMapping fresh;
+  readMappingFile(fresh, in, false, guard);
   // A decompressor that failed may have cut the data short: that is a failed read too.
   bool closed = in.closeChecked();
   // Includes are resolved with the file closed, but still in the guard's chain.
-  if (closed && !mark.newError() && resolveIncludes) mergeIncludes(guard);
+  if (closed && !mark.newError() && resolveIncludes) fresh.mergeIncludes(guard);
   if (!closed || mark.newError()) {
-    KtPushError("Unable to read file '%s'.", name);
+    KtPushError("Unable to read file '%s'.", textOf(KtQuoteForMessage(name)));
     return false;
   }
+  *this = fresh;
   return true;
 }
 

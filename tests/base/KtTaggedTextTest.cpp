@@ -130,6 +130,42 @@ TEST(KtTaggedText, LargeBodyKeepsStreamPosition) {
   EXPECT_EQ(items[1], (Item{"AFTER", "yes", true}));
 }
 
+TEST(KtTaggedText, LinesPastTheLimitAreRefusedWithoutReadingOn) {
+  // A line, in a value (with its continuations) or in a block body, may hold
+  // 16 MB; a longer one is refused where the limit is passed, the rest of the
+  // input left unread.
+  const size_t limit = size_t(1) << 24;
+  const std::string tooLong = "A line of tagged text is longer than 16777216 characters.";
+  struct Row {
+    const char* name;
+    std::string input;
+    size_t valueLength;  // 0: refused
+    std::string messages;
+  } rows[] = {
+      {"value line at the limit", "A: " + std::string(limit - 3, 'x') + "\r\n", limit - 3, ""},
+      {"value line past it", "A: " + std::string(limit - 2, 'x') + "\n", 0, tooLong},
+      {"continued value past it", "A: x\\\n" + std::string(limit - 2, 'x') + "\n", 0, tooLong},
+      {"body line at the limit", "B {\n" + std::string(limit, 'x') + "\n}\n", limit + 1, ""},
+      {"body line past it", "B {\n" + std::string(limit + 1, 'x') + "\n}\n", 0,
+       "A line of 'B' is longer than 16777216 characters."},
+      {"continued body line past it", "B {\nx\\\n" + std::string(limit + 1, 'x') + "\n}\n", 0,
+       "A line of 'B' is longer than 16777216 characters."},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.input += std::string(2 * limit, 'y');  // never reached
+    std::istringstream in(row.input);
+    KtStr tag, value;
+    EXPECT_EQ(KtReadTaggedBlock(in, tag, value), row.valueLength > 0);
+    EXPECT_EQ(takeMessages(), row.messages);
+    if (row.valueLength > 0) {
+      EXPECT_EQ(size_t(value.length()), row.valueLength);
+    }
+    in.clear();
+    EXPECT_LT(size_t(in.tellg()), limit + 16);
+  }
+}
+
 TEST(KtTaggedText, FailureLeavesValueUnchanged) {
   std::istringstream in("B {\n x: 1\n");
   KtStr tag, value("old");

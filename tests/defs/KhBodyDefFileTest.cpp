@@ -479,19 +479,25 @@ TEST(KhBodyDefFile, WritesIncludedNamesUnderTheDataDirectoryVariable) {
   EXPECT_EQ(back.includes().at(0).fileName, fixturePath("bodydef_arm.bd").c_str());
 }
 
-TEST(KhBodyDefFile, AFailingIncludeLeavesTheBodyDefAsRead) {
+TEST(KhBodyDefFile, AFailingIncludeLeavesTheBodyDefAsItWas) {
   KhProbDef p;
   p.addBodyMap("Hips", kKhReferenceSystemZero, 1);  // no arm_R
+  // The main file on its own reads; with its include merged it fails, and the
+  // definition keeps what it held.
   KhBodyDef d;
+  ASSERT_TRUE(d.loadFile(fixturePath("bodydef_main.bd").c_str(), &p, false)) << takeMessages();
+  const KhBodyDef before(d);
+  d.setCameraCount(7);
   EXPECT_FALSE(d.loadFile(fixturePath("bodydef_main.bd").c_str(), &p, true));
   std::string messages = takeMessages();
   EXPECT_EQ(messages.find("Unable to include sub-body def data. | Unable to read '" + fixturePath("bodydef_arm.bd") +
                           "'. | The base matrix for body 'arm_R' is given"),
             0u)
       << messages;
+  EXPECT_TRUE(d == before);
   EXPECT_EQ(d.bodies().count(), 1);
   EXPECT_EQ(d.includes().count(), 1);
-  EXPECT_EQ(d.cameraCount(), 1);
+  EXPECT_EQ(d.cameraCount(), 7);
 
   // A file that includes itself stops at the second visit.
   KhBodyDef cycle;
@@ -499,7 +505,7 @@ TEST(KhBodyDefFile, AFailingIncludeLeavesTheBodyDefAsRead) {
   EXPECT_FALSE(cycle.loadFile(path.c_str(), &p, true));
   EXPECT_EQ(takeMessages(),
             "Unable to include sub-body def data. | Circular INCLUDE: \"" + path + "\" is already being read.");
-  EXPECT_EQ(cycle.includes().count(), 1);
+  EXPECT_EQ(cycle.includes().count(), 0);
 }
 
 TEST(KhBodyDefFile, ReadAndCheckComparesTheBodyCount) {

@@ -218,9 +218,12 @@ TEST(KhDataFiles, IncludeDiamondStopsAtTheFileLimit) {
   EXPECT_FALSE(set.load((dir / "limits0").c_str(), true));
   takeMessages();
   EXPECT_TRUE(set == before);
-  // And a problem definition keeps what its own file held, with its INCLUDE records.
+  // And so does a problem definition.
   KhProbDef d;
+  d.addBodyMap("Hips", kKhReferenceSystemZero, 1);
+  const KhProbDef kept(d);
   EXPECT_FALSE(d.load((dir / "problem definition0").c_str(), true));
   takeMessages();
-  EXPECT_EQ(d.includes().count(), 2u);
+  EXPECT_TRUE(d == kept);
+  EXPECT_EQ(d.includes().count(), 0u);
 }

@@ -349,6 +349,11 @@ TEST(KhGlobDataFile, FilesPlainAndCompressed) {
   EXPECT_FALSE(none.load(bad.c_str()));
   EXPECT_EQ(takeMessages(), "Unable to read \"" + bad + "\". | Unable to read frame. | Frame 1, Camera 2: Invalid data "
                             "file formatting. | " + kLongMessage);
+  // A failed load leaves the data as they were.
+  KhGlobData kept(data);
+  EXPECT_FALSE(kept.load(bad.c_str()));
+  takeMessages();
+  EXPECT_TRUE(kept == data);
   EXPECT_FALSE(KhGlobData::loadFrame(bad.c_str(), 1, perCamera));
   EXPECT_EQ(takeMessages().find("Unable to read \"" + bad + "\". | Unable to read frame. | "), 0u);
 

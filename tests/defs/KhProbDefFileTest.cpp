@@ -367,7 +367,7 @@ TEST(KhProbDefFile, IncludesMergeInFileOrderToAnyDepth) {
   EXPECT_EQ(d.realMarkers().count(), 4);
 }
 
-TEST(KhProbDefFile, IncludeFailuresLeaveTheDefinitionAsRead) {
+TEST(KhProbDefFile, IncludeFailuresLeaveTheDefinitionAsItWas) {
   TempDir dir;
   auto including = [&](const std::string& file, const std::string& extra = "") {
     return smallText() + "INCLUDE {\n  FILE_NAME: " + file + "\n" + extra + "}\n";
@@ -395,11 +395,15 @@ TEST(KhProbDefFile, IncludeFailuresLeaveTheDefinitionAsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
+    // The definition holds the small one, without includes, before each load.
     KhProbDef d;
+    ASSERT_TRUE(d.load((dir / "small.pd").c_str(), true)) << takeMessages();
+    const KhProbDef before(d);
     EXPECT_FALSE(d.load(c.file.c_str(), true));
     EXPECT_EQ(takeMessages(), c.messages);
+    EXPECT_TRUE(d == before);
     EXPECT_EQ(d.bodies().count(), 1);
-    EXPECT_EQ(d.includes().count(), 1u);
+    EXPECT_EQ(d.includes().count(), 0u);
   }
 }
 

@@ -211,6 +211,15 @@ TEST(KhSysVarLimitsFile, KeywordErrors) {
     EXPECT_EQ(idsOf(set), std::vector<int>{3}) << r.body;
     EXPECT_EQ(set.includes().count(), 1u) << r.body;
   }
+
+  // An INCLUDE file name of 4096 characters is taken, a longer one refused.
+  for (size_t length : {4096u, 4097u}) {
+    KhSysVarLimits set;
+    bool taken = readText(set, kHeader + "INCLUDE {\n  FILE_NAME: " + std::string(length, 'n') + "\n}\n");
+    EXPECT_EQ(taken, length == 4096) << length;
+    EXPECT_EQ(takeMessages(),
+              taken ? "" : "Unable to read INCLUDE section. | FILE_NAME is longer than 4096 characters.");
+  }
 }
 
 TEST(KhSysVarLimitsFile, KeywordReadReplacesTheSetAndKeepsTheLastLine) {
@@ -403,12 +412,21 @@ TEST(KhSysVarLimitsFile, ColumnRecords) {
       {"garbage\n", false, {}, "Unable to read first var limit. | Unable to read mode for limit."},
   };
   for (const Row& r : rows) {
+    // readColumns keeps the records before a failure.
+    KhSysVarLimits columns = example();
+    columns.addInclude("old.lim", 1);
+    std::istringstream in(r.text);
+    EXPECT_EQ(columns.readColumns(in), r.ok) << r.text;
+    EXPECT_EQ(takeMessages(), r.messages) << r.text;
+    EXPECT_EQ(idsOf(columns), r.ids) << r.text;
+    EXPECT_TRUE(columns.includes().isEmpty());
+    // read replaces the set only when the whole file was read.
     KhSysVarLimits set = example();
     set.addInclude("old.lim", 1);
     EXPECT_EQ(readText(set, r.text), r.ok) << r.text;
     EXPECT_EQ(takeMessages(), r.messages) << r.text;
-    EXPECT_EQ(idsOf(set), r.ids) << r.text;  // the records before a failure stay
-    EXPECT_TRUE(set.includes().isEmpty());
+    EXPECT_EQ(idsOf(set), r.ok ? r.ids : std::vector<int>{3}) << r.text;
+    EXPECT_EQ(set.includes().count(), r.ok ? 0u : 1u) << r.text;
   }
 }
 

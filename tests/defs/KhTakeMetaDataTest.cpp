@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -188,10 +189,16 @@ TEST(KhTakeMetaData, FileFailures) {
   EXPECT_EQ(takeMessages(), "Unable to open \"" + (dir / "missing.tmf") + "\". | File does not exist.");
   EXPECT_EQ(valueOf(root, "keep"), "1");
 
-  // A tagged-text error keeps the tags read before it.
+  // Nor does a file that fails part way, although the stream reader keeps the
+  // tags read before the error.
   KhLoadTakeMetaData(root, fixturePath("tmf_missing_brace.tmf").c_str());
   EXPECT_EQ(takeMessages(), "Hit end of file without reading '}' for tag block");
-  EXPECT_EQ(saved(root), kHeader + "first: 1\n");
+  EXPECT_EQ(saved(root), kHeader + "keep: 1\n");
+  KhTakeMetaData partial;
+  std::ifstream in(fixturePath("tmf_missing_brace.tmf"));
+  KhReadTakeMetaData(partial, in);
+  EXPECT_EQ(takeMessages(), "Hit end of file without reading '}' for tag block");
+  EXPECT_EQ(saved(partial), kHeader + "first: 1\n");
 
   std::string lost = dir / "no/such/t.tmf";
   KhSaveTakeMetaData(root, lost.c_str());

@@ -3,7 +3,6 @@
 #include "graphics/KagModel.h"
 
 #include <GL/gl.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -24,6 +23,7 @@
 #include "modelfile/KaModelText.h"
 #include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLCallRecorder.h"
+#include "tests/support/SmallStack.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -441,22 +441,7 @@ TEST_F(KagModelTest, HashesHugeAndInvalidCoordinatesWithoutOverflow) {
 
 namespace {
 
-// Runs `f` on a thread whose stack is 1 MB: a walk that recursed once per
-// level of a deep tree would overflow it.
-template <class F>
-void onSmallStack(F f) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    (*static_cast<F*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using testsupport::onSmallStack;
 
 struct CountingVisitor : KagVertexVisitor {
   int count = 0;

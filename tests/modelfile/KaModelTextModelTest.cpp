@@ -410,6 +410,54 @@ TEST_F(KaModelTextModelTest, SaveV2WritesTheVersionOneExample) {
   EXPECT_EQ(readFile(dir / "pelvis.mdl"), expected);
 }
 
+// The corners of a strip: position, effects and texture pair of each.
+std::string cornersOf(const KaTMesh& strip, const KtDArray<KaTextureCoords>* pairs) {
+  std::ostringstream out;
+  for (int i = 0; i < strip.vertices.count(); ++i) {
+    const KaVertex& v = strip.vertices[i];
+    out << v.x << " " << v.y << " " << v.z << " [" << effects(v) << "]";
+    if (pairs) out << " " << (*pairs)[i].s << "/" << (*pairs)[i].t;
+    out << "; ";
+  }
+  return out.str();
+}
+
+TEST_F(KaModelTextModelTest, StripsWithCoincidentCornersReadBackWhole) {
+  // Corners at the position of the corner before them, once and twice in a
+  // row: saved and loaded, each strip keeps every corner with its effects and
+  // pairs, so no triangle turns round.
+  KaModel m;
+  m.reset();
+  m.createBody(1, 0, "b", KtCoordSystem::identity);
+  m.createBody(2, 0, "c", KtCoordSystem::identity);
+  m.addMaterial(materialOf(1, "skin"));
+  KaTexturedTMesh strip;
+  strip.materialId = 1;
+  strip.bodyId = 1;
+  for (KtPoint p : {KtPoint(0, 0, 0), KtPoint(0, 0, 0), KtPoint(1, 0, 0), KtPoint(0, 1, 0), KtPoint(0, 1, 0),
+                    KtPoint(0, 1, 0), KtPoint(1, 1, 0)})
+    strip.vertices.append(KaVertex(p.x, p.y, p.z));
+  strip.swapFlags.resize(strip.vertices.count());
+  strip.vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 2));
+  KtDArray<KaTextureCoords> pairs;
+  for (int i = 0; i < strip.vertices.count(); ++i) pairs.append(KaTextureCoords(float(i) / 8, 1));
+  strip.setTextureCoords(pairs);
+  m.addTMesh(1, strip);
+  m.addTexturedTMesh(1, strip);
+
+  testsupport::TempDir dir;
+  m.saveV2((dir / "strips.mdl").c_str());
+  ASSERT_EQ(takeMessages(), "");
+  KaModel back;
+  back.load((dir / "strips.mdl").c_str());
+  EXPECT_EQ(takeMessages(true), "");
+  ASSERT_EQ(back.tMeshes.count(), 1);
+  ASSERT_EQ(back.texturedTMeshes.count(), 1);
+  EXPECT_EQ(cornersOf(*back.tMeshes[0], nullptr), cornersOf(*m.tMeshes[0], nullptr));
+  EXPECT_EQ(cornersOf(*back.texturedTMeshes[0], back.texturedTMeshes[0]->textureCoords()),
+            cornersOf(*m.texturedTMeshes[0], m.texturedTMeshes[0]->textureCoords()));
+}
+
 namespace {
 
 std::string modelFile(const std::string& items) { return v2(items); }

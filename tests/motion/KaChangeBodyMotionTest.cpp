@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/motion/MappingTestSupport.h"
+#include "tests/support/SmallStack.h"
 
 namespace {
 
 using mappingtest::addBody;
+using mappingtest::addChain;
 using mappingtest::addBodyMaps;
 using mappingtest::bodyMap;
 using mappingtest::joined;
+using mappingtest::motionOf;
 using mappingtest::values;
 using motiontest::takeMessages;
 
@@ -222,4 +225,43 @@ TEST(KaChangeBodyMotionTest, CopyBodyValuesTakesTheBodysKeyValues) {
   work = values({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   KaCopyBodyValues(work, KaWritableBodyMapWrapper(), frame, other, false);
   EXPECT_EQ(joined(work), joined(values({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+}
+
+TEST(KaChangeBodyMotionTest, WalksA200000DeepChainOnASmallStack) {
+  // Only the deepest body moves; every walk goes down the whole chain, by
+  // variable and by pose, and onto a base motion.
+  const int depth = 200000;
+  KaModel sourceModel, destModel;
+  addChain(sourceModel, depth);
+  addChain(destModel, depth);
+  KaUnlockedMapping sourceMapping;
+  KaLockedMapping destMapping;
+  addBodyMaps(sourceMapping, {bodyMap(depth, {1, 2, 3, 4, 5, 6})});
+  addBodyMaps(destMapping, {bodyMap(depth, {1, 2, 3, 4, 5, 6})});
+  KaMotion source = motionOf({{1, values({1, 2, 3, 0.1f, 0.2f, 0.3f})}});
+  KaMotion byVariable = motionOf({{1, values({0, 0, 0, 0, 0, 0})}});
+  KaMotion byPose = byVariable, onBase = byVariable;
+  KaMotion base = motionOf({{1, values({0, 0, 5, 0, 0, 0})}});
+  KtDArray<int> channels = allChannels();
+  testsupport::onSmallStack([&] {
+    const KaGenericBody& from = *sourceModel.body(1);
+    const KaGenericBody& to = *destModel.body(1);
+    KaChangeBodyMotion(to, destMapping, byVariable, from, sourceMapping, source, 1, 1, 1, true, nullptr, 0, &channels);
+    KaChangeBodyMotion(to, destMapping, byPose, from, sourceMapping, source, 1, 1, 1, true, nullptr, 0, nullptr);
+    KaChangeBodyMotion(to, destMapping, onBase, from, sourceMapping, source, 1, 1, 1, true, &base, 0, &channels);
+  });
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(joined(byVariable.frame(0)->values()), "1 2 3 0.1 0.2 0.3");
+  const float want[6] = {1, 2, 3, 0.1f, 0.2f, 0.3f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(byPose.frame(0)->values()[i], want[i], 1e-4f) << i;
+  EXPECT_NE(joined(onBase.frame(0)->values()), joined(byVariable.frame(0)->values()));
+
+  // A chain one body shorter on the destination side is refused.
+  KaModel shorter;
+  addChain(shorter, depth - 1);
+  testsupport::onSmallStack([&] {
+    KaChangeBodyMotion(*shorter.body(1), destMapping, byPose, *sourceModel.body(1), sourceMapping, source, 1, 1, 1,
+                       true, nullptr, 0, nullptr);
+  });
+  EXPECT_NE(takeMessages().find("does not match the number of children (0) of body b199999."), std::string::npos);
 }

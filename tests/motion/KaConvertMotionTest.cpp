@@ -6,10 +6,12 @@
 #include <limits>
 
 #include "tests/motion/MappingTestSupport.h"
+#include "tests/support/SmallStack.h"
 
 namespace {
 
 using mappingtest::addBody;
+using mappingtest::addChain;
 using mappingtest::addBodyMaps;
 using mappingtest::bodyMap;
 using mappingtest::joined;
@@ -281,3 +283,26 @@ TEST(KaConvertMotionTest, ResampleAndMotionChecks) {
 }
 
 }  // namespace
+
+TEST(KaConvertMotionTest, ConvertsOverADeepChainOnASmallStack) {
+  // The rest and posed world tables and the fit go down the whole chain, far
+  // deeper than a 1 MB stack would take one call per level; the deepest body
+  // takes the source's pose.
+  const int depth = 10000;
+  KaModel sourceModel, targetModel;
+  addChain(sourceModel, depth);
+  addChain(targetModel, depth);
+  KaUnlockedMapping sourceMapping;
+  KaLockedMapping targetMapping;
+  addBodyMaps(sourceMapping, {bodyMap(depth, {1, 2, 3, 4, 5, 6})});
+  addBodyMaps(targetMapping, {bodyMap(depth, {1, 2, 3, 4, 5, 6})});
+  KaMotion motion, out;
+  motion.appendFrame(KaFrame(1, values({1, 2, 3, 0.1f, 0.2f, 0.3f})));
+  testsupport::onSmallStack([&] {
+    KaConvertFrames(out, sourceModel, sourceMapping, motion, targetModel, targetMapping, true, false, KaFitOptions(),
+                    false, 1.0f);
+  });
+  EXPECT_EQ(takeMessages(), "");
+  ASSERT_EQ(out.frameCount(), 1);
+  expectNear(out.frame(0)->values(), {1, 2, 3, 0.1f, 0.2f, 0.3f});
+}

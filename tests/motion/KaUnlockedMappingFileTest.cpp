@@ -322,16 +322,20 @@ TEST_F(KaUnlockedMappingFileTest, LoadResolvesIncludesUnderOffsets) {
   EXPECT_TRUE(unresolved == m);
 }
 
-TEST_F(KaUnlockedMappingFileTest, IncludeFailuresLeaveTheMappingAsRead) {
+TEST_F(KaUnlockedMappingFileTest, IncludeFailuresLeaveTheMappingAsItWas) {
+  // The mapping holds a blend effect map before every failed load.
+  KaUnlockedMapping m;
+  m.addBlendEffectMap("face", KtArray<KaUnlockedMapping::SliderVar>());
+  const KaUnlockedMapping before = m;
   std::string self = dir / "self.map";
   file("self.map", kHead + "9\n1\n" + kRecord + "INCLUDE {\n  FILE_NAME: " + self + "\n}\n");
-  KaUnlockedMapping m;
   EXPECT_FALSE(m.load(KtStr(self.c_str()), true));
   EXPECT_EQ(takeMessages(), "Unable to read file '" + self +
                                 "'. | Unable to include sub-mapping. | Circular INCLUDE: \"" + self +
                                 "\" is already being read.");
-  EXPECT_EQ(m.bodyMapCount(), 1);
-  EXPECT_EQ(m.includes().count(), 1u);
+  EXPECT_TRUE(m == before);
+  EXPECT_EQ(m.bodyMapCount(), 0);
+  EXPECT_EQ(m.includes().count(), 0u);
 
   // A cycle of two files, and a missing file.
   std::string a = dir / "a.map", b = dir / "b.map";
@@ -339,11 +343,13 @@ TEST_F(KaUnlockedMappingFileTest, IncludeFailuresLeaveTheMappingAsRead) {
   file("b.map", kHead + "0\n0\nINCLUDE {\n  FILE_NAME: " + a + "\n}\n");
   EXPECT_FALSE(m.load(KtStr(a.c_str()), true));
   EXPECT_NE(takeMessages().find("Circular INCLUDE"), std::string::npos);
+  EXPECT_TRUE(m == before);
   file("c.map", kHead + "0\n0\nINCLUDE {\n  FILE_NAME: " + dir / "none.map" + "\n}\n");
   EXPECT_FALSE(m.load(KtStr((dir / "c.map").c_str()), true));
   std::string missing = takeMessages();
   EXPECT_EQ(missing.rfind("Unable to read file '" + dir / "c.map" + "'. | Unable to include sub-mapping. | ", 0), 0u)
       << missing;
+  EXPECT_TRUE(m == before);
 
   // Overlapping ids in a merge.
   file("d.map", kHead + "9\n1\n" + kRecord + "INCLUDE {\n  FILE_NAME: " + dir / "self.map" +
@@ -353,7 +359,19 @@ TEST_F(KaUnlockedMappingFileTest, IncludeFailuresLeaveTheMappingAsRead) {
   EXPECT_EQ(takeMessages(), "Unable to read file '" + dir / "d.map" +
                                 "'. | Unable to include sub-mapping. | The resulting mapping would have overlapping "
                                 "system variable ids.");
-  EXPECT_EQ(m.includes().count(), 1u);
+  EXPECT_TRUE(m == before);
+
+  // A record cut short, and an INCLUDE file name past 4096 characters.
+  file("cut.map", kHead + "9\n1\n" + kRecord.substr(0, kRecord.size() / 2));
+  EXPECT_FALSE(m.load(KtStr((dir / "cut.map").c_str()), true));
+  takeMessages();
+  EXPECT_TRUE(m == before);
+  file("long.map", kHead + "0\n0\nINCLUDE {\n  FILE_NAME: " + std::string(4097, 'n') + "\n}\n");
+  EXPECT_FALSE(m.load(KtStr((dir / "long.map").c_str()), true));
+  std::string refused = takeMessages();
+  EXPECT_NE(refused.find("Unable to read include. | FILE_NAME is longer than 4096 characters."), std::string::npos)
+      << refused;
+  EXPECT_TRUE(m == before);
 }
 
 TEST_F(KaUnlockedMappingFileTest, IncludeChainsEndAtTheDepthLimit) {

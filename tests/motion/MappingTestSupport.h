@@ -84,6 +84,12 @@ inline KaBody* addBody(KaModel& model, int id, int parentId, const char* name, K
   return model.createBody(id, parentId, name, m);
 }
 
+// A root and bodies 1 to depth in one chain, each one unit along Y from its parent.
+inline void addChain(KaModel& model, int depth) {
+  model.addRootBody();
+  for (int id = 1; id <= depth; ++id) addBody(model, id, id - 1, ("b" + std::to_string(id)).c_str(), KtPoint(0, 1, 0));
+}
+
 // A motion of frames with the ids, each holding the values.
 inline KaMotion motionOf(std::initializer_list<std::pair<int, KaFrameValues>> frames) {
   KaMotion motion;

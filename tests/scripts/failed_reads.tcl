@@ -70,6 +70,11 @@ check .model_set model model_v2.mdl
 check .scaling_set scaling scaling_125.scl
 check .motion_set motion motion_take.mot
 check .3ddata_set 3ddata 3d_frame7.txt
+check .tmf_set tmf tmf_take.tmf
+check .probdef_set probdef skeleton.pd
+set probdef [.probdef_set.create pd]
+$probdef.read $data/skeleton.pd
+check .bodydef_set bodydef skeleton.bd
 
 puts "-- a missing INCLUDE keeps the scaling"
 set s [.scaling_set.create]
