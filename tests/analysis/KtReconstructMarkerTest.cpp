@@ -21,7 +21,7 @@
 
 namespace {
 
-const KtVector3d kZero(0, 0, 0);
+const KtVector3d kOrigin(0, 0, 0);
 const KtVector3d kTarget(1, 2, 3);
 
 // A bone below the root moved by variable 1, without users yet.
@@ -34,7 +34,7 @@ struct Limb {
     bone.addDofs(axes);
     root.active = bone.active = 0;
   }
-  KtMarkerRecord* record(int32_t id) { return new KtMarkerRecord(id, kMarkerReal, kZero, &bone); }
+  KtMarkerRecord* record(int32_t id) { return new KtMarkerRecord(id, kMarkerReal, kOrigin, &bone); }
   bool inFit(KtMarkerRecord* r) const {
     std::vector<KtMarkerRecord*> fit = markerChain(bone.fitMarkers, true);
     return std::find(fit.begin(), fit.end(), r) != fit.end();
@@ -70,7 +70,7 @@ void frameOf(KtBlobFrameSet& set, uint32_t cameras, const std::vector<std::vecto
 TEST(KtReconstructMarker, OneCameraGivesOneRayAndKeepsThePosition) {
   KtBlobFrameSet set;
   frameOf(set, 3, {{2}});
-  KtMarkerRecord record(1, kMarkerReal, kZero, nullptr);
+  KtMarkerRecord record(1, kMarkerReal, kOrigin, nullptr);
   record.measured = KtVector3d(7, 7, 7);
   record.weight = 4;
   KtReconstructMarker(set.frame(1), record, nullptr, true, false);
@@ -83,7 +83,7 @@ TEST(KtReconstructMarker, OneCameraGivesOneRayAndKeepsThePosition) {
 TEST(KtReconstructMarker, TwoOrMoreRaysGiveTheirClosestPoint) {
   KtBlobFrameSet set;
   frameOf(set, 4, {{1, 3, 4}, {}});
-  KtMarkerRecord record(1, kMarkerReal, kZero, nullptr);
+  KtMarkerRecord record(1, kMarkerReal, kOrigin, nullptr);
   record.weight = 6;
   KtReconstructMarker(set.frame(1), record, nullptr, true, false);
   EXPECT_EQ(record.rayCount, 3u);
@@ -95,7 +95,7 @@ TEST(KtReconstructMarker, TwoOrMoreRaysGiveTheirClosestPoint) {
     EXPECT_EQ(record.rays[i].weight, expected[i] / 2) << i;
   }
 
-  KtMarkerRecord plain(1, kMarkerReal, kZero, nullptr);
+  KtMarkerRecord plain(1, kMarkerReal, kOrigin, nullptr);
   for (double& w : plain.rayWeights) w = -1;
   KtReconstructMarker(set.frame(1), plain, nullptr, false, false);
   EXPECT_EQ(plain.rayCount, 3u);
@@ -123,7 +123,7 @@ TEST(KtReconstructMarker, EnteringAndLeavingTheFit) {
     frameOf(set, 2, {{}, {1}});
     Limb limb;
     KtMarkerRecord* record = limb.record(c.seen ? 2 : 1);
-    if (c.paired) new KtMarkerRecord(3, kMarkerReal, kZero, &limb.bone, record);
+    if (c.paired) new KtMarkerRecord(3, kMarkerReal, kOrigin, &limb.bone, record);
     if (c.takingPart)
       KtMarkerRecord::attach(*record, limb.variables);
     else
@@ -173,7 +173,7 @@ TEST(KtReconstructMarker, AtMost150Rays) {
   frameOf(set, cameras, {all});
   // The cameras after the 150th see something else.
   for (uint32_t c = 151; c <= cameras; ++c) set.blob(1, c, 1).ray.point = KtVector3d(40, 40, 40);
-  KtMarkerRecord record(1, kMarkerReal, kZero, nullptr);
+  KtMarkerRecord record(1, kMarkerReal, kOrigin, nullptr);
   record.weight = 150;
   KtReconstructMarker(set.frame(1), record, nullptr, true, false);
   EXPECT_EQ(record.rayCount, 150u);

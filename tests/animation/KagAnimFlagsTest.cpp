@@ -12,6 +12,7 @@
 #include "graphics/KagModel.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ public:
   std::vector<int> log;
 };
 
-template <class T>
-std::vector<T> items(const KtList<T>& list) {
-  std::vector<T> out;
-  for (KtListReadCursor<T> c(&list); !c.atEnd(); c.next()) out.push_back(c.item());
-  return out;
-}
+using animtest::items;
 
 // 0 -> 1 -> {2 -> {4, 5}, 3}. Bodies 3, 4 and 5 move; 2 has a map without variables.
 class KagAnimFlagsTest : public ::testing::Test {

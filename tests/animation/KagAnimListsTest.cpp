@@ -9,20 +9,13 @@
 #include "graphics/KagModel.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
-class Marker : public KagDrawable {
-public:
-  void draw(bool) override {}
-};
+using animtest::Marker;
 
-template <class T>
-std::vector<T> items(const KtList<T>& list) {
-  std::vector<T> out;
-  for (KtDLListReadCursor c(&list); !c.atEnd(); c.next()) out.push_back(*static_cast<T*>(c.data()));
-  return out;
-}
+using animtest::items;
 
 std::vector<int> ids(const KtList<KagBody*>& list) {
   std::vector<int> out;

@@ -12,6 +12,7 @@
 #include "motion/KaMotion.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
@@ -109,10 +110,7 @@ TEST(KagAnim, BodyMatrixFromTheMappingAtTheCurrentFrame) {
 namespace {
 
 // A drawable that draws nothing.
-class Marker : public KagDrawable {
-public:
-  void draw(bool) override {}
-};
+using animtest::Marker;
 
 // reset's table of 101 slots with bodies 0, 1, 3 and 5 (5 under 1).
 void makeSparseModel(KagModel& model) {
@@ -130,12 +128,7 @@ std::vector<int> ids(const KagAnim& anim) {
 
 std::vector<int> index(const KagAnim& anim) { return std::vector<int>(anim.bodyIndex.begin(), anim.bodyIndex.end()); }
 
-template <class T>
-std::vector<T> items(const KtList<T>& list) {
-  std::vector<T> out;
-  for (KtListReadCursor<T> c(&list); !c.atEnd(); c.next()) out.push_back(c.item());
-  return out;
-}
+using animtest::items;
 
 }  // namespace
 

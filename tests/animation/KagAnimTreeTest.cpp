@@ -19,28 +19,21 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/animation/AnimTestSupport.h"
 
 using testbody::addPolygon;
 using testbody::addVertex;
 
 namespace {
 
-class Marker : public KagDrawable {
-public:
-  void draw(bool) override {}
-};
+using animtest::Marker;
 
-template <class T>
-std::vector<T> items(const KtList<T>& list) {
-  std::vector<T> out;
-  for (KtListReadCursor<T> c(&list); !c.atEnd(); c.next()) out.push_back(c.item());
-  return out;
-}
+using animtest::items;
 
 std::vector<KagAnim*> children(const KagAnim& a) { return {a.children.begin(), a.children.end()}; }
 
 // Root 0 with bodies 1 and 2 under it.
-void makeModel(KagModel& model) {
+void makeTwoChildModel(KagModel& model) {
   model.reset();
   model.addBody(model.body(0), 1);
   model.addBody(model.body(0), 2);
@@ -52,7 +45,7 @@ bool operator==(const KagAnimBody_t& a, const KagAnimBody_t& b) { return a.anim 
 
 TEST(KagAnimTree, MoveFromABodyToAWholeAnimation) {
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KagAnim first(&model, nullptr, nullptr, nullptr), second(&model, nullptr, nullptr, nullptr);
   KagAnim child, other;
   Marker marker;
@@ -88,7 +81,7 @@ TEST(KagAnimTree, MoveFromABodyToAWholeAnimation) {
 
 TEST(KagAnimTree, MoveWithoutAParentAndRefusedMoves) {
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KagAnim root(&model, nullptr, nullptr, nullptr), loose, grandchild;
   // A child without a parent is simply hung.
   EXPECT_EQ(loose.indexInParent(), -1);
@@ -118,10 +111,10 @@ TEST(KagAnimTree, MoveWithoutAParentAndRefusedMoves) {
 
 TEST(KagAnimTree, FindingChildren) {
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KagAnim root(&model, nullptr, nullptr, nullptr);
   KagModel otherModel;
-  makeModel(otherModel);
+  makeTwoChildModel(otherModel);
   KagAnim a(&otherModel, nullptr, nullptr, nullptr), b, c, d;
   KaMotion motion;
   ASSERT_TRUE(root.addChild(&a));
@@ -167,7 +160,7 @@ TEST(KagAnimTree, FindingChildren) {
 
 TEST(KagAnimTree, CommonPositions) {
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KagAnim root(&model, nullptr, nullptr, nullptr), other;
   KagAnim on1(&model, nullptr, nullptr, nullptr), alsoOn1, on2, whole, below;
   ASSERT_TRUE(root.addChildToBody(1, &on1));
@@ -280,7 +273,7 @@ TEST(KagAnimTree, SettingsReachTheSubtree) {
 
 TEST(KagAnimTree, MarksHidesAndOverrides) {
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KagAnim root(&model, nullptr, nullptr, nullptr), child(&model, nullptr, nullptr, nullptr);
   ASSERT_TRUE(root.addChildToBody(1, &child));
 
@@ -335,7 +328,7 @@ TEST(KagAnimTree, MarksHidesAndOverrides) {
 
 TEST(KagAnimTree, TurningDeformationOffResetsTheVertices) {
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KagBody& body = *model.body(1);
   KagVertex* v = addVertex(body, 1, 2, 3);
   auto* blend = new KagVertexBlendEffect;
@@ -384,8 +377,8 @@ TEST(KagAnimTree, QueriesFindAGrandchild) {
   };
   for (const Row& row : rows) {
     KagModel model, plain;
-    makeModel(model);
-    makeModel(plain);
+    makeTwoChildModel(model);
+    makeTwoChildModel(plain);
     KagAnim root(&plain, nullptr, nullptr, nullptr), child, grandchild(&model, nullptr, nullptr, nullptr);
     ASSERT_TRUE(root.addChild(&child));
     ASSERT_TRUE(child.addChild(&grandchild));
@@ -397,7 +390,7 @@ TEST(KagAnimTree, QueriesFindAGrandchild) {
 
   // Poseable: one animation with model, mapping and motion together.
   KagModel model;
-  makeModel(model);
+  makeTwoChildModel(model);
   KaUnlockedMapping mapping;
   KaMotion motion;
   KagAnim root(&model, nullptr, &motion, nullptr), child(nullptr, &mapping, nullptr, nullptr);
@@ -413,8 +406,8 @@ TEST(KagAnimTree, QueriesFindAGrandchild) {
 TEST(KagAnimTree, LightsOfTheWholeTree) {
   ZTCL_REQUIRE_GL();
   KagModel lit, dark;
-  makeModel(lit);
-  makeModel(dark);
+  makeTwoChildModel(lit);
+  makeTwoChildModel(dark);
   lit.lights().append(new KagLight);
   lit.lights().at(0)->on = true;
   KagAnim root(&dark, nullptr, nullptr, nullptr), child, grandchild(&lit, nullptr, nullptr, nullptr);

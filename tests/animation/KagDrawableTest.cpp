@@ -10,14 +10,12 @@
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
 #include "motion/KaUnlockedTransform.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
 // A drawable that draws nothing.
-class Marker : public KagDrawable {
-public:
-  void draw(bool) override {}
-};
+using animtest::Marker;
 
 // A rotation about z by a, then x by b, with an origin that must never reach the result.
 KtCoordSystem turned(float a, float b, const KtPoint& origin) {

@@ -20,7 +20,7 @@ using testing::HasSubstr;
 
 namespace {
 
-const std::string kHeader = "Torva Studios Directory History File\nv1.00\n";
+const std::string kHistoryHeader = "Torva Studios Directory History File\nv1.00\n";
 
 using testsupport::readFile;
 using testsupport::takeMessages;
@@ -94,7 +94,7 @@ TEST_F(KtDirHistLibTest, SaveWritesTheTwentyNewestAndLoadReadsThemBack) {
   lib.addEntry("other", "/o");
   EXPECT_EQ(entries(lib, "open").size(), 25u);
 
-  std::string expected = kHeader + "CONTEXT {\n  NAME: \"open\"\n  ENTRIES {\n";
+  std::string expected = kHistoryHeader + "CONTEXT {\n  NAME: \"open\"\n  ENTRIES {\n";
   Strings newest;
   for (int i = 24; i >= 5; --i) {
     expected += "    /d" + std::to_string(i) + "\n";
@@ -121,7 +121,7 @@ TEST_F(KtDirHistLibTest, PathVariableIsWrittenAsReference) {
   lib.addEntry("m", "/dx/other");
   lib.addEntry("m", "/d/motion");
   EXPECT_EQ(entries(lib, "m"), (Strings{"/d/motion", "/dx/other"}));
-  EXPECT_EQ(readFile(path), kHeader + "CONTEXT {\n  NAME: \"m\"\n  ENTRIES {\n"
+  EXPECT_EQ(readFile(path), kHistoryHeader + "CONTEXT {\n  NAME: \"m\"\n  ENTRIES {\n"
                                       "    $KEM_DATA_DIR/motion\n    /dx/other\n  }\n}\n");
   KtDirHistLib again;
   again.setHistoryFilePath(path.c_str());
@@ -175,11 +175,11 @@ TEST_F(KtDirHistLibTest, LoadRejectsBadFilesAndEmptiesTheHistory) {
       {"no version line", id, "Unable to read datafile version number."},
       {"version 2", id + "v2.00\n", "Unsupported datafile version 2.00.  Application uses version 1.00."},
       {"version 0.9", id + "v0.90\n", "Unsupported datafile version 0.90.  Application uses version 1.00."},
-      {"unquoted name", kHeader + good + "CONTEXT {\n  NAME: plain\n}\n",
+      {"unquoted name", kHistoryHeader + good + "CONTEXT {\n  NAME: plain\n}\n",
        "Unable to read entry from CONTEXT section. | Unable to read value for NAME. | '\"' expected."},
-      {"bad item in context", kHeader + "CONTEXT {\n  junk line\n}\n",
+      {"bad item in context", kHistoryHeader + "CONTEXT {\n  junk line\n}\n",
        "Unable to read entry from CONTEXT section. | No ':' or '{' following tag 'junk line'."},
-      {"unclosed context", kHeader + good + "CONTEXT {\n  NAME: \"a\"\n",
+      {"unclosed context", kHistoryHeader + good + "CONTEXT {\n  NAME: \"a\"\n",
        "Hit end of file without reading '}' for tag CONTEXT"},
   };
   TempDir t;
@@ -236,7 +236,7 @@ TEST_F(KtDirHistLibTest, TextTheFileCannotHoldStaysInMemoryOnly) {
 TEST_F(KtDirHistLibTest, CallerMessagesDoNotSpoilLoadOrSave) {
   TempDir t;
   std::string path = t / "dir_history";
-  writeFile(path, kHeader + "CONTEXT {\n  NAME: \"c\"\n  ENTRIES {\n    /a\n  }\n}\n");
+  writeFile(path, kHistoryHeader + "CONTEXT {\n  NAME: \"c\"\n  ENTRIES {\n    /a\n  }\n}\n");
   KtDirHistLib lib;
   lib.setHistoryFilePath(path.c_str());
   KtPushError("earlier");
@@ -275,7 +275,7 @@ TEST_F(KtDirHistLibTest, SaveInsideTheDataDirectory) {
 
   ASSERT_EQ(mkdir(ws.c_str(), 0777), 0);
   lib.addEntry("c", "/b");
-  EXPECT_EQ(readFile(path), kHeader + "CONTEXT {\n  NAME: \"c\"\n  ENTRIES {\n    /b\n    /a\n  }\n}\n");
+  EXPECT_EQ(readFile(path), kHistoryHeader + "CONTEXT {\n  NAME: \"c\"\n  ENTRIES {\n    /b\n    /a\n  }\n}\n");
   EXPECT_EQ(takeMessages(), "");
 }
 
@@ -285,7 +285,7 @@ TEST_F(KtDirHistLibTest, WorkspaceChangeMovesAHistoryInsideTheDataDirectory) {
   ASSERT_EQ(mkdir(oldWs.c_str(), 0777), 0);
   ASSERT_EQ(mkdir(newWs.c_str(), 0777), 0);
   ASSERT_EQ(mkdir((newWs + "/.workspace").c_str(), 0777), 0);
-  writeFile(newWs + "/.workspace/dir_history", kHeader + "CONTEXT {\n  NAME: \"n\"\n  ENTRIES {\n    /n\n  }\n}\n");
+  writeFile(newWs + "/.workspace/dir_history", kHistoryHeader + "CONTEXT {\n  NAME: \"n\"\n  ENTRIES {\n    /n\n  }\n}\n");
 
   KtWorkspaceHandler handler;
   KtWorkspaceHandler::setInstance(&handler);

@@ -22,7 +22,7 @@ namespace {
 
 using testsupport::TempDir;
 
-void touch(const std::string& p, time_t mtime = 0) {
+void touchFile(const std::string& p, time_t mtime = 0) {
   std::ofstream(p) << "x";
   if (mtime) {
     struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
@@ -45,8 +45,8 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 TEST(KtListDirectory, KindsKeepFilesDirectoriesOrBoth) {
   TempDir t;
-  touch(t / "b");
-  touch(t / "a");
+  touchFile(t / "b");
+  touchFile(t / "a");
   ASSERT_EQ(mkdir((t / "d").c_str(), 0755), 0);
   struct Case {
     int kind;
@@ -69,9 +69,9 @@ TEST(KtListDirectory, KindsKeepFilesDirectoriesOrBoth) {
 
 TEST(KtListDirectory, SortByTimePutsTheNewestFirst) {
   TempDir t;
-  touch(t / "old", 1000000000);
-  touch(t / "newest", 1300000000);
-  touch(t / "middle", 1200000000);
+  touchFile(t / "old", 1000000000);
+  touchFile(t / "newest", 1300000000);
+  touchFile(t / "middle", 1200000000);
   ASSERT_EQ(mkdir((t / "dir").c_str(), 0755), 0);
   struct timespec times[2] = {{1100000000, 0}, {1100000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (t / "dir").c_str(), times, 0), 0);
@@ -83,9 +83,9 @@ TEST(KtListDirectory, SortByTimePutsTheNewestFirst) {
 
 TEST(KtListDirectory, PatternKeepsExistingMatchingEntries) {
   TempDir t;
-  touch(t / "x.tcl");
-  touch(t / "x.tcl.gz");
-  touch(t / "z.TCL");
+  touchFile(t / "x.tcl");
+  touchFile(t / "x.tcl.gz");
+  touchFile(t / "z.TCL");
   ASSERT_EQ(symlink((t / "gone").c_str(), (t / "y.tcl").c_str()), 0);
   ASSERT_EQ(mkdir((t / "w.tcl").c_str(), 0755), 0);
   EXPECT_EQ(strings(KtListDirectory(t.path().c_str(), 1, 1, "*.tcl")), (std::vector<std::string>{"w.tcl", "x.tcl"}));
@@ -150,10 +150,10 @@ TEST(KtListDirectory, SortByKeyMovesNamesWithKeys) {
 
 TEST(KtListDirectory, FindFilesListsContentsBeforeTheirDirectory) {
   TempDir t;
-  touch(t / "a.tcl");
+  touchFile(t / "a.tcl");
   ASSERT_EQ(mkdir((t / "d").c_str(), 0755), 0);
-  touch(t / "d/e.tcl");
-  touch(t / "d/f.txt");
+  touchFile(t / "d/e.tcl");
+  touchFile(t / "d/f.txt");
   ASSERT_EQ(mkdir((t / "d/g").c_str(), 0755), 0);
   ASSERT_EQ(symlink("..", (t / "d/up").c_str()), 0);  // a way back up: not walked twice
 
@@ -191,7 +191,7 @@ TEST(KtListDirectory, FindFilesListsContentsBeforeTheirDirectory) {
 
 TEST(KtListDirectory, RemoveTree) {
   TempDir t;
-  touch(t / "plain");
+  touchFile(t / "plain");
   EXPECT_FALSE(KtRemoveTree((t / "plain").c_str()));
   EXPECT_TRUE(fs::exists(t / "plain"));
   EXPECT_FALSE(KtRemoveTree((t / "missing").c_str()));
@@ -199,14 +199,14 @@ TEST(KtListDirectory, RemoveTree) {
 
   // Something outside the tree that links inside it point at.
   ASSERT_EQ(mkdir((t / "keep").c_str(), 0755), 0);
-  touch(t / "keep/precious");
+  touchFile(t / "keep/precious");
 
   ASSERT_EQ(mkdir((t / "tree").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((t / "tree/sub").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((t / "tree/sub/deeper").c_str(), 0755), 0);
-  touch(t / "tree/f");
-  touch(t / "tree/sub/g");
-  touch(t / "tree/sub/deeper/h");
+  touchFile(t / "tree/f");
+  touchFile(t / "tree/sub/g");
+  touchFile(t / "tree/sub/deeper/h");
   ASSERT_EQ(symlink((t / "keep").c_str(), (t / "tree/sub/link").c_str()), 0);
   ASSERT_EQ(symlink((t / "gone").c_str(), (t / "tree/dangling").c_str()), 0);
 
@@ -221,7 +221,7 @@ TEST(KtListDirectory, RemoveTree) {
   // A failure stops the removal and answers false.
   ASSERT_EQ(mkdir((t / "locked").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((t / "locked/inner").c_str(), 0755), 0);
-  touch(t / "locked/inner/f");
+  touchFile(t / "locked/inner/f");
   ASSERT_EQ(chmod((t / "locked/inner").c_str(), 0555), 0);
   if (geteuid() != 0) {
     EXPECT_FALSE(KtRemoveTree((t / "locked").c_str()));

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kHeader = "Kem Camera Calibration File\nv1.00\n";
+const std::string kCalibrationHeader = "Kem Camera Calibration File\nv1.00\n";
 
 KtDArray<float> sequence(float first) {
   KtDArray<float> values(11);
@@ -49,7 +49,7 @@ TEST(KhCalibrationFile, WritesTheExactLayout) {
   data.extra[0].K = 0.25f;
   data.extra[0].distortion.radial2 = 5;  // not written: K wins
   data.extra[0].region = KhImageRegion(0, 512, 0, 440);
-  EXPECT_EQ(written(data), kHeader +
+  EXPECT_EQ(written(data), kCalibrationHeader +
                                camera(std::string(kDLTBlock) +
                                       "  K: 0.25\n"
                                       "  IMAGE_REGION {\n"
@@ -171,42 +171,42 @@ TEST(KhCalibrationFile, ErrorsStopTheRead) {
        "File is not a Kem Camera Calibration File | Invalid datafile header id."},
       {"version", "Kem Camera Calibration File\nv2.00\n", 0,
        "Unsupported datafile version 2.00. Application uses version 1.00."},
-      {"K and distortion", kHeader + camera("  K: 0.1\n  DISTORTION {\n    RADIAL2: 0.5\n  }\n"), 0,
+      {"K and distortion", kCalibrationHeader + camera("  K: 0.1\n  DISTORTION {\n    RADIAL2: 0.5\n  }\n"), 0,
        "A camera cannot have both K and DISTORTION values\n"},
-      {"too few cameras", kHeader + camera(kDLTBlock) + camera(kDLTBlock) + camera(kDLTBlock), 4,
+      {"too few cameras", kCalibrationHeader + camera(kDLTBlock) + camera(kDLTBlock) + camera(kDLTBlock), 4,
        "The calibration file contains 3 cameras, but 4 cameras were expected."},
-      {"distortion value", kHeader + camera("  DISTORTION {\n    RADIAL1: x\n  }\n"), 0,
+      {"distortion value", kCalibrationHeader + camera("  DISTORTION {\n    RADIAL1: x\n  }\n"), 0,
        "Error reading DISTORTION parameters in camera 1. | Invalid RADIAL1 value."},
-      {"region value", kHeader + camera(kDLTBlock) + camera("  IMAGE_REGION {\n    TOP_EDGE_Y: 1 2\n  }\n"), 0,
+      {"region value", kCalibrationHeader + camera(kDLTBlock) + camera("  IMAGE_REGION {\n    TOP_EDGE_Y: 1 2\n  }\n"), 0,
        "Error reading IMAGE_REGION parameters in camera 2. | Invalid TOP_EDGE_Y value."},
-      {"short DLT", kHeader + camera("  DLT {\n" + bad + "  }\n"), 0, "Error reading DLT parameters in camera 1."},
-      {"K value", kHeader + camera("  K: 0.1x\n"), 0, "Invalid K value in camera 1."},
+      {"short DLT", kCalibrationHeader + camera("  DLT {\n" + bad + "  }\n"), 0, "Error reading DLT parameters in camera 1."},
+      {"K value", kCalibrationHeader + camera("  K: 0.1x\n"), 0, "Invalid K value in camera 1."},
       // Numbers outside the float range would be kept as infinity and saved as "inf".
-      {"K beyond float", kHeader + camera("  K: 1e39\n"), 0, "Invalid K value in camera 1."},
-      {"DLT beyond float", kHeader + camera("  DLT: 1 2 3 4 5 6 7 8 9 10 -1e39\n"), 0,
+      {"K beyond float", kCalibrationHeader + camera("  K: 1e39\n"), 0, "Invalid K value in camera 1."},
+      {"DLT beyond float", kCalibrationHeader + camera("  DLT: 1 2 3 4 5 6 7 8 9 10 -1e39\n"), 0,
        "Error reading DLT parameters in camera 1."},
-      {"distortion beyond float", kHeader + camera("  DISTORTION {\n    RADIAL1: 1e39\n  }\n"), 0,
+      {"distortion beyond float", kCalibrationHeader + camera("  DISTORTION {\n    RADIAL1: 1e39\n  }\n"), 0,
        "Error reading DISTORTION parameters in camera 1. | Invalid RADIAL1 value."},
-      {"not a camera", kHeader + "FRAME {\n  FRAME_ID: 1\n}\n", 0, "Invalid keyword \"FRAME\"."},
+      {"not a camera", kCalibrationHeader + "FRAME {\n  FRAME_ID: 1\n}\n", 0, "Invalid keyword \"FRAME\"."},
       {"frames out of order",
-       kHeader + camera("  FRAME {\n    FRAME_ID: 2\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n  }\n"
+       kCalibrationHeader + camera("  FRAME {\n    FRAME_ID: 2\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n  }\n"
                         "  FRAME {\n    FRAME_ID: 1\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n  }\n"),
        0, "Error reading FRAME parameters in camera 1. | Camera frames must be consecutive starting at 1."},
-      {"frame id text", kHeader + camera("  FRAME {\n    FRAME_ID: one\n  }\n"), 0,
+      {"frame id text", kCalibrationHeader + camera("  FRAME {\n    FRAME_ID: one\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | Error reading FRAME_ID. | Invalid integer value."},
-      {"frame id zero", kHeader + camera("  FRAME {\n    FRAME_ID: 0\n  }\n"), 0,
+      {"frame id zero", kCalibrationHeader + camera("  FRAME {\n    FRAME_ID: 0\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | Invalid value for FRAME_ID."},
-      {"frame id twice", kHeader + camera("  FRAME {\n    FRAME_ID: 1\n    FRAME_ID: 1\n  }\n"), 0,
+      {"frame id twice", kCalibrationHeader + camera("  FRAME {\n    FRAME_ID: 1\n    FRAME_ID: 1\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | FRAME_ID specified multiple times."},
-      {"frame DLT twice", kHeader + camera("  FRAME {\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n    DLT: 1\n  }\n"), 0,
+      {"frame DLT twice", kCalibrationHeader + camera("  FRAME {\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n    DLT: 1\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | DLT specified multiple times."},
-      {"frame DLT short", kHeader + camera("  FRAME {\n    DLT: 1 2 3\n  }\n"), 0,
+      {"frame DLT short", kCalibrationHeader + camera("  FRAME {\n    DLT: 1 2 3\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | Error reading DLT parameters in camera 1."},
-      {"frame without id", kHeader + camera("  FRAME {\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n  }\n"), 0,
+      {"frame without id", kCalibrationHeader + camera("  FRAME {\n    DLT: 1 2 3 4 5 6 7 8 9 10 11\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | No FRAME_ID specified."},
-      {"frame without DLT", kHeader + camera("  FRAME {\n    FRAME_ID: 1\n  }\n"), 0,
+      {"frame without DLT", kCalibrationHeader + camera("  FRAME {\n    FRAME_ID: 1\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | No DLT specified."},
-      {"frame unknown tag", kHeader + camera("  FRAME {\n    FOO: 1\n  }\n"), 0,
+      {"frame unknown tag", kCalibrationHeader + camera("  FRAME {\n    FOO: 1\n  }\n"), 0,
        "Error reading FRAME parameters in camera 1. | Unknown keyword FOO."},
   };
   for (const Row& row : rows) {
@@ -225,7 +225,7 @@ TEST(KhCalibrationFile, WarningsAndAcceptedVariants) {
   KhCalibrationFileData data;
   // Unknown keywords: a warning in CAMERA and IMAGE_REGION, a line on standard error in DISTORTION.
   testing::internal::CaptureStderr();
-  EXPECT_EQ(readText(data, kHeader + camera("  FOO: 1\n  DISTORTION {\n    BAR: 2\n    RADIAL1: 0.5\n  }\n") +
+  EXPECT_EQ(readText(data, kCalibrationHeader + camera("  FOO: 1\n  DISTORTION {\n    BAR: 2\n    RADIAL1: 0.5\n  }\n") +
                                camera("  IMAGE_REGION {\n    BAZ: 3\n    LEFT_EDGE_X: 4\n  }\n")),
             "Warning: Unknown keyword BAZ. | Warning: Unknown keyword \"FOO\" in camera 1.");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown keyword BAR\n");
@@ -234,11 +234,11 @@ TEST(KhCalibrationFile, WarningsAndAcceptedVariants) {
   EXPECT_EQ(data.extra[1].region.leftEdgeX, 4.0f);
 
   // K with a distortion block that only repeats defaults.
-  EXPECT_EQ(readText(data, kHeader + camera("  K: 0.1\n  DISTORTION {\n    CENTER_X: 256\n  }\n")), "");
+  EXPECT_EQ(readText(data, kCalibrationHeader + camera("  K: 0.1\n  DISTORTION {\n    CENTER_X: 256\n  }\n")), "");
   EXPECT_EQ(data.extra[0].K, 0.1f);
 
   // More cameras than expected: the expected count stays.
-  std::string three = kHeader + camera(kDLTBlock) + camera(kDLTBlock) + camera(kDLTBlock);
+  std::string three = kCalibrationHeader + camera(kDLTBlock) + camera(kDLTBlock) + camera(kDLTBlock);
   EXPECT_EQ(readText(data, three, 2), "");
   EXPECT_EQ(data.numCameras, 2);
   EXPECT_EQ(readText(data, three, 0), "");
@@ -247,14 +247,14 @@ TEST(KhCalibrationFile, WarningsAndAcceptedVariants) {
 
 TEST(KhCalibrationFile, CalibrationDataReadAppliesOnlyCleanFiles) {
   KhCalibrationData calibration;
-  std::istringstream ok(kHeader + camera("  FOO: 1\n" + std::string(kDLTBlock)));
+  std::istringstream ok(kCalibrationHeader + camera("  FOO: 1\n" + std::string(kDLTBlock)));
   EXPECT_TRUE(calibration.read(ok));
   EXPECT_EQ(takeMessages(), "Warning: Unknown keyword \"FOO\" in camera 1.");
   ASSERT_EQ(calibration.numCameras, 1);
   EXPECT_TRUE(calibration.isCameraValid(0));
 
   KhCalibrationData before = calibration;
-  std::istringstream bad(kHeader + camera(kDLTBlock) + camera("  K: x\n"));
+  std::istringstream bad(kCalibrationHeader + camera(kDLTBlock) + camera("  K: x\n"));
   EXPECT_FALSE(calibration.read(bad));
   EXPECT_EQ(takeMessages(), "Invalid K value in camera 2.");
   EXPECT_TRUE(calibration == before);
@@ -270,7 +270,7 @@ TEST(KhCalibrationFile, LoadAndSaveFiles) {
   std::string name = dir / "rig.cal";
   EXPECT_TRUE(KhSaveCalibrationFile(data, name.c_str()));
   EXPECT_EQ(takeMessages(), "");
-  EXPECT_EQ(readFile(name).substr(0, 34), kHeader);
+  EXPECT_EQ(readFile(name).substr(0, 34), kCalibrationHeader);
 
   KhCalibrationData calibration;
   EXPECT_TRUE(calibration.load(name.c_str()));

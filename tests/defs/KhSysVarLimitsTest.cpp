@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<int> idsOf(const KhSysVarLimits& set) {
+std::vector<int> limitIds(const KhSysVarLimits& set) {
   std::vector<int> ids;
   for (KtListReadCursor<KhSysVarLimit> c(&set.limits()); !c.atEnd(); c.next()) ids.push_back(c.item().id);
   return ids;
@@ -86,7 +86,7 @@ TEST(KhSysVarLimits, SettersWidenTheMode) {
 
   EXPECT_EQ(set.find(99), nullptr);
   EXPECT_EQ(set.findOrAdd(3), set.find(3));
-  EXPECT_EQ(idsOf(set), (std::vector<int>{3, 8}));
+  EXPECT_EQ(limitIds(set), (std::vector<int>{3, 8}));
   KhSysVarLimit* copy = set.appendCopy(*set.find(3));
   EXPECT_NE(copy, set.find(3));  // find gives the first
   EXPECT_EQ(*copy, *set.find(3));
@@ -96,23 +96,23 @@ TEST(KhSysVarLimits, HighestRemoveAndRenumber) {
   EXPECT_EQ(KhSysVarLimits().highestSysVarId(), 0);
   KhSysVarLimits set = withIds({4, 2, 9, 2, 5});
   // setLower on an existing id changes that limit: four limits.
-  EXPECT_EQ(idsOf(set), (std::vector<int>{4, 2, 9, 5}));
+  EXPECT_EQ(limitIds(set), (std::vector<int>{4, 2, 9, 5}));
   EXPECT_EQ(set.highestSysVarId(), 9);
 
   set.appendCopy(KhSysVarLimit(2));
   set.removeSysVar(2);
-  EXPECT_EQ(idsOf(set), (std::vector<int>{4, 9, 5}));
+  EXPECT_EQ(limitIds(set), (std::vector<int>{4, 9, 5}));
   set.removeSysVars(arrayOf({5, 4, 5, 77}));
-  EXPECT_EQ(idsOf(set), (std::vector<int>{9}));
+  EXPECT_EQ(limitIds(set), (std::vector<int>{9}));
 
   KhSysVarLimits renumber = withIds({1, 3});
   EXPECT_TRUE(renumber.applySysVarIdMap(arrayOf({10, 20, 30})));
-  EXPECT_EQ(idsOf(renumber), (std::vector<int>{10, 30}));
+  EXPECT_EQ(limitIds(renumber), (std::vector<int>{10, 30}));
   // An id outside the map is refused and nothing changes.
   KhSysVarLimits outside = withIds({1, 4});
   EXPECT_FALSE(outside.applySysVarIdMap(arrayOf({10, 20, 30})));
   EXPECT_EQ(takeMessages(), "System variable id 4 has no entry in the id map.");
-  EXPECT_EQ(idsOf(outside), (std::vector<int>{1, 4}));
+  EXPECT_EQ(limitIds(outside), (std::vector<int>{1, 4}));
 }
 
 TEST(KhSysVarLimits, CopyAssignAndCompare) {
@@ -154,14 +154,14 @@ TEST(KhSysVarLimits, Merge) {
 
   KhSysVarLimits merged;
   ASSERT_TRUE(merged.merge(base, other, -1));
-  EXPECT_EQ(idsOf(merged), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(limitIds(merged), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(merged.find(3)->lower, 0);  // other's id 1, shifted
   EXPECT_EQ(merged.includes().count(), 1u);
 
   ASSERT_TRUE(merged.merge(merged, other, 10));
-  EXPECT_EQ(idsOf(merged), (std::vector<int>{1, 2, 3, 4, 11, 12}));
+  EXPECT_EQ(limitIds(merged), (std::vector<int>{1, 2, 3, 4, 11, 12}));
   ASSERT_TRUE(merged.merge(base, merged, 100));  // either argument may be this set
-  EXPECT_EQ(idsOf(merged), (std::vector<int>{1, 2, 101, 102, 103, 104, 111, 112}));
+  EXPECT_EQ(limitIds(merged), (std::vector<int>{1, 2, 101, 102, 103, 104, 111, 112}));
 
   struct Row {
     int offset;

@@ -28,7 +28,7 @@ KtMetaDataTag parsed(const std::string& text, bool* ok = nullptr) {
   return root;
 }
 
-std::string valueOf(const KtMetaDataTag& root, const char* path) {
+std::string tagValue(const KtMetaDataTag& root, const char* path) {
   const KtMetaDataTag* t = root.findTag(path);
   if (!t) return "<none>";
   return t->isBlock() ? "<block>" : t->value().chars();
@@ -73,9 +73,9 @@ TEST(KtMetaDataTag, PathsAddressInstances) {
   EXPECT_TRUE(root.setValue("camera2.lens", "50"));
   EXPECT_EQ(written(root), "camera {\n}\ncamera {\n  lens: 50\n}\n");
   EXPECT_EQ(root.numTagInstances("camera"), 2u);
-  EXPECT_EQ(valueOf(root, "camera2.lens"), "50");
-  EXPECT_EQ(valueOf(root, ".camera2..lens."), "50");
-  EXPECT_EQ(valueOf(root, "camera.lens"), "<none>");
+  EXPECT_EQ(tagValue(root, "camera2.lens"), "50");
+  EXPECT_EQ(tagValue(root, ".camera2..lens."), "50");
+  EXPECT_EQ(tagValue(root, "camera.lens"), "<none>");
   EXPECT_EQ(root.findTag("camera1"), root.findTag("camera"));
   EXPECT_NE(root.findTag("camera2"), root.findTag("camera"));
   EXPECT_EQ(root.findTag(""), nullptr);
@@ -120,7 +120,7 @@ TEST(KtMetaDataTag, SetValueStoresReplacesAndRemoves) {
   root.setValue("camera.lens", "35");
   root.setValue("camera", "x");
   EXPECT_EQ(written(root), "camera: x\n");
-  EXPECT_EQ(valueOf(root, "camera.lens"), "<none>");
+  EXPECT_EQ(tagValue(root, "camera.lens"), "<none>");
   root.setValue("a.b.c", "1");
   root.setValue("a", "");
   EXPECT_EQ(written(root), "camera: x\n");
@@ -139,7 +139,7 @@ TEST(KtMetaDataTag, SetValueStoresReplacesAndRemoves) {
   EXPECT_TRUE(root.setValue("..", "1"));
   EXPECT_EQ(root.value().isNull(), true);
   EXPECT_TRUE(root.setValueF("take.frames", "%d-%d %s", 10, 20, "%s"));
-  EXPECT_EQ(valueOf(root, "take.frames"), "10-20 %s");
+  EXPECT_EQ(tagValue(root, "take.frames"), "10-20 %s");
   EXPECT_EQ(takeMessages(), "");
 }
 
@@ -189,7 +189,7 @@ TEST(KtMetaDataTag, SetTagAddTagAndRemoveChild) {
   KtMetaDataTag valueTag;
   valueTag.setValue("v", "7");
   EXPECT_TRUE(root.setTag("dst", *valueTag.findTag("v")));
-  EXPECT_EQ(valueOf(root, "dst"), "7");
+  EXPECT_EQ(tagValue(root, "dst"), "7");
   EXPECT_FALSE(root.setTag("dst.cam20000", *valueTag.findTag("v")));
   EXPECT_EQ(takeMessages(), "Instance number of tag 'cam20000' exceeds the limit of 10000.");
 
@@ -374,8 +374,8 @@ TEST(KtMetaDataTag, ReadsValueLinesAsPathsAndBlocksAsTags) {
   // Reading adds to what is there.
   std::istringstream more("x: 9\nnew: 1");
   EXPECT_TRUE(root.read(more));
-  EXPECT_EQ(valueOf(root, "x"), "9");
-  EXPECT_EQ(valueOf(root, "new"), "1");
+  EXPECT_EQ(tagValue(root, "x"), "9");
+  EXPECT_EQ(tagValue(root, "new"), "1");
 }
 
 TEST(KtMetaDataTag, ReadErrorsKeepWhatWasRead) {
@@ -419,7 +419,7 @@ TEST(KtMetaDataTag, ReadErrorsKeepWhatWasRead) {
   EXPECT_EQ(takeMessages(), "");
   std::string path = "a";
   for (int i = 1; i < KtMetaDataTag::kMaxDepth; ++i) path += ".a";
-  EXPECT_EQ(valueOf(root, (path + ".v").c_str()), "1");
+  EXPECT_EQ(tagValue(root, (path + ".v").c_str()), "1");
 }
 
 TEST(KtMetaDataTag, EveryAcceptedNameSavesAndReadsBack) {
@@ -457,8 +457,8 @@ TEST(KtMetaDataTag, EveryAcceptedNameSavesAndReadsBack) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(takeMessages(), "");
     EXPECT_TRUE(back == root) << written(root) << "--\n" << written(back);
-    EXPECT_EQ(valueOf(back, c.path), c.value);
-    EXPECT_EQ(valueOf(back, (std::string("blk.") + c.path).c_str()), c.value);
+    EXPECT_EQ(tagValue(back, c.path), c.value);
+    EXPECT_EQ(tagValue(back, (std::string("blk.") + c.path).c_str()), c.value);
   }
 }
 
@@ -479,10 +479,10 @@ TEST(KtMetaDataTag, InstancesKeepTheirNumbersThroughTheFile) {
   KtMetaDataTag back = parsed(written(root));
   EXPECT_EQ(takeMessages(), "");
   EXPECT_TRUE(back == root) << written(back);
-  EXPECT_EQ(valueOf(back, "note"), "first");
-  EXPECT_EQ(valueOf(back, "note2"), "second");
-  EXPECT_EQ(valueOf(back, "cam2.lens"), "50");
-  EXPECT_EQ(valueOf(back, "cam1.lens"), "<none>");
+  EXPECT_EQ(tagValue(back, "note"), "first");
+  EXPECT_EQ(tagValue(back, "note2"), "second");
+  EXPECT_EQ(tagValue(back, "cam2.lens"), "50");
+  EXPECT_EQ(tagValue(back, "cam1.lens"), "<none>");
 }
 
 TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
@@ -492,9 +492,9 @@ TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
 
   KtMetaDataTag root;
   root.setValue("v", "  padded\r\n");
-  EXPECT_EQ(valueOf(root, "v"), "padded");
+  EXPECT_EQ(tagValue(root, "v"), "padded");
   root.setValue("v", " \n ");  // blank: removed like the empty value
-  EXPECT_EQ(valueOf(root, "v"), "<none>");
+  EXPECT_EQ(tagValue(root, "v"), "<none>");
 }
 
 TEST(KtMetaDataTag, PathNamesTheFileCannotCarryAreRefused) {
@@ -589,7 +589,7 @@ TEST(KtMetaDataTag, ReadRefusesWhatASaveCouldNotGiveBack) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(takeMessages(), "");
   EXPECT_TRUE(back == root);
-  EXPECT_EQ(valueOf(back, "aa9999"), "x");
+  EXPECT_EQ(tagValue(back, "aa9999"), "x");
 }
 
 TEST(KtMetaDataTag, LookupsAmongManySiblingsFollowEveryChange) {
@@ -600,35 +600,35 @@ TEST(KtMetaDataTag, LookupsAmongManySiblingsFollowEveryChange) {
     root.setValueF(KtStr().sprintf("b%d", i), "b%d", i);
   }
   EXPECT_EQ(root.numTagInstances("a"), 20u);
-  EXPECT_EQ(valueOf(root, "a20"), "a20");
-  EXPECT_EQ(valueOf(root, "b7"), "b7");
+  EXPECT_EQ(tagValue(root, "a20"), "a20");
+  EXPECT_EQ(tagValue(root, "b7"), "b7");
 
   // Renamed: the tag counts under its new name.
   KtMetaDataTag* renamed = root.findTag("a3");
   renamed->setName("c");
   EXPECT_EQ(root.numTagInstances("a"), 19u);
-  EXPECT_EQ(valueOf(root, "a3"), "a4");
-  EXPECT_EQ(valueOf(root, "c"), "a3");
+  EXPECT_EQ(tagValue(root, "a3"), "a4");
+  EXPECT_EQ(tagValue(root, "c"), "a3");
 
   // Removed, appended and replaced as a whole.
   root.removeTag("a1");
-  EXPECT_EQ(valueOf(root, "a"), "a2");
+  EXPECT_EQ(tagValue(root, "a"), "a2");
   ASSERT_NE(root.addTag("b"), nullptr);
   EXPECT_EQ(root.numTagInstances("b"), 21u);
-  EXPECT_EQ(valueOf(root, "b21"), "<block>");
+  EXPECT_EQ(tagValue(root, "b21"), "<block>");
   KtMetaDataTag* child = root.findTag("b2");
   *child = KtMetaDataTag("d");
-  EXPECT_EQ(valueOf(root, "b2"), "b3");
-  EXPECT_EQ(valueOf(root, "d"), "<block>");
+  EXPECT_EQ(tagValue(root, "b2"), "b3");
+  EXPECT_EQ(tagValue(root, "d"), "<block>");
 
   // A copy has an index of its own.
   KtMetaDataTag copy(root);
   copy.findTag("b5")->setName("e");
-  EXPECT_EQ(valueOf(copy, "e"), "b6");
-  EXPECT_EQ(valueOf(root, "b5"), "b6");
+  EXPECT_EQ(tagValue(copy, "e"), "b6");
+  EXPECT_EQ(tagValue(root, "b5"), "b6");
   EXPECT_EQ(root.numTagInstances("e"), 0u);
   root = copy;
-  EXPECT_EQ(valueOf(root, "e"), "b6");
+  EXPECT_EQ(tagValue(root, "e"), "b6");
   root.setValue("b", "");
-  EXPECT_EQ(valueOf(root, "b"), "b3");
+  EXPECT_EQ(tagValue(root, "b"), "b3");
 }

@@ -46,7 +46,7 @@ KtMarkerRecord* mark(KpBone* bone, uint32_t type, const KtVector3d& local, doubl
   return m;
 }
 
-void setRay(KtMarkerRecord* m, uint32_t k, double weight, const KtVector3d& point, const KtVector3d& direction,
+void setGradientRay(KtMarkerRecord* m, uint32_t k, double weight, const KtVector3d& point, const KtVector3d& direction,
             double perRayWeight) {
   m->rays[k] = KtRay(weight, point, direction);
   m->rayWeights[k] = perRayWeight;
@@ -171,7 +171,7 @@ private:
     // Real markers seen by rays, each with a component marker measured against it.
     for (uint32_t rays : {1u, 2u}) {
       KtMarkerRecord* seen = mark(anyBone(), kMarkerReal, point(1), uniform(0.5, 2));
-      for (uint32_t k = 0; k < rays; ++k) setRay(seen, k, uniform(0.5, 2), point(2), unit(), uniform(0.5, 2));
+      for (uint32_t k = 0; k < rays; ++k) setGradientRay(seen, k, uniform(0.5, 2), point(2), unit(), uniform(0.5, 2));
       seen->measured = point(2);
       KtMarkerRecord* component = mark(anyBone(), kMarkerOneGlobalComponent, point(1), uniform(0.5, 2));
       component->reference = seen;
@@ -355,8 +355,8 @@ TEST(KhpMarkerFitErrorHessian, OneBoneByHand) {
   addDof(b, kRotate, 2, 1);
   addDof(b, kTranslate, 0, 2);
   KtMarkerRecord* m = mark(b, kMarkerReal, KtVector3d(1, 1, 0), 2);
-  setRay(m, 0, 1, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 1);
-  setRay(m, 1, 1, KtVector3d(0, 0, 0), KtVector3d(0, 1, 0), 1);
+  setGradientRay(m, 0, 1, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 1);
+  setGradientRay(m, 1, 1, KtVector3d(0, 0, 0), KtVector3d(0, 1, 0), 1);
   m->measured = KtVector3d(2, 1, 0);
   s.root->buildEvaluationOrder();
   KpBone::prepareChainNoFold(s.root);
@@ -403,8 +403,8 @@ TEST(KhpMarkerFitErrorHessian, ChainAgainstItsDefiningSum) {
   std::vector<KtMarkerRecord*> fed;
   for (const Term& t : terms) {
     KtMarkerRecord* m = mark(t.bone, kMarkerReal, t.local, t.weight);
-    setRay(m, 0, 1, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 1);
-    setRay(m, 1, 1, KtVector3d(0, 0, 0), KtVector3d(0, 1, 0), 1);
+    setGradientRay(m, 0, 1, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 1);
+    setGradientRay(m, 1, 1, KtVector3d(0, 0, 0), KtVector3d(0, 1, 0), 1);
     m->measured = t.measured;
     fed.push_back(m);
   }
@@ -482,7 +482,7 @@ TEST(KhpMarkerFitErrorGradient, RayFootsMoveWithBothMembersOfAPair) {
   addDof(c, kTranslate, 2, 5);
   addDof(c, kTranslate, 0, 6);
   KtMarkerRecord* o = mark(a, kMarkerReal, KtVector3d(0, 0, 0), 1.5);
-  setRay(o, 0, 2, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 0.75);
+  setGradientRay(o, 0, 2, KtVector3d(0, 0, 0), KtVector3d(1, 0, 0), 0.75);
   mark(b, kMarkerDouble, KtVector3d(0, 0, 0), 0.5, o);
   KtMarkerRecord* l = mark(c, kMarkerOneGlobalComponent, KtVector3d(0, 0, 0), 2);
   l->reference = o;

@@ -30,8 +30,8 @@ KtPose somePose() {
 
 // root (level 0) <- thigh (level 1, variable 1) <- shank (level 2, variable 2,
 // twisting with variable 3 about X over length 2).
-struct Skeleton {
-  Skeleton() {
+struct ThighAndShank {
+  ThighAndShank() {
     thigh.parent = &root;
     thigh.level = 1;
     shank.parent = &thigh;
@@ -266,7 +266,7 @@ TEST(KtMarkerRecord, OneGlobalComponentProjectsOntoThePlane) {
 }
 
 TEST(KtMarkerRecord, AttachAndDetachKeepChainsCountersAndVariables) {
-  Skeleton s;
+  ThighAndShank s;
   KtActiveSet set(4);
   KtMarkerRecord* knee = new KtMarkerRecord(1, kMarkerReal, kZero, &s.shank);
   KtMarkerRecord* ankle = new KtMarkerRecord(2, kMarkerReal, kZero, &s.shank);
@@ -306,7 +306,7 @@ TEST(KtMarkerRecord, AttachAndDetachKeepChainsCountersAndVariables) {
 }
 
 TEST(KtMarkerRecord, AttachTakesThePairAlong) {
-  Skeleton s;
+  ThighAndShank s;
   KtActiveSet set(4);
   KtMarkerRecord* onShank = new KtMarkerRecord(1, kMarkerDouble, kZero, &s.shank);
   KtMarkerRecord* onThigh = new KtMarkerRecord(2, kMarkerDouble, kZero, &s.thigh, onShank);

@@ -42,9 +42,9 @@ KtCoordSystem translation(float x, float y, float z) {
 }
 
 // A model whose body table has `slots` slots: body 0 at the root and `ids` under it.
-struct Tree {
+struct BodyTree {
   KagModel model;
-  explicit Tree(int slots, std::vector<int> ids = {}) {
+  explicit BodyTree(int slots, std::vector<int> ids = {}) {
     model.bodies().resize(slots);
     auto* root = new KagBody;
     root->setId(0);
@@ -210,7 +210,7 @@ TEST(KagBody, Bounds) {
 }
 
 TEST(KagBody, Hierarchy) {
-  Tree tree(6, {1});
+  BodyTree tree(6, {1});
   tree.add(2, 1);
   tree.add(3, 2);
   tree.add(4, 1);
@@ -265,7 +265,7 @@ TEST(KagBody, Hierarchy) {
 }
 
 TEST(KagBody, WorldMatrices) {
-  Tree tree(4, {1});
+  BodyTree tree(4, {1});
   tree.add(2, 1);
   tree[0].localTransform = translation(5, 5, 5);
   tree[0].setFactor(3.0f);
@@ -327,7 +327,7 @@ TEST(KagBody, WorldMatrices) {
 }
 
 TEST(KagBody, Scalings) {
-  Tree tree(5, {1, 2, 4});
+  BodyTree tree(5, {1, 2, 4});
   KagBody& body = tree[1];
   addVertex(body, 1, 2, 3);
   addVertex(body, -4, 0.5f, 2);
@@ -387,7 +387,7 @@ TEST(KagBody, Scalings) {
 }
 
 struct DeformFixture {
-  Tree tree{10, {1, 2}};
+  BodyTree tree{10, {1, 2}};
   KagBody& body = tree[1];
   KagVertex* v = addVertex(body, 1, 2, 3);
   DeformFixture() {

@@ -30,7 +30,7 @@ namespace {
 
 using testsupport::takeMessages;
 
-std::vector<float> xyz(const KtPoint& p) { return {p.x, p.y, p.z}; }
+std::vector<float> xyzOf(const KtPoint& p) { return {p.x, p.y, p.z}; }
 
 class KagModelTest : public testsupport::MessageStackTest {};
 
@@ -178,7 +178,7 @@ TEST_F(KagModelTest, RemovingABodyHandsItsChildrenToItsParent) {
   EXPECT_EQ(childIds(*model.body(2)), (std::vector<int>{5, 7}));
   EXPECT_EQ(model.body(5)->parent(), model.body(2));
   EXPECT_EQ(model.body(5)->localTransform, local5);
-  EXPECT_EQ(xyz(model.body(5)->restWorldTransform.origin()), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(xyzOf(model.body(5)->restWorldTransform.origin()), (std::vector<float>{1, 2, 3}));
   EXPECT_EQ(model.muscles().count(), 0u);
   EXPECT_EQ(model.bodyCount(), 4);
 
@@ -341,7 +341,7 @@ TEST_F(KagModelTest, DrawsTheTreeAndTransformsTheRoot) {
   shift.setOrigin(KtPoint(1, 2, 3));
   model.body(0)->baseTransform.setOrigin(KtPoint(10, 0, 0));
   model.transformRoot(shift.m);
-  EXPECT_EQ(xyz(model.body(0)->baseTransform.origin()), (std::vector<float>{11, 2, 3}));
+  EXPECT_EQ(xyzOf(model.body(0)->baseTransform.origin()), (std::vector<float>{11, 2, 3}));
   EXPECT_EQ(model.body(0)->localTransform, model.body(0)->baseTransform);
 }
 
@@ -372,9 +372,9 @@ TEST_F(KagModelTest, CombinesNormalsOfCoincidentVerticesOfDifferentBodies) {
     for (int i = 0; i < far; ++i) testbody::addVertex(*model.body(1), 10.0f + 3 * i, 0, 0);
     model.combineVertexNormals();
     // Each of b and same gets a's normal; a gets both of theirs.
-    EXPECT_EQ(xyz(b->normal), (std::vector<float>{1, 0, 1})) << far;
-    EXPECT_EQ(xyz(same->normal), (std::vector<float>{0, 1, 1})) << far;
-    EXPECT_EQ(xyz(a->normal), (std::vector<float>{1, 1, 1})) << far;
+    EXPECT_EQ(xyzOf(b->normal), (std::vector<float>{1, 0, 1})) << far;
+    EXPECT_EQ(xyzOf(same->normal), (std::vector<float>{0, 1, 1})) << far;
+    EXPECT_EQ(xyzOf(a->normal), (std::vector<float>{1, 1, 1})) << far;
   }
   // Through the finishing pass the pair ends with one unit normal; a pair
   // 0.02 apart keeps its own.
@@ -488,7 +488,7 @@ TEST_F(KagModelTest, WalksA200000DeepChainOnASmallStack) {
     KtDArray<KtCoordSystem> world;
     world.resize(depth + 1);
     KagComputeBodyMatrices(world, root);
-    EXPECT_EQ(xyz(world[depth].origin()), (std::vector<float>{0, float(depth), 0}));
+    EXPECT_EQ(xyzOf(world[depth].origin()), (std::vector<float>{0, float(depth), 0}));
     CountingVisitor visitor;
     model.visitVertices(visitor, false);
     EXPECT_EQ(visitor.count, 3);

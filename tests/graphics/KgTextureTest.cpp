@@ -18,12 +18,12 @@ namespace {
 
 using testsupport::takeMessages;
 
-const std::string kRed("\xFF\x00\x00", 3);
+const std::string kRedTexel("\xFF\x00\x00", 3);
 
 // A colour row of the width (gray rows would read as gray images).
 std::string redPixels(int width, int height = 1) {
   std::string s;
-  for (int i = 0; i < width * height; ++i) s += kRed;
+  for (int i = 0; i < width * height; ++i) s += kRedTexel;
   return s;
 }
 
@@ -232,7 +232,7 @@ TEST_F(KgTextureTest, CubesReadSixFacesOfOneSize) {
   KgTextureCube* cube = dynamic_cast<KgTextureCube*>(t);
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->width(), 4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cube->face(0)), 6), std::string("\0\xFF\0", 3) + kRed);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cube->face(0)), 6), std::string("\0\xFF\0", 3) + kRedTexel);
   EXPECT_FALSE(t->fileChanged());
   touch(path("sky_b.ppm"), 100);
   EXPECT_TRUE(t->fileChanged());

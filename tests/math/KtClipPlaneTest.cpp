@@ -10,11 +10,6 @@
 
 namespace {
 
-KtArray<KtPoint> poly(std::initializer_list<KtPoint> corners) {
-  KtArray<KtPoint> a;
-  for (const KtPoint& p : corners) a.append(p);
-  return a;
-}
 
 ::testing::AssertionResult samePolygon(const KtArray<KtPoint>& got, const KtArray<KtPoint>& want) {
   std::ostringstream s;

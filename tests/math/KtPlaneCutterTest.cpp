@@ -16,11 +16,6 @@ const float kUp[3] = {0, 0, 2};  // not unit length on purpose
 
 void* tag(intptr_t n) { return reinterpret_cast<void*>(n); }
 
-KtArray<KtPoint> poly(std::initializer_list<KtPoint> corners) {
-  KtArray<KtPoint> a;
-  for (const KtPoint& p : corners) a.append(p);
-  return a;
-}
 
 // The faces of the cube [-1, 1]^3, counter-clockwise seen from outside.
 std::vector<KtArray<KtPoint>> cubeFaces() {

@@ -14,11 +14,6 @@
 
 namespace {
 
-KtArray<KtPoint> poly(std::initializer_list<KtPoint> corners) {
-  KtArray<KtPoint> a;
-  for (const KtPoint& p : corners) a.append(p);
-  return a;
-}
 
 KtArray<KtPoint2D> poly2(std::initializer_list<KtPoint2D> corners) {
   KtArray<KtPoint2D> a;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
+#include "base/KtArray.h"
 #include "math/KtCoordSystem.h"
 #include "math/KtPoint.h"
 #include "math/KtRotMatrix.h"
@@ -55,4 +57,11 @@ bool allFinite(const M& a) {
   for (auto v : a.m)
     if (!std::isfinite(v)) return false;
   return true;
+}
+
+// A polygon from its corners.
+inline KtArray<KtPoint> poly(std::initializer_list<KtPoint> corners) {
+  KtArray<KtPoint> a;
+  for (const KtPoint& p : corners) a.append(p);
+  return a;
 }

@@ -12,7 +12,7 @@ namespace {
 
 using KaBodyTest = testsupport::MessageStackTest;
 
-std::string takeMessages() { return testsupport::takeMessages(); }
+using testsupport::takeMessages;
 
 KaPolygon* polygonOf(int body, std::initializer_list<KtPoint> points) {
   KaPolygon* p = new KaPolygon;

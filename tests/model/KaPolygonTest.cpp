@@ -13,7 +13,7 @@ using elementtest::written;
 
 namespace {
 
-std::string takeMessages() { return testsupport::takeMessages(true); }
+std::string markedMessages() { return testsupport::takeMessages(true); }
 
 
 KtDArray<KaVertex> loop(std::initializer_list<KtPoint> points) {
@@ -54,7 +54,7 @@ TEST(KaPolygon, ReadRemovesDuplicateVertices) {
     EXPECT_EQ(p.vertexCount, p.vertices.count());
     EXPECT_EQ(p.bodyId, 1);
     EXPECT_EQ(p.materialId, 2);
-    EXPECT_EQ(takeMessages(), r.messages);
+    EXPECT_EQ(markedMessages(), r.messages);
   }
 }
 
@@ -80,7 +80,7 @@ TEST(KaPolygon, ReadErrors) {
     p.read(in);
     EXPECT_EQ(p.vertexCount, p.vertices.count());
     EXPECT_LT(p.vertices.count(), 4);
-    EXPECT_EQ(testsupport::takeMessages(), r.messages);
+    EXPECT_EQ(testsupport::takeMessages(true), r.messages);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(KaPolygon, WritesAndReadsBack) {
   std::istringstream in("3 2 3  0 0 0 2 0.5 -1  1 0 0 -1  1 1 0 3 0.25 7 -1");
   KaPolygon p;
   p.read(in);
-  ASSERT_EQ(takeMessages(), "");
+  ASSERT_EQ(markedMessages(), "");
   std::string text = written(p);
   EXPECT_EQ(text,
             "F   3   2   3\n"
@@ -113,7 +113,7 @@ TEST(KaPolygon, TexturedPolygonKeepsPairsWithTheirVertices) {
       "0.7 0.8  3 0 0 -1\n");
   KaTexturedPolygon p;
   p.read(in);
-  EXPECT_EQ(takeMessages(), "Warning: Duplicate vertex removed in polygon.");
+  EXPECT_EQ(markedMessages(), "Warning: Duplicate vertex removed in polygon.");
   EXPECT_EQ(pointsText(p.vertices), "1,0,0 2,0,0 3,0,0");
   EXPECT_EQ(pairsText(p.textureCoords), "0.1/0.2 0.3/0.4 0.7/0.8");
 
@@ -138,7 +138,7 @@ TEST(KaPolygon, TexturedPolygonKeepsPairsWithTheirVertices) {
   KaTexturedPolygon q;
   q.read(closing);
   EXPECT_EQ(pairsText(q.textureCoords), "0/0 0/1 1/1");
-  takeMessages();
+  markedMessages();
 }
 
 TEST(KaPolygon, RemoveDuplicateVertices) {
@@ -168,7 +168,7 @@ TEST(KaPolygon, RemoveDuplicateVertices) {
     EXPECT_EQ(KaPolygon::removeDuplicateVertices(vertices), r.removed) << r.left;
     EXPECT_EQ(pointsText(vertices), r.left);
   }
-  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(markedMessages(), "");
 }
 
 TEST(KaPolygon, CopiesAndBodyIds) {

@@ -25,7 +25,7 @@ void fill(KaScaling& set, const std::vector<int>& ids) {
   for (int id : ids) set.addBodyScaling(scalingOf(id, 100 + id));
 }
 
-std::vector<int> idsOf(const KaScaling& set) {
+std::vector<int> scalingIds(const KaScaling& set) {
   std::vector<int> ids;
   for (int i = 0; i < set.tableSize(); ++i)
     if (set.hasBodyScaling(i)) ids.push_back(i);
@@ -207,12 +207,12 @@ TEST_F(KaScalingTest, RemoveAndMoveLeaveTheBodyCount) {
 
   set.removeBodyScaling(4);
   set.removeBodyScaling(40);
-  EXPECT_EQ(idsOf(set), (std::vector<int>{1, 3}));
+  EXPECT_EQ(scalingIds(set), (std::vector<int>{1, 3}));
   EXPECT_EQ(set.maxBodyId(), 3);
 
   EXPECT_TRUE(set.moveBodyScaling(3, 9));
   EXPECT_TRUE(set.moveBodyScaling(9, 9));
-  EXPECT_EQ(idsOf(set), (std::vector<int>{1, 9}));
+  EXPECT_EQ(scalingIds(set), (std::vector<int>{1, 9}));
   EXPECT_EQ(set.tableSize(), 10);
   EXPECT_EQ(set.bodyScaling(9)->bodyId, 9);
   EXPECT_EQ(set.bodyScaling(9)->weightedBodyId, 103);
@@ -283,7 +283,7 @@ TEST_F(KaScalingTest, CombineShiftsTheSecondSetsIds) {
 
   KaScaling out;
   EXPECT_TRUE(out.combine(first, second, 20));
-  EXPECT_EQ(idsOf(out), (std::vector<int>{1, 2, 21, 23}));
+  EXPECT_EQ(scalingIds(out), (std::vector<int>{1, 2, 21, 23}));
   EXPECT_EQ(out.bodyCount(), 4);
   EXPECT_EQ(out.bodyScaling(21)->bodyId, 21);
   EXPECT_EQ(out.bodyScaling(21)->weightedBodyId, 101);  // ids inside the record keep their values
@@ -292,12 +292,12 @@ TEST_F(KaScalingTest, CombineShiftsTheSecondSetsIds) {
   EXPECT_EQ(out.includes().at(0).fileName, "/data/first");
 
   EXPECT_TRUE(out.combine(first, second, -1));  // past first's highest id
-  EXPECT_EQ(idsOf(out), (std::vector<int>{1, 2, 3, 5}));
+  EXPECT_EQ(scalingIds(out), (std::vector<int>{1, 2, 3, 5}));
 
   KaScaling self;
   fillCounted(self, {1, 2});
   EXPECT_TRUE(self.combine(self, self, 10));
-  EXPECT_EQ(idsOf(self), (std::vector<int>{1, 2, 11, 12}));
+  EXPECT_EQ(scalingIds(self), (std::vector<int>{1, 2, 11, 12}));
   EXPECT_EQ(self.bodyCount(), 4);
   EXPECT_EQ(takeMessages(), "");
 }
@@ -310,12 +310,12 @@ TEST_F(KaScalingTest, CombineStopsAtAClashOrAnIdPastTheLimit) {
   KaScaling out;
   EXPECT_FALSE(out.combine(first, second, 20));
   EXPECT_EQ(takeMessages(), "Combining would result in two scalings for body 21");
-  EXPECT_EQ(idsOf(out), (std::vector<int>{1, 20, 21}));  // the scalings stored before the clash
+  EXPECT_EQ(scalingIds(out), (std::vector<int>{1, 20, 21}));  // the scalings stored before the clash
   EXPECT_EQ(out.bodyCount(), 2);
 
   KaScaling far;
   fill(far, {5});
   EXPECT_FALSE(out.combine(first, far, 2147483647));
   EXPECT_EQ(takeMessages(), "Invalid body id 2147483652.");
-  EXPECT_EQ(idsOf(out), (std::vector<int>{1, 21}));
+  EXPECT_EQ(scalingIds(out), (std::vector<int>{1, 21}));
 }

@@ -8,6 +8,7 @@
 
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
+#include "tests/modelfile/ModelFileTestSupport.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ using testsupport::writeFile;
 using modeltest::fillModel;
 using modeltest::written;
 
-std::string takeMessages() { return testsupport::takeMessages(); }
+using testsupport::takeMessages;
 
-std::string fixture(const std::string& name) { return testsupport::fixturePath("modelfile", name); }
+using modelfiletest::fixture;
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace {
 using KaModelMergeTest = testsupport::MessageStackTest;
 using modeltest::polygonOf;
 
-std::string takeMessages() { return testsupport::takeMessages(); }
+using testsupport::takeMessages;
 
 KaMaterial colored(int id, const char* name, float r, float g, float b) {
   KaMaterial m;

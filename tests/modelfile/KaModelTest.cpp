@@ -13,7 +13,7 @@ using KaModelTest = testsupport::MessageStackTest;
 using modeltest::materialOf;
 using modeltest::polygonOf;
 
-std::string takeMessages() { return testsupport::takeMessages(); }
+using testsupport::takeMessages;
 
 KaBody bodyOf(int id, int parentId, const char* name = "b") {
   KaBody b;

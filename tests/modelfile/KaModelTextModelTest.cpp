@@ -9,6 +9,7 @@
 #include "modelfile/KaModel.h"
 #include "modelfile/KaModelText.h"
 #include "tests/modelfile/ModelTestSupport.h"
+#include "tests/modelfile/ModelFileTestSupport.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ using modeltest::v2;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-std::string takeMessages(bool warnings = false) { return testsupport::takeMessages(warnings); }
+using testsupport::takeMessages;
 
-std::string fixture(const std::string& name) { return testsupport::fixturePath("modelfile", name); }
+using modelfiletest::fixture;
 
 
 // The effects of a vertex as "flex 0.5" / "flex2 0.5>3" / "blend g.s".
@@ -51,7 +52,7 @@ std::string built(KaModel& model, const std::string& items) {
   return takeMessages(true);
 }
 
-std::string body(const char* name, const char* parent, const char* id = nullptr) {
+std::string bodyText(const char* name, const char* parent, const char* id = nullptr) {
   return std::string("BODY {\n NAME: ") + name + "\n" + (id ? std::string(" ID: ") + id + "\n" : "") +
          " COORDINATE_SYSTEM {\n  TRANSLATION: 0 0 0\n  ROTATION: 0 0 0 Z Y X\n }\n PARENT_NAME: " + parent + "\n}\n";
 }
@@ -69,8 +70,8 @@ const char* const kSquare =
 
 TEST_F(KaModelTextModelTest, BodiesTakeIdsAndParents) {
   KaModel m;
-  EXPECT_EQ(built(m, body("a", "GLOBAL") + body("b", "a") + body("c", "GLOBAL") + body("d", "GLOBAL", "10") +
-                         body("e", "d")),
+  EXPECT_EQ(built(m, bodyText("a", "GLOBAL") + bodyText("b", "a") + bodyText("c", "GLOBAL") + bodyText("d", "GLOBAL", "10") +
+                         bodyText("e", "d")),
             "");
   EXPECT_EQ(modeltest::bodiesText(m), "0:ReferenceSystemZero<-1 1:a<0 2:b<1 3:c<0 10:d<0 11:e<10");
   EXPECT_TRUE(m.body(2)->parent() == m.body(1));
@@ -95,7 +96,7 @@ TEST_F(KaModelTextModelTest, BodiesTakeIdsAndParents) {
 
   // The root is named exactly "GLOBAL"; a parent must come first.
   KaModel lower;
-  EXPECT_EQ(built(lower, body("hips", "global") + "MATERIAL {\n NAME: m\n}\n" + kSquare +
+  EXPECT_EQ(built(lower, bodyText("hips", "global") + "MATERIAL {\n NAME: m\n}\n" + kSquare +
                              "GEOMETRY {\n BODY: hips\n VERTICES: v\n MATERIAL_GROUP {\n  MATERIAL: m\n"
                              "  POLYGONS {\n   1 2 3\n  }\n }\n}\n"),
             "Body \"hips\" specifies a parent body, \"global\", that does not exist.");
@@ -126,7 +127,7 @@ TEST_F(KaModelTextModelTest, MaterialsTakeFreeIdsAttributesAndTextures) {
 
 TEST_F(KaModelTextModelTest, GeometryCarriesEffectsToEveryVertex) {
   KaModel m;
-  std::string text = body("hips", "GLOBAL") + body("arm", "GLOBAL") + body("leg", "hips") +
+  std::string text = bodyText("hips", "GLOBAL") + bodyText("arm", "GLOBAL") + bodyText("leg", "hips") +
                      "MATERIAL {\n NAME: m\n}\n" + kSquare +
                      "GEOMETRY {\n BODY: leg\n VERTICES: v\n TEXTURE_COORDINATES {\n  0.5 0.25\n }\n"
                      " MATERIAL_GROUP {\n  MATERIAL: m\n  BONES {\n   0 0 0 0 0 1\n  }\n"
@@ -169,12 +170,12 @@ TEST_F(KaModelTextModelTest, BuildFailuresAndWarnings) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.messages);
     KaModel m;
-    EXPECT_EQ(built(m, body("hips", "GLOBAL") + "MATERIAL {\n NAME: m\n}\n" + r.geometry), r.messages);
+    EXPECT_EQ(built(m, bodyText("hips", "GLOBAL") + "MATERIAL {\n NAME: m\n}\n" + r.geometry), r.messages);
   }
 
   // Records made in memory: every index is checked before it is followed.
   KaModelText data;
-  readV2(data, v2(body("hips", "GLOBAL") + body("arm", "GLOBAL") + "MATERIAL {\n NAME: m\n}\n" + kSquare +
+  readV2(data, v2(bodyText("hips", "GLOBAL") + bodyText("arm", "GLOBAL") + "MATERIAL {\n NAME: m\n}\n" + kSquare +
                   "GEOMETRY {\n BODY: hips\n VERTICES: v\n MATERIAL_GROUP {\n  MATERIAL: m\n }\n}\n"));
   struct Case {
     std::function<void(KaModelText&)> change;
@@ -471,9 +472,9 @@ std::string include(const std::string& file, int offset, const char* suffix) {
 
 TEST_F(KaModelTextModelTest, IncludesAreMergedDepthFirst) {
   testsupport::TempDir dir;
-  writeFile(dir / "head.mdl", modelFile(body("head", "GLOBAL", "1") + include(dir / "eye.mdl", 10, "_e")));
-  writeFile(dir / "eye.mdl", modelFile(body("eye", "GLOBAL", "1")));
-  writeFile(dir / "hips.mdl", modelFile("UNITS {\n LENGTH: 1 METERS\n}\n" + body("hips", "GLOBAL", "1") +
+  writeFile(dir / "head.mdl", modelFile(bodyText("head", "GLOBAL", "1") + include(dir / "eye.mdl", 10, "_e")));
+  writeFile(dir / "eye.mdl", modelFile(bodyText("eye", "GLOBAL", "1")));
+  writeFile(dir / "hips.mdl", modelFile("UNITS {\n LENGTH: 1 METERS\n}\n" + bodyText("hips", "GLOBAL", "1") +
                                         include(dir / "head.mdl", 100, "_h")));
   KaModel m;
   m.load((dir / "hips.mdl").c_str());
@@ -484,7 +485,7 @@ TEST_F(KaModelTextModelTest, IncludesAreMergedDepthFirst) {
   // The same file twice side by side is no cycle; relative names are taken
   // from the working directory; $VAR is expanded.
   testsupport::ScopedEnv env("ZTCL_MODEL_TEST_DIR", dir.path());
-  writeFile(dir / "twice.mdl", modelFile(body("hips", "GLOBAL", "1") + include("eye.mdl", 10, "_a") +
+  writeFile(dir / "twice.mdl", modelFile(bodyText("hips", "GLOBAL", "1") + include("eye.mdl", 10, "_a") +
                                          include("$ZTCL_MODEL_TEST_DIR/eye.mdl", 20, "_b")));
   std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -505,32 +506,32 @@ TEST_F(KaModelTextModelTest, IncludesAreMergedDepthFirst) {
 TEST_F(KaModelTextModelTest, IncludeFailures) {
   testsupport::TempDir dir;
   const std::string v1 = fixture("pelvis.mdl");
-  writeFile(dir / "self.mdl", modelFile(body("a", "GLOBAL") + include(dir / "self.mdl", 10, "_s")));
-  writeFile(dir / "b.mdl", modelFile(body("b", "GLOBAL") + include(dir / "a.mdl", 10, "_s")));
-  writeFile(dir / "a.mdl", modelFile(body("a", "GLOBAL") + include(dir / "b.mdl", 10, "_s")));
+  writeFile(dir / "self.mdl", modelFile(bodyText("a", "GLOBAL") + include(dir / "self.mdl", 10, "_s")));
+  writeFile(dir / "b.mdl", modelFile(bodyText("b", "GLOBAL") + include(dir / "a.mdl", 10, "_s")));
+  writeFile(dir / "a.mdl", modelFile(bodyText("a", "GLOBAL") + include(dir / "b.mdl", 10, "_s")));
   struct Row {
     std::string text;
     std::string messages;
   } rows[] = {
-      {body("hips", "GLOBAL") + include(dir / "missing.mdl", 10, "_m"),
+      {bodyText("hips", "GLOBAL") + include(dir / "missing.mdl", 10, "_m"),
        "Unable to include sub-model. | Unable to open \"" + dir / "missing.mdl" + "\". | File does not exist."},
-      {body("hips", "GLOBAL") + include(v1, 10, "_m"),
+      {bodyText("hips", "GLOBAL") + include(v1, 10, "_m"),
        "Unable to include sub-model. | Unable to read '" + v1 +
            "'. | File is not a valid Kem Graphic Model File. | Unsupported datafile version 1.30. Application "
            "supports version 2.00."},
-      {body("hips", "GLOBAL", "1") + include(dir / "self.mdl", 0, ""),
+      {bodyText("hips", "GLOBAL", "1") + include(dir / "self.mdl", 0, ""),
        "Unable to include sub-model. | Unable to read '" + dir / "self.mdl" +
            "'. | Unable to include sub-model. | Circular INCLUDE: \"" + dir / "self.mdl" +
            "\" is already being read."},
-      {body("hips", "GLOBAL") + include(dir / "a.mdl", 10, "_m"),
+      {bodyText("hips", "GLOBAL") + include(dir / "a.mdl", 10, "_m"),
        "Unable to include sub-model. | Unable to read '" + dir / "a.mdl" + "'. | Unable to include sub-model. | " +
            "Unable to read '" + dir / "b.mdl" + "'. | Unable to include sub-model. | Circular INCLUDE: \"" +
            dir / "a.mdl" + "\" is already being read."},
       // A merge error: the included body's id is taken.
-      {body("hips", "GLOBAL", "11") + include(dir / "one.mdl", 10, "_x"),
+      {bodyText("hips", "GLOBAL", "11") + include(dir / "one.mdl", 10, "_x"),
        "Using the specified body id offset (10) would result in a duplicate body id for body 11 (one)."},
   };
-  writeFile(dir / "one.mdl", modelFile(body("one", "GLOBAL", "1")));
+  writeFile(dir / "one.mdl", modelFile(bodyText("one", "GLOBAL", "1")));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     std::istringstream in(v2(r.text));

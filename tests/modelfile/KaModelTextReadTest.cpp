@@ -6,6 +6,7 @@
 
 #include "modelfile/KaModelText.h"
 #include "tests/modelfile/ModelTestSupport.h"
+#include "tests/modelfile/ModelFileTestSupport.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using KaModelTextReadTest = testsupport::MessageStackTest;
 using modeltest::readV2;
 using modeltest::v2;
 
-std::string fixture(const std::string& name) { return testsupport::fixturePath("modelfile", name); }
+using modelfiletest::fixture;
 
 // A BODY section; `more` goes after NAME.
 std::string body(const std::string& name, const std::string& more = "", const std::string& parent = "GLOBAL") {

@@ -10,6 +10,7 @@
 
 #include "modelfile/KaModelText.h"
 #include "tests/modelfile/ModelTestSupport.h"
+#include "tests/modelfile/ModelFileTestSupport.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using modeltest::v2;
 using modeltest::writtenV2;
 using testsupport::takeMessages;
 
-std::string fixture(const std::string& name) { return testsupport::fixturePath("modelfile", name); }
+using modelfiletest::fixture;
 
 const std::string kFresh =
     "Kem Graphic Model File\nv2.00\nUNITS {\n  LENGTH: 1 INCHES\n  ANGLE: 1 RADIANS\n}\n";

@@ -14,7 +14,7 @@ using KaModelV1Test = testsupport::MessageStackTest;
 using modeltest::materialOf;
 using modeltest::written;
 
-std::string takeMessages() { return testsupport::takeMessages(); }
+using testsupport::takeMessages;
 
 std::string header(const char* version = "1.30") { return std::string("Kem Graphic Model File\nv") + version + "\n"; }
 
@@ -24,7 +24,7 @@ std::string bodyRecord(const std::string& name, int id, int parent) {
          "\n1 0 0\n0 1 0\n0 0 1\n0 0 0\n";
 }
 
-const std::string kMaterial = "M 1 skin\n3 0.5 0.5 0.5\n0\n";
+const std::string kV1Material = "M 1 skin\n3 0.5 0.5 0.5\n0\n";
 const std::string kTriangle = "F 1 1 3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n";
 
 // Reads header and records into the model through readFile.
@@ -34,7 +34,7 @@ std::string readText(KaModel& m, const std::string& text) {
   return takeMessages();
 }
 
-std::string childIds(const KaBodyObj* b) {
+std::string v1ChildIds(const KaBodyObj* b) {
   std::string s;
   for (int i = 0; i < b->childCount(); ++i) s += (i ? " " : "") + std::to_string(b->child(i)->id());
   return s;
@@ -81,11 +81,11 @@ TEST_F(KaModelV1Test, BodiesLinkInIdOrderWithUnderscoresForBlanks) {
   EXPECT_EQ(readText(m, text), "");
   ASSERT_EQ(m.bodies.count(), 10);
   EXPECT_STREQ(m.bodies[6]->name().chars(), "six_th");  // a save writes the carriage return as a blank
-  EXPECT_EQ(childIds(m.bodies[0]), "2 5 6 9");
+  EXPECT_EQ(v1ChildIds(m.bodies[0]), "2 5 6 9");
   EXPECT_STREQ(m.bodies[2]->name().chars(), "left_arm");
   EXPECT_STREQ(m.bodies[3]->name().chars(), "hand");
   EXPECT_EQ(m.bodies[3]->parent(), m.bodies[2]);
-  EXPECT_EQ(childIds(m.bodies[2]), "3");
+  EXPECT_EQ(v1ChildIds(m.bodies[2]), "3");
   EXPECT_EQ(m.bodies[4], nullptr);
   EXPECT_EQ(m.numBodies(), 5);
 }
@@ -93,7 +93,7 @@ TEST_F(KaModelV1Test, BodiesLinkInIdOrderWithUnderscoresForBlanks) {
 TEST_F(KaModelV1Test, RecordsLettersPrefixesAndComments) {
   KaModel m;
   std::string longComment = "#" + std::string(120, 'c') + " F\n";
-  std::string text = header() + longComment + bodyRecord("b", 1, 0) + kMaterial +
+  std::string text = header() + longComment + bodyRecord("b", 1, 0) + kV1Material +
                      "SF 1 1 3 0 0 0 -1 1 0 0 -1 0 1 0 -1\n" + "S \n F 1 1 3 0 0 0 -1 1 0 0 -1 0 1 0 -1\n" +
                      kTriangle + "SS\n" +
                      "I 1 1\n0\nG 1 1\n0\nm 1 muscle one\n1 1\nB 1 1 0 0 0 0 0 1\n" +
@@ -132,35 +132,35 @@ TEST_F(KaModelV1Test, RejectedRecordsEmptyTheModel) {
     std::string records;
     std::string message;
   } rows[] = {
-      {"1.00", one + kMaterial + "P 1 1 0\n",
+      {"1.00", one + kV1Material + "P 1 1 0\n",
        "The datafile version (1.00) does not supporttextured polygons.  Support for textured polygons beganwith "
        "version 1.10."},
-      {"1.10", one + kMaterial + "T 1 1 0\n",
+      {"1.10", one + kV1Material + "T 1 1 0\n",
        "The datafile version (1.10) does not supporttriangle meshes.  Support for triangle meshes beganwith "
        "version 1.20."},
-      {"1.10", one + kMaterial + "t 1 1 0\n",
+      {"1.10", one + kV1Material + "t 1 1 0\n",
        "The datafile version (1.10) does not supporttextured triangle meshes.  Support for triangle meshes "
        "beganwith version 1.20."},
       {"1.30", one + bodyRecord("c", 1, 0), "Duplicate body id 1."},
       {"1.30", one + bodyRecord("c", 0, 0), "Duplicate body id 0."},
       {"1.30", one + bodyRecord("c", 2000000000, 0), "Invalid body id 2000000000."},
       {"1.30", one + bodyRecord("c", -3, 0), "Invalid body id -3."},
-      {"1.30", one + kMaterial + kMaterial, "Duplicate material id 1."},
-      {"1.30", one + kTriangle + kMaterial, "Polygon has an undefined material id (1)."},
-      {"1.30", one + kMaterial + "F -1 1 0\n", "Polygon has an undefined body id (-1)."},
-      {"1.30", one + kMaterial + "F 4 1 0\n", "Polygon has an undefined body id (4)."},
-      {"1.30", one + kMaterial + "F 1 -1 0\n", "Polygon has an undefined material id (-1)."},
-      {"1.30", one + kMaterial + "P 2 1 0\n", "Textured Polygon has an undefined body id (2)."},
-      {"1.30", one + kMaterial + "P 1 2 0\n", "Textured Polygon has an undefined material id (2)."},
-      {"1.30", one + kMaterial + "f 2 1 0 0\n", "Flexible Polygon has an undefined body id (2)."},
-      {"1.30", one + kMaterial + "f 1 2 0 0\n", "Flexible Polygon has an undefined material id (2)."},
-      {"1.30", one + kMaterial + "T 2 1 0\n", "Triangle mesh has an undefined body id (2)."},
-      {"1.30", one + kMaterial + "T 1 2 0\n", "Triangle mesh has an undefined material id (2)."},
-      {"1.30", one + kMaterial + "t 2 1 0\n", "Textured triangle mesh has an undefined body id (2)."},
-      {"1.30", one + kMaterial + "t 1 2 0\n", "Textured triangle mesh has an undefined material id (2)."},
-      {"1.30", one + kMaterial + "B 2 1 0 0 0 0 0 1\n", "Bone has an unspecified body id (2)."},
-      {"1.30", one + kMaterial + "B 1 2 0 0 0 0 0 1\n", "Bone of body id (1) uses an unspecified material id (2)."},
-      {"1.30", one + kMaterial + flex2 + bodyRecord("seven", 7, 0),
+      {"1.30", one + kV1Material + kV1Material, "Duplicate material id 1."},
+      {"1.30", one + kTriangle + kV1Material, "Polygon has an undefined material id (1)."},
+      {"1.30", one + kV1Material + "F -1 1 0\n", "Polygon has an undefined body id (-1)."},
+      {"1.30", one + kV1Material + "F 4 1 0\n", "Polygon has an undefined body id (4)."},
+      {"1.30", one + kV1Material + "F 1 -1 0\n", "Polygon has an undefined material id (-1)."},
+      {"1.30", one + kV1Material + "P 2 1 0\n", "Textured Polygon has an undefined body id (2)."},
+      {"1.30", one + kV1Material + "P 1 2 0\n", "Textured Polygon has an undefined material id (2)."},
+      {"1.30", one + kV1Material + "f 2 1 0 0\n", "Flexible Polygon has an undefined body id (2)."},
+      {"1.30", one + kV1Material + "f 1 2 0 0\n", "Flexible Polygon has an undefined material id (2)."},
+      {"1.30", one + kV1Material + "T 2 1 0\n", "Triangle mesh has an undefined body id (2)."},
+      {"1.30", one + kV1Material + "T 1 2 0\n", "Triangle mesh has an undefined material id (2)."},
+      {"1.30", one + kV1Material + "t 2 1 0\n", "Textured triangle mesh has an undefined body id (2)."},
+      {"1.30", one + kV1Material + "t 1 2 0\n", "Textured triangle mesh has an undefined material id (2)."},
+      {"1.30", one + kV1Material + "B 2 1 0 0 0 0 0 1\n", "Bone has an unspecified body id (2)."},
+      {"1.30", one + kV1Material + "B 1 2 0 0 0 0 0 1\n", "Bone of body id (1) uses an unspecified material id (2)."},
+      {"1.30", one + kV1Material + flex2 + bodyRecord("seven", 7, 0),
        "Polygon has a flex2 vertex effect that references an undefined body. (7)"},
       {"1.30", one + "Q", "Unknown object type 'Q'."},
       {"1.30", one + "F 1 1 x\n", "Unable to read polygon data."},
@@ -186,7 +186,7 @@ TEST_F(KaModelV1Test, ANulInANameIsRefused) {
       {bodyRecord(std::string("a\0b", 3), 2, 0),
        "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character."},
       // The report quoting the last good record follows the first message.
-      {bodyRecord("b", 1, 0) + kMaterial + std::string("m 1 calf\0left\n1 1\n", 19),
+      {bodyRecord("b", 1, 0) + kV1Material + std::string("m 1 calf\0left\n1 1\n", 19),
        "Unable to read muscle data."},
   };
   for (const Row& r : rows) {
@@ -219,7 +219,7 @@ TEST_F(KaModelV1Test, ParentsMustLeadToTheRoot) {
 }
 
 TEST_F(KaModelV1Test, ADirectReadKeepsWhatCameBeforeAnErrorUnlessTheModelMustBeEmptied) {
-  const std::string start = bodyRecord("b", 1, 0) + kMaterial + kTriangle;
+  const std::string start = bodyRecord("b", 1, 0) + kV1Material + kTriangle;
   KaModel m;
   m.version = 1.3f;
   std::istringstream bad(start + "F 9 1 0\n");
@@ -247,9 +247,9 @@ TEST_F(KaModelV1Test, TheErrorReportQuotesTheLastGoodRecord) {
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\n   X\n pelvis\n 1\n <NOT_YET_ASSIGNED>\n"
        " 0\n(subsequent lines omitted)\n"},
       // The bone writer sets no number format: the echo shows the stream's default.
-      {bodyRecord("b", 1, 0) + kMaterial + "B 1 1 0 0 0 0 0 1.5\nQ",
+      {bodyRecord("b", 1, 0) + kV1Material + "B 1 1 0 0 0 0 0 1.5\nQ",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\nB  1  1\n0  0  0  0  0  1.5\n"},
-      {bodyRecord("b", 1, 0) + kMaterial + "G 1 1\n0\nI 1 0\n0\nQ",
+      {bodyRecord("b", 1, 0) + kV1Material + "G 1 1\n0\nI 1 0\n0\nQ",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\nI   1   0\n0\n"},
       {"# a comment\nQ", "Unknown object type 'Q'.\n\nThe last successfully read object was:\n"},
   };

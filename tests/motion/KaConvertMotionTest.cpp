@@ -18,7 +18,7 @@ using mappingtest::joined;
 using mappingtest::values;
 using motiontest::takeMessages;
 
-std::string ids(const KaMotion& motion) {
+std::string idText(const KaMotion& motion) {
   std::string s;
   for (int i = 0; i < motion.frameCount(); ++i) s += (s.empty() ? "" : " ") + std::to_string(motion.frame(i)->id());
   return s;
@@ -51,7 +51,7 @@ TEST(KaConvertMotionTest, ConvertOntoItselfKeepsTheSimpleVariables) {
   KaMotion out;
   convertMotion(out, source, mapping, mapping);
   EXPECT_EQ(takeMessages(), "");
-  ASSERT_EQ(ids(out), "3 7");
+  ASSERT_EQ(idText(out), "3 7");
   EXPECT_EQ(joined(out.frame(0)->values()), "1 2 3 4 5 0 0 0");
   EXPECT_EQ(joined(out.frame(1)->values()), "-1 -2 -3 -4 -5 0 0 0");
   EXPECT_EQ(*out.frame(0)->masterTimecode().constValue(), 0x01020304u);
@@ -140,7 +140,7 @@ TEST(KaConvertMotionTest, ConvertFramesChecksBodiesMissingFromTheTarget) {
   still.motion.frame(0)->setUserTag("take", "one");
   still.run(false, true, false);
   EXPECT_EQ(takeMessages(), "");
-  ASSERT_EQ(ids(still.out), "1 2");
+  ASSERT_EQ(idText(still.out), "1 2");
   expectNear(still.out.frame(0)->values(), {1, 2, 3, 0.1f, 0.2f, 0.3f});
   expectNear(still.out.frame(1)->values(), {0, 0, 1, 0, 0, -0.3f});
   EXPECT_EQ(std::string(still.out.frame(0)->userTagValue("take").chars()), "one");
@@ -161,7 +161,7 @@ TEST(KaConvertMotionTest, ConvertFramesChecksBodiesMissingFromTheTarget) {
   EXPECT_EQ(moving.out.frameCount(), 0);
   moving.run(false, true, true);
   EXPECT_EQ(takeMessages(true), "Warning: Body tail has motion in the source but does not exist in the target.");
-  ASSERT_EQ(ids(moving.out), "1 2");
+  ASSERT_EQ(idText(moving.out), "1 2");
   EXPECT_NEAR(moving.out.frame(1)->values()[0], 2.0f, 1e-5f);
 }
 
@@ -239,7 +239,7 @@ TEST(KaConvertMotionTest, FailedFitsStopOrWarn) {
   std::string warned = takeMessages(true);
   EXPECT_EQ(warned.rfind("Warning: Couldn't accurately set the position of body hips | Rotation would be off", 0), 0u)
       << warned;
-  EXPECT_EQ(ids(c.out), "1 2");
+  EXPECT_EQ(idText(c.out), "1 2");
 }
 
 TEST(KaConvertMotionTest, ResampleAndMotionChecks) {

@@ -36,13 +36,13 @@ namespace {
 const std::string kTextHeader = "Kem System Variable File\nv1.00\n";
 const std::string kBinaryHeader = "Kem System Variable File Binary\nv1.00\n";
 
-std::vector<int> ids(const KaMotion& m) {
+std::vector<int> frameIdsOf(const KaMotion& m) {
   std::vector<int> out;
   for (KaFrame* f : m.frames()) out.push_back(f->id());
   return out;
 }
 
-uint32_t packed(int h, int m, int s, int f, int fps = 0) { return KtTimecodePackFields(h, m, s, f, fps); }
+uint32_t packedTimecode(int h, int m, int s, int f, int fps = 0) { return KtTimecodePackFields(h, m, s, f, fps); }
 
 // Two frames of two values with timecodes, written from the binary layout:
 // frame 3 with 01:02:03:04/25 and the tag take=b, frame 7 without either.
@@ -72,7 +72,7 @@ KaMotion bystander() {
 }
 
 void expectBystander(const KaMotion& m, const std::string& name) {
-  EXPECT_EQ(ids(m), std::vector<int>{5}) << name;
+  EXPECT_EQ(frameIdsOf(m), std::vector<int>{5}) << name;
   EXPECT_EQ(m.numSysVars(), 4) << name;
   EXPECT_EQ(m.format(), kKaMotionFormatBinary) << name;
 }
@@ -85,7 +85,7 @@ KaMotion sampleMotion() {
     f.values()[0] = 0.1f * float(id);
     f.values()[1] = -1234.5678f;
     f.values()[2] = float(id) / 3.0f;
-    if (id != 2) f.setTimecode("master", packed(10, 0, 0, id, 30), 0.0f);
+    if (id != 2) f.setTimecode("master", packedTimecode(10, 0, 0, id, 30), 0.0f);
     m.appendFrame(f);
   }
   m.frame(0)->setUserTag("take", "long take \"7\" \\ done");
@@ -99,13 +99,13 @@ TEST(KaMotionFile, TextFixtureReadsAndWritesBackByteForByte) {
   KaMotion m;
   ASSERT_TRUE(m.load(fixture("take.mot").c_str())) << takeMessages();
   EXPECT_EQ(m.format(), kKaMotionFormatText);
-  EXPECT_EQ(ids(m), (std::vector<int>{1, 2, 10}));
+  EXPECT_EQ(frameIdsOf(m), (std::vector<int>{1, 2, 10}));
   EXPECT_EQ(m.numSysVars(), 2);
   KaFrame* f1 = m.frame(0);
   EXPECT_EQ(f1->values()[1].value, -1.25f);
   EXPECT_EQ(f1->userTagValue("take"), "t 1");
   EXPECT_EQ(f1->userTagValue("note"), "say \"hi\"");
-  EXPECT_EQ(*f1->masterTimecode().constValue(), packed(10, 0, 0, 0));
+  EXPECT_EQ(*f1->masterTimecode().constValue(), packedTimecode(10, 0, 0, 0));
   EXPECT_EQ(f1->timecodePercentage("cam"), 0.5f);
   EXPECT_FALSE(m.frame(1)->masterTimecode().isSet());
   EXPECT_EQ(m.frame(2)->values()[1].value, 123456.78f);
@@ -124,8 +124,8 @@ TEST(KaMotionFile, BinaryLayoutReadsAndWritesBackByteForByte) {
   KaMotion m;
   ASSERT_TRUE(m.load((dir / "take.bin").c_str())) << takeMessages();
   EXPECT_EQ(m.format(), kKaMotionFormatBinary);
-  EXPECT_EQ(ids(m), (std::vector<int>{3, 7}));
-  EXPECT_EQ(*m.frame(0)->masterTimecode().constValue(), packed(1, 2, 3, 4, 25));
+  EXPECT_EQ(frameIdsOf(m), (std::vector<int>{3, 7}));
+  EXPECT_EQ(*m.frame(0)->masterTimecode().constValue(), packedTimecode(1, 2, 3, 4, 25));
   EXPECT_EQ(m.frame(0)->userTagValue("take"), "b");
   EXPECT_EQ(m.frame(0)->values()[0].value, 0.1f);
   EXPECT_TRUE(std::signbit(m.frame(1)->values()[1].value));
@@ -148,7 +148,7 @@ TEST(KaMotionFile, MotionsRoundTripThroughBothForms) {
   ASSERT_TRUE(m.save((dir / "a.mot").c_str())) << takeMessages();
   KaMotion text;
   ASSERT_TRUE(text.load((dir / "a.mot").c_str())) << takeMessages();
-  EXPECT_EQ(ids(text), ids(m));
+  EXPECT_EQ(frameIdsOf(text), frameIdsOf(m));
   for (int i = 0; i < m.frameCount(); ++i) {
     for (int k = 0; k < 3; ++k)
       EXPECT_NEAR(text.frame(i)->values()[k].value, m.frame(i)->values()[k].value,
@@ -156,7 +156,7 @@ TEST(KaMotionFile, MotionsRoundTripThroughBothForms) {
     EXPECT_EQ(text.frame(i)->masterTimecode().isSet(), m.frame(i)->masterTimecode().isSet());
   }
   // The listing drops the frame rate of the master timecode.
-  EXPECT_EQ(*text.frame(0)->masterTimecode().constValue(), packed(10, 0, 0, 1));
+  EXPECT_EQ(*text.frame(0)->masterTimecode().constValue(), packedTimecode(10, 0, 0, 1));
   EXPECT_EQ(text.frame(0)->userTagValue("take"), "long take \"7\" \\ done");
   EXPECT_EQ(text.frame(3)->userTagValue("scene"), "s");
   ASSERT_TRUE(text.save((dir / "b.mot").c_str()));
@@ -167,7 +167,7 @@ TEST(KaMotionFile, MotionsRoundTripThroughBothForms) {
   KaMotion binary;
   ASSERT_TRUE(binary.load((dir / "a.bin").c_str())) << takeMessages();
   EXPECT_TRUE(binary == m);
-  EXPECT_EQ(*binary.frame(0)->masterTimecode().constValue(), packed(10, 0, 0, 1, 30));
+  EXPECT_EQ(*binary.frame(0)->masterTimecode().constValue(), packedTimecode(10, 0, 0, 1, 30));
   EXPECT_EQ(binary.frame(0)->userTagValue("take"), "long take \"7\" \\ done");
   ASSERT_TRUE(binary.save((dir / "b.bin").c_str()));
   EXPECT_EQ(readFile(dir / "b.bin"), readFile(dir / "a.bin"));
@@ -194,7 +194,7 @@ TEST(KaMotionFile, CompressedFiles) {
 
   KaMotion back;
   ASSERT_TRUE(back.load((dir / "m.mot").c_str())) << takeMessages();
-  EXPECT_EQ(ids(back), ids(m));
+  EXPECT_EQ(frameIdsOf(back), frameIdsOf(m));
   int frames = 0, vars = 0;
   EXPECT_TRUE(KaReadMotionFileCounts((dir / "m.mot").c_str(), frames, vars));
   EXPECT_EQ(frames, 4);
@@ -326,7 +326,7 @@ TEST(KaMotionFile, GoodBodies) {
   // Frames out of id order are put in order.
   std::istringstream unordered(kTextHeader + "4\n1\n" + textFrames({5, 2, 9, 3}, 1));
   ASSERT_TRUE(m.read(unordered)) << takeMessages();
-  EXPECT_EQ(ids(m), (std::vector<int>{2, 3, 5, 9}));
+  EXPECT_EQ(frameIdsOf(m), (std::vector<int>{2, 3, 5, 9}));
   EXPECT_EQ(m.findFrame(5)->values()[0].value, 5.0f);
 
   // A last line without a line end is a line.
@@ -366,7 +366,7 @@ TEST(KaMotionFile, SaveWritesNothingUnreadable) {
        "Frame 3 has a value that is not a finite number (system variable 2)."},
       {"frame id 0", 2, [](KaMotion& m) { m.frame(0)->setId(0); }, "Frame id 0 is outside 1 to 10000000."},
       {"same id twice", 1, [](KaMotion& m) { m.frame(0)->setId(3); }, "Frame 3 appears more than once."},
-      {"invalid timecode", 2, [](KaMotion& m) { m.frame(2)->setTimecode("master", packed(30, 0, 0, 0), 0); },
+      {"invalid timecode", 2, [](KaMotion& m) { m.frame(2)->setTimecode("master", packedTimecode(30, 0, 0, 0), 0); },
        "Frame 3 has an invalid timecode."},
       {"unknown format", 5, [](KaMotion&) {}, "Unknown motion file format 5."},
   };
@@ -520,7 +520,7 @@ TEST(KaMotionFile, PredictionFiles) {
 
   KaMotion m = bystander();
   ASSERT_TRUE(m.loadPrediction(path.c_str())) << takeMessages();
-  EXPECT_EQ(ids(m), std::vector<int>{42});
+  EXPECT_EQ(frameIdsOf(m), std::vector<int>{42});
   EXPECT_EQ(m.numSysVars(), 2);
   EXPECT_EQ(m.frame(0)->values()[1].value, -0.001f);
   EXPECT_EQ(m.format(), kKaMotionFormatBinary);
@@ -827,7 +827,7 @@ TEST(KaMotionFile, ReadingFromAStreamLeavesWhatFollows) {
       ASSERT_TRUE(std::getline(*in, line));
       EXPECT_EQ(line, "after the motion") << format;
       ASSERT_TRUE(m.read(*in)) << takeMessages();
-      EXPECT_EQ(ids(m), std::vector<int>{9});
+      EXPECT_EQ(frameIdsOf(m), std::vector<int>{9});
     }
   }
 

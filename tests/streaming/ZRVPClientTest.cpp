@@ -19,6 +19,7 @@
 #include "../support/TestSupport.h"
 #include "base/KtMessageStack.h"
 #include "tests/streaming/RecordingServer.h"
+#include "tests/streaming/StreamingTestSupport.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 using Events = std::vector<std::string>;
 using testsupport::TcpPeer;
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using streamingtest::secondsSince;
 
 std::string hex(const uint8_t* bytes, size_t n) {
   std::string s;
@@ -94,7 +95,7 @@ std::string joint(const char* name, const char* parent) {
   return s;
 }
 
-std::string u16(unsigned v) { return std::string(1, char(v >> 8)) + char(v & 255); }
+using streamingtest::u16;
 
 std::string u32(uint32_t v) { return u16(v >> 16) + u16(v & 0xffff); }
 

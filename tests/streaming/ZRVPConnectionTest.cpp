@@ -20,12 +20,13 @@
 
 #include "../support/TestSupport.h"
 #include "base/KtMessageStack.h"
+#include "tests/streaming/StreamingTestSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using streamingtest::secondsSince;
 
 unsigned portOf(int fd) {
   sockaddr_in a;
@@ -122,7 +123,7 @@ struct Recorder : ZRVPConnection::ErrorHandler {
   std::vector<std::string> texts;
 };
 
-std::string bytes(const KtByteBuffer& b) { return std::string(reinterpret_cast<const char*>(b.begin()), b.size()); }
+using streamingtest::bytes;
 
 bool isCloseOnExec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
 

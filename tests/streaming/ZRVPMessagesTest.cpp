@@ -4,17 +4,18 @@
 
 #include <cstring>
 #include <string>
+#include "tests/streaming/StreamingTestSupport.h"
 
 namespace {
 
-std::string bytes(const KtByteBuffer& b) { return std::string(reinterpret_cast<const char*>(b.begin()), b.size()); }
+using streamingtest::bytes;
 
 void fill(KtByteBuffer& b, const std::string& s) {
   b.reset(s.size());
   if (!s.empty()) memcpy(b.begin(), s.data(), s.size());
 }
 
-std::string u16(unsigned v) { return std::string{char(v >> 8), char(v & 255)}; }
+using streamingtest::u16;
 
 // One joint record by hand: R, name, rotation letters, T, the transforms as
 // given (4 bytes each), the triples (words 1..6), parent, and extra bytes that R also covers.
@@ -26,7 +27,7 @@ std::string record(const std::string& name, const std::string& rotation, int cou
   return u16(unsigned(fields.size())) + fields;
 }
 
-ZRVPJointInfo joint(const char* name, const char* parent = "") {
+ZRVPJointInfo jointInfo(const char* name, const char* parent = "") {
   ZRVPJointInfo j;
   j.name = name;
   j.parent = parent;
@@ -57,7 +58,7 @@ TEST(ZRVPMessages, AxisLettersAndGreeting) {
 }
 
 TEST(ZRVPMessages, JointRecordGoldenBytesAndRoundTrip) {
-  ZRVPJointInfo root = joint("root");
+  ZRVPJointInfo root = jointInfo("root");
   uint8_t buf[64];
   uint8_t* at = buf;
   ZRVPWriteJointInfo(at, root);
@@ -66,7 +67,7 @@ TEST(ZRVPMessages, JointRecordGoldenBytesAndRoundTrip) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), expected.size()), expected);
   EXPECT_EQ(ZRVPJointInfoWireSize(root), 37u);
 
-  ZRVPJointInfo full = joint("knee", "hip");
+  ZRVPJointInfo full = jointInfo("knee", "hip");
   full.rotationOrder[1] = 7;  // no axis: sent as a 0 byte, read back as 0
   full.transforms.append(ZRVPTransform{1, 2, 513});
   full.transforms.append(ZRVPTransform{2, 0, 7});
@@ -96,7 +97,7 @@ TEST(ZRVPMessages, JointRecordGoldenBytesAndRoundTrip) {
 TEST(ZRVPMessages, LargeAnimationIsCutIntoWholeRecordsAndReadsBackInOrder) {
   ZRVPAnimation anim;
   anim.channelCount = 6000;
-  for (int i = 0; i < 2000; ++i) anim.joints.append(joint("root"));
+  for (int i = 0; i < 2000; ++i) anim.joints.append(jointInfo("root"));
   EXPECT_EQ(ZRVPJointsThatFit(7, anim.joints.begin(), anim.joints.end()), 1771);
 
   KtByteBuffer body;
@@ -145,8 +146,8 @@ TEST(ZRVPMessages, SizesThatDoNotFitTheirFieldsAreRefused) {
 
   // A record of exactly 65532 bytes fits, alone, in an 'A' packet; one more byte fits nowhere.
   anim.channelCount = 3;
-  anim.joints.append(joint("a"));
-  anim.joints.append(joint(std::string(65532 - 33, 'n').c_str()));
+  anim.joints.append(jointInfo("a"));
+  anim.joints.append(jointInfo(std::string(65532 - 33, 'n').c_str()));
   EXPECT_TRUE(ZRVPCheckAnimation(anim, 0).isNull());
   KtByteBuffer body;
   int count = 0;
@@ -172,7 +173,7 @@ TEST(ZRVPMessages, TheCheckRefusesWhatTheReadersRefuse) {
   ZRVPTransform t{1, 1, 0};
   ZRVPAnimation six;
   six.channelCount = 6;
-  six.joints.append(joint("root"));
+  six.joints.append(jointInfo("root"));
   for (int i = 0; i < 6; ++i) six.joints[0].transforms.append(t);
   ZRVPAnimation seven = six;
   seven.joints[0].transforms.append(t);
@@ -183,7 +184,7 @@ TEST(ZRVPMessages, TheCheckRefusesWhatTheReadersRefuse) {
   // 128 records of 33,000 bytes: past the bound a receiver holds.
   ZRVPAnimation huge;
   huge.channelCount = 1;
-  for (int i = 0; i < 128; ++i) huge.joints.append(joint(std::string(33000 - 33, 'n').c_str()));
+  for (int i = 0; i < 128; ++i) huge.joints.append(jointInfo(std::string(33000 - 33, 'n').c_str()));
   ZRVPAnimation large = huge;
   large.joints.resize(127);
   struct Row {
@@ -256,7 +257,7 @@ TEST(ZRVPMessages, AnimationReaders) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ZRVPAnimation anim;
-    anim.joints.append(joint("old"));
+    anim.joints.append(jointInfo("old"));
     anim.joints[0].transforms.append(ZRVPTransform{1, 1, 0});
     KtByteBuffer body;
     fill(body, std::string(1, row.letter) + row.payload);
@@ -303,7 +304,7 @@ TEST(ZRVPMessages, JointRecordDetails) {
 TEST(ZRVPMessages, RecordsAreResetBeforeTheyAreRead) {
   // A new 'a' over an unfinished animation: the held records get no extra transforms.
   ZRVPAnimation anim;
-  anim.joints.append(joint("old"));
+  anim.joints.append(jointInfo("old"));
   anim.joints[0].transforms.append(ZRVPTransform{1, 1, 0});
   anim.joints[0].transforms.append(ZRVPTransform{2, 2, 1});
   KtByteBuffer body;

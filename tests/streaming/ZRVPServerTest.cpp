@@ -19,12 +19,13 @@
 #include "../support/TestSupport.h"
 #include "base/KtMessageStack.h"
 #include "tests/streaming/RecordingServer.h"
+#include "tests/streaming/StreamingTestSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using streamingtest::secondsSince;
 
 sockaddr_in addressOf(int fd) {
   sockaddr_in a;

@@ -29,11 +29,11 @@ void countItem(KwHList2*, KwHListItem* item, void* closure) {
 }
 
 // Appends its name to a log when called.
-struct Recorder {
+struct HListRecorder {
   std::vector<std::string>* log;
   const char* name;
   static void call(KwHList2*, void* closure) {
-    Recorder* r = static_cast<Recorder*>(closure);
+    HListRecorder* r = static_cast<HListRecorder*>(closure);
     r->log->push_back(r->name);
   }
 };
@@ -547,14 +547,14 @@ TEST(KwHList2, ButtonSensitivityFollowsTheSelection) {
 TEST(KwHList2, ActivationRunsTheDefaultButtonsBeforeTheActivateProcedure) {
   ZTCL_WIDGET_SHELL(shell);
   std::vector<std::string> log;
-  Recorder first{&log, "first"}, plain{&log, "plain"}, needs{&log, "needs"}, last{&log, "last"},
+  HListRecorder first{&log, "first"}, plain{&log, "plain"}, needs{&log, "needs"}, last{&log, "last"},
       activated{&log, "activate"};
   ListFixture list(shell, 1, true, [&](KwHList2& l) {
-    l.addButton("First", Recorder::call, &first, false, true);
-    l.addButton("Plain", Recorder::call, &plain, false, false);
-    l.addButton("Needs", Recorder::call, &needs, true, true);
-    l.addButton("Last", Recorder::call, &last, false, true);
-    l.setActivateProcedure(Recorder::call, &activated);
+    l.addButton("First", HListRecorder::call, &first, false, true);
+    l.addButton("Plain", HListRecorder::call, &plain, false, false);
+    l.addButton("Needs", HListRecorder::call, &needs, true, true);
+    l.addButton("Last", HListRecorder::call, &last, false, true);
+    l.setActivateProcedure(HListRecorder::call, &activated);
   });
   NamedItem* leaf = new NamedItem("leaf", true);
   NamedItem* branch = new NamedItem("branch");

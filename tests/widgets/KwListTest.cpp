@@ -14,7 +14,7 @@
 namespace {
 
 // A realized shell holding a large form of fixed size.
-Widget container(widgettest::Shell& shell) {
+Widget listContainer(widgettest::Shell& shell) {
   Widget form = XtVaCreateManagedWidget("area", xmFormWidgetClass, shell.shell(), XmNwidth, 600, XmNheight, 400,
                                         XmNresizePolicy, XmRESIZE_NONE, static_cast<void*>(nullptr));
   XtRealizeWidget(shell.shell());
@@ -34,11 +34,11 @@ Position yOf(Widget w) {
 }
 
 // Appends its tag to the log when called.
-struct Recorder {
+struct ListRecorder {
   std::vector<std::string>* log;
   const char* tag;
   static void call(KwList*, void* closure) {
-    Recorder* r = static_cast<Recorder*>(closure);
+    ListRecorder* r = static_cast<ListRecorder*>(closure);
     r->log->push_back(r->tag);
   }
 };
@@ -57,7 +57,7 @@ void addItems(KwList& list, std::initializer_list<const char*> texts) {
 
 TEST(KwList, WidthInCharactersIsTheSamplesWidth) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   KwList list;
   list.setWidthInChars(6);
   list.create(area, "sized");
@@ -82,7 +82,7 @@ TEST(KwList, WidthInCharactersIsTheSamplesWidth) {
 
 TEST(KwList, ButtonRowsAndNames) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   KwList list;
   for (int i = 0; i < 5; ++i) {
     if (i == 2 || i == 4) list.addButtonBreak();
@@ -119,16 +119,16 @@ TEST(KwList, ButtonRowsAndNames) {
 
 TEST(KwList, ButtonSensitivityFollowsTheSelection) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   std::vector<std::string> log;
-  Recorder unselected{&log, "unselect"};
+  ListRecorder unselected{&log, "unselect"};
   KwList list;
   list.addButton("Fixed", nullptr, nullptr, false, false);
   list.addButton("Needs", nullptr, nullptr, true, false);
   list.addCheckedButton("Checked", nullptr, [](KwList* l, void*) { return l->selectedCount() == 2; }, nullptr,
                         false);
   list.setSelectionPolicy(2);
-  list.setUnselectProc(Recorder::call, &unselected);
+  list.setUnselectProc(ListRecorder::call, &unselected);
   list.create(area, "sensitive");
   addItems(list, {"a", "b", "c"});
   list.refreshAndManage();
@@ -156,17 +156,17 @@ TEST(KwList, ButtonSensitivityFollowsTheSelection) {
 
 TEST(KwList, DefaultActionRunsEverySensitiveDefaultButtonThenTheProcedure) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   std::vector<std::string> log;
-  Recorder first{&log, "first"}, plain{&log, "plain"}, needs{&log, "needs"}, last{&log, "last"},
+  ListRecorder first{&log, "first"}, plain{&log, "plain"}, needs{&log, "needs"}, last{&log, "last"},
       action{&log, "action"}, selected{&log, "select"};
   KwList list;
-  list.addButton("First", Recorder::call, &first, false, true);
-  list.addButton("Plain", Recorder::call, &plain, false, false);
-  list.addButton("Needs", Recorder::call, &needs, true, true);
-  list.addButton("Last", Recorder::call, &last, false, true);
-  list.setDefaultActionProc(Recorder::call, &action);
-  list.setBrowseSelectionProc(Recorder::call, &selected);
+  list.addButton("First", ListRecorder::call, &first, false, true);
+  list.addButton("Plain", ListRecorder::call, &plain, false, false);
+  list.addButton("Needs", ListRecorder::call, &needs, true, true);
+  list.addButton("Last", ListRecorder::call, &last, false, true);
+  list.setDefaultActionProc(ListRecorder::call, &action);
+  list.setBrowseSelectionProc(ListRecorder::call, &selected);
   list.create(area, "defaults");
   addItems(list, {"a"});
   list.refreshAndManage();
@@ -187,7 +187,7 @@ TEST(KwList, DefaultActionRunsEverySensitiveDefaultButtonThenTheProcedure) {
 
 TEST(KwList, PolicyNumbersMapToMotif) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   struct Case {
     int policy;
     unsigned char motif;
@@ -215,7 +215,7 @@ TEST(KwList, PolicyNumbersMapToMotif) {
 
 TEST(KwList, TreeDestroyedFromOutsideLeavesABareList) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   Widget holder = widgettest::managedForm(area, "holder");
   KwList list;
   list.addButton("A", nullptr, nullptr, true, false);
@@ -236,7 +236,7 @@ TEST(KwList, TreeDestroyedFromOutsideLeavesABareList) {
 
 TEST(KwList, ItemsTextsAndScrolling) {
   ZTCL_WIDGET_SHELL(shell);
-  Widget area = container(shell);
+  Widget area = listContainer(shell);
   KwList list;
   list.setVisibleItemCount(3);
   list.setSelectionPolicy(2);

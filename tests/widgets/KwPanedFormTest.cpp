@@ -7,7 +7,7 @@
 
 namespace {
 
-int widthOf(Widget w) {
+int paneWidth(Widget w) {
   Dimension width = 0;
   XtVaGetValues(w, XmNwidth, &width, static_cast<void*>(nullptr));
   return width;
@@ -57,11 +57,11 @@ TEST(KwPanedForm, ResizesFillTheFormAndTheRightPaneTakesTheChange) {
   ZTCL_WIDGET_SHELL(shell);
   KwPanedForm panes;
   makePanes(shell, panes, 1);
-  EXPECT_EQ(widthOf(panes.leftForm), 100);
-  EXPECT_EQ(widthOf(panes.rightForm), 300 - 100 - KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneWidth(panes.leftForm), 100);
+  EXPECT_EQ(paneWidth(panes.rightForm), 300 - 100 - KwPanedForm::kSashWidth);
   XtResizeWidget(panes.form, 350, 100, 0);
-  EXPECT_EQ(widthOf(panes.leftForm), 100);
-  EXPECT_EQ(widthOf(panes.rightForm), 350 - 100 - KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneWidth(panes.leftForm), 100);
+  EXPECT_EQ(paneWidth(panes.rightForm), 350 - 100 - KwPanedForm::kSashWidth);
 }
 
 // X windows are at least 1 wide: a pane of width 0 shows as the sash at x 0.
@@ -69,20 +69,20 @@ TEST(KwPanedForm, WithKeepLeftWidthZeroTheLeftPaneTakesTheChangeDownToZero) {
   ZTCL_WIDGET_SHELL(shell);
   KwPanedForm panes;
   makePanes(shell, panes, 0);
-  int right = widthOf(panes.rightForm);
+  int right = paneWidth(panes.rightForm);
   XtResizeWidget(panes.form, 350, 100, 0);
-  EXPECT_EQ(widthOf(panes.leftForm), 350 - KwPanedForm::kSashWidth - right);
-  EXPECT_EQ(widthOf(panes.rightForm), right);
+  EXPECT_EQ(paneWidth(panes.leftForm), 350 - KwPanedForm::kSashWidth - right);
+  EXPECT_EQ(paneWidth(panes.rightForm), right);
   // The sash to the far left, then a shrink by more than the left pane has.
   int x = sashRootX(panes);
   sashEvent(panes, ButtonPress, x, 0);
   sashEvent(panes, ButtonRelease, x - 1000, 0);
   EXPECT_EQ(xOf(panes.sash), 0);
-  EXPECT_EQ(widthOf(panes.rightForm), 350 - KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneWidth(panes.rightForm), 350 - KwPanedForm::kSashWidth);
   XtResizeWidget(panes.form, 250, 100, 0);
   EXPECT_EQ(xOf(panes.sash), 0);
   EXPECT_EQ(xOf(panes.rightForm), KwPanedForm::kSashWidth);
-  EXPECT_EQ(widthOf(panes.rightForm), 250 - KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneWidth(panes.rightForm), 250 - KwPanedForm::kSashWidth);
 }
 
 TEST(KwPanedForm, DraggingTheSashStopsAtBothEndsAndShiftStartsNoDrag) {
@@ -93,7 +93,7 @@ TEST(KwPanedForm, DraggingTheSashStopsAtBothEndsAndShiftStartsNoDrag) {
   sashEvent(panes, ButtonPress, x, ShiftMask);
   EXPECT_EQ(panes.dragging, 0);
   sashEvent(panes, ButtonRelease, x - 50, 0);
-  EXPECT_EQ(widthOf(panes.leftForm), 100);
+  EXPECT_EQ(paneWidth(panes.leftForm), 100);
 
   sashEvent(panes, ButtonPress, x, 0);
   EXPECT_EQ(panes.dragging, 1);
@@ -106,13 +106,13 @@ TEST(KwPanedForm, DraggingTheSashStopsAtBothEndsAndShiftStartsNoDrag) {
   x = sashRootX(panes);
   sashEvent(panes, ButtonPress, x, 0);
   sashEvent(panes, ButtonRelease, x + 1000, 0);
-  EXPECT_EQ(widthOf(panes.leftForm), 300 - KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneWidth(panes.leftForm), 300 - KwPanedForm::kSashWidth);
 
   x = sashRootX(panes);
   sashEvent(panes, ButtonPress, x, 0);
   sashEvent(panes, ButtonPress, x - 100, 0);  // a second press ends the drag in place
   EXPECT_EQ(panes.dragging, 0);
-  EXPECT_EQ(widthOf(panes.leftForm), 300 - KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneWidth(panes.leftForm), 300 - KwPanedForm::kSashWidth);
 }
 
 TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {
@@ -123,12 +123,12 @@ TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {
   panes.layout(false, 0);
   EXPECT_FALSE(XtIsManaged(panes.sash));
   EXPECT_FALSE(XtIsManaged(panes.rightForm));
-  EXPECT_EQ(widthOf(panes.leftForm), 300);
+  EXPECT_EQ(paneWidth(panes.leftForm), 300);
   panes.rightHidden = 0;
   panes.leftHidden = 1;
   panes.layout(false, 0);
   EXPECT_FALSE(XtIsManaged(panes.leftForm));
-  EXPECT_EQ(widthOf(panes.rightForm), 300);
+  EXPECT_EQ(paneWidth(panes.rightForm), 300);
 }
 
 // The resize callback goes with the object: a form that outlives it calls nothing.

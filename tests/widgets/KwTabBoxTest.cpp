@@ -13,22 +13,22 @@
 
 namespace {
 
-struct Recorder {
+struct TabRecorder {
   int selections = 0;
   bool allow = true;
   std::vector<std::string> asked;
 };
 
-void recordSelection(KwTabBox*, void* data) { ++static_cast<Recorder*>(data)->selections; }
+void recordSelection(KwTabBox*, void* data) { ++static_cast<TabRecorder*>(data)->selections; }
 
 int recordQuery(KwTabBox*, const char* name, void* data) {
-  Recorder* r = static_cast<Recorder*>(data);
+  TabRecorder* r = static_cast<TabRecorder*>(data);
   r->asked.push_back(name);
   return r->allow ? 1 : 0;
 }
 
 // A created box with the given tabs in a realized shell, recording into r.
-void makeBox(widgettest::Shell& shell, KwTabBox& box, Recorder& r, const std::vector<const char*>& names) {
+void makeBox(widgettest::Shell& shell, KwTabBox& box, TabRecorder& r, const std::vector<const char*>& names) {
   box.selectedProc = recordSelection;
   box.selectedData = &r;
   Widget form = widgettest::managedForm(shell.shell(), "area");
@@ -66,7 +66,7 @@ void release(KwTabBox& box, const char* name, unsigned button, unsigned state) {
 TEST(KwTabBox, FirstTabIsCurrentWithNotificationAndOnlyItsWorkAreaIsMapped) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"one", "two", "three"});
   EXPECT_EQ(current(box), "one");
   EXPECT_EQ(r.selections, 1);
@@ -84,7 +84,7 @@ TEST(KwTabBox, FirstTabIsCurrentWithNotificationAndOnlyItsWorkAreaIsMapped) {
 TEST(KwTabBox, TabsAddedBeforeCreateGiveTheFirstOneWithoutNotification) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   box.addTab("early", nullptr);
   box.addTab("later", nullptr);
   box.setTabHidden("later", true);
@@ -100,7 +100,7 @@ TEST(KwTabBox, TabsAddedBeforeCreateGiveTheFirstOneWithoutNotification) {
 TEST(KwTabBox, LabelFormIsTheTextWidthPlusTwiceTheBorderPlusSixteen) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"a", "a much longer name"});
   for (const char* name : {"a", "a much longer name"}) {
     Widget label = box.tabLabel(name);
@@ -123,7 +123,7 @@ TEST(KwTabBox, LabelFormIsTheTextWidthPlusTwiceTheBorderPlusSixteen) {
 TEST(KwTabBox, ClicksSwitchOnlyWithButtonOneAndNoModifierAndAskTheQuery) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"one", "two"});
   box.changeQueryProc = recordQuery;
   box.changeQueryData = &r;
@@ -153,7 +153,7 @@ TEST(KwTabBox, ClicksSwitchOnlyWithButtonOneAndNoModifierAndAskTheQuery) {
 TEST(KwTabBox, HidingTheCurrentTabMovesToTheFirstVisibleOne) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"one", "two", "three"});
   box.setTabHidden("one", true);  // not current: no move
   box.selectTab("three", false);
@@ -170,7 +170,7 @@ TEST(KwTabBox, HidingTheCurrentTabMovesToTheFirstVisibleOne) {
 TEST(KwTabBox, RemovingTheCurrentTabChoosesTheFirstVisibleElseTheNextOrThePrevious) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"zero", "one", "two", "three"});
   box.selectTab("two", false);
   int before = r.selections;
@@ -200,7 +200,7 @@ TEST(KwTabBox, RemovingTheCurrentTabChoosesTheFirstVisibleElseTheNextOrThePrevio
 TEST(KwTabBox, UnselectedLabelsShowTheBackgroundAt85Percent) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"one", "two"});
   auto rgb = [&](const char* name) {
     XColor colour = {};
@@ -219,7 +219,7 @@ TEST(KwTabBox, UnselectedLabelsShowTheBackgroundAt85Percent) {
 TEST(KwTabBox, DestroyedWidgetsAreForgotten) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox* box = new KwTabBox;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, *box, r, {"one", "two"});
   XtDestroyWidget(box->tabWorkArea("two"));
   EXPECT_EQ(box->tabWorkArea("two"), nullptr);
@@ -234,7 +234,7 @@ TEST(KwTabBox, DestroyedWidgetsAreForgotten) {
 TEST(KwTabBox, CaptureShowsTheUnselectedLabelAt85Percent) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
-  Recorder r;
+  TabRecorder r;
   makeBox(shell, box, r, {"one", "two"});
   Display* display = XtDisplay(shell.shell());
   XSync(display, False);
