@@ -24,11 +24,11 @@ void expectNear(const KtCoordSystem& a, const KtCoordSystem& b, const char* what
 // by variables 1-6 (TX, TY, TZ, RX, RY, RZ); body 2 hangs at (0, 5, 0) below
 // it; body 3 moves freely but turns only about X and Y (variables 7-11).
 // Frames 1, 2, 4 and 5: the translations of both bodies are the frame id.
-struct Rig {
+struct RangeRig {
   KagModel model;
   KaUnlockedMapping mapping;
   KaMotion motion;
-  Rig() {
+  RangeRig() {
     model.bodies().resize(4);
     for (int id = 0; id < 4; ++id) {
       auto* body = new KagBody;
@@ -63,14 +63,14 @@ KtCoordSystem translation(float x, float y, float z) {
 }
 
 // (TX, TY, TZ) of body 1 in each frame, then of body 3.
-std::vector<float> translations(Rig& rig) {
+std::vector<float> translations(RangeRig& rig) {
   std::vector<float> out;
   for (int f : {1, 2, 4, 5})
     for (int var : {1, 2, 3, 7, 8, 9}) out.push_back(rig.value(f, var));
   return out;
 }
 
-std::vector<float> moved(Rig& rig, std::vector<int> frames, float dx, float dy, float dz, bool three = true) {
+std::vector<float> moved(RangeRig& rig, std::vector<int> frames, float dx, float dy, float dz, bool three = true) {
   std::vector<float> out = translations(rig);
   const int ids[] = {1, 2, 4, 5};
   for (int i = 0; i < 4; ++i) {
@@ -106,7 +106,7 @@ TEST(KagAnimRangeEdit, FramesOfARange) {
       {"past the last frame", 5, 99, {5}},
   };
   for (const Row& row : rows) {
-    Rig rig;
+    RangeRig rig;
     KagAnim anim(&rig.model, &rig.mapping, nullptr, nullptr);
     anim.setMotion(&rig.motion);
     std::vector<float> want = moved(rig, row.edited, 1, 2, 3);
@@ -116,7 +116,7 @@ TEST(KagAnimRangeEdit, FramesOfARange) {
 }
 
 TEST(KagAnimRangeEdit, PreAndPostTransformsMultiplyOnEitherSide) {
-  Rig rig;
+  RangeRig rig;
   KagAnim anim(&rig.model, &rig.mapping, nullptr, nullptr);
   anim.setMotion(&rig.motion);
   for (int f : {1, 2}) rig.motion.findFrame(f)->values()[5].value = float(M_PI / 2);  // RZ
@@ -165,7 +165,7 @@ TEST(KagAnimRangeEdit, OffsetBetweenFrames) {
       {"no offset", 2, 2, nullptr, false, 0, 0, 0},
   };
   for (const Row& row : rows) {
-    Rig rig;
+    RangeRig rig;
     KagAnim anim(&rig.model, &rig.mapping, nullptr, nullptr);
     anim.setMotion(&rig.motion);
     KaMotion target = rig.motion;
@@ -180,7 +180,7 @@ TEST(KagAnimRangeEdit, OffsetBetweenFrames) {
 }
 
 TEST(KagAnimRangeEdit, WithoutMovableTopBodiesNothingChanges) {
-  Rig rig;
+  RangeRig rig;
   KagAnim anim(&rig.model, nullptr, nullptr, nullptr);
   anim.setMotion(&rig.motion);
   const KaMotion original = rig.motion;
@@ -199,7 +199,7 @@ TEST(KagAnimRangeEdit, WithoutMovableTopBodiesNothingChanges) {
 }
 
 TEST(KagAnimRangeEdit, BodiesMovedTurnedAndAligned) {
-  Rig rig;
+  RangeRig rig;
   KagAnim anim(&rig.model, &rig.mapping, nullptr, nullptr);
   anim.setMotion(&rig.motion);
 
@@ -216,7 +216,7 @@ TEST(KagAnimRangeEdit, BodiesMovedTurnedAndAligned) {
   KaMotion before = rig.motion;
   anim.moveBodyPointTo(&rig.body(2), KtPoint(0, 0, 0), KtPoint(1, 2, 3), 2, 2);
   expectValues(translations(rig), [&] {
-    Rig copy;
+    RangeRig copy;
     copy.motion = before;
     return translations(copy);
   }(), "already there");
@@ -241,7 +241,7 @@ TEST(KagAnimRangeEdit, BodiesMovedTurnedAndAligned) {
 }
 
 TEST(KagAnimRangeEdit, TreeEditsEachChildOverItsOwnFrames) {
-  Rig rootRig, childRig;
+  RangeRig rootRig, childRig;
   KagAnim root(&rootRig.model, &rootRig.mapping, nullptr, nullptr);
   root.setMotion(&rootRig.motion);
   KagAnim child(&childRig.model, &childRig.mapping, nullptr, nullptr);

@@ -12,15 +12,11 @@
 #include "motion/KaMotion.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
-template <class T>
-std::vector<T> items(const KtList<T>& list) {
-  std::vector<T> out;
-  for (KtListReadCursor<T> c(&list); !c.atEnd(); c.next()) out.push_back(c.item());
-  return out;
-}
+using animtest::items;
 
 std::vector<int> ids(const KtList<KagBody*>& list) {
   std::vector<int> out;

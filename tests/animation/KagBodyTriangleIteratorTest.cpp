@@ -9,17 +9,11 @@
 #include "graphics/KagPolygon.h"
 #include "graphics/KagTMesh.h"
 #include "graphics/KagVertex.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
-KagVertex* addVertex(KagBody& body, float x, float y, float z) {
-  auto* v = new KagVertex;
-  v->x = x;
-  v->y = y;
-  v->z = z;
-  body.vertices.append(v);
-  return v;
-}
+using testbody::addVertex;
 
 void addStrip(KagBody& body, const std::vector<KagVertex*>& vertices, const std::vector<int>& flags,
               bool textured = false) {
@@ -32,13 +26,7 @@ void addStrip(KagBody& body, const std::vector<KagVertex*>& vertices, const std:
   body.addElement(strip);
 }
 
-void addPolygon(KagBody& body, const std::vector<KagVertex*>& vertices) {
-  auto* polygon = new KagPolygon;
-  KtArray<KagVertex*> list;
-  for (KagVertex* v : vertices) list.append(v);
-  polygon->setVertices(list);
-  body.addElement(polygon);
-}
+using testbody::addPolygon;
 
 using Walk = std::vector<std::vector<KagVertex*>>;
 

@@ -39,7 +39,7 @@ void sashEvent(KwPanedForm& panes, int type, int rootX, unsigned state) {
   XtDispatchEventToWidget(panes.sash, &event);
 }
 
-int xOf(Widget w) {
+int paneX(Widget w) {
   Position x = 0;
   XtVaGetValues(w, XmNx, &x, static_cast<void*>(nullptr));
   return x;
@@ -77,11 +77,11 @@ TEST(KwPanedForm, WithKeepLeftWidthZeroTheLeftPaneTakesTheChangeDownToZero) {
   int x = sashRootX(panes);
   sashEvent(panes, ButtonPress, x, 0);
   sashEvent(panes, ButtonRelease, x - 1000, 0);
-  EXPECT_EQ(xOf(panes.sash), 0);
+  EXPECT_EQ(paneX(panes.sash), 0);
   EXPECT_EQ(paneWidth(panes.rightForm), 350 - KwPanedForm::kSashWidth);
   XtResizeWidget(panes.form, 250, 100, 0);
-  EXPECT_EQ(xOf(panes.sash), 0);
-  EXPECT_EQ(xOf(panes.rightForm), KwPanedForm::kSashWidth);
+  EXPECT_EQ(paneX(panes.sash), 0);
+  EXPECT_EQ(paneX(panes.rightForm), KwPanedForm::kSashWidth);
   EXPECT_EQ(paneWidth(panes.rightForm), 250 - KwPanedForm::kSashWidth);
 }
 
@@ -101,7 +101,7 @@ TEST(KwPanedForm, DraggingTheSashStopsAtBothEndsAndShiftStartsNoDrag) {
   sashEvent(panes, ButtonRelease, x - 1000, 0);
   EXPECT_EQ(panes.dragging, 0);
   EXPECT_EQ(panes.lineX, -1);
-  EXPECT_EQ(xOf(panes.sash), 0);
+  EXPECT_EQ(paneX(panes.sash), 0);
 
   x = sashRootX(panes);
   sashEvent(panes, ButtonPress, x, 0);
