@@ -669,24 +669,7 @@ void KwList::selectByPattern() {
 
 void KwList::createMoveButtons(Widget parent, Widget top, int topOffset) {
   delete moveBox_;
-  moveBox_ = new KwSpinBox;
-  moveBox_->setLabel(moveBoxLabel_);
-  moveBox_->incCallback = moveUpPressed;
-  moveBox_->decCallback = moveDownPressed;
-  moveBox_->callbackData = this;
-  KwArgList args;
-  if (top)
-    args.attachWidget("T", top, topOffset);
-  else
-    args.attachForm("T", topOffset);
-  moveBox_->create(parent, "moveButton", args);
-  Dimension up = 0, down = 0, label = 0, labelHeight = 0;
-  KwGetValue(moveBox_->incButton(), XmNwidth, &up);
-  KwGetValue(moveBox_->decButton(), XmNwidth, &down);
-  XtVaGetValues(moveBox_->label(), XmNwidth, &label, XmNheight, &labelHeight, static_cast<void*>(nullptr));
-  KwSetValues(moveBox_->form(), XmNwidth, XtArgVal(up + down + label + 8), XmNheight, XtArgVal(labelHeight + 12),
-              nullptr);
-  moveBox_->manage();
+  moveBox_ = KwCreateMoveBox(parent, top, topOffset, moveBoxLabel_, moveUpPressed, moveDownPressed, this);
 }
 
 void KwList::moveUpPressed(KwSpinBox*, void* data) { static_cast<KwList*>(data)->moveSelectedUp(); }

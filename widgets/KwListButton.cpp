@@ -4,6 +4,8 @@
 
 #include "widgets/KwArgList.h"
 #include "widgets/KwResource.h"
+#include "widgets/KwSpinBox.h"
+#include "widgets/KwUtil.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwXmStr.h"
 
@@ -38,4 +40,27 @@ void KwSetListButtonSensitive(Widget button, bool sensitive) {
   if (bool(XtIsSensitive(button)) == sensitive) return;
   XtSetSensitive(button, sensitive ? True : False);
   KwForceExpose(button);
+}
+
+KwSpinBox* KwCreateMoveBox(Widget parent, Widget top, int topOffset, const KtStr& label,
+                           void (*up)(KwSpinBox*, void*), void (*down)(KwSpinBox*, void*), void* data) {
+  auto* box = new KwSpinBox;
+  box->setLabel(label);
+  box->incCallback = up;
+  box->decCallback = down;
+  box->callbackData = data;
+  KwArgList args;
+  if (top)
+    args.attachWidget("T", top, topOffset);
+  else
+    args.attachForm("T", topOffset);
+  box->create(parent, "moveButton", args);
+  Dimension upWidth = 0, downWidth = 0, labelWidth = 0, labelHeight = 0;
+  KwGetValue(box->incButton(), XmNwidth, &upWidth);
+  KwGetValue(box->decButton(), XmNwidth, &downWidth);
+  XtVaGetValues(box->label(), XmNwidth, &labelWidth, XmNheight, &labelHeight, static_cast<void*>(nullptr));
+  KwSetValues(box->form(), XmNwidth, XtArgVal(upWidth + downWidth + labelWidth + 8), XmNheight,
+              XtArgVal(labelHeight + 12), nullptr);
+  box->manage();
+  return box;
 }

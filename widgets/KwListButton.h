@@ -78,6 +78,14 @@ void destroyed(Widget, XtPointer data, XtPointer) {
 
 }  // namespace kw_list_button
 
+class KwSpinBox;
+
+// A new, managed move box "moveButton" in parent below top (the form when
+// null): its arrows call up and down with data, beside the label; sized from
+// the arrows and the label. The caller owns it.
+KwSpinBox* KwCreateMoveBox(Widget parent, Widget top, int topOffset, const KtStr& label,
+                           void (*up)(KwSpinBox*, void*), void (*down)(KwSpinBox*, void*), void* data);
+
 // Builds the move box in form below top (the form when null) with the row
 // spacing, and answers its widget.
 using KwMoveBoxMaker = std::function<Widget(Widget form, Widget top, int offset)>;
