@@ -44,26 +44,6 @@ void drawList(const KtList<KagDrawable*>& list, bool last) {
   drawList(list, last, [] {});
 }
 
-bool anyRecord(const KagAnim& a, bool (*test)(const KagAnimBodyData_t&)) {
-  for (const KagAnimBodyData_t& r : a.bodyData)
-    if (r.bodyId != -1 && test(r)) return true;
-  return false;
-}
-
-bool someChildOnBody(const KagAnim& a) {
-  for (const KagAnim* child : a.children)
-    if (child && child->parentBody) return true;
-  return false;
-}
-
-// Some model of the tree has translucency, or some animation translucent drawables.
-bool treeNeedsTranslucentPass(const KagAnim& a) {
-  if ((a.model && a.model->hasTranslucency()) || !a.translucentDrawables.isEmpty()) return true;
-  for (const KagAnim* child : a.children)
-    if (child && treeNeedsTranslucentPass(*child)) return true;
-  return false;
-}
-
 // The palette when it holds all eight materials, else null.
 const KtArray<KagMaterial*>* fullPalette(const KagAnim& a) {
   return a.paletteMaterials.count() == 8 ? &a.paletteMaterials : nullptr;
@@ -216,8 +196,7 @@ void KagAnim::drawMain(bool saveMatrix, bool translucentPass, bool noShadowGroup
 
   bool drawModel = (noShadows != 0) == noShadowGroup && model;
   if (drawModel && allBodiesHidden && !hiddenOnly)
-    drawModel = anyRecord(*this, [](const KagAnimBodyData_t& r) { return r.selected != 0; }) ||
-                someChildOnBody(*this);
+    drawModel = anySelected() || anyChildOnBody();
   const KaFrame* record = nullptr;
   if (drawModel && hasMotion()) {
     record = *frame >= 1 ? currentFrameRecord(false) : nullptr;
@@ -337,7 +316,7 @@ void walkChildren(KagAnim& a, bool bodyMatrix, void (KagAnim::*walk)(bool)) {
 }  // namespace
 
 void KagAnim::drawTranslucentTree(bool saveMatrix) {
-  if (!treeNeedsTranslucentPass(*this)) return;
+  if (!needsTranslucentPass()) return;
   drawMain(true, true, false, false);
   if (saveMatrix) KgPushMatrix();
   KgMultMatrixf(matrix.m);
@@ -394,7 +373,7 @@ void KagAnim::redrawAtFrame(bool saveMatrix, int f) {
 void KagAnim::redrawTranslucent(bool saveMatrix) { drawMain(saveMatrix, true, false, false); }
 
 void KagAnim::redrawTranslucentIfHidden(bool saveMatrix) {
-  if (anyRecord(*this, [](const KagAnimBodyData_t& r) { return r.hidden != 0; }))
+  if (anyBodyHidden(false))
     drawMain(saveMatrix, true, false, true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "animation/KagAnim.h"
 #include "animation/KagBodyWorld.h"
+#include "animation/KtCoordSystemParts.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
 #include "motion/KaFrame.h"
@@ -17,12 +18,6 @@ KtCoordSystem translation(const KtPoint& d) {
   KtCoordSystem m;
   m.setOrigin(d);
   return m;
-}
-
-KtCoordSystem aboutPivot(const KtCoordSystem& m, const KtPoint& pivot) {
-  KtCoordSystem out = m;
-  out.aboutPivot(pivot);
-  return out;
 }
 
 // b - a with the masked axes dropped.
@@ -76,16 +71,17 @@ int KagAnim::moveBodyPointTo(const KagBody* body, const KtPoint& p, const KtPoin
 void KagAnim::transformBodyAboutPoint(const KagBody* body, const KtCoordSystem& m, const KtPoint& pivot, int from,
                                       int to) {
   const KagBody* top = movableTopBodyOf(body);
-  if (top) postTransformBodyOverFrames(*top, aboutPivot(m, pivot), from, to, true);
+  KtCoordSystem about;
+  if (top) postTransformBodyOverFrames(*top, KtCoordSystemAboutPoint(about, m, pivot), from, to, true);
 }
 
 void KagAnim::transformBodyAboutItsPosition(const KagBody* body, const KtCoordSystem& m, int from, int to,
                                             int pivotFrame) {
   const KagBody* top = movableTopBodyOf(body);
   if (!top) return;
-  KtCoordSystem pose;
+  KtCoordSystem pose, about;
   bodyMotionMatrix(pose, frameRecord(pivotFrame), mapping, *top);
-  postTransformBodyOverFrames(*top, aboutPivot(m, pose.origin()), from, to, true);
+  postTransformBodyOverFrames(*top, KtCoordSystemAboutPoint(about, m, pose.origin()), from, to, true);
 }
 
 bool KagAnim::averageMovableTopPosition(KtPoint& out, int f) const {
@@ -119,7 +115,9 @@ void KagAnim::transformFreeTopBodies(const KtCoordSystem& m, int from, int to, b
 
 void KagAnim::transformAboutAveragePosition(const KtCoordSystem& m, int from, int to, int pivotFrame) {
   KtPoint pivot;
-  if (averageMovableTopPosition(pivot, pivotFrame)) transformMovableTopBodies(aboutPivot(m, pivot), from, to, true);
+  KtCoordSystem about;
+  if (averageMovableTopPosition(pivot, pivotFrame))
+    transformMovableTopBodies(KtCoordSystemAboutPoint(about, m, pivot), from, to, true);
 }
 
 void KagAnim::offsetMotionBetweenFrames(KaMotion& target, int from, int to, int a, int b, const uint8_t* mask,

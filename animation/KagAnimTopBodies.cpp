@@ -5,6 +5,7 @@
 
 #include "animation/KagAnim.h"
 #include "animation/KagAnimBodySet.h"
+#include "animation/KagAnimTreeWalk.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
 #include "motion/KaUnlockedBodyMap.h"
@@ -12,20 +13,7 @@
 
 namespace {
 
-template <class T>
-T item(const KtDLListReadCursor& c) {
-  return *static_cast<T*>(c.data());
-}
-
 KagBody* rootBody(const KagAnim& a) { return a.model ? a.model->body(0) : nullptr; }
-
-// The animation, then its descendants, each before its children.
-template <class Visit>
-void walkTree(KagAnim& a, Visit visit) {
-  visit(a);
-  for (KagAnim* child : a.children)
-    if (child) walkTree(*child, visit);
-}
 
 }  // namespace
 
@@ -47,16 +35,16 @@ bool KagAnim::canRotateBody(const KagBody* body) const {
 bool KagAnim::anyBodyCanTranslate() const {
   if (!model || !mapping || !motion) return false;
   std::unique_ptr<KtList<KagBody*>> tops(topBodies(false));
-  for (KtDLListReadCursor c(tops.get()); !c.atEnd(); c.next())
-    if (canTranslateBody(item<KagBody*>(c))) return true;
+  for (KtListReadCursor<KagBody*> c(tops.get()); !c.atEnd(); c.next())
+    if (canTranslateBody(c.item())) return true;
   return false;
 }
 
 bool KagAnim::anyBodyCanRotate() const {
   if (!model || !mapping || !motion) return false;
   std::unique_ptr<KtList<KagBody*>> tops(topBodies(false));
-  for (KtDLListReadCursor c(tops.get()); !c.atEnd(); c.next())
-    if (canRotateBody(item<KagBody*>(c))) return true;
+  for (KtListReadCursor<KagBody*> c(tops.get()); !c.atEnd(); c.next())
+    if (canRotateBody(c.item())) return true;
   return false;
 }
 
@@ -64,9 +52,7 @@ namespace {
 
 template <class Test>
 bool anyPairPasses(KagAnim& tree, Test test) {
-  bool posable = false;
-  walkTree(tree, [&](KagAnim& a) { posable |= a.model && a.mapping && a.motion; });
-  if (!posable) return false;
+  if (!tree.treeIsPoseable()) return false;
   KtList<KagBody*> bodies;
   KtList<KagAnim*> anims;
   tree.collectTopPairs(bodies, anims, false);
@@ -87,13 +73,13 @@ bool KagAnim::anyBodyInTreeCanRotate() {
 }
 
 void KagAnim::collectTopPairs(KtList<KagBody*>& bodies, KtList<KagAnim*>& anims, bool skipHidden) {
-  walkTree(*this, [&](KagAnim& a) {
+  KagAnimForTree(*this, true, [&](KagAnim& a) {
     KagBody* root = rootBody(a);
     if (!root) return;
     if (a.mapping) {
       std::unique_ptr<KtList<KagBody*>> tops(a.topBodies(skipHidden));
-      for (KtDLListReadCursor c(tops.get()); !c.atEnd(); c.next()) {
-        bodies.append(item<KagBody*>(c));
+      for (KtListReadCursor<KagBody*> c(tops.get()); !c.atEnd(); c.next()) {
+        bodies.append(c.item());
         anims.append(&a);
       }
     } else {
@@ -114,11 +100,11 @@ int KagAnim::countTopPairs() {
 }
 
 void KagAnim::collectMappedTopPairs(KtList<KagBody*>& bodies, KtList<KagAnim*>& anims) {
-  walkTree(*this, [&](KagAnim& a) {
+  KagAnimForTree(*this, true, [&](KagAnim& a) {
     if (!a.mapping || !rootBody(a)) return;
     std::unique_ptr<KtList<KagBody*>> tops(a.topBodies(false));
-    for (KtDLListReadCursor c(tops.get()); !c.atEnd(); c.next()) {
-      bodies.append(item<KagBody*>(c));
+    for (KtListReadCursor<KagBody*> c(tops.get()); !c.atEnd(); c.next()) {
+      bodies.append(c.item());
       anims.append(&a);
     }
   });
@@ -149,14 +135,14 @@ void KagAnim::firstTopBody(KagBody*& out) const {
   out = nullptr;
   if (!model) return;
   std::unique_ptr<KtList<KagBody*>> tops(topBodies(false));
-  KtDLListReadCursor c(tops.get());
-  if (!c.atEnd()) out = item<KagBody*>(c);
+  KtListReadCursor<KagBody*> c(tops.get());
+  if (!c.atEnd()) out = c.item();
 }
 
 void KagAnim::findFirstTopBody(KagAnim*& outAnim, KagBody*& outBody) {
   outAnim = nullptr;
   outBody = nullptr;
-  walkTree(*this, [&](KagAnim& a) {
+  KagAnimForTree(*this, true, [&](KagAnim& a) {
     if (outAnim || !a.model) return;
     KagBody* body;
     a.firstTopBody(body);

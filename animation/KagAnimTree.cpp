@@ -5,31 +5,9 @@
 #include <climits>
 
 #include "animation/KagAnim.h"
+#include "animation/KagAnimTreeWalk.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
-
-namespace {
-
-// fn on the animation, then, when recursive, on every child's subtree in order.
-template <class Fn>
-void forTree(KagAnim& anim, bool recursive, Fn fn) {
-  fn(anim);
-  if (!recursive) return;
-  for (KagAnim* child : anim.children)
-    if (child) forTree(*child, true, fn);
-}
-
-// Some animation of the subtree (only this one unless recursive) passes the test.
-template <class Test>
-bool anyInTree(const KagAnim& anim, bool recursive, Test test) {
-  if (test(anim)) return true;
-  if (!recursive) return false;
-  for (const KagAnim* child : anim.children)
-    if (child && anyInTree(*child, true, test)) return true;
-  return false;
-}
-
-}  // namespace
 
 // ---- structure ----
 
@@ -154,15 +132,15 @@ int KagAnim::firstFrameBound() const {
 // ---- settings over the tree ----
 
 void KagAnim::setMarkSizePercent(float percent) {
-  forTree(*this, true, [percent](KagAnim& a) { a.markSizePercent = percent; });
+  KagAnimForTree(*this, true, [percent](KagAnim& a) { a.markSizePercent = percent; });
 }
 
 void KagAnim::setMarkHiddenBodies(uint8_t on) {
-  forTree(*this, true, [on](KagAnim& a) { a.markHiddenBodies = on; });
+  KagAnimForTree(*this, true, [on](KagAnim& a) { a.markHiddenBodies = on; });
 }
 
 void KagAnim::setShowMarks(uint8_t on) {
-  forTree(*this, true, [on](KagAnim& a) {
+  KagAnimForTree(*this, true, [on](KagAnim& a) {
     // Body 0 never shows a mark; spare records are no bodies.
     for (KagAnimBodyData_t& record : a.bodyData)
       if (record.bodyId > 0) record.showMark = on;
@@ -170,35 +148,35 @@ void KagAnim::setShowMarks(uint8_t on) {
 }
 
 void KagAnim::setCullBackFaces(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.cullBackFaces = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.cullBackFaces = on; });
 }
 
 void KagAnim::setLateBones(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.lateBones = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.lateBones = on; });
 }
 
 void KagAnim::setRecomputeNormals(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.recomputeNormals = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.recomputeNormals = on; });
 }
 
 void KagAnim::setExtraDrawFlag(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.extraDrawFlag = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.extraDrawFlag = on; });
 }
 
 void KagAnim::setDrawBones(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.drawBones = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.drawBones = on; });
 }
 
 void KagAnim::setDrawElements(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.drawElements = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.drawElements = on; });
 }
 
 void KagAnim::setWireframe(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.wireframe = on; });
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) { a.drawAttr.wireframe = on; });
 }
 
 void KagAnim::setDeformVertices(uint8_t on, bool recursive) {
-  forTree(*this, recursive, [on](KagAnim& a) {
+  KagAnimForTree(*this, recursive, [on](KagAnim& a) {
     a.drawAttr.deformVertices = on;
     if (on || !a.model) return;
     for (KagBody* body : a.model->bodies())
@@ -207,11 +185,11 @@ void KagAnim::setDeformVertices(uint8_t on, bool recursive) {
 }
 
 void KagAnim::setStyle(int style, bool recursive) {
-  forTree(*this, recursive, [style](KagAnim& a) { a.drawAttr.style = style; });
+  KagAnimForTree(*this, recursive, [style](KagAnim& a) { a.drawAttr.style = style; });
 }
 
 void KagAnim::setSmoothShading(int shading, bool recursive) {
-  forTree(*this, recursive, [shading](KagAnim& a) { a.smoothShading = shading; });
+  KagAnimForTree(*this, recursive, [shading](KagAnim& a) { a.smoothShading = shading; });
 }
 
 void KagAnim::hideAllBodies(bool recursive) {
@@ -224,7 +202,7 @@ void KagAnim::hideAllBodies(bool recursive) {
 }
 
 void KagAnim::clearBodyOverrides(bool recursive) {
-  forTree(*this, recursive, [](KagAnim& a) {
+  KagAnimForTree(*this, recursive, [](KagAnim& a) {
     for (KagAnimBodyData_t& record : a.bodyData) {
       record.drawAttr.hasStyle = 0;
       record.drawAttr.hasFlags = 0;
@@ -234,7 +212,7 @@ void KagAnim::clearBodyOverrides(bool recursive) {
 }
 
 void KagAnim::forgetMaterial(KagMaterial* material, bool recursive) {
-  forTree(*this, recursive, [material](KagAnim& a) {
+  KagAnimForTree(*this, recursive, [material](KagAnim& a) {
     for (KagAnimBodyData_t& record : a.bodyData)
       if (record.drawAttr.overrideMaterial == material) record.drawAttr.overrideMaterial = nullptr;
     if (!a.model) return;
@@ -246,37 +224,37 @@ void KagAnim::forgetMaterial(KagMaterial* material, bool recursive) {
 // ---- queries over the tree ----
 
 bool KagAnim::treeHasBones() const {
-  return anyInTree(*this, true, [](const KagAnim& a) { return a.model && a.model->hasBones(); });
+  return KagAnimAnyInTree(*this, true, [](const KagAnim& a) { return a.model && a.model->hasBones(); });
 }
 
 bool KagAnim::treeHasElements() const {
-  return anyInTree(*this, true, [](const KagAnim& a) { return a.model && a.model->hasElements(); });
+  return KagAnimAnyInTree(*this, true, [](const KagAnim& a) { return a.model && a.model->hasElements(); });
 }
 
 bool KagAnim::treeHasLightsOn() const {
-  return anyInTree(*this, true, [](const KagAnim& a) { return a.model && a.model->numLightsOn() > 0; });
+  return KagAnimAnyInTree(*this, true, [](const KagAnim& a) { return a.model && a.model->numLightsOn() > 0; });
 }
 
 bool KagAnim::treeHasNoShadows() const {
-  return anyInTree(*this, true, [](const KagAnim& a) { return a.noShadows != 0; });
+  return KagAnimAnyInTree(*this, true, [](const KagAnim& a) { return a.noShadows != 0; });
 }
 
 bool KagAnim::treeIsPoseable() const {
-  return anyInTree(*this, true, [](const KagAnim& a) { return a.model && a.mapping && a.motion; });
+  return KagAnimAnyInTree(*this, true, [](const KagAnim& a) { return a.model && a.mapping && a.motion; });
 }
 
 bool KagAnim::anyBodyHidden(bool recursive) const {
-  return anyInTree(*this, recursive, [](const KagAnim& a) { return a.hiddenCount() > 0; });
+  return KagAnimAnyInTree(*this, recursive, [](const KagAnim& a) { return a.hiddenCount() > 0; });
 }
 
 bool KagAnim::needsTranslucentPass() const {
-  return anyInTree(*this, true, [](const KagAnim& a) {
+  return KagAnimAnyInTree(*this, true, [](const KagAnim& a) {
     return (a.model && a.model->hasTranslucency()) || !a.translucentDrawables.isEmpty();
   });
 }
 
 bool KagAnim::materialsValidInTree(bool recursive) const {
-  return !anyInTree(*this, recursive, [](const KagAnim& a) { return a.model && !a.model->materialsValid(); });
+  return !KagAnimAnyInTree(*this, recursive, [](const KagAnim& a) { return a.model && !a.model->materialsValid(); });
 }
 
 int KagAnim::countHiddenBodies() const {
@@ -287,19 +265,19 @@ int KagAnim::countHiddenBodies() const {
 }
 
 void KagAnim::enableLightsInTree() {
-  forTree(*this, true, [](KagAnim& a) {
+  KagAnimForTree(*this, true, [](KagAnim& a) {
     if (a.model) a.model->enableLights();
   });
 }
 
 void KagAnim::disableLightsInTree() {
-  forTree(*this, true, [](KagAnim& a) {
+  KagAnimForTree(*this, true, [](KagAnim& a) {
     if (a.model) a.model->disableLights();
   });
 }
 
 void KagAnim::releaseLightIdsInTree() {
-  forTree(*this, true, [](KagAnim& a) {
+  KagAnimForTree(*this, true, [](KagAnim& a) {
     if (a.model) a.model->releaseLightIds();
   });
 }

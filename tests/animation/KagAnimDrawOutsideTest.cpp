@@ -252,14 +252,21 @@ TEST_F(KagAnimOutside, OverrideColourAndSelectionBoxes) {
 
   // The box's top edge, half a unit beyond the body's bounds.
   Point edge = pixelOf(1, frame(1), 0, 2.5f);
-  KagAnimBodyData_t* record = anim->bodyRecord(1);
   struct Case {
-    uint8_t selected, current;
+    bool selected;
+    int current;             // the current body's id, -1 for none
     uint32_t colour, other;  // colour 0: no box
-  } cases[] = {{1, 1, kYellow, kWhite}, {1, 0, kWhite, kYellow}, {0, 1, 0, 0}, {0, 0, 0, 0}};
+  } cases[] = {{true, 1, kYellow, kWhite}, {true, -1, kWhite, kYellow}, {true, 2, kWhite, kYellow},
+               {false, 1, 0, 0},          {false, -1, 0, 0}};
   for (const Case& c : cases) {
-    record->selected = c.selected;
-    record->isCurrent = c.current;
+    if (c.selected)
+      anim->selectBody(1);
+    else
+      anim->deselectBody(1);
+    if (c.current < 0)
+      anim->clearCurrentBody();
+    else
+      anim->setCurrentBody(c.current);
     startPicture();
     anim->draw(true);
     std::vector<uint32_t> pixels = readPicture();
@@ -271,8 +278,6 @@ TEST_F(KagAnimOutside, OverrideColourAndSelectionBoxes) {
       EXPECT_EQ(countColour(pixels, kYellow) + countColour(pixels, kWhite), 0) << what;
     }
   }
-  record->selected = 0;
-  record->isCurrent = 0;
   anim->releaseMaterials(false);
 }
 
