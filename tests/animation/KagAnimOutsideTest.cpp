@@ -19,18 +19,11 @@
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
 #include "tests/support/TestSupport.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
-void expectClose(const KtCoordSystem& a, const KtCoordSystem& b, const char* what) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-4f) << what << " element " << i;
-}
-
-void expectClose(const KtPoint& a, const KtPoint& b, const char* what) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
-  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
-  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
-}
+using animtest::expectNear;
 
 // two_bodies_v2.mdl: "arm" (body 1) at (1, 0, 0) with a 2 x 2 square around
 // its origin in z = 0, "hand" (body 2) under it at (0, 2, 0) turned a quarter
@@ -108,27 +101,27 @@ TEST_F(KagAnimOutsideTest, PosesMatricesAndSliders) {
   KtCoordSystem m;
   KtCoordSystem expected = own(2, *frame);
   expected *= own(1, *frame);
-  expectClose(KagAnim::bodyWorldMatrixAt(m, frame, &mapping, hand), expected, "body 2");
-  expectClose(KagAnim::bodyWorldMatrixAt(m, frame, &mapping, arm), own(1, *frame), "body 1");
-  expectClose(KagAnim::bodyWorldMatrixAt(m, frame, &mapping, *model.body(0)), KtCoordSystem::identity, "root");
+  expectNear(KagAnim::bodyWorldMatrixAt(m, frame, &mapping, hand), expected, "body 2");
+  expectNear(KagAnim::bodyWorldMatrixAt(m, frame, &mapping, arm), own(1, *frame), "body 1");
+  expectNear(KagAnim::bodyWorldMatrixAt(m, frame, &mapping, *model.body(0)), KtCoordSystem::identity, "root");
   // Without turns: the arm's origin moved by (3, 4), the hand 2 above it, its y axis turned onto z.
   KaFrame still(1, 4);
   still.values()[0].value = 3;
   still.values()[1].value = 4;
   KtPoint p;
-  expectClose(KagAnim::bodyToWorldAt(p, &still, &mapping, arm, KtPoint(0, 0, 0)), KtPoint(4, 4, 0), "arm origin");
-  expectClose(KagAnim::bodyToWorldAt(p, &still, &mapping, hand, KtPoint(0, 1, 0)), KtPoint(4, 6, 1), "hand y");
+  expectNear(KagAnim::bodyToWorldAt(p, &still, &mapping, arm, KtPoint(0, 0, 0)), KtPoint(4, 4, 0), "arm origin");
+  expectNear(KagAnim::bodyToWorldAt(p, &still, &mapping, hand, KtPoint(0, 1, 0)), KtPoint(4, 6, 1), "hand y");
 
   anim.poseModel(frame);
-  expectClose(arm.worldMatrix, own(1, *frame), "posed body 1");
-  expectClose(hand.worldMatrix, expected, "posed body 2");
+  expectNear(arm.worldMatrix, own(1, *frame), "posed body 1");
+  expectNear(hand.worldMatrix, expected, "posed body 2");
   EXPECT_FLOAT_EQ(face->sliders[1].value, 3);
   EXPECT_FLOAT_EQ(face->sliders[2].value, 4);
   anim.poseModel(nullptr);
-  expectClose(arm.worldMatrix, arm.localTransform, "rest body 1");
+  expectNear(arm.worldMatrix, arm.localTransform, "rest body 1");
   KtCoordSystem rest;
   KtCoordSystem::multiply(rest, hand.localTransform, arm.localTransform);
-  expectClose(hand.worldMatrix, rest, "rest body 2");
+  expectNear(hand.worldMatrix, rest, "rest body 2");
   EXPECT_EQ(face->sliders[1].value, 0);
   EXPECT_EQ(face->sliders[2].value, 0);
 }
@@ -150,7 +143,7 @@ TEST_F(KagAnimOutsideTest, SurfaceOfTheReadSquareAndHides) {
     float distance = 99;
     KagVertex* triangle[3] = {};
     KagNearestSurfacePoint(out, model.body(row.body), row.query, &distance, triangle);
-    expectClose(out, row.point, row.name);
+    expectNear(out, row.point, row.name);
     EXPECT_NEAR(distance, row.distance, 1e-5f) << row.name;
   }
 

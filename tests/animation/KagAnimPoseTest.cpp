@@ -17,18 +17,11 @@
 #include "motion/KaMotion.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/animation/AnimTestSupport.h"
 
 namespace {
 
-void expectNear(const KtCoordSystem& a, const KtCoordSystem& b, const char* what) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-4f) << what << " element " << i;
-}
-
-void expectNear(const KtPoint& a, const KtPoint& b, const char* what) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
-  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
-  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
-}
+using animtest::expectNear;
 
 // Root 0, body 1 under it at (1, 0, 0), body 2 under body 1 at (0, 2, 0)
 // turned a quarter about z. TX, TY, RZ of body 1 are variables 1-3, RZ of
