@@ -2,7 +2,9 @@
 // convertMotion of 10,000 frames of 100 system variables from one mapping of
 // a model to another that numbers the variables differently, and
 // KaConvertFrames of 10,000 frames of a 40-body skeleton, every body moving
-// in six degrees of freedom, onto a second model of the same body names.
+// in six degrees of freedom, onto a second model of the same body names; and
+// KaConvertFrames of one frame over a chain of 20,000 bodies, every 100th
+// turning, where finding each target body's source by name weighs most.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,10 +99,48 @@ void benchConvertFrames() {
               double(out.frameCount()) / seconds);
 }
 
+void benchConvertLongChain() {
+  const int bodies = 20000;
+  KaModel sourceModel, targetModel;
+  KaUnlockedMapping source;
+  KaLockedMapping target;
+  for (KaModel* model : {&sourceModel, &targetModel}) {
+    model->addRootBody();
+    KtCoordSystem m = KtCoordSystem::identity;
+    m.setOrigin(KtPoint(0.0f, 0.0f, 0.1f));
+    for (int b = 1; b <= bodies; ++b) {
+      char name[32];
+      std::snprintf(name, sizeof name, "link%d", b);
+      model->createBody(b, b - 1, name, m);
+    }
+  }
+  // Every 100th body turns: RZ RY RX on three variables of its own.
+  const int step = 100;
+  for (int b = step; b <= bodies; b += step) {
+    KaUnlockedBodyMap map(b);
+    static const int kOrder[6] = {1, 2, 3, 6, 5, 4};
+    int first = 3 * (b / step - 1) + 1;
+    for (int i = 0; i < 6; ++i) map.appendTransform(kOrder[i], i < 3 ? 0 : first + i - 3);
+    source.addBodyMapCopy(map);
+    target.addBodyMapCopy(map);
+  }
+  KaMotion motion;
+  KaFrame frame(1, 3 * (bodies / step));
+  for (int v = 0; v < frame.values().count(); ++v) frame.values()[v] = 0.01f * float(v % 7);
+  motion.appendFrame(frame);
+  double start = now();
+  KaMotion out;
+  KaConvertFrames(out, sourceModel, source, motion, targetModel, target, true, false, KaFitOptions(), false, 1.0f);
+  double seconds = now() - start;
+  if (KtGlobalMessages().hasMessages()) std::printf("conversion failed: %s\n", KtGlobalMessages().top()->text().chars());
+  std::printf("KaConvertFrames %d frame x %d-body chain: %.3f s\n", out.frameCount(), bodies, seconds);
+}
+
 }  // namespace
 
 int main() {
   benchConvertMotion();
   benchConvertFrames();
+  benchConvertLongChain();
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/KtMessageStack.h"
@@ -17,6 +19,24 @@ void pushBodyMessage(bool warning, const char* format, const char* name) {
   else KtPushError(format, name);
 }
 
+// A model's bodies by name, built once: for each name the first body of the
+// table that holds it, as KaModel::bodyByName finds it.
+class BodyNameIndex {
+public:
+  explicit BodyNameIndex(const KaModel& model) {
+    byName_.reserve(size_t(model.bodies.count()));
+    for (KaBody* b : model.bodies)
+      if (b && !b->name().isNull()) byName_.emplace(b->name().chars(), b);
+  }
+  KaBody* find(const char* name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+  }
+
+private:
+  std::unordered_map<std::string, KaBody*> byName_;
+};
+
 std::string printed(const KtPoint& p) {
   std::ostringstream s;
   KtPrintPoint(s, p);
@@ -27,6 +47,7 @@ std::string printed(const KtPoint& p) {
 void checkModels(const KaModel& sourceModel, const KaUnlockedMapping& sourceMapping, const KaMotion& sourceMotion,
                  const KaModel& targetModel, const KaLockedMapping& targetMapping, bool alignRestPoses,
                  bool checkMotion, const KaFitOptions& options, bool warnOnly, float scale) {
+  BodyNameIndex targets(targetModel);
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&sourceMapping.bodyMaps()); !c.atEnd(); c.next()) {
     int id = c.item()->bodyId();
     if (id < 0 || id >= sourceModel.bodies.count()) {
@@ -36,7 +57,7 @@ void checkModels(const KaModel& sourceModel, const KaUnlockedMapping& sourceMapp
     const KaBody* sb = sourceModel.body(id);
     if (!sb) continue;
     const char* name = nameOf(*sb);
-    const KaBody* tb = sb->name().isNull() ? nullptr : targetModel.bodyByName(name);
+    const KaBody* tb = sb->name().isNull() ? nullptr : targets.find(name);
     if (!tb) {
       if (checkMotion && !KaBodyHasMotion(id, sourceMapping, sourceMotion)) continue;
       pushBodyMessage(warnOnly,
@@ -92,11 +113,12 @@ const KtCoordSystem* KaWorldTable::matrix(int bodyId) const {
 KaConversionContext::KaConversionContext(const KaModel& target, const KaModel& source,
                                          const KaLockedMapping& targetMapping) {
   int n = target.bodies.count();
+  BodyNameIndex sourceBodies(source);
   sources.resize(n);
   wrappers.resize(n);
   for (int id = 0; id < n; ++id) {
     const KaBody* body = target.bodies[id];
-    sources[id] = body && !body->name().isNull() ? source.bodyByName(body->name().chars()) : nullptr;
+    sources[id] = body && !body->name().isNull() ? sourceBodies.find(body->name().chars()) : nullptr;
     wrappers[id] = KaWritableBodyMapWrapper();
   }
   for (KtListReadCursor<KaUnlockedBodyMap*> c(&targetMapping.bodyMaps()); !c.atEnd(); c.next()) {

@@ -306,3 +306,31 @@ TEST(KaConvertMotionTest, ConvertsOverADeepChainOnASmallStack) {
   ASSERT_EQ(out.frameCount(), 1);
   expectNear(out.frame(0)->values(), {1, 2, 3, 0.1f, 0.2f, 0.3f});
 }
+
+TEST(KaConvertMotionTest, BodiesOfOneNameMeetTheFirstOfThatName) {
+  // Two bodies named "twin" on each side; only the first of each is mapped.
+  KaModel sourceModel, targetModel;
+  for (KaModel* m : {&sourceModel, &targetModel}) {
+    m->addRootBody();
+    addBody(*m, 1, 0, "twin");
+    addBody(*m, 2, 0, "twin");
+  }
+  addBody(targetModel, 3, 0, "alone");
+  KaUnlockedMapping sourceMapping;
+  KaLockedMapping targetMapping;
+  addBodyMaps(sourceMapping, {bodyMap(1, {1, 2, 3, 4, 5, 6})});
+  addBodyMaps(targetMapping, {bodyMap(1, {1, 2, 3, 4, 5, 6})});
+
+  KaConversionContext context(targetModel, sourceModel, targetMapping);
+  EXPECT_EQ(context.sources[1], sourceModel.body(1));
+  EXPECT_EQ(context.sources[2], sourceModel.body(1));
+  EXPECT_EQ(context.sources[3], nullptr);
+
+  KaMotion motion, out;
+  motion.appendFrame(KaFrame(1, values({1, 2, 3, 0.1f, 0.2f, 0.3f})));
+  KaConvertFrames(out, sourceModel, sourceMapping, motion, targetModel, targetMapping, false, false, KaFitOptions(),
+                  false, 1.0f);
+  EXPECT_EQ(takeMessages(), "");
+  ASSERT_EQ(out.frameCount(), 1);
+  expectNear(out.frame(0)->values(), {1, 2, 3, 0.1f, 0.2f, 0.3f});
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/motion/MappingTestSupport.h"
+#include "tests/support/SmallStack.h"
 
 namespace {
 
@@ -206,6 +207,42 @@ TEST(KaMatchModelBodiesTest, MovingBodiesAreTheTopmostInDepthFirstOrder) {
   KaModel empty;
   empty.movingBodies(list, mapping);
   EXPECT_EQ(list.count(), 2u);
+}
+
+TEST(KaMatchModelBodiesTest, DeepChainsMatchOnASmallStack) {
+  // Far deeper than a 1 MB stack would take one call per level.
+  const int depth = 20000, step = 20;
+  KaModel a, b;
+  KaUnlockedMapping mappingA, mappingB;
+  a.addRootBody();
+  b.addRootBody();
+  for (int id = 1; id <= depth; ++id) {
+    addBody(a, id, id - 1, ("a" + std::to_string(id)).c_str(), KtPoint(0, 1, 0));
+    addBody(b, id, id - 1, ("z" + std::to_string(id)).c_str(), KtPoint(0, 1, 0));
+  }
+  for (int id = step; id <= depth; id += step) {
+    mappingA.addBodyMapCopy(turning(id));
+    mappingB.addBodyMapCopy(turning(id));
+  }
+  KaBodyNameMap names;
+  bool matched = false, moves = false;
+  KtList<KaGenericBody*> topmost;
+  testsupport::onSmallStack([&] {
+    matched = KaMatchModelBodies(a, mappingA, b, mappingB, &names, false);
+    moves = KaHasMovingDescendant(*a.body(0), mappingA);
+    a.movingBodies(topmost, mappingA);
+  });
+  EXPECT_TRUE(matched);
+  EXPECT_EQ(names.size(), size_t(depth) + 1);
+  EXPECT_STREQ(names[KtStr(("a" + std::to_string(depth)).c_str())].chars(), ("z" + std::to_string(depth)).c_str());
+  EXPECT_TRUE(moves);
+  ASSERT_EQ(topmost.count(), 1u);
+  EXPECT_EQ(topmost.at(0)->id(), step);
+
+  // The deepest body turned in b: no match.
+  nudge(b, depth, 0, 1, 0.01f);
+  testsupport::onSmallStack([&] { matched = KaMatchModelBodies(a, mappingA, b, mappingB, nullptr, false); });
+  EXPECT_FALSE(matched);
 }
 
 }  // namespace
