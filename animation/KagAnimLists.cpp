@@ -2,6 +2,7 @@
 #include "animation/KagAnim.h"
 
 #include <memory>
+#include <vector>
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagModel.h"
@@ -104,10 +105,26 @@ void KagAnim::removeChild(KagAnim* child) {
   forwardToParent(this, child);
 }
 
+namespace {
+
+// Pushes the body's children so that they come off the stack in stored order.
+void pushChildren(std::vector<KagBody*>& stack, const KagBody* body) {
+  for (int i = body->children.count() - 1; i >= 0; --i) stack.push_back(body->children[i]);
+}
+
+}  // namespace
+
+// The body walks below keep an explicit stack: a model may be a chain far
+// deeper than the call stack could follow.
 void KagAnim::appendBodySubtree(KtList<KagBody*>& list, KagBody* body) {
   if (!body) return;
-  list.append(body);
-  for (KagBody* c : body->children) appendBodySubtree(list, c);
+  std::vector<KagBody*> stack{body};
+  while (!stack.empty()) {
+    KagBody* b = stack.back();
+    stack.pop_back();
+    list.append(b);
+    pushChildren(stack, b);
+  }
 }
 
 KtList<KagBody*>* KagAnim::bodyDescendants(KagBody* body) {
@@ -141,25 +158,31 @@ bool KagAnim::bodyCanMove(const KagBody* body) const {
 
 bool KagAnim::collectMovableDescendants(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const {
   bool appended = false;
-  for (KagBody* c : body->children) {
+  std::vector<KagBody*> stack;
+  pushChildren(stack, body);
+  while (!stack.empty()) {
+    KagBody* c = stack.back();
+    stack.pop_back();
     const KagAnimBodyData_t* record = bodyRecord(c->id());
-    if (skipHidden && record && record->hidden) {
-      appended |= collectMovableDescendants(c, list, skipHidden);
-    } else if (bodyCanMove(c)) {
+    if (!(skipHidden && record && record->hidden) && bodyCanMove(c)) {
       list.append(c);
       appended = true;
     } else {
-      appended |= collectMovableDescendants(c, list, skipHidden);
+      pushChildren(stack, c);
     }
   }
   return appended;
 }
 
 void KagAnim::collectTopBodies(KagBody* body, KtList<KagBody*>& list, bool skipHidden) const {
-  for (KagBody* c : body->children) {
+  std::vector<KagBody*> stack;
+  pushChildren(stack, body);
+  while (!stack.empty()) {
+    KagBody* c = stack.back();
+    stack.pop_back();
     const KagAnimBodyData_t* record = bodyRecord(c->id());
     if (skipHidden && record && record->hidden) {
-      collectTopBodies(c, list, true);
+      pushChildren(stack, c);
     } else if (!(mapping && !bodyCanMove(c) && collectMovableDescendants(c, list, skipHidden))) {
       list.append(c);
     }

@@ -9,6 +9,7 @@
 #include "graphics/KagModel.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/support/SmallStack.h"
 #include "tests/animation/AnimTestSupport.h"
 
 namespace {
@@ -165,6 +166,34 @@ TEST_F(KagAnimListsTest, MovableTopBodiesAndTrees) {
   EXPECT_EQ(ids(*list), (std::vector<int>{3, 6}));
   body(3)->removeChildrenWithId(6);
   delete below;
+}
+
+TEST(KagAnimListsDeep, BodyListsWalkA200000DeepChainOnASmallStack) {
+  const int depth = 200000;
+  KagModel model;
+  model.bodies().resize(depth + 1);
+  for (int i = 0; i <= depth; ++i) {
+    model.bodies()[i] = new KagBody;
+    model.bodies()[i]->setId(i);
+    if (i > 0) model.bodies()[i - 1]->addChild(model.bodies()[i]);
+  }
+  KaUnlockedMapping mapping;
+  auto* deepest = new KaUnlockedBodyMap(depth);
+  deepest->appendTransform(1, 1);
+  mapping.addBodyMap(deepest);
+  KagAnim anim(&model, &mapping, nullptr, nullptr);
+  KagBody* last = model.bodies()[depth];
+  testsupport::onSmallStack([&] {
+    std::unique_ptr<KtList<KagBody*>> list(KagAnim::bodyDescendants(model.bodies()[0]));
+    EXPECT_EQ(list->count(), depth);
+    list.reset(anim.movableTopBodies());
+    EXPECT_EQ(ids(*list), std::vector<int>{depth});
+    list.reset(anim.topBodies(false));
+    EXPECT_EQ(ids(*list), std::vector<int>{depth});
+    EXPECT_EQ(anim.movableTopBodyOf(last), last);
+    list.reset(anim.movableTreeOf(last));
+    EXPECT_EQ(ids(*list), std::vector<int>{depth});
+  });
 }
 
 namespace {
