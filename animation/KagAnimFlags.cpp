@@ -1,6 +1,8 @@
 // Body record flags of an animation: selection, the current body, marks, the
 // per-body draw attributes, counts and lists built from them, and group hides.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "animation/KagAnim.h"
 #include "graphics/KagBody.h"
@@ -65,10 +67,19 @@ void KagAnim::setBodyDrawAttr(int id, const KagAnimDrawAttr_t& attr, bool recurs
   if (!recursive || !model) return;
   KagBody* body = model->body(id);
   if (!body) return;
-  // attr may be one of the records written below: copy it first.
+  // attr may be one of the records written below: copy it first. A body
+  // without a record ends the walk down its branch.
   const KagAnimDrawAttr_t copy = attr;
-  for (KagBody* child : body->children)
-    if (child) setBodyDrawAttr(child->id(), copy, true);
+  std::vector<KagBody*> pending(body->children.begin(), body->children.end());
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    KagBody* b = pending.back();
+    pending.pop_back();
+    KagAnimBodyData_t* own = b ? bodyRecord(b->id()) : nullptr;
+    if (!own) continue;
+    own->drawAttr = copy;
+    for (int i = b->children.count(); i-- > 0;) pending.push_back(b->children[i]);
+  }
 }
 
 KtList<KagAnim*>* KagAnim::bodyChildAnims(int id) const {

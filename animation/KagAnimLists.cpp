@@ -117,14 +117,10 @@ void pushChildren(std::vector<KagBody*>& stack, const KagBody* body) {
 // The body walks below keep an explicit stack: a model may be a chain far
 // deeper than the call stack could follow.
 void KagAnim::appendBodySubtree(KtList<KagBody*>& list, KagBody* body) {
-  if (!body) return;
-  std::vector<KagBody*> stack{body};
-  while (!stack.empty()) {
-    KagBody* b = stack.back();
-    stack.pop_back();
+  KagVisitSubtree(body, [&](KagBody* b) {
     list.append(b);
-    pushChildren(stack, b);
-  }
+    return true;
+  });
 }
 
 KtList<KagBody*>* KagAnim::bodyDescendants(KagBody* body) {

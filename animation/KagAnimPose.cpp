@@ -167,11 +167,13 @@ KtPoint& KagAnim::ancestorToLocal(const KagAnim* ancestor, KtPoint& out, const K
 }
 
 void KagAnim::poseBodyTree(KagBody* body, const KaFrame* f) {
-  if (!body) return;
-  KtCoordSystem pre;
-  if (!f || !bodyMatrix(pre, *body, f)) pre = KtCoordSystem::identity;
-  body->computeWorldMatrix(pre);
-  for (KagBody* child : body->children) poseBodyTree(child, f);
+  // Parents before children, without recursion: a chain may be very deep.
+  KagVisitSubtree(body, [&](KagBody* b) {
+    KtCoordSystem pre;
+    if (!f || !bodyMatrix(pre, *b, f)) pre = KtCoordSystem::identity;
+    b->computeWorldMatrix(pre);
+    return true;
+  });
 }
 
 void KagAnim::poseModel(const KaFrame* f) {

@@ -2,6 +2,7 @@
 // (animation, body) pairs they form and their mean position, and the
 // filtered collection of bodies into a pair set.
 #include <memory>
+#include <vector>
 
 #include "animation/KagAnim.h"
 #include "animation/KagAnimBodySet.h"
@@ -208,11 +209,17 @@ void KagAnim::passesBodyFilter(const KagBody* body, KagBodyFilter filter, bool& 
 
 void KagAnim::collectFilteredBodies(KagAnimBodySet& set, KagBody* body, KagBodyFilter filter) {
   if (!body) return;
-  for (KagBody* child : body->children) {
+  // Pre-order with an explicit stack: a chain may be very deep.
+  std::vector<KagBody*> pending;
+  for (int i = body->children.count(); i-- > 0;) pending.push_back(body->children[i]);
+  while (!pending.empty()) {
+    KagBody* child = pending.back();
+    pending.pop_back();
     if (!child) continue;
     bool accept, descend;
     passesBodyFilter(child, filter, accept, descend);
     if (accept) set.add(this, child);
-    if (descend) collectFilteredBodies(set, child, filter);
+    if (descend)
+      for (int i = child->children.count(); i-- > 0;) pending.push_back(child->children[i]);
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/KagAnim.h"
+#include "animation/KagAnimBodySet.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
 #include "motion/KaUnlockedBodyMap.h"
@@ -193,6 +194,15 @@ TEST(KagAnimListsDeep, BodyListsWalkA200000DeepChainOnASmallStack) {
     EXPECT_EQ(anim.movableTopBodyOf(last), last);
     list.reset(anim.movableTreeOf(last));
     EXPECT_EQ(ids(*list), std::vector<int>{depth});
+    // Posing, a draw attribute down the tree, and the filtered pairs.
+    anim.poseModel(nullptr);
+    KagAnimDrawAttr_t attr;
+    attr.wireframe = 1;
+    anim.setBodyDrawAttr(1, attr, true);
+    EXPECT_EQ(anim.bodyRecord(depth)->drawAttr.wireframe, 1);
+    KagAnimBodySet set;
+    anim.collectFilteredBodies(set, model.bodies()[0], KagBodyFilter());
+    EXPECT_GT(set.count(), 0);
   });
 }
 
