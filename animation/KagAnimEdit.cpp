@@ -100,6 +100,13 @@ KtFColor KagMaterialDiffuseColor(const KagAnimDrawAttr_t& attr) {
 
 namespace {
 
+// Visits the body's descendants, each before its children, without recursion
+// (a chain may be very deep); stops when visit answers false, and answers that.
+template <class Body, class Visit>
+bool eachDescendant(Body* body, Visit visit) {
+  return KagVisitSubtree(body, [&](Body* b) { return b == body || visit(b); });
+}
+
 float eased(const KtInterpCurve* easing, float t) { return easing ? easing->value(t) : t; }
 
 // The mapping's body map for the body with the mapping's locked set.
@@ -169,8 +176,9 @@ bool KagAnim::easeFrameRange(KaMotion& destination, KagBody* body, bool recursiv
     }
   }
   if (body && recursive)
-    for (KagBody* child : body->children)
-      if (!easeFrameRange(destination, child, true, from, to, easing, callback, data)) return false;
+    return eachDescendant(body, [&](KagBody* b) {
+      return easeFrameRange(destination, b, false, from, to, easing, callback, data);
+    });
   return true;
 }
 
@@ -192,7 +200,10 @@ void KagAnim::interpolateBodyTree(const KagBody& body, KaMotion& motion, const K
   KaWritableBodyMapWrapper entry = entryOf(mapping, body.id());
   if (entry.bodyMap()) KagInterpolateBodyFrames(motion, from, to, entry, easing);
   if (recursive)
-    for (const KagBody* child : body.children) interpolateBodyTree(*child, motion, mapping, from, to, true, easing);
+    eachDescendant(&body, [&](const KagBody* b) {
+      interpolateBodyTree(*b, motion, mapping, from, to, false, easing);
+      return true;
+    });
 }
 
 void KagAnim::splineBodyTree(const KagBody& body, KaMotion& motion, const KaUnlockedMapping& mapping,
@@ -200,7 +211,10 @@ void KagAnim::splineBodyTree(const KagBody& body, KaMotion& motion, const KaUnlo
   KaWritableBodyMapWrapper entry = entryOf(mapping, body.id());
   if (entry.bodyMap()) KaSplineBodyMotion(motion, frames, entry);
   if (recursive)
-    for (const KagBody* child : body.children) splineBodyTree(*child, motion, mapping, frames, true);
+    eachDescendant(&body, [&](const KagBody* b) {
+      splineBodyTree(*b, motion, mapping, frames, false);
+      return true;
+    });
 }
 
 void KagAnim::splineBodiesThroughKeys(KaMotion& destination, const KtArray<int>& keys,
@@ -280,8 +294,9 @@ bool KagAnim::smoothBodyTree(KaMotion& destination, KagBody* body, bool recursiv
     if (callback && !callback(this, destination, data, pass)) return false;
   }
   if (recursive)
-    for (KagBody* child : body->children)
-      if (!smoothBodyTree(destination, child, true, i, end, pass, callback, data)) return false;
+    return eachDescendant(body, [&](KagBody* b) {
+      return smoothBodyTree(destination, b, false, i, end, pass, callback, data);
+    });
   return true;
 }
 

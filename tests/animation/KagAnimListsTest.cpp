@@ -8,6 +8,7 @@
 #include "animation/KagAnimBodySet.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
+#include "motion/KaMotion.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
 #include "tests/support/SmallStack.h"
@@ -203,6 +204,9 @@ TEST(KagAnimListsDeep, BodyListsWalkA200000DeepChainOnASmallStack) {
     KagAnimBodySet set;
     anim.collectFilteredBodies(set, model.bodies()[0], KagBodyFilter());
     EXPECT_GT(set.count(), 0);
+    // An edit down the whole tree (the motion has no frames to change).
+    KaMotion empty;
+    anim.interpolateBodyTree(*model.bodies()[0], empty, mapping, 1, 2, true, nullptr);
   });
 }
 
