@@ -18,8 +18,8 @@
 
 #include "base/KtDirConfig.h"
 #include "base/KtListDirectory.h"
+#include "bench/BenchDisplay.h"
 #include "shell/XtAppHolder.h"
-#include "tests/support/XvfbServer.h"
 #include "widgets/KwFSDialog.h"
 #include "widgets/KwUtil.h"
 
@@ -53,11 +53,7 @@ struct Figures {
 
 int main() {
   XvfbServer server;
-  if (server.display().empty()) {
-    std::printf("Xvfb could not be started\n");
-    return 1;
-  }
-  setenv("DISPLAY", server.display().c_str(), 1);
+  if (!useBenchDisplay(server)) return 1;
   char program[] = "fsdialog_bench";
   char* argv[] = {program, nullptr};
   XtAppHolder holder(1, argv, "FSDialogBench");

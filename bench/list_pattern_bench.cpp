@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/KtStrMatcher.h"
+#include "bench/BenchDisplay.h"
 #include "shell/XtAppHolder.h"
-#include "tests/support/XvfbServer.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwHList2.h"
 #include "widgets/KwHListItem.h"
@@ -128,11 +128,7 @@ void print(const char* label, int n, std::vector<double> times, const std::vecto
 
 int main() {
   XvfbServer server;
-  if (server.display().empty()) {
-    std::printf("Xvfb could not be started\n");
-    return 1;
-  }
-  setenv("DISPLAY", server.display().c_str(), 1);
+  if (!useBenchDisplay(server)) return 1;
   char program[] = "list_pattern_bench";
   char* argv[] = {program, nullptr};
   XtAppHolder holder(1, argv, "ListPatternBench");

@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "bench/BenchDisplay.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestWidgetRoot.h"
-#include "tests/support/XvfbServer.h"
+#include "widgets/KwExceptionDialog.h"
 #include "widgets/KwList.h"
 #include "widgets/KwXmList.h"
-#include "widgets/KwExceptionDialog.h"
 #include "widgets/TclwWidgetObject.h"
 
 namespace {
@@ -146,11 +146,7 @@ void formatMessages(int n) {
 
 int main() {
   XvfbServer server;
-  if (server.display().empty()) {
-    std::printf("Xvfb could not be started\n");
-    return 1;
-  }
-  setenv("DISPLAY", server.display().c_str(), 1);
+  if (!useBenchDisplay(server)) return 1;
   char program[] = "widgets_bench";
   char* argv[] = {program, nullptr};
   XtAppHolder holder(1, argv, "WidgetsBench");

@@ -29,6 +29,21 @@ Widget makeLabel(Widget parent, const char* name, const char* text, KwArgList& a
   return KwCreateManagedWidgetFromList(XmCreateLabel, parent, name, args);
 }
 
+// A label at the top left of form and an editable text line under it, across
+// the form; answers the text line.
+Widget makeLabelledLine(Widget form, const char* labelName, const char* labelText, const char* textName) {
+  KwArgList args;
+  args.attachForm("LT");
+  Widget label = makeLabel(form, labelName, labelText, args);
+  args.clear();
+  args.add(XmNshadowThickness, KwShadowThickness());
+  args.add(XmNhighlightThickness, KwHighlightThickness());
+  args.add(XmNeditable, True);
+  args.attachForm("LR");
+  args.attachWidget("T", label);
+  return KwCreateManagedWidgetFromList(XmCreateTextField, form, textName, args);
+}
+
 // A toggle of the file list's title row: a button look, filled when set.
 Widget makeTitleToggle(Widget parent, const char* name, const char* text, bool set, KwArgList& args) {
   KwXmStr label(text);
@@ -99,16 +114,7 @@ void KwFSDialog::createContents(Widget area) {
   args.attachForm("LR");
   args.attachWidget("T", histForm);
   Widget filterForm = KwCreateWidgetFromList(XmCreateForm, area, "filterForm", args);
-  args.clear();
-  args.attachForm("LT");
-  Widget filterLabel = makeLabel(filterForm, "filterLabel", "Filter", args);
-  args.clear();
-  args.add(XmNshadowThickness, KwShadowThickness());
-  args.add(XmNhighlightThickness, KwHighlightThickness());
-  args.add(XmNeditable, True);
-  args.attachForm("LR");
-  args.attachWidget("T", filterLabel);
-  filterText_ = KwCreateManagedWidgetFromList(XmCreateTextField, filterForm, "filterText", args);
+  filterText_ = makeLabelledLine(filterForm, "filterLabel", "Filter", "filterText");
   addCallback(filterText_, XmNactivateCallback, &KwFSDialog::filterActivated, nullptr);
   XtManageChild(filterForm);
 
@@ -116,16 +122,7 @@ void KwFSDialog::createContents(Widget area) {
   args.clear();
   args.attachForm("LRB");
   Widget selectionForm = KwCreateWidgetFromList(XmCreateForm, area, "selectionForm", args);
-  args.clear();
-  args.attachForm("LT");
-  Widget selectionLabel = makeLabel(selectionForm, "selectionLabel", "Selection", args);
-  args.clear();
-  args.add(XmNshadowThickness, KwShadowThickness());
-  args.add(XmNhighlightThickness, KwHighlightThickness());
-  args.add(XmNeditable, True);
-  args.attachForm("LR");
-  args.attachWidget("T", selectionLabel);
-  selectionText_ = KwCreateManagedWidgetFromList(XmCreateTextField, selectionForm, "selectionText", args);
+  selectionText_ = makeLabelledLine(selectionForm, "selectionLabel", "Selection", "selectionText");
   addCallback(selectionText_, XmNactivateCallback, &KwFSDialog::selectionActivated, nullptr);
   XtManageChild(selectionForm);
 

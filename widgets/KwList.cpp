@@ -734,24 +734,8 @@ void KwList::moveSelectedDown() {
 
 void KwList::updateMoveButtons() {
   if (!moveBox_ || !moveBox_->form()) return;
-  Widget box = moveBox_->form();
-  if (!moveSensitivityProc_) {
-    XtSetSensitive(box, xmList() && xmList()->hasSelection() ? True : False);
-  } else {
-    int which = moveSensitivityProc_(this, moveSensitivityClosure_);
-    XtSetSensitive(box, which == 3 ? False : True);
-    if (which == 2) {
-      XtSetSensitive(moveBox_->incButton(), True);
-      XtSetSensitive(moveBox_->decButton(), True);
-    } else if (which == 1) {
-      XtSetSensitive(moveBox_->incButton(), False);
-      XtSetSensitive(moveBox_->decButton(), True);
-    } else if (which != 3) {
-      XtSetSensitive(moveBox_->incButton(), True);
-      XtSetSensitive(moveBox_->decButton(), False);
-    }
-  }
-  moveBox_->redrawArrows();
+  const bool asked = moveSensitivityProc_ != nullptr;
+  KwUpdateMoveBox(moveBox_, asked, asked ? moveSensitivityProc_(this, moveSensitivityClosure_) : 0, !asked && xmList() && xmList()->hasSelection());
 }
 
 // ---- hint and popup menu

@@ -64,3 +64,23 @@ KwSpinBox* KwCreateMoveBox(Widget parent, Widget top, int topOffset, const KtStr
   box->manage();
   return box;
 }
+
+void KwUpdateMoveBox(KwSpinBox* box, bool hasProcedure, int answer, bool selected) {
+  Widget form = box->form();
+  if (!hasProcedure) {
+    XtSetSensitive(form, selected ? True : False);
+  } else {
+    XtSetSensitive(form, answer == 3 ? False : True);
+    if (answer == 2) {
+      XtSetSensitive(box->incButton(), True);
+      XtSetSensitive(box->decButton(), True);
+    } else if (answer == 1) {
+      XtSetSensitive(box->incButton(), False);
+      XtSetSensitive(box->decButton(), True);
+    } else if (answer != 3) {
+      XtSetSensitive(box->incButton(), True);
+      XtSetSensitive(box->decButton(), False);
+    }
+  }
+  box->redrawArrows();
+}

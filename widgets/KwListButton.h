@@ -86,6 +86,11 @@ class KwSpinBox;
 KwSpinBox* KwCreateMoveBox(Widget parent, Widget top, int topOffset, const KtStr& label,
                            void (*up)(KwSpinBox*, void*), void (*down)(KwSpinBox*, void*), void* data);
 
+// The move box's sensitivity. Without a procedure (hasProcedure false) the
+// box follows selected; else answer 3 disables it, 2 enables both arrows,
+// 1 only the down arrow and any other answer only the up arrow.
+void KwUpdateMoveBox(KwSpinBox* box, bool hasProcedure, int answer, bool selected);
+
 // Builds the move box in form below top (the form when null) with the row
 // spacing, and answers its widget.
 using KwMoveBoxMaker = std::function<Widget(Widget form, Widget top, int offset)>;

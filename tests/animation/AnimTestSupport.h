@@ -7,8 +7,12 @@
 
 #include "animation/KagDrawable.h"
 #include "base/KtList.h"
+#include "graphics/KagBody.h"
+#include "graphics/KagModel.h"
 #include "math/KtCoordSystem.h"
 #include "math/KtPoint.h"
+#include "motion/KaUnlockedBodyMap.h"
+#include "motion/KaUnlockedMapping.h"
 
 namespace animtest {
 
@@ -35,6 +39,31 @@ inline void expectNear(const KtPoint& a, const KtPoint& b, const char* what) {
   EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
   EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
   EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+// 0 -> 1 -> {2 -> {4, 5}, 3}. Bodies 3, 4 and 5 move (4 only by rotation);
+// body 2 has a map without variables, so it cannot move.
+inline void buildBranchingTree(KagModel& model, KaUnlockedMapping& mapping) {
+  model.bodies().resize(6);
+  for (int i = 0; i < 6; ++i) {
+    model.bodies()[i] = new KagBody;
+    model.bodies()[i]->setId(i);
+  }
+  auto body = [&](int id) { return model.bodies()[id]; };
+  body(0)->addChild(body(1));
+  body(1)->addChild(body(2));
+  body(1)->addChild(body(3));
+  body(2)->addChild(body(4));
+  body(2)->addChild(body(5));
+  auto* three = new KaUnlockedBodyMap(3);
+  three->appendTransform(1, 1);
+  auto* four = new KaUnlockedBodyMap(4);
+  four->appendTransform(6, 2);
+  auto* five = new KaUnlockedBodyMap(5);
+  five->appendTransform(2, 3);
+  auto* locked = new KaUnlockedBodyMap(2);
+  locked->appendTransform(1, 0);
+  for (KaUnlockedBodyMap* m : {three, four, five, locked}) mapping.addBodyMap(m);
 }
 
 }  // namespace animtest

@@ -38,25 +38,7 @@ using animtest::items;
 class KagAnimFlagsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    model.bodies().resize(6);
-    for (int i = 0; i < 6; ++i) {
-      model.bodies()[i] = new KagBody;
-      model.bodies()[i]->setId(i);
-    }
-    body(0)->addChild(body(1));
-    body(1)->addChild(body(2));
-    body(1)->addChild(body(3));
-    body(2)->addChild(body(4));
-    body(2)->addChild(body(5));
-    auto* three = new KaUnlockedBodyMap(3);
-    three->appendTransform(1, 1);
-    auto* four = new KaUnlockedBodyMap(4);
-    four->appendTransform(6, 2);
-    auto* five = new KaUnlockedBodyMap(5);
-    five->appendTransform(2, 3);
-    auto* locked = new KaUnlockedBodyMap(2);
-    locked->appendTransform(1, 0);
-    for (KaUnlockedBodyMap* m : {three, four, five, locked}) mapping.addBodyMap(m);
+    animtest::buildBranchingTree(model, mapping);
   }
   void TearDown() override { KagAnim::selectionCounter = savedCounter; }
   KagBody* body(int id) { return model.bodies()[id]; }
