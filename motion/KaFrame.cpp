@@ -19,6 +19,7 @@
 
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtSlotPool.h"
 #include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 #include "base/KtTimecode.h"
@@ -253,6 +254,29 @@ KaFrame& KaFrame::operator=(const KaFrame& other) {
 }
 
 KaFrame::~KaFrame() { deleteTags(); }
+
+#ifndef __SANITIZE_ADDRESS__
+namespace {
+
+// Never destroyed: frames of static objects may go after it.
+KtSlotPool& framePool() {
+  static KtSlotPool* pool = new KtSlotPool(sizeof(KaFrame));
+  return *pool;
+}
+
+}  // namespace
+
+void* KaFrame::operator new(size_t size) {
+  return size == sizeof(KaFrame) ? framePool().allocate() : ::operator new(size);
+}
+
+void KaFrame::operator delete(void* p, size_t size) {
+  if (size == sizeof(KaFrame))
+    framePool().deallocate(p);
+  else
+    ::operator delete(p);
+}
+#endif
 
 void KaFrame::copyFrom(const KaFrame& other) {
   id_ = other.id_;

@@ -103,7 +103,8 @@ private:
 
 // KaVarSlab gives frames their values out of large shared blocks, so that a
 // reader allocates once for thousands of frames; blocks grow from 64 KiB to
-// 4 MiB and from 2 MiB up are mapped on their own and offered huge pages. The
+// 4 MiB, are mapped on their own and faulted in whole when made, and from
+// 2 MiB up are offered huge pages (KtMapHugeArea). The
 // slab holds a reference to its current block until it goes. Arrays too
 // large for a block get storage of their own.
 class KaVarSlab {
@@ -158,6 +159,14 @@ public:
   KaFrame(const KaFrame& other);
   KaFrame& operator=(const KaFrame& other);
   ~KaFrame();
+
+#ifndef __SANITIZE_ADDRESS__
+  // Frames made one by one with new come from a slot pool (KtSlotPool): a
+  // read makes one per record. Under AddressSanitizer they come from the
+  // global allocator, so that a freed frame used again is reported.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+#endif
 
   // Equal ids and values (a NaN value makes frames unequal); timecodes and tags
   // are not compared.

@@ -13,6 +13,7 @@
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
+#include "base/KtHugeArea.h"
 #include "base/KtMessageStack.h"
 #include "base/KtRBTree.h"
 #include "base/KtStrUtil.h"
@@ -117,7 +118,13 @@ public:
     auto* compressed = dynamic_cast<KtCompIFStream*>(&in);
     if (compressed && compressed->compressed()) pipe_ = compressed;
   }
-  ~KaRecordBlocks() { std::free(block_); }
+  ~KaRecordBlocks() {
+#ifdef __SANITIZE_ADDRESS__
+    std::free(block_);
+#else
+    KtUnmapHugeArea(block_, blockBytes_);
+#endif
+  }
   KaRecordBlocks(const KaRecordBlocks&) = delete;
   KaRecordBlocks& operator=(const KaRecordBlocks&) = delete;
 
@@ -141,12 +148,22 @@ public:
   }
 
 private:
-  static const int kRecordBlock = 1 << 20;
+  static const int kRecordBlock = 2 << 20;
 
   // Refills the block with at least one whole record; false when the data ends first.
   bool fill() {
-    if (!block_ && !(block_ = static_cast<unsigned char*>(std::malloc(kRecordBlock))))
-      KtArrayAllocFailed(kRecordBlock, kRecordBlock);
+    if (!block_) {
+      // As large as the records announced, up to a block: mapped and faulted
+      // in at once (from the allocator under AddressSanitizer, which then
+      // checks its bounds).
+      blockBytes_ = size_t(std::max(1, std::min(left_, kRecordBlock / recordSize_))) * size_t(recordSize_);
+#ifdef __SANITIZE_ADDRESS__
+      block_ = static_cast<unsigned char*>(std::malloc(blockBytes_));
+#else
+      block_ = static_cast<unsigned char*>(KtMapHugeArea(blockBytes_, true));
+#endif
+      if (!block_) KtArrayAllocFailed(blockBytes_, blockBytes_);
+    }
     // The bytes of a record begun by the last fill move to the front.
     size_t used = size_t(count_) * size_t(recordSize_);
     size_t begun = filled_ - used;
@@ -187,6 +204,7 @@ private:
   int count_ = 0;                   // whole records in the block
   size_t filled_ = 0;               // bytes in the block
   unsigned char* block_ = nullptr;  // records up to kRecordBlock bytes, many at a time
+  size_t blockBytes_ = 0;
   KtArray<unsigned char> large_;    // a larger record
 };
 

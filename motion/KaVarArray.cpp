@@ -1,5 +1,4 @@
 // The storage of frame values: own blocks and slices of shared blocks.
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "base/KtArray.h"
+#include "base/KtHugeArea.h"
 #include "motion/KaFrame.h"
 
 // A shared block: this header, then the values, all zero when it is made.
@@ -21,49 +21,34 @@ struct alignas(16) KaVarBlock {
 
 namespace {
 
-const size_t kHugePage = size_t(2) << 20;
 const size_t kLargestBlock = size_t(4) << 20;
 
 KaVar* valuesOf(KaVarBlock* block) { return reinterpret_cast<KaVar*>(block + 1); }
 
-// Blocks of 2 MiB and more are mapped on a huge-page boundary and offered
-// huge pages: they fault in a block at a time instead of 512 pages, and a
-// system without them ignores the advice. Smaller ones come zeroed from the
-// allocator.
+// Blocks are mapped areas faulted in when made (huge pages from 2 MiB up):
+// a block is filled whole, and a fault taken by the filling loop costs more
+// than one taken in the kernel.
+// Under AddressSanitizer blocks below 2 MiB come zeroed from the allocator,
+// so that its bounds and leak checks see them.
 KaVarBlock* newBlock(size_t bytes) {
-  void* p = nullptr;
-  size_t mapped = 0;
-  if (bytes >= kHugePage) {
-    void* area = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area != MAP_FAILED) {
-      uintptr_t start = reinterpret_cast<uintptr_t>(area);
-      uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-      if (aligned > start) munmap(area, aligned - start);
-      munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
-      p = reinterpret_cast<void*>(aligned);
-      madvise(p, bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-      // Faulted in here in one call: a block is filled whole, and a fault
-      // taken by the filling loop costs more than one taken in the kernel.
-      madvise(p, bytes, MADV_POPULATE_WRITE);
+#ifdef __SANITIZE_ADDRESS__
+  const bool mapped = bytes >= kKtHugePage;
+#else
+  const bool mapped = true;
 #endif
-      mapped = bytes;
-    }
-  } else {
-    p = std::calloc(1, bytes);
-  }
+  void* p = mapped ? KtMapHugeArea(bytes, true) : std::calloc(1, bytes);
   if (!p) KtArrayAllocFailed(bytes / sizeof(KaVar), bytes);
   KaVarBlock* block = new (p) KaVarBlock;
   block->refs = 1;
   block->capacity = int((bytes - sizeof(KaVarBlock)) / sizeof(KaVar));
-  block->bytes = mapped;
+  block->bytes = mapped ? bytes : 0;
   return block;
 }
 
 void unref(KaVarBlock* block) {
   if (--block->refs > 0) return;
   if (block->bytes)
-    munmap(block, block->bytes);
+    KtUnmapHugeArea(block, block->bytes);
   else
     std::free(block);
 }

@@ -47,6 +47,7 @@ struct ModelShell : bindingtest::Shell {
   void link(int parent, int child) { model.body(parent)->addChild(model.body(child)); }
   void setBounds(int id, std::initializer_list<float> values) {
     KagBody* b = model.body(id);
+    ASSERT_NE(b, nullptr);
     std::copy(values.begin(), values.end(), b->bounds);
     b->boundsValid = 1;
   }
