@@ -2,7 +2,8 @@
 // text, binary and gzip-compressed forms, and prints for each the MB/s and
 // frames/s of the write and of the read, the read's speed against `cat` of the
 // same file (against `gzip -dc` to /dev/null for the compressed forms, and
-// against numpy.fromfile in a fresh python for the binary form), best and
+// against numpy.fromfile in a fresh python and a bare read(2) of the bytes
+// for the binary form), best and
 // median of interleaved rounds, and the peak
 // resident memory of the reading process beside the budget of 1.5 x the bytes
 // of the values plus 20 MB. Every read runs in a fresh process (this program
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "base/KtFileUtil.h"
+#include "base/KtHugeArea.h"
 #include "base/KtMessageStack.h"
 #include "base/KtTimecode.h"
 #include "motion/KaMotion.h"
@@ -139,6 +141,27 @@ int readOnly(const char* path) {
   return 0;
 }
 
+// Child mode: reads the whole file with read(2) into a buffer mapped as the
+// motion's value blocks are (huge pages, faulted in at once), and prints the
+// seconds: the least any reader of the bytes pays in a fresh process.
+int readRaw(const char* path) {
+  double t0 = now();
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return 1;
+  off_t size = lseek(fd, 0, SEEK_END);
+  if (size <= 0 || lseek(fd, 0, SEEK_SET) != 0) return 1;
+  auto* buffer = static_cast<char*>(KtMapHugeArea(size_t(size), true));
+  if (!buffer) return 1;
+  off_t got = 0;
+  for (ssize_t n; got < size && (n = read(fd, buffer + got, size_t(size - got))) > 0;) got += n;
+  double t = now() - t0;
+  close(fd);
+  KtUnmapHugeArea(buffer, size_t(size));
+  if (got != size) return 1;
+  printf("%.6f\n", t);
+  return 0;
+}
+
 struct Form {
   const char* name;
   const char* file;
@@ -191,7 +214,7 @@ bool run(const KaMotion& source, const Form& form, const std::string& dir, const
   if (form.compressed) runChild(gzip);
   std::string out;
   runChild({self, "--read", path});
-  std::vector<double> reads, cats, gzips, numpys, readCpus, numpyCpus;
+  std::vector<double> reads, cats, gzips, numpys, readCpus, numpyCpus, raws;
   long rssKb = 0;
   for (int round = 0; round < kRounds; ++round) {
     cats.push_back(runChild(cat));
@@ -210,6 +233,10 @@ bool run(const KaMotion& source, const Form& form, const std::string& dir, const
     readCpus.push_back(readCpu);
     if (withNumpy) {
       out.clear();
+      double raw = 0;
+      if (runChild({self, "--read-raw", path}, &out) >= 0 && sscanf(out.c_str(), "%lf", &raw) == 1)
+        raws.push_back(raw);
+      out.clear();
       double t = 0, c = 0;
       if (runChild(numpy, &out) >= 0 && sscanf(out.c_str(), "%lf %lf", &t, &c) == 2) {
         numpys.push_back(t);
@@ -218,7 +245,7 @@ bool run(const KaMotion& source, const Form& form, const std::string& dir, const
     }
   }
   Figures read = figures(reads), catTime = figures(cats), gzipTime = figures(gzips), numpyTime = figures(numpys);
-  Figures readCpu = figures(readCpus), numpyCpu = figures(numpyCpus);
+  Figures readCpu = figures(readCpus), numpyCpu = figures(numpyCpus), raw = figures(raws);
 
   double values = 4.0 * frames * kSysVars;
   printf("%s form: %.1f MB, %d frames x %d system variables; best / median of %d rounds\n", form.name, bytes / kMB,
@@ -239,6 +266,8 @@ bool run(const KaMotion& source, const Form& form, const std::string& dir, const
     printf("  CPU time of the read %.3f / %.3f s, of numpy.fromfile %.3f / %.3f s; numpy/read %.2f / %.2f\n",
            readCpu.best, readCpu.median, numpyCpu.best, numpyCpu.median, numpyCpu.best / readCpu.best,
            numpyCpu.median / readCpu.median);
+    printf("  read(2) of the bytes alone into huge pages (%.3f / %.3f s)  raw/read %.2f / %.2f\n", raw.best,
+           raw.median, raw.best / read.best, raw.median / read.median);
   }
   printf("  peak RSS of the read %.1f MB  (budget %.1f MB)\n", rssKb / 1024.0, (1.5 * values + 20 * kMB) / kMB);
   fflush(stdout);
@@ -251,6 +280,7 @@ void removeTree(const std::string& dir) { runChild({"rm", "-rf", dir}); }
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--read") == 0) return readOnly(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--read-raw") == 0) return readRaw(argv[2]);
   int frames = 100000;
   std::string forms = "text,binary,text.gz,binary.gz";
   for (int i = 1; i + 1 < argc; i += 2) {
