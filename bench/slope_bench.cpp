@@ -64,7 +64,13 @@ const Operation kOperations[] = {
     {"deep_path_call",
      "set m [.model_set.create m]; $m.read %D/chain%N.mdl\n"
      "set path $m.body1[string repeat .body1 [expr {%N - 1}]]",
-     "for {set i 0} {$i < 20} {incr i} {$path.name}", 4000, 16000},
+     "for {set i 0} {$i < 20} {incr i} {$path.name}", 16000, 64000},
+    // The same calls once the path was called before: the body found is
+    // remembered, and what is left is Tcl's and the dispatcher's work on the name.
+    {"deep_path_again",
+     "set m [.model_set.create m]; $m.read %D/chain%N.mdl\n"
+     "set path $m.body1[string repeat .body1 [expr {%N - 1}]]; $path.name; $path.name",
+     "for {set i 0} {$i < 20} {incr i} {$path.name}", 16000, 64000},
 };
 
 const int kRounds = 3;
@@ -205,7 +211,8 @@ int main(int argc, char** argv) {
       if (std::strcmp(op.name, "model_v1_read") == 0 &&
           !writeMaterialModel(dir + "/materials" + std::to_string(n) + ".mdl", n))
         ok = false;
-      if (std::strcmp(op.name, "deep_path_call") == 0 && !writeChainModel(dir + "/chain" + std::to_string(n) + ".mdl", n))
+      if (std::strncmp(op.name, "deep_path_", 10) == 0 &&
+          !writeChainModel(dir + "/chain" + std::to_string(n) + ".mdl", n))
         ok = false;
     }
     // The best of a few runs of each size, sizes interleaved.

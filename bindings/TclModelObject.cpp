@@ -29,22 +29,38 @@ KagBody* TclModelObject::bodyComponent(const KtStr& component) const {
   return TclBodyComponent(component, &id) ? data_->body(id) : nullptr;
 }
 
-const KtDArray<KtStr>& TclModelObject::classes(const KtStr& path) {
+bool TclModelObject::findBody(const KtStr& path, KagBody** body, int* depth) {
+  uint64_t changes = KagBody::treeChanges();
+  if (found_.body && found_.model == data_ && found_.treeChanges == changes && found_.path == path) {
+    *body = found_.body;
+    *depth = found_.depth;
+    return true;
+  }
   KtStr head, rest;
-  if (!TclSplitPath(path, &head, &rest)) return TclDataMemberObject::classes(path);
-  KagBody* body = bodyComponent(head);
-  if (!body) return TclObject::classes(path);
-  int depth = 1;
-  return TclBodyObject::walk(rest, &body, &depth) ? TclClassListOf<TclBodyObject>() : TclObject::classes(path);
+  TclSplitPath(path, &head, &rest);
+  KagBody* b = bodyComponent(head);
+  int d = 1;
+  if (!b || !TclBodyObject::walk(rest, &b, &d)) return false;
+  found_.path = path;
+  found_.model = data_;
+  found_.treeChanges = changes;
+  found_.body = *body = b;
+  found_.depth = *depth = d;
+  return true;
+}
+
+const KtDArray<KtStr>& TclModelObject::classes(const KtStr& path) {
+  if (path.isNull()) return TclDataMemberObject::classes(path);
+  KagBody* body = nullptr;
+  int depth = 0;
+  return findBody(path, &body, &depth) ? TclClassListOf<TclBodyObject>() : TclObject::classes(path);
 }
 
 TclObjectRef TclModelObject::object(const KtStr& path) {
-  KtStr head, rest;
-  if (!TclSplitPath(path, &head, &rest)) return TclDataMemberObject::object(path);
-  KagBody* body = bodyComponent(head);
-  if (!body) return TclObject::object(path);
-  int depth = 1;
-  if (!TclBodyObject::walk(rest, &body, &depth)) return TclObject::object(path);
+  if (path.isNull()) return TclDataMemberObject::object(path);
+  KagBody* body = nullptr;
+  int depth = 0;
+  if (!findBody(path, &body, &depth)) return TclObject::object(path);
   return TclObjectRef{new TclBodyObject(body, depth), 1};
 }
 
@@ -85,10 +101,10 @@ bool TclBodyObject::walk(const KtStr& path, KagBody** body, int* depth) {
   for (;;) {
     const char* dot = strchr(p, '.');
     int n = 0;
-    if (!TclBodyComponent(p, dot ? size_t(dot - p) : strlen(p), &n) || n < 1 || n > (*body)->childCount())
-      return false;
-    KagBody* child = (*body)->child(n - 1);
-    *body = child;
+    // The children array directly: a deep path touches two cache lines a level.
+    const KtDArray<KagBody*>& children = (*body)->children;
+    if (!TclBodyComponent(p, dot ? size_t(dot - p) : strlen(p), &n) || n < 1 || n > children.count()) return false;
+    *body = children[n - 1];
     ++*depth;
     if (!dot) return true;
     p = dot + 1;

@@ -10,6 +10,8 @@
 // A member made with a null name stands for a model that something else owns;
 // it refuses read.
 
+#include <cstdint>
+
 #include "base/KtStr.h"
 #include "bindings/TclDataMemberObject.h"
 
@@ -45,6 +47,21 @@ public:
 private:
   // The body that the component "body<N>" names; null when none.
   KagBody* bodyComponent(const KtStr& component) const;
+  // The body that a path of body components below this member names, and the
+  // number of components; false when it names none. The last body found is
+  // remembered with its path and used again while no body tree of the
+  // program changed (KagBody::treeChanges): a call resolves its path twice,
+  // and a script calls one path again and again.
+  bool findBody(const KtStr& path, KagBody** body, int* depth);
+
+  struct Found {
+    KtStr path;
+    const KagModel* model = nullptr;
+    uint64_t treeChanges = 0;
+    KagBody* body = nullptr;
+    int depth = 0;
+  };
+  Found found_;
 };
 
 // TclBodyObject is one body of a graphic model, made for one call (Tcl class

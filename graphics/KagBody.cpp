@@ -16,16 +16,20 @@
 #include "model/KaBodyObj.h"
 #include "model/KaScaling.h"
 
-KagBody::KagBody() : Kag_ModelComponent(kBody), vertexSet(KagCompareVertexPosition) {}
+uint64_t KagBody::treeChanges_ = 0;
+
+KagBody::KagBody() : Kag_ModelComponent(kBody), vertexSet(KagCompareVertexPosition) { noteTreeChange(); }
 
 KagBody::~KagBody() {
   clear();
   stamp = 0;
+  noteTreeChange();
 }
 
 int KagBody::parentId() const { return parent_ ? parent_->id() : parentId_; }
 
 void KagBody::addChild(KagBody* child) {
+  noteTreeChange();
   children.append(child);
   child->parent_ = this;
   child->parentId_ = id_;
@@ -49,6 +53,7 @@ void KagBody::emptyVertexSet() {
 }
 
 void KagBody::clear() {
+  noteTreeChange();
   children.clear();
   for (int i = 0; i < elementCount; ++i) delete elements[i];
   elements.clear();

@@ -120,6 +120,13 @@ public:
   // body and its stored parent id this id.
   void addChild(KagBody* child);
 
+  // Counts changes of body trees anywhere in the program: a body made or
+  // destroyed, a child added or removed, a model's body table changed. A body
+  // found by walking a tree may be used again while the count is unchanged.
+  // Code that changes `children` itself calls noteTreeChange.
+  static uint64_t treeChanges() { return treeChanges_; }
+  static void noteTreeChange() { ++treeChanges_; }
+
   // Empties and detaches the body: children unlinked (not deleted), elements,
   // vertices, render elements, draw arrays and shadow data deleted, bounds
   // recomputed (from the bones, else -1..1), identity local transform, factor
@@ -468,6 +475,7 @@ public:
   uint8_t hasFrameEffects = 0;
 
 private:
+  static uint64_t treeChanges_;
   void applyFlex2Effects(int first, int count);
   // Drops the vertex set's nodes, deleting the vertices that are not in `vertices`.
   void emptyVertexSet();

@@ -143,6 +143,7 @@ void KagBody::scaleEffectVertices(const KtPoint& f1, const KtRotMatrix& r1, cons
 }
 
 void KagBody::removeChildrenWithId(int id) {
+  noteTreeChange();
   int kept = 0;
   for (int i = 0; i < children.count(); ++i) {
     KagBody* c = children[i];

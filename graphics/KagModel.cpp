@@ -190,6 +190,7 @@ void KagModel::changeBodyId(int oldId, int newId) {
   KagBody* b = body(oldId);
   // The root stays in slot 0, and no body is ever stored over another.
   if (!b || oldId == 0 || newId == oldId || newId < 1 || newId > kKaMaxBodyId || body(newId)) return;
+  KagBody::noteTreeChange();
   for (KagBody* x : bodies_)
     if (x && x->parentId() == oldId) x->setParentId(newId);
   if (newId >= bodies_.count()) bodies_.resize(newId + 1);

@@ -71,6 +71,7 @@ public:
   // ---- bodies ----
   // The body in slot `id`, or null when the id lies outside the table.
   KagBody* body(int id) const { return id >= 0 && id < bodies_.count() ? bodies_[id] : nullptr; }
+  // Code that changes the table through this calls KagBody::noteTreeChange.
   KtDArray<KagBody*>& bodies() { return bodies_; }
   const KtDArray<KagBody*>& bodies() const { return bodies_; }
   // Bodies added by a build or addBody, the root not counted.

@@ -49,6 +49,7 @@ void swapLists(KtList<T>& a, KtList<T>& b) {
 }  // namespace
 
 void KagModel::swapContents(KagModel& other) {
+  KagBody::noteTreeChange();
   std::swap(defaultMaterials_, other.defaultMaterials_);
   std::swap(materials_, other.materials_);
   swapLists(lights_, other.lights_);

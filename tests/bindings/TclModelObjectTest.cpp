@@ -98,6 +98,31 @@ TEST(TclModelObject, BodyPathsNameIdsBelowTheModelAndChildrenBelowABody) {
   for (const auto& c : cases) EXPECT_EQ(sh.eval(c[0]), c[1]) << c[0];
 }
 
+// A path called again answers for the tree as it is then: after the body it
+// named was removed, after its parent lost a child before it, after a body
+// id changed.
+TEST(TclModelObject, PathsCalledAgainFollowChangesOfTheTree) {
+  ModelShell sh;
+  const char* deep = ".m.body1.body1.body1.id";
+  EXPECT_EQ(sh.eval(deep), "0: 6");
+  EXPECT_EQ(sh.eval(deep), "0: 6");
+  sh.model.removeBody(6);
+  EXPECT_EQ(sh.eval(deep), std::string("1: Unknown command '") + deep + "'.");
+
+  EXPECT_EQ(sh.eval(".m.body1.body2.id"), "0: 3");
+  sh.model.removeBody(2);
+  EXPECT_EQ(sh.eval(".m.body1.body2.id"), "1: Unknown command '.m.body1.body2.id'.");
+  EXPECT_EQ(sh.eval(".m.body1.body1.id"), "0: 3");
+
+  EXPECT_EQ(sh.eval(".m.body3.id"), "0: 3");
+  sh.model.changeBodyId(3, 5);
+  EXPECT_EQ(sh.eval(".m.body3.id"), "1: Unknown command '.m.body3.id'.");
+  EXPECT_EQ(sh.eval(".m.body5.id"), "0: 5");
+  // Another member over the same model answers for its own paths.
+  EXPECT_EQ(sh.eval(".body1.body1.body1.parent"), "0: .body1.body1");
+  EXPECT_EQ(sh.eval(".m.body1.body1.parent"), "0: .m.body1");
+}
+
 TEST(TclModelObject, RelatedBodiesArePathsUnderTheModel) {
   ModelShell sh;
   const char* const cases[][2] = {
