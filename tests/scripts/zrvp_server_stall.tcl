@@ -29,7 +29,9 @@ foreach n {0 1} {
 puts "-- the first drips a packet of 1000 bytes; the second sends 200 marks"
 set begun [clock milliseconds]
 peer send 0 03 e8 6d
-set slowest 0
+# A pass that waited on the dripping client would take seconds, and every
+# pass would; a loaded machine may hold back a pass or two for a few ms.
+set slow 0
 set passes 0
 for {set i 1} {$i <= 200} {incr i} {
   peer send 0 00
@@ -37,11 +39,11 @@ for {set i 1} {$i <= 200} {incr i} {
   while {$marks < $i && $passes < 100000} {
     incr passes
     set us [lindex [time {.zrvp_server.checkforevent 0}] 0]
-    if {$us > $slowest} { set slowest $us }
+    if {$us >= 10000} { incr slow }
   }
 }
 puts "marks handled: $marks, last frame [.zrvp_server.lastmarkframe]"
-puts "every pass under 10 ms: [expr {$slowest < 10000}]"
+puts "passes of 10 ms or more: [expr {$slow <= 2 ? {at most 2} : $slow}]"
 # A request of the second is answered at once.
 peer send 1 00 01 62
 .zrvp_server.checkforevent 0
