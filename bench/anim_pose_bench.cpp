@@ -26,6 +26,7 @@
 #include "motion/KaMotion.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ const int kSliders = 16;
 // root) when tree, under body k - 1 when a chain. Each body is placed a step
 // away from its parent. The model owns the bodies and the slider group.
 void buildBodies(KagModel& model, int n, bool tree) {
-  model.bodies().resize(n + 1);
-  for (int id = 0; id <= n; ++id) {
-    model.bodies()[id] = new KagBody;
-    model.bodies()[id]->setId(id);
-  }
+  testbody::fillBodyTable(model, n + 1);
   model.bodies()[0]->model = &model;
   for (int id = 1; id <= n; ++id) {
     KagBody* b = model.bodies()[id];

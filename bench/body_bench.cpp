@@ -11,6 +11,7 @@
 #include "graphics/KagSlider.h"
 #include "graphics/KagVertex.h"
 #include "graphics/Kag_VertexEffect.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ int main() {
   std::uniform_real_distribution<float> coord(-10.0f, 10.0f);
 
   KagModel model;
-  model.bodies().resize(3);
-  for (int id = 0; id < 3; ++id) {
-    model.bodies()[id] = new KagBody;
-    model.bodies()[id]->setId(id);
-  }
+  testbody::fillBodyTable(model, 3);
   model.bodies()[0]->model = &model;
   model.bodies()[0]->addChild(model.bodies()[1]);
   model.bodies()[1]->addChild(model.bodies()[2]);

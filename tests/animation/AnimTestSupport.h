@@ -13,6 +13,7 @@
 #include "math/KtPoint.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace animtest {
 
@@ -44,11 +45,7 @@ inline void expectNear(const KtPoint& a, const KtPoint& b, const char* what) {
 // 0 -> 1 -> {2 -> {4, 5}, 3}. Bodies 3, 4 and 5 move (4 only by rotation);
 // body 2 has a map without variables, so it cannot move.
 inline void buildBranchingTree(KagModel& model, KaUnlockedMapping& mapping) {
-  model.bodies().resize(6);
-  for (int i = 0; i < 6; ++i) {
-    model.bodies()[i] = new KagBody;
-    model.bodies()[i]->setId(i);
-  }
+  testbody::fillBodyTable(model, 6);
   auto body = [&](int id) { return model.bodies()[id]; };
   body(0)->addChild(body(1));
   body(1)->addChild(body(2));

@@ -70,11 +70,7 @@ void expectNear(const KtCoordSystem& a, const KtCoordSystem& b, const std::strin
 class KagAnimDrawTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    model.bodies().resize(3);
-    for (int i = 0; i < 3; ++i) {
-      model.bodies()[i] = new KagBody;
-      body(i)->setId(i);
-    }
+    testbody::fillBodyTable(model, 3);
     body(0)->addChild(body(1));
     body(1)->addChild(body(2));
     material = new KagMaterial;
@@ -658,11 +654,7 @@ TEST_F(KagAnimDrawTest, TreeWalks) {
   ZTCL_REQUIRE_GL();
   // The child on the arm has a model of its own: 0 -> 1 -> 2, no geometry.
   KagModel other;
-  other.bodies().resize(3);
-  for (int i = 0; i < 3; ++i) {
-    other.bodies()[i] = new KagBody;
-    other.bodies()[i]->setId(i);
-  }
+  testbody::fillBodyTable(other, 3);
   other.bodies()[0]->addChild(other.bodies()[1]);
   other.bodies()[1]->addChild(other.bodies()[2]);
   std::vector<std::string> log;

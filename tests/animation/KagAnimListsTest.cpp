@@ -13,6 +13,7 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/support/SmallStack.h"
 #include "tests/animation/AnimTestSupport.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
@@ -155,12 +156,8 @@ TEST_F(KagAnimListsTest, MovableTopBodiesAndTrees) {
 TEST(KagAnimListsDeep, BodyListsWalkA200000DeepChainOnASmallStack) {
   const int depth = 200000;
   KagModel model;
-  model.bodies().resize(depth + 1);
-  for (int i = 0; i <= depth; ++i) {
-    model.bodies()[i] = new KagBody;
-    model.bodies()[i]->setId(i);
-    if (i > 0) model.bodies()[i - 1]->addChild(model.bodies()[i]);
-  }
+  testbody::fillBodyTable(model, depth + 1);
+  for (int i = 1; i <= depth; ++i) model.bodies()[i - 1]->addChild(model.bodies()[i]);
   KaUnlockedMapping mapping;
   auto* deepest = new KaUnlockedBodyMap(depth);
   deepest->appendTransform(1, 1);

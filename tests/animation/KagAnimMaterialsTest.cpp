@@ -11,6 +11,7 @@
 #include "math/KtFColor.h"
 #include "model/Ka_MatAttr.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ namespace {
 class KagAnimMaterialsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    model.bodies().resize(2);
-    for (int i = 0; i < 2; ++i) {
-      model.bodies()[i] = new KagBody;
-      model.bodies()[i]->setId(i);
-    }
+    testbody::fillBodyTable(model, 2);
     model.bodies()[0]->addChild(model.bodies()[1]);
     material = new KagMaterial;
     material->addDiffuseAttr();

@@ -13,6 +13,7 @@
 #include "motion/KaMotionGroup.h"
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ struct RangeRig {
   KaUnlockedMapping mapping;
   KaMotion motion;
   RangeRig() {
-    model.bodies().resize(4);
-    for (int id = 0; id < 4; ++id) {
-      auto* body = new KagBody;
-      body->setId(id);
-      model.bodies()[id] = body;
-    }
+    testbody::fillBodyTable(model, 4);
     body(0).addChild(&body(1));
     body(1).addChild(&body(2));
     body(0).addChild(&body(3));

@@ -13,6 +13,7 @@
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
 #include "tests/animation/AnimTestSupport.h"
+#include "tests/support/BodyTestSupport.h"
 
 namespace {
 
@@ -31,14 +32,9 @@ struct Model {
   KaUnlockedMapping mapping;
   KaMotion motion{6, 3};
   Model() {
-    model.bodies().resize(6);
+    testbody::fillBodyTable(model, 6);
     const char* names[] = {"root", "one", "two", "three", "four", "five"};
-    for (int id = 0; id < 6; ++id) {
-      auto* body = new KagBody;
-      body->setId(id);
-      body->setName(names[id]);
-      model.bodies()[id] = body;
-    }
+    for (int id = 0; id < 6; ++id) model.bodies()[id]->setName(names[id]);
     body(0).addChild(&body(1));
     body(1).addChild(&body(2));
     body(1).addChild(&body(3));

@@ -35,12 +35,7 @@ struct Figure {
   KaUnlockedMapping mapping;
   KaMotion motion;
   Figure() {
-    model.bodies().resize(3);
-    for (int id = 0; id < 3; ++id) {
-      auto* body = new KagBody;
-      body->setId(id);
-      model.bodies()[id] = body;
-    }
+    testbody::fillBodyTable(model, 3);
     body(0).addChild(&body(1));
     body(0).addChild(&body(2));
     body(1).localTransform.setOrigin(KtPoint(1, 0, 0));

@@ -32,12 +32,7 @@ void addTriangle(KagBody& body) {
 struct Scene {
   KagModel model;
   Scene() {
-    model.bodies().resize(4);
-    for (int id = 0; id < 4; ++id) {
-      auto* body = new KagBody;
-      body->setId(id);
-      model.bodies()[id] = body;
-    }
+    testbody::fillBodyTable(model, 4);
     body(0).addChild(&body(1));
     body(0).addChild(&body(2));
     body(2).addChild(&body(3));
