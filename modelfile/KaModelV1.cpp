@@ -97,6 +97,9 @@ private:
   // Appends the text of the last good record to the error on top.
   void reportError();
   void writeLastRecord(std::ostream& out) const;
+  // The element's record as its writer writes it, on a clean message stack.
+  template <class Write>
+  static std::string recordText(Write write);
   void finish();
 
   KaModel& model_;
@@ -107,6 +110,11 @@ private:
   int highest_ = 0;
   const KaBody* lastBody_ = nullptr;
   char lastLetter_ = 0;
+  // A record dropped after it was read still is the last one read: its text
+  // is kept until the next record succeeds.
+  std::string droppedRecord_;
+  bool droppedNow_ = false;
+  bool lastDropped_ = false;
   bool anyRead_ = false;
   bool empty_ = false;
 };
@@ -139,6 +147,8 @@ void V1Reader::run() {
       break;
     }
     lastLetter_ = letter;
+    lastDropped_ = droppedNow_;
+    droppedNow_ = false;
     anyRead_ = true;
   }
   finish();
@@ -219,6 +229,8 @@ bool V1Reader::keepUnlessDegenerate(KtDArray<T*>& array, T* e) {
   if (e->vertices.count() >= 3) return true;
   // Just appended: the last entry.
   array.resize(array.count() - 1);
+  droppedRecord_ = recordText([e](std::ostream& out) { e->write(out); });
+  droppedNow_ = true;
   delete e;
   KtPushWarning("Degenerate polygon removed.");
   return false;
@@ -332,15 +344,7 @@ void V1Reader::reportError() {
     KtPushError("Unable to read first object from file.");
     return;
   }
-  // The record is written as the file holds it, on a clean stack; whatever
-  // that pushes is dropped.
-  KtMessageStack saved(KtGlobalMessages());
-  KtGlobalMessages().clear();
-  // A fresh stream: each record writer sets the number format it needs.
-  KtOSStream out;
-  writeLastRecord(out);
-  std::string text = out.str();
-  KtGlobalMessages() = saved;
+  std::string text = recordText([this](std::ostream& out) { writeLastRecord(out); });
   size_t at = 0;
   for (int line = 0; line < kReportLines && at != std::string::npos; ++line) {
     at = text.find('\n', at);
@@ -365,7 +369,24 @@ void writeIfAny(std::ostream& out, const T* e) {
   if (e) e->write(out);
 }
 
+template <class Write>
+std::string V1Reader::recordText(Write write) {
+  // Whatever the writer pushes is dropped.
+  KtMessageStack saved(KtGlobalMessages());
+  KtGlobalMessages().clear();
+  // A fresh stream: each record writer sets the number format it needs.
+  KtOSStream out;
+  write(out);
+  std::string text = out.str();
+  KtGlobalMessages() = saved;
+  return text;
+}
+
 void V1Reader::writeLastRecord(std::ostream& out) const {
+  if (lastDropped_) {
+    out << droppedRecord_;
+    return;
+  }
   switch (lastLetter_) {
     case 'X':
       writeIfAny(out, lastBody_);

@@ -252,6 +252,15 @@ TEST_F(KaModelV1Test, TheErrorReportQuotesTheLastGoodRecord) {
       {bodyRecord("b", 1, 0) + kV1Material + "G 1 1\n0\nI 1 0\n0\nQ",
        "Unknown object type 'Q'.\n\nThe last successfully read object was:\nI   1   0\n0\n"},
       {"# a comment\nQ", "Unknown object type 'Q'.\n\nThe last successfully read object was:\n"},
+      // A polygon dropped as degenerate after losing a duplicate vertex is still
+      // the last record read, echoed as read; a later good record takes its place.
+      {bodyRecord("b", 1, 0) + kV1Material + kTriangle + "F 1 1 3\n0 0 0 -1\n0 0 0 -1\n1 0 0 -1\nQ",
+       "Unknown object type 'Q'.\n\nThe last successfully read object was:\nF   1   1   2\n"
+       "0.000000   0.000000   0.000000   -1\n1.000000   0.000000   0.000000   -1\n | Degenerate polygon removed. | "
+       "Degnerate polygon in model. | Duplicate vertex removed in polygon."},
+      {bodyRecord("b", 1, 0) + kV1Material + "F 1 1 3\n0 0 0 -1\n0 0 0 -1\n1 0 0 -1\nG 1 1\n0\nQ",
+       "Unknown object type 'Q'.\n\nThe last successfully read object was:\nG   1   1\n0\n | Degenerate polygon removed. | "
+       "Degnerate polygon in model. | Duplicate vertex removed in polygon."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.records);
