@@ -102,7 +102,10 @@ bool readPoint(std::istream& in, KtPoint& out) {
 void normalizeRow(KtPoint& row, int bodyId) {
   double sum = double(row.x) * row.x + double(row.y) * row.y + double(row.z) * row.z;
   double length = std::sqrt(sum);
-  if (length <= FLT_MAX) length = float(length);
+  // The length is taken as a float where one holds it to full precision; a
+  // subnormal one would lose digits and leave the row off unit length, to be
+  // divided again by the next read.
+  if (length <= FLT_MAX && length >= FLT_MIN) length = float(length);
   if (std::fabs(length - 1.0) < 0.0001) return;
   KtPushWarning("The scaling rotation matrix for body %d was not normalized in the scaling file.", bodyId);
   if (length == 0) return;

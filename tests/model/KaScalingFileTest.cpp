@@ -189,6 +189,25 @@ TEST_F(KaScalingFileTest, NormalisesRotationRowsAndKeepsScaleFactorsNonZero) {
   }
 }
 
+TEST_F(KaScalingFileTest, ANormalisedRowStaysAsItIsThroughSaveAndRead) {
+  // Rows of tiny, subnormal components are divided by a length of full precision.
+  const char* rows[] = {"-1.72333098e-45 -8.72311231e-45 6.56435368e-45", "1e-40 1e-40 0",
+                        "1.22112954e-43 3.35125089e-43 -7.66057501e-43", "3e-39 0 4e-39", "1 0.01 0.01"};
+  for (const char* row : rows) {
+    SCOPED_TRACE(row);
+    KaScaling first;
+    EXPECT_EQ(readText(first, kHeader + record(2, std::string(row) + "\n0 1 0\n0 0 1\n") + origin(2)),
+              "Warning: The scaling rotation matrix for body 2 was not normalized in the scaling file.");
+    const KtRotMatrix& r = first.bodyScaling(2)->rotation;
+    EXPECT_NEAR(std::sqrt(double(r(0, 0)) * r(0, 0) + double(r(0, 1)) * r(0, 1) + double(r(0, 2)) * r(0, 2)), 1,
+                1e-6);
+    std::string text = written(first);
+    KaScaling second;
+    EXPECT_EQ(readText(second, text), "");
+    EXPECT_TRUE(second == first) << text;
+  }
+}
+
 TEST_F(KaScalingFileTest, TableGrowsInStepsAndEndsAtTheHighestId) {
   KaScaling set;
   EXPECT_EQ(readText(set, kHeader + record(3) + record(70) + origin(3) + origin(70, "1 2 3")), "");
