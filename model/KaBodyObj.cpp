@@ -1,6 +1,5 @@
 #include "model/KaBodyObj.h"
 
-#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -71,11 +70,7 @@ void KaBodyObj::read(std::istream& in) {
     KtPushError("Unable to read name.");
     return;
   }
-  // A string would end the name at a NUL, and a save would write it cut short.
-  if (strlen(line.chars()) != size_t(line.length())) {
-    KtPushError("A name field holds a NUL character.");
-    return;
-  }
+  if (!KaCheckNameLine(line)) return;
   name_ = line.trimLeft().trimRight();
   if (!(in >> id_)) {
     KtPushError("Unable to read id.");

@@ -136,6 +136,7 @@ void KaMaterial::read(std::istream& in) {
     KtPushError("Unable to read material name.");
     return;
   }
+  if (!KaCheckNameLine(line)) return;
   name = line.removeWhitespace();
   if (name.length() == 0) name.sprintf("material_%d", id);
 

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <climits>
-#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -30,11 +29,8 @@ void KaMuscle::read(std::istream& in) {
     return;
   }
   in.rdbuf()->sbumpc();  // the line end, when there is one
-  // A string would end the name at a NUL, and a save would write it cut short.
-  if (strlen(text.chars()) != size_t(text.length())) {
-    KtPushError("A name field holds a NUL character.");
-    return;
-  }
+  if (text.chars()[text.length() - 1] == '\r') text = text.left(text.length() - 1);  // a CRLF line end
+  if (!KaCheckNameLine(text)) return;
   name = text.trimLeft().trimRight();
 
   std::streambuf* sb = in.rdbuf();

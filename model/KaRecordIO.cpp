@@ -25,6 +25,21 @@ bool KaReadElementIds(std::istream& in, int& bodyId, int& materialId) {
   return true;
 }
 
+bool KaCheckNameLine(const KtStr& line) {
+  const char* c = line.chars();
+  for (int i = 0; i < line.length(); ++i) {
+    if (c[i] == '\0') {
+      KtPushError("A name field holds a NUL character.");
+      return false;
+    }
+    if (c[i] == '\r') {
+      KtPushError("A name field holds a carriage return.");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool KaReadCount(std::istream& in, int& count, const char* message) {
   if (in >> count && count >= 0) return true;
   KtPushError("%s", message);

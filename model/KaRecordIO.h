@@ -16,6 +16,12 @@ bool KaReadPoint(std::istream& in, KtPoint& p);
 bool KaReadElementIds(std::istream& in, int& bodyId, int& materialId);
 // A count that is not negative; `message` is pushed otherwise.
 bool KaReadCount(std::istream& in, int& count, const char* message);
+// Refuses a name line that holds a NUL ("A name field holds a NUL
+// character.") or a carriage return ("A name field holds a carriage
+// return."): a string would end the name at the NUL, and a save writes the
+// carriage return as a blank, so neither would read back. The carriage return
+// of a CRLF line end must be gone already.
+bool KaCheckNameLine(const KtStr& line);
 // Writes the text with every line end (LF or CR) as a blank, so that a name
 // read back as a whole line stays one line. A null text writes nothing and
 // sets the stream's bad state, as writing a null KtStr does.

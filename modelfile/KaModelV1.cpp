@@ -317,10 +317,9 @@ void V1Reader::readBody() {
   }
   if (id > highest_) highest_ = id;
   body->afterRead();
-  // Blanks become underscores; so does a carriage return inside the name,
-  // which a save writes as a blank.
+  // Blanks become underscores.
   KtStr name = body->name();
-  if (!name.isNull() && (name.find(' ') || name.find('\r'))) body->setName(name.replaceAll(" ", "_").replaceAll("\r", "_"));
+  if (!name.isNull() && name.find(' ')) body->setName(name.replaceAll(" ", "_"));
   table[id] = body;
   lastBody_ = body;
 }

@@ -77,10 +77,9 @@ TEST_F(KaModelV1Test, AHeaderAloneGivesTheRootBody) {
 TEST_F(KaModelV1Test, BodiesLinkInIdOrderWithUnderscoresForBlanks) {
   KaModel m;
   std::string text = header() + bodyRecord("five", 5, 0) + bodyRecord("left arm", 2, 0) + bodyRecord("nine", 9, 0) +
-                     bodyRecord("  hand  ", 3, 2) + bodyRecord("six\rth", 6, 0);
+                     bodyRecord("  hand  ", 3, 2) + bodyRecord("six", 6, 0);
   EXPECT_EQ(readText(m, text), "");
   ASSERT_EQ(m.bodies.count(), 10);
-  EXPECT_STREQ(m.bodies[6]->name().chars(), "six_th");  // a save writes the carriage return as a blank
   EXPECT_EQ(v1ChildIds(m.bodies[0]), "2 5 6 9");
   EXPECT_STREQ(m.bodies[2]->name().chars(), "left_arm");
   EXPECT_STREQ(m.bodies[3]->name().chars(), "hand");
@@ -177,26 +176,46 @@ TEST_F(KaModelV1Test, RejectedRecordsEmptyTheModel) {
   }
 }
 
-TEST_F(KaModelV1Test, ANulInANameIsRefused) {
-  // Written, the name would end at the NUL.
+TEST_F(KaModelV1Test, ANulOrACarriageReturnInANameIsRefused) {
+  // Written, the name would end at the NUL, or hold a blank where the carriage return was.
+  const std::string nul = "A name field holds a NUL character.";
+  const std::string cr = "A name field holds a carriage return.";
   struct Row {
     std::string records;
     std::string message;
+    std::string reason;
   } rows[] = {
       {bodyRecord(std::string("a\0b", 3), 2, 0),
-       "Unable to read first object from file. | Unable to read body data. | A name field holds a NUL character."},
+       "Unable to read first object from file. | Unable to read body data. | " + nul, nul},
+      {bodyRecord("six\rth", 6, 0), "Unable to read first object from file. | Unable to read body data. | " + cr, cr},
       // The report quoting the last good record follows the first message.
-      {bodyRecord("b", 1, 0) + kV1Material + std::string("m 1 calf\0left\n1 1\n", 19),
-       "Unable to read muscle data."},
+      {bodyRecord("b", 1, 0) + kV1Material + std::string("m 1 calf\0left\n1 1\n", 19), "Unable to read muscle data.",
+       nul},
+      {bodyRecord("b", 1, 0) + kV1Material + "m 1 calf\rleft\n1 1\n", "Unable to read muscle data.", cr},
+      {bodyRecord("b", 1, 0) + "M 1 ski\rn\n3 0.5 0.5 0.5\n0\n", "Unable to read material data.", cr},
+      {bodyRecord("b", 1, 0) + std::string("M 1 ski\0n\n3 0.5 0.5 0.5\n0\n", 26), "Unable to read material data.",
+       nul},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.message);
+    SCOPED_TRACE(r.records);
     KaModel m;
     std::string messages = readText(m, header() + r.records);
     EXPECT_EQ(messages.substr(0, messages.find('\n')), r.message);
-    EXPECT_NE(messages.find("A name field holds a NUL character."), std::string::npos);
+    EXPECT_NE(messages.find(r.reason), std::string::npos);
     EXPECT_TRUE(m.isEmpty());
   }
+}
+
+TEST_F(KaModelV1Test, NamesOfACrlfFileReadWhole) {
+  std::string records = bodyRecord("pelvis", 1, 0) + "M 1 skin\n3 0.5 0.5 0.5\n0\nm 1 calf left\n1\n";
+  std::string crlf = header();
+  for (char c : records) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  KaModel m;
+  EXPECT_EQ(readText(m, crlf), "");
+  ASSERT_EQ(m.bodies.count(), 2);
+  EXPECT_STREQ(m.bodies[1]->name().chars(), "pelvis");
+  EXPECT_STREQ(m.materials.at(0)->name.chars(), "skin");
+  EXPECT_STREQ(m.muscles.at(0)->name.chars(), "calf left");
 }
 
 TEST_F(KaModelV1Test, ParentsMustLeadToTheRoot) {
