@@ -160,8 +160,11 @@ public:
 
 private:
   bool readGuarded(std::istream& in, bool merge, KtIncludeGuard& guard);
-  bool readRecords(std::istream& in, int& firstOriginId);
-  bool readOrigins(std::istream& in, int firstOriginId);
+  // Reads the body records; records gets their number, which a repeated id
+  // makes larger than the body count.
+  bool readRecords(std::istream& in, int& firstOriginId, int& records);
+  // One origin-to-origin vector per body record.
+  bool readOrigins(std::istream& in, int firstOriginId, int records);
   bool readIncludes(std::istream& in);
   bool mergeIncludesGuarded(KtIncludeGuard& guard);
   bool loadGuarded(const char* fileName, bool merge, KtIncludeGuard& guard);

@@ -200,8 +200,9 @@ bool KaScaling::readGuarded(std::istream& in, bool merge, KtIncludeGuard& guard)
     bodyCount_ = 0;
   } else {
     int firstOriginId = 0;
-    if (!readRecords(in, firstOriginId)) return false;
-    if (bodyCount_ > 0 && !readOrigins(in, firstOriginId)) return false;
+    int records = 0;
+    if (!readRecords(in, firstOriginId, records)) return false;
+    if (records > 0 && !readOrigins(in, firstOriginId, records)) return false;
   }
   if (!readIncludes(in)) return false;
   if (merge && !mergeIncludesGuarded(guard)) return false;
@@ -215,7 +216,7 @@ void KaScaling::storeRead(KaBodyScaling* s) {
   bodyScalings_[id] = s;
 }
 
-bool KaScaling::readRecords(std::istream& in, int& firstOriginId) {
+bool KaScaling::readRecords(std::istream& in, int& firstOriginId, int& records) {
   static const char* const kRowNames[3] = {"first", "second", "third"};
   int highest = -1;
   int count = 0;
@@ -293,12 +294,16 @@ bool KaScaling::readRecords(std::istream& in, int& firstOriginId) {
     if (stored->bodyId > highest) highest = stored->bodyId;
   }
   bodyScalings_.resize(highest + 1);
-  bodyCount_ = count;
+  records = count;
+  // A record that repeats an id replaced the one before it.
+  bodyCount_ = 0;
+  for (const KaBodyScaling* s : bodyScalings_)
+    if (s) ++bodyCount_;
   return true;
 }
 
-bool KaScaling::readOrigins(std::istream& in, int id) {
-  for (int i = 1; i <= bodyCount_; ++i) {
+bool KaScaling::readOrigins(std::istream& in, int id, int records) {
+  for (int i = 1; i <= records; ++i) {
     if (!hasBodyScaling(id)) {
       clear();
       KtPushError("Unable to locate body id %d for origin to origin correction vector.", id);
@@ -310,10 +315,10 @@ bool KaScaling::readOrigins(std::istream& in, int id) {
       return false;
     }
     bodyScalings_[id]->originToOrigin = v;
-    if (i < bodyCount_) {
+    if (i < records) {
       int ignored = 0;
       if (!(in >> ignored >> id)) {
-        KtPushError("Expected %d origin to origin correction vectors but there are only %d.", bodyCount_, i);
+        KtPushError("Expected %d origin to origin correction vectors but there are only %d.", records, i);
         KtPushError("Unexpected end of file.");
         return false;
       }

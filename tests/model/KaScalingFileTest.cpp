@@ -208,6 +208,21 @@ TEST_F(KaScalingFileTest, ANormalisedRowStaysAsItIsThroughSaveAndRead) {
   }
 }
 
+TEST_F(KaScalingFileTest, ARepeatedBodyIdIsOneBodyReadOnePerRecord) {
+  // Each record has its origin entry; the later record and vector stand.
+  KaScaling first;
+  EXPECT_EQ(readText(first, kHeader + record(2) + record(5) + record(2, kIdentityRows, "3 3 3") + origin(2, "1 1 1") +
+                                origin(5) + origin(2, "4 4 4")),
+            "");
+  EXPECT_EQ(first.bodyCount(), 2);
+  EXPECT_EQ(idsOf(first), (std::vector<int>{2, 5}));
+  EXPECT_EQ(first.bodyScaling(2)->scaling.x, 3);
+  EXPECT_EQ(first.bodyScaling(2)->originToOrigin.x, 4);
+  KaScaling second;
+  EXPECT_EQ(readText(second, written(first)), "");
+  EXPECT_TRUE(second == first);
+}
+
 TEST_F(KaScalingFileTest, TableGrowsInStepsAndEndsAtTheHighestId) {
   KaScaling set;
   EXPECT_EQ(readText(set, kHeader + record(3) + record(70) + origin(3) + origin(70, "1 2 3")), "");
@@ -228,7 +243,7 @@ TEST_F(KaScalingFileTest, TableGrowsInStepsAndEndsAtTheHighestId) {
   // A later record with the same id replaces the earlier one.
   EXPECT_EQ(readText(set, kHeader + record(4) + record(4, kIdentityRows, "2 2 2") + origin(4) + origin(4)), "");
   EXPECT_EQ(set.bodyScaling(4)->scaling.x, 2);
-  EXPECT_EQ(set.bodyCount(), 2);
+  EXPECT_EQ(set.bodyCount(), 1);
 }
 
 TEST_F(KaScalingFileTest, AcceptsOnlyVersionOne) {
