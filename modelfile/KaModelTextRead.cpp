@@ -39,7 +39,14 @@ KtStr quote(const KtStr& s) { return s.isNull() ? KtStr("") : KtQuoteForMessage(
 
 bool tagIs(const KtStr& tag, const char* keyword) { return !tag.isNull() && tag.compareNoCase(keyword) == 0; }
 
-bool hasBlank(const KtStr& s) { return !s.isNull() && (s.find(' ') || s.find('\t')); }
+// Any white space: a carriage return or form feed inside a name would not
+// survive a version-1 save, whose reader drops white space from names.
+bool hasBlank(const KtStr& s) {
+  if (s.isNull()) return false;
+  for (int i = 0; i < s.length(); ++i)
+    if (isspace(static_cast<unsigned char>(s[i]))) return true;
+  return false;
+}
 
 struct Item {
   KtStr tag;

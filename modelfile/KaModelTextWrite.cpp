@@ -147,7 +147,7 @@ bool nameReadsBack(const KtStr& v, NameKind kind) {
   for (int i = 0; i < v.length(); ++i) {
     unsigned char c = static_cast<unsigned char>(v[i]);
     if (kind == NameKind::kBodyName && !isalnum(c) && !ispunct(c)) return false;
-    if (kind != NameKind::kText && (c == ' ' || c == '\t')) return false;
+    if (kind != NameKind::kText && isspace(c)) return false;
   }
   // A list line that is empty or starts a comment is skipped by the reader.
   return kind != NameKind::kListName || (v.length() > 0 && v[0] != '#');

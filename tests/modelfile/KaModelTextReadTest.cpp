@@ -276,6 +276,12 @@ TEST_F(KaModelTextReadTest, FailuresNameEverySectionFromTheInnermostOut) {
        "Unable to read GEOMETRY section \"hips\". | Error reading texture coordinate."},
       {"GEOMETRY {\n  BODY: a b\n}\n",
        "Unable to read GEOMETRY section. | Invalid value for BODY. | Body names cannot contain spaces."},
+      // Any white space inside a name: a version-1 save would drop it.
+      {"MATERIAL {\n  NAME: ski\rn\n}\n",
+       "Unable to read MATERIAL section. | Invalid value for NAME in MATERIAL section. | Material names cannot contain "
+       "spaces."},
+      {"GEOMETRY {\n  BODY: a\fb\n}\n",
+       "Unable to read GEOMETRY section. | Invalid value for BODY. | Body names cannot contain spaces."},
       // The end-of-input checks.
       {body("hips") + vertices() + kMaterial + geometry(polygons("      1 2 4\n")),
        "Invlalid vertex in GEOMETRY for body hips. | A POLYGON references a vertex (4) that does not exist."},

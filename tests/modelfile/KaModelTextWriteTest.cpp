@@ -261,6 +261,8 @@ TEST_F(KaModelTextWriteTest, RecordsThatCannotBeReadBackWriteNothing) {
       {[](KaModelText& d) { d.bodies.at(0)->parentName = KtStr(); }, "BODY \"hips\": PARENT_NAME is missing."},
       {[](KaModelText& d) { d.materials.at(0)->name = "a\nb"; },
        "MATERIAL \"a\nb\": NAME \"a\nb\" cannot be read back."},
+      {[](KaModelText& d) { d.materials.at(0)->name = "a\vb"; },
+       "MATERIAL \"a\vb\": NAME \"a\vb\" cannot be read back."},
       {[](KaModelText& d) { d.vertexGroups.at(0)->name = "v{"; }, "VERTICES \"v{\": NAME \"v{\" cannot be read back."},
       {[](KaModelText& d) {
          KaMDSliderGroup g;
