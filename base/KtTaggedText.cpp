@@ -571,6 +571,7 @@ bool KtParseLong(KtStr& text, long& out) {
 
 bool KtTaggedValueWritable(const KtStr& v) {
   if (v.isNull() || v.length() == 0) return true;
+  if (strlen(v.chars()) != size_t(v.length())) return false;  // the reader refuses a NUL
   if (v.find('\n') || v.find('\r') || v.find('{') || v.find('}') || v[v.length() - 1] == '\\') return false;
   KtStr t(v);
   t.trimLeft().trimRight();

@@ -22,7 +22,8 @@ class KtDoubleLinkedList;
 bool KtReadTaggedBlock(std::istream& in, KtStr& tag, KtStr& value, bool* simpleOut = nullptr);
 
 // True when "tag: <value>" reads back through KtReadTaggedBlock as the same
-// value: one line, no brace, no final backslash, no white space at either end.
+// value: one line, no brace, no NUL, no final backslash, no white space at
+// either end.
 // A null or empty value counts as writable.
 bool KtTaggedValueWritable(const KtStr& value);
 // The file name of an INCLUDE block as writers write it: the data directory at

@@ -18,9 +18,9 @@ bool KaReadElementIds(std::istream& in, int& bodyId, int& materialId);
 bool KaReadCount(std::istream& in, int& count, const char* message);
 // Refuses a name line that holds a NUL ("A name field holds a NUL
 // character.") or a carriage return ("A name field holds a carriage
-// return."): a string would end the name at the NUL, and a save writes the
-// carriage return as a blank, so neither would read back. The carriage return
-// of a CRLF line end must be gone already.
+// return."): a string would end the name at the NUL, and neither a
+// version-1 nor a version-2 save keeps a carriage return inside a name. The
+// carriage return of a CRLF line end must be gone already.
 bool KaCheckNameLine(const KtStr& line);
 // Writes the text with every line end (LF or CR) as a blank, so that a name
 // read back as a whole line stays one line. A null text writes nothing and

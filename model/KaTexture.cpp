@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/KtMessageStack.h"
+#include "model/KaRecordIO.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void KaTexture::read(std::istream& in) {
     KtPushError("Unterminated texture file name.");
     return;
   }
+  if (!KaCheckNameLine(fileName)) return;
   for (;;) {
     int parameter = 0;
     if (!(in >> parameter)) {

@@ -136,6 +136,7 @@ TEST(KaMaterial, ReadErrors) {
       {"3 m\n100 3\n", 1.1f, "Unable to read texture data. | Unknown texture image specification.", 0, 1},
       {"3 m\n100 x\n", 1.1f, "Unable to read texture data. | Unable to read texture data type.", 0, 1},
       {"3 m\n100 1 'a' 4 5 x\n", 1.1f, "Unable to read texture data. | Unable to read texture parameter type.", 0, 1},
+      {"3 m\n100 1 'a\rb' -1\n0\n", 1.1f, "Unable to read texture data. | A name field holds a carriage return.", 0, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.record);

@@ -263,6 +263,13 @@ TEST_F(KaModelTextWriteTest, RecordsThatCannotBeReadBackWriteNothing) {
        "MATERIAL \"a\nb\": NAME \"a\nb\" cannot be read back."},
       {[](KaModelText& d) { d.materials.at(0)->name = "a\vb"; },
        "MATERIAL \"a\vb\": NAME \"a\vb\" cannot be read back."},
+      // A message quotes the name up to its NUL.
+      {[](KaModelText& d) {
+         KaMDTexture t;
+         t.name = KtStr("a\0b", 3);
+         d.materials.at(0)->textures.append(t);
+       },
+       "TEXTURE of MATERIAL \"skin\": NAME \"a\" cannot be read back."},
       {[](KaModelText& d) { d.vertexGroups.at(0)->name = "v{"; }, "VERTICES \"v{\": NAME \"v{\" cannot be read back."},
       {[](KaModelText& d) {
          KaMDSliderGroup g;

@@ -189,12 +189,13 @@ TEST_F(KaModelV1Test, ANulOrACarriageReturnInANameIsRefused) {
        "Unable to read first object from file. | Unable to read body data. | " + nul, nul},
       {bodyRecord("six\rth", 6, 0), "Unable to read first object from file. | Unable to read body data. | " + cr, cr},
       // The report quoting the last good record follows the first message.
-      {bodyRecord("b", 1, 0) + kV1Material + std::string("m 1 calf\0left\n1 1\n", 19), "Unable to read muscle data.",
+      {bodyRecord("b", 1, 0) + kV1Material + std::string("m 1 calf\0left\n1 1\n", 18), "Unable to read muscle data.",
        nul},
       {bodyRecord("b", 1, 0) + kV1Material + "m 1 calf\rleft\n1 1\n", "Unable to read muscle data.", cr},
       {bodyRecord("b", 1, 0) + "M 1 ski\rn\n3 0.5 0.5 0.5\n0\n", "Unable to read material data.", cr},
       {bodyRecord("b", 1, 0) + std::string("M 1 ski\0n\n3 0.5 0.5 0.5\n0\n", 26), "Unable to read material data.",
        nul},
+      {bodyRecord("b", 1, 0) + std::string("M 1 skin\n100 1 'a\0b' -1\n0\n", 26), "Unable to read material data.", nul},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.records);
