@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "widgets/KwArgList.h"
+#include "widgets/KwUtil.h"
 #include "widgets/KwXmStr.h"
 
 namespace {
@@ -41,6 +42,7 @@ KwTreeGrid::~KwTreeGrid() {
 }
 
 void KwTreeGrid::forgetWidgets() {
+  liveness_.renew();
   if (form_) {
     Display* display = XtDisplay(form_);
     if (gc_) XFreeGC(display, gc_);
@@ -440,9 +442,12 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
   if (changes.empty()) return;
   changed();
   if (!notify) return;
-  for (const auto& change : changes)
+  KwLiveness::Guard guard = liveness_.guard();
+  for (const auto& change : changes) {
     call(change.second ? kOnSelect : kOnDeselect, change.second ? kReasonSelect : kReasonDeselect, change.first,
          event);
+    if (!guard.alive()) return;
+  }
   call(kOnSelectionChanged, kReasonSelectionChanged, changes.front().first, event);
 }
 
@@ -547,8 +552,10 @@ void KwTreeGrid::buttonPress(XEvent* event) {
   bool doubleClick = row == lastClickRow_ && button.time - lastClick_ <= Time(XtGetMultiClickTime(button.display));
   lastClick_ = button.time;
   lastClickRow_ = doubleClick ? -1 : row;
+  KwLiveness::Guard guard = liveness_.guard();
   userSelect(row, button.state, event);
-  if (doubleClick) call(kOnActivate, kReasonActivate, row, event);
+  // The selection may have destroyed the grid, also by a destroy Xt completes later.
+  if (doubleClick && guard.alive() && KwWidgetLives(area_)) call(kOnActivate, kReasonActivate, row, event);
 }
 
 void KwTreeGrid::keyPress(XEvent* event) {

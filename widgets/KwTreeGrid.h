@@ -17,6 +17,7 @@
 // expand or collapse procedure with the button event. Up, Down, Page Up, Page
 // Down and the wheel scroll and move the focus row.
 //
+// A procedure may destroy the grid's widgets: the grid then stops at once.
 // The grid owns its records and the drawing resources; Xt owns the widgets,
 // which go with the parent. Once they are gone every call that would touch
 // them does nothing. Deleting the grid removes its handlers from live widgets.
@@ -27,6 +28,7 @@
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
+#include "widgets/KwLiveness.h"
 
 class KwArgList;
 class KwTreeGrid;
@@ -208,4 +210,5 @@ private:
 
   KwTreeGridProc procs_[kProcedures] = {};
   void* closures_[kProcedures] = {};
+  KwLiveness liveness_;
 };

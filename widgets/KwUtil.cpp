@@ -1,5 +1,7 @@
 #include "widgets/KwUtil.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <X11/cursorfont.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Protocols.h>
@@ -7,9 +9,11 @@
 #include <Xm/ScrollBar.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "base/KtStr.h"
 #include "widgets/KwCArgList.h"
@@ -161,7 +165,46 @@ Widget KwCreateHelpMenu(Widget menuBar, const char* name, const char* label, cha
   return pulldown;
 }
 
-void KwDestroyWidget(Widget widget) { XtDestroyWidget(widget); }
+namespace {
+
+int gDeferrals = 0;
+// Widgets marked for destruction, each until it goes (also with an ancestor).
+std::vector<Widget> gDoomed;
+
+void doomedDestroyed(Widget widget, XtPointer, XtPointer) {
+  gDoomed.erase(std::remove(gDoomed.begin(), gDoomed.end(), widget), gDoomed.end());
+}
+
+bool isDoomed(Widget widget) {
+  for (Widget w = widget; w; w = XtParent(w))
+    if (std::find(gDoomed.begin(), gDoomed.end(), w) != gDoomed.end()) return true;
+  return false;
+}
+
+}  // namespace
+
+void KwDestroyWidget(Widget widget) {
+  if (gDeferrals == 0) {
+    XtDestroyWidget(widget);
+  } else if (!isDoomed(widget)) {
+    gDoomed.push_back(widget);
+    XtAddCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
+  }
+}
+
+KwDestroyDeferral::KwDestroyDeferral() { ++gDeferrals; }
+
+KwDestroyDeferral::~KwDestroyDeferral() {
+  if (--gDeferrals > 0) return;
+  // A marked descendant goes off the list with its ancestor when Xt destroys
+  // at once; inside a dispatch Xt finishes them all when the dispatch ends.
+  while (!gDoomed.empty()) {
+    Widget widget = gDoomed.front();
+    gDoomed.erase(gDoomed.begin());
+    XtRemoveCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
+    XtDestroyWidget(widget);
+  }
+}
 
 void KwGetValue(Widget widget, const char* resource, XtPointer address) {
   Arg arg;
@@ -314,6 +357,8 @@ bool KwAncestorsManaged(Widget widget) {
     if (!XtIsShell(w) && !XtIsManaged(w)) return false;
   return true;
 }
+
+bool KwWidgetLives(Widget widget) { return widget && !widget->core.being_destroyed && !isDoomed(widget); }
 
 void KwFlushEvents(XtAppContext appContext, Widget widget) {
   bool handled;

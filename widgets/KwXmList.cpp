@@ -32,6 +32,7 @@ int intResource(Widget widget, const char* resource) {
 KwXmList::KwXmList(Widget list) : tag_(kTag), list_(list) {}
 
 void KwXmList::clear() {
+  liveness_.renew();
   tag_ = 0;
   list_ = nullptr;
   data_.clear();
@@ -184,7 +185,9 @@ void KwXmList::selectDataList(void* const* data, int n, bool notify) {
 bool KwXmList::selectItem(const char* text, bool notify) {
   KwXmStr item(text);
   if (!XmListItemExists(list_, item.xmString())) return false;
+  KwLiveness::Guard guard = liveness_.guard();
   XmListSelectItem(list_, item.xmString(), notify ? True : False);
+  if (!guard.alive()) return true;
   XmListSetBottomItem(list_, item.xmString());
   return true;
 }
