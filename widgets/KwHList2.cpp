@@ -620,6 +620,15 @@ bool KwHList2::selectRowOnly(int row, bool notify) {
   return true;
 }
 
+void KwHList2::selectRows(const KtArray<int>& rows, bool notify) {
+  KwLiveness::Guard guard = liveness_.guard();
+  gSelectionNotified = false;
+  grid_->setSelection(std::vector<int>(rows.begin(), rows.end()), notify);
+  if (!guard.alive()) return;
+  if (!notify || !gSelectionNotified) refreshButtons();
+  renewHighlight();
+}
+
 bool KwHList2::selectItem(KwHListItem* item, bool notify) {
   int row = rowOf(item);
   if (row < 0) fatal("cannot find closure.\n");

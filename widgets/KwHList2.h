@@ -188,6 +188,9 @@ public:
   // changes the selection, and also when it does not. The buttons follow the
   // selection either way.
   void selectRow(int row, bool notify);
+  // Exactly these rows selected in one step (under single and browse
+  // selection only the first; none clears the selection).
+  void selectRows(const KtArray<int>& rows, bool notify);
   bool selectItem(KwHListItem* item, bool notify);
   // False when an item has no row.
   bool selectItems(const KtArray<KwHListItem*>& items, bool notify);

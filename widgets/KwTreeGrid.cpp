@@ -428,8 +428,11 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
                                 XEvent* event) {
   std::vector<std::pair<int, bool>> changes;
   if (onlyWanted) {
+    std::vector<char> isWanted(rows_.size(), 0);
+    for (int row : wanted)
+      if (valid(row)) isWanted[size_t(row)] = 1;
     for (size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].selected && std::find(wanted.begin(), wanted.end(), int(i)) == wanted.end()) {
+      if (rows_[i].selected && !isWanted[i]) {
         rows_[i].selected = false;
         changes.emplace_back(int(i), false);
       }
@@ -454,6 +457,15 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
 void KwTreeGrid::selectRow(int row, bool notify) {
   if (!valid(row) || policy_ == kSelectNone) return;
   applySelection({row}, policy_ != kSelectMultiple, true, notify, nullptr);
+}
+
+void KwTreeGrid::setSelection(const std::vector<int>& rows, bool notify) {
+  if (policy_ == kSelectNone) return;
+  std::vector<int> wanted;
+  for (int row : rows)
+    if (valid(row)) wanted.push_back(row);
+  if (policy_ != kSelectMultiple && wanted.size() > 1) wanted.resize(1);
+  applySelection(wanted, true, true, notify, nullptr);
 }
 
 void KwTreeGrid::deselectRow(int row, bool notify) {

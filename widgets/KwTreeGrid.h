@@ -122,6 +122,9 @@ public:
 
   // Selection; the policy decides whether others are deselected.
   void selectRow(int row, bool notify);
+  // Exactly these rows selected (under single and browse only the first; none
+  // clears the selection); rows outside the grid are skipped.
+  void setSelection(const std::vector<int>& rows, bool notify);
   void deselectRow(int row, bool notify);
   void selectAll(bool notify);
   void deselectAll(bool notify);

@@ -38,6 +38,14 @@ set rows {
     .widget.f.createkwhlist w -visibleItemCount 3 -select hit
     additems
   } {click 60 20}
+  hlist-selectitem {
+    .widget.f.createkwhlist w -visibleItemCount 3 -select hit
+    additems
+  } {.widget.f.w.selectitem 1}
+  hlist-selectitemposition {
+    .widget.f.createkwhlist w -visibleItemCount 3 -select hit
+    additems
+  } {.widget.f.w.selectitemposition 2}
   hlist-button {
     .widget.f.createkwhlist w -visibleItemCount 3 -buttons {{Go hit}}
     additems
