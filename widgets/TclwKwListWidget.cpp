@@ -146,6 +146,7 @@ int TclwKwListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler
     list_->setVisibleItemCount(number);
   } else if (strcmp(word, "-select") == 0) {
     TclwScriptClosure* closure = newClosure(handler, value);
+    list_->setSingleSelectionProc(TclwListScriptCallback, closure);
     list_->setBrowseSelectionProc(TclwListScriptCallback, closure);
     list_->setMultipleSelectionProc(TclwListScriptCallback, closure);
     list_->setExtendedSelectionProc(TclwListScriptCallback, closure);
