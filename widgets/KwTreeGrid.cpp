@@ -120,9 +120,14 @@ Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources)
   }
 
   XtVaGetValues(area_, XmNforeground, &foreground_, XmNbackground, &backgroundPixel_, static_cast<void*>(nullptr));
-  Pixel fg, top, bottom;
-  XmGetColors(XtScreen(area_), DefaultColormapOfScreen(XtScreen(area_)), backgroundPixel_, &fg, &top, &bottom,
-              &selectPixel_);
+  // Selected rows in the select colour the toolkit's lists take from the
+  // resources; without one, as a list does, in reversed colours.
+  static XtResource selectColour = {const_cast<char*>(XmNselectColor), const_cast<char*>(XmCSelectColor), XmRPixel,
+                                    sizeof(Pixel), 0, XmRImmediate, reinterpret_cast<XtPointer>(~Pixel(0))};
+  Pixel select = ~Pixel(0);
+  XtGetApplicationResources(area_, &select, &selectColour, 1, nullptr, 0);
+  selectPixel_ = select != ~Pixel(0) ? select : foreground_;
+  selectTextPixel_ = select != ~Pixel(0) ? foreground_ : backgroundPixel_;
   gc_ = XCreateGC(display, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
   if (font_) XSetFont(display, gc_, font_->fid);
   return form_;
@@ -367,7 +372,7 @@ void KwTreeGrid::drawRow(int row, int y, int width) {
   Window window = XtWindow(area_);
   XSetForeground(display, gc_, r.selected ? selectPixel_ : r.hasBackground ? r.background : backgroundPixel_);
   XFillRectangle(display, window, gc_, 0, y, unsigned(width), unsigned(rowHeight_));
-  XSetForeground(display, gc_, foreground_);
+  XSetForeground(display, gc_, r.selected ? selectTextPixel_ : foreground_);
   int x = kMargin + r.level * kIndent - xOffset_;
   if (r.expands) {
     int bx = x + (kIndent - kBox) / 2, by = y + (rowHeight_ - kBox) / 2;

@@ -111,6 +111,9 @@ public:
   // The background a row is drawn with when not selected: its own, or the grid's.
   Pixel rowBackground(int row) const;
   Pixel background() const { return backgroundPixel_; }
+  // What selected rows are filled with: the resources' select colour as the
+  // toolkit's lists use it, else the foreground (with the text in the background).
+  Pixel selectColour() const { return selectPixel_; }
 
   // The row under (x, y) of the drawing area, -1 when none.
   int rowAt(int x, int y);
@@ -191,6 +194,7 @@ private:
   Pixel foreground_ = 0;
   Pixel backgroundPixel_ = 0;
   Pixel selectPixel_ = 0;
+  Pixel selectTextPixel_ = 0;
   int rowHeight_ = 18;
   int shadowThickness_ = 2;
 
