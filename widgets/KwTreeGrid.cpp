@@ -19,7 +19,6 @@ namespace {
 constexpr int kMargin = 2;
 constexpr int kBox = 9;
 constexpr int kDefaultRows = 10;
-constexpr int kWheelRows = 3;
 constexpr int kDefaultWidth = 200;
 
 bool hasPicture(Pixmap pixmap) { return pixmap != None && pixmap != XmUNSPECIFIED_PIXMAP; }
@@ -29,6 +28,7 @@ bool hasPicture(Pixmap pixmap) { return pixmap != None && pixmap != XmUNSPECIFIE
 KwTreeGrid::KwTreeGrid() = default;
 
 KwTreeGrid::~KwTreeGrid() {
+  if (wheel_) KwRemoveWheelScrolling(wheel_);
   if (form_) {
     XtRemoveCallback(form_, XmNdestroyCallback, formDestroyed, this);
     XtRemoveEventHandler(area_, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask, False, areaEvent,
@@ -118,6 +118,8 @@ Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources)
     XtAddCallback(bar, XmNvalueChangedCallback, scrolled, this);
     XtAddCallback(bar, XmNdragCallback, scrolled, this);
   }
+  if (wheel_) KwRemoveWheelScrolling(wheel_);
+  wheel_ = KwAddWheelScrolling(area_, vertical_, wheelScrolled, this);
 
   XtVaGetValues(area_, XmNforeground, &foreground_, XmNbackground, &backgroundPixel_, static_cast<void*>(nullptr));
   // Selected rows in the select colour the toolkit's lists take from the
@@ -545,15 +547,16 @@ void KwTreeGrid::scrolled(Widget bar, XtPointer data, XtPointer callData) {
   self->changed();
 }
 
+void KwTreeGrid::wheelScrolled(int newValue, XtPointer data, int) {
+  KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  self->top_ = newValue;
+  // At once: the next notch reads the bar before the grid redraws.
+  XtVaSetValues(self->vertical_, XmNvalue, XtArgVal(newValue), static_cast<void*>(nullptr));
+  self->changed();
+}
+
 void KwTreeGrid::buttonPress(XEvent* event) {
   XButtonEvent& button = event->xbutton;
-  if (button.button == 4 || button.button == 5) {
-    layout();
-    top_ += button.button == 4 ? -kWheelRows : kWheelRows;
-    top_ = std::clamp(top_, 0, std::max(0, int(shown_.size()) - viewRows()));
-    changed();
-    return;
-  }
   if (button.button != 1) return;
   XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
   int row = rowAt(button.x, button.y);

@@ -14,8 +14,9 @@
 // procedure once per changed row and then the selection-changed procedure;
 // calls without notification call nothing. A double click or Return calls the
 // activate procedure; a click on a +/- box toggles the row and calls the
-// expand or collapse procedure with the button event. Up, Down, Page Up, Page
-// Down and the wheel scroll and move the focus row.
+// expand or collapse procedure with the button event. Up, Down, Page Up and
+// Page Down scroll and move the focus row; a wheel notch scrolls a quarter of
+// the view (KwAddWheelScrolling).
 //
 // A procedure may destroy the grid's widgets: the grid then stops at once.
 // The grid owns its records and the drawing resources; Xt owns the widgets,
@@ -32,6 +33,7 @@
 
 class KwArgList;
 class KwTreeGrid;
+struct KwWheelScroll;
 
 // One row for addRows.
 struct KwTreeGridRow {
@@ -167,6 +169,7 @@ private:
   static void formDestroyed(Widget, XtPointer data, XtPointer);
   static void areaEvent(Widget, XtPointer data, XEvent* event, Boolean*);
   static void scrolled(Widget, XtPointer data, XtPointer callData);
+  static void wheelScrolled(int newValue, XtPointer data, int oldValue);
   void forgetWidgets();
   bool valid(int row) const { return row >= 0 && row < int(rows_.size()); }
   void layout();
@@ -218,4 +221,5 @@ private:
   KwTreeGridProc procs_[kProcedures] = {};
   void* closures_[kProcedures] = {};
   KwLiveness liveness_;
+  KwWheelScroll* wheel_ = nullptr;
 };

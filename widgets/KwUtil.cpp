@@ -51,22 +51,27 @@ const char* const kRequestNames[] = {
     "X_SetModifierMapping", "X_GetModifierMapping",
 };
 
-void wheelScrolled(Widget, XtPointer data, XEvent* event, Boolean*) {
+constexpr EventMask kWheelEvents = ButtonPressMask | ButtonReleaseMask;
+
+// Ahead of the widget's own handlers and translations, which would scroll too:
+// wheel presses and releases go no further.
+void wheelScrolled(Widget, XtPointer data, XEvent* event, Boolean* dispatchOn) {
   KwWheelScroll* record = static_cast<KwWheelScroll*>(data);
+  unsigned button = event->xbutton.button;
+  if (button != Button4 && button != Button5) return;
+  *dispatchOn = False;
   if (event->type != ButtonRelease || !XtIsManaged(record->scrollBar)) return;
   int value = 0, minimum = 0, maximum = 0, sliderSize = 0;
   XtVaGetValues(record->scrollBar, XmNvalue, &value, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize,
                 &sliderSize, static_cast<void*>(nullptr));
-  int step = sliderSize / 4;
+  int step = std::max(1, sliderSize / 4);
   int newValue;
-  if (event->xbutton.button == Button4) {
+  if (button == Button4) {
     newValue = value - step;
     if (newValue < minimum) newValue = minimum;
-  } else if (event->xbutton.button == Button5) {
+  } else {
     newValue = value + step;
     if (newValue + sliderSize > maximum) newValue = maximum - sliderSize;
-  } else {
-    return;
   }
   if (newValue != value) record->proc(newValue, record->clientData, value);
 }
@@ -303,14 +308,14 @@ void KwSetInvisibleCursor(Widget widget) {
 
 KwWheelScroll* KwAddWheelScrolling(Widget widget, Widget scrollBar, KwWheelScrollProc proc, XtPointer clientData) {
   KwWheelScroll* record = new KwWheelScroll{KwWheelScroll::kTag, widget, scrollBar, proc, clientData};
-  XtAddEventHandler(widget, ButtonReleaseMask, False, wheelScrolled, record);
+  XtInsertEventHandler(widget, kWheelEvents, False, wheelScrolled, record, XtListHead);
   XtAddCallback(widget, XmNdestroyCallback, wheelWidgetDestroyed, record);
   return record;
 }
 
 void KwRemoveWheelScrolling(KwWheelScroll* record) {
   if (record->widget) {
-    XtRemoveEventHandler(record->widget, ButtonReleaseMask, False, wheelScrolled, record);
+    XtRemoveEventHandler(record->widget, kWheelEvents, False, wheelScrolled, record);
     XtRemoveCallback(record->widget, XmNdestroyCallback, wheelWidgetDestroyed, record);
   }
   record->tag = 0;

@@ -78,8 +78,9 @@ void KwSetFontCursor(Widget widget, unsigned shape);
 void KwSetInvisibleCursor(Widget widget);
 
 // Wheel buttons 4 and 5 released over the widget move the scroll bar by a
-// quarter of its slider: proc gets the new value, the client data and the old
-// value, and sets the bar itself. The record forgets the widget when it is destroyed.
+// quarter of its slider (at least 1): proc gets the new value, the client data
+// and the old value, and sets the bar itself. The widget's own wheel handling
+// never sees the wheel. The record forgets the widget when it is destroyed.
 using KwWheelScrollProc = void (*)(int newValue, XtPointer clientData, int oldValue);
 struct KwWheelScroll {
   static constexpr uint32_t kTag = 0x98A23A1;

@@ -389,17 +389,23 @@ TEST(KwHList2, KeysAndTheWheelMoveThroughTheShownRows) {
   EXPECT_EQ(list->selectedItem(), items[1]);
 
   EXPECT_EQ(list->topItem(), items[0]);
+  list.settle();  // the scroll bar follows the rows
   Widget area = list->grid()->drawingArea();
-  XEvent wheel = {};
-  wheel.xbutton.type = ButtonPress;
-  wheel.xbutton.display = XtDisplay(area);
-  wheel.xbutton.window = XtWindow(area);
-  wheel.xbutton.button = Button5;
-  XtDispatchEvent(&wheel);
-  EXPECT_EQ(list->topItem(), items[3]);
+  // A notch: a press and a release; it scrolls a quarter of the eight shown rows.
+  auto notch = [area](unsigned button) {
+    XEvent wheel = {};
+    wheel.xbutton.display = XtDisplay(area);
+    wheel.xbutton.window = XtWindow(area);
+    wheel.xbutton.button = button;
+    for (int type : {ButtonPress, ButtonRelease}) {
+      wheel.xbutton.type = type;
+      XtDispatchEvent(&wheel);
+    }
+  };
+  notch(Button5);
+  EXPECT_EQ(list->topItem(), items[2]);
   EXPECT_FALSE(list->isItemRowVisible(items[1]));
-  wheel.xbutton.button = Button4;
-  XtDispatchEvent(&wheel);
+  notch(Button4);
   EXPECT_EQ(list->topItem(), items[0]);
   list->scrollToItem(items[20], 0);
   EXPECT_EQ(list->topItem(), items[20]);
