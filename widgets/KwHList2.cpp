@@ -378,12 +378,15 @@ KtArray<int> KwHList2::selectedRows() const { return grid_ ? grid_->selectedRows
 
 // ---- rows and the row map
 
-// Searched from the end: appended items sit there.
+// Every item in the row map carries its row as its hint (renumberRows).
 int KwHList2::rowOf(const KwHListItem* item) const {
   if (!item) return -1;
-  for (size_t i = rowMap_.size(); i-- > 0;)
-    if (rowMap_[i] == item) return int(i);
-  return -1;
+  int row = item->rowHint();
+  return row >= 0 && size_t(row) < rowMap_.size() && rowMap_[size_t(row)] == item ? row : -1;
+}
+
+void KwHList2::renumberRows(size_t first) {
+  for (size_t i = first; i < rowMap_.size(); ++i) rowMap_[i]->setRowHint(int(i));
 }
 
 KwHListItem* KwHList2::itemAtRow(int row) const {
@@ -412,6 +415,7 @@ void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, int pos
   for (KwHListItem* item : subtrees) flatten(item, level, items, levels);
   gridAddRows(items, levels, position);
   rowMap_.insert(rowMap_.begin() + position, items.begin(), items.end());
+  renumberRows(size_t(position));
   clearCellBorders();
   refreshButtons();
 }
@@ -493,6 +497,7 @@ void KwHList2::deleteRange(KwHListItem* item) {
   if (!rowRange(item, &first, &last)) return;
   gridDeleteRows(first, last - first + 1);
   rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + last + 1);
+  renumberRows(size_t(first));
   refreshButtons();
 }
 
@@ -532,6 +537,7 @@ void KwHList2::removeAllChildren(KwHListItem* item) {
   }
   gridDeleteRows(first, int(rows.size()));
   rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + first + int(rows.size()));
+  renumberRows(size_t(first));
   refreshButtons();
 }
 

@@ -264,6 +264,8 @@ private:
   void expandOrCollapse(const KwTreeGridEvent& event, bool expand);
   int levelOf(const KwHListItem* item) const;
   int rowAfterSubtree(KwHListItem* parent) const;
+  // The row hints of the row map's items from first on.
+  void renumberRows(size_t first);
   void insertSubtrees(const std::vector<KwHListItem*>& items, int position, int level);
   void deleteRange(KwHListItem* item);
   bool rowRange(const KwHListItem* item, int* first, int* last) const;

@@ -63,6 +63,7 @@ void KwTreeGrid::setSelectionPolicy(int policy) {
   } else if (policy_ != kSelectMultiple && selectedCount() > 1) {
     KtArray<int> selected = selectedRows();
     for (int i = 1; i < selected.count(); ++i) rows_[size_t(selected[i])].selected = false;
+    selectedCount_ = 1;
     changed();
   }
 }
@@ -169,6 +170,7 @@ void KwTreeGrid::deleteRows(int first, int count) {
   int last = std::min(rowCount(), first + std::max(0, count));
   first = std::max(0, first);
   if (first >= last) return;
+  for (int row = first; row < last; ++row) selectedCount_ -= rows_[size_t(row)].selected;
   rows_.erase(rows_.begin() + first, rows_.begin() + last);
   for (int* row : {&focus_, &anchor_, &lastClickRow_}) {
     if (*row >= last)
@@ -416,11 +418,7 @@ void KwTreeGrid::drawRow(int row, int y, int width) {
 
 bool KwTreeGrid::isSelected(int row) const { return valid(row) && rows_[size_t(row)].selected; }
 
-int KwTreeGrid::selectedCount() const {
-  int count = 0;
-  for (const Row& r : rows_) count += r.selected;
-  return count;
-}
+int KwTreeGrid::selectedCount() const { return selectedCount_; }
 
 KtArray<int> KwTreeGrid::selectedRows() const {
   KtArray<int> rows;
@@ -441,12 +439,14 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
     for (size_t i = 0; i < rows_.size(); ++i)
       if (rows_[i].selected && !isWanted[i]) {
         rows_[i].selected = false;
+        --selectedCount_;
         changes.emplace_back(int(i), false);
       }
   }
   for (int row : wanted)
     if (valid(row) && rows_[size_t(row)].selected != select) {
       rows_[size_t(row)].selected = select;
+      selectedCount_ += select ? 1 : -1;
       changes.emplace_back(row, select);
     }
   if (changes.empty()) return;

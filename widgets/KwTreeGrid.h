@@ -202,6 +202,7 @@ private:
   int shadowThickness_ = 2;
 
   std::vector<Row> rows_;
+  int selectedCount_ = 0;  // rows with selected set
   std::vector<int> shown_;      // rows in view order
   std::vector<int> shownPos_;   // per row: its index in shown_, -1 when hidden
   bool layoutValid_ = false;
