@@ -62,14 +62,16 @@ void KwDialogBase::destroyWidget() {
   if (!widget_) return;
   Widget widget = widget_;
   XtRemoveCallback(widget, XmNdestroyCallback, widgetDestroyed, this);
+  liveness_.renew();
   widget_ = nullptr;
   Widget shell = options_->topLevel ? options_->shell : XtParent(widget);
   options_->shell = nullptr;
-  XtDestroyWidget(shell && XtIsShell(shell) ? shell : widget);
+  KwDestroyWidget(shell && XtIsShell(shell) ? shell : widget);
 }
 
 void KwDialogBase::widgetDestroyed(Widget, XtPointer data, XtPointer) {
   KwDialogBase* self = static_cast<KwDialogBase*>(data);
+  self->liveness_.renew();
   self->widget_ = nullptr;
   self->menuBar_ = nullptr;
   self->childArea_ = nullptr;
@@ -229,6 +231,8 @@ void KwDialogBase::closeRequested(Widget, XtPointer data, XtPointer) {
   if (self->hasModalDialogOpen()) return;
   cancelAction(nullptr, data, nullptr);
 }
+
+bool KwDialogBase::survived(const KwLiveness::Guard& guard) const { return guard.alive() && KwWidgetLives(widget_); }
 
 Widget KwDialogBase::shell() const {
   if (options_->topLevel) return options_->shell;

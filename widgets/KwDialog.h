@@ -19,7 +19,8 @@
 // clears widget(); the object stays usable, and a modal wait on it ends with 0.
 // Everything runs on the X event thread; a modal wait is a nested event loop
 // in which callbacks, timers and scripts of other widgets run, so the dialog
-// may be hidden or destroyed from inside its own wait.
+// may be hidden or destroyed from inside its own wait. A handler may destroy
+// the dialog too: what would follow it then does not happen.
 //
 // KwDialog<T> adds four handler functions for OK, Apply, Cancel and Help
 // (KwCallbackHandler<T>), and member-function callbacks on any widget.
@@ -30,6 +31,7 @@
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
+#include "widgets/KwLiveness.h"
 
 class KwArgList;
 class KwDialogButtonSet;
@@ -131,6 +133,10 @@ public:
   int resultCode() const { return options_->result; }
 
   Widget widget() const { return widget_; }
+  // A guard for a handler's call: survived answers whether the dialog's
+  // widget is still there afterwards (and not on its way out).
+  KwLiveness::Guard guard() const { return liveness_.guard(); }
+  bool survived(const KwLiveness::Guard& guard) const;
   Widget menuBar() const { return menuBar_; }
   Widget childArea() const { return childArea_; }
   Widget shell() const;
@@ -174,6 +180,7 @@ private:
   uint8_t shown_ = 0;
   KwDialogOptions* options_;
   uint8_t accepted_ = 0;
+  KwLiveness liveness_;
 };
 
 // The handlers of a KwDialog<T> and its member-function callbacks.
@@ -251,8 +258,9 @@ public:
 
   int okNotify() override {
     if (this->okCallback) return this->okCallback(this->owner(), this->clientData);
+    KwLiveness::Guard guard = this->guard();
     int applied = apply();
-    if (applied) cancel();
+    if (applied && this->survived(guard)) cancel();
     return applied;
   }
   int applyNotify() override {

@@ -70,6 +70,7 @@ KwHList2::~KwHList2() {
   }
   if (indicatorGC_) XFreeGC(display_, indicatorGC_);
   indicatorGC_ = nullptr;
+  if (topForm_) XtRemoveCallback(topForm_, XmNdestroyCallback, topFormDestroyed, this);
   currentRoot_ = nullptr;
   rootItem_->deleteDescendants();
   delete rootItem_;
@@ -87,6 +88,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   args.find(XmNshadowThickness, &hasShadow);
   if (!hasShadow && defaultShadow_) args.add(XmNshadowThickness, XtArgVal(KwShadowThickness()));
   topForm_ = XmCreateForm(parent, const_cast<char*>(name.chars()), args.args(), args.count());
+  XtAddCallback(topForm_, XmNdestroyCallback, topFormDestroyed, this);
 
   KwArgList innerArgs(XmNresizePolicy, XtArgVal(XmRESIZE_NONE), nullptr);
   innerArgs.attachForm("L", int(innerOffsets_[0]));
@@ -202,13 +204,25 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
                            &values);
 }
 
+// The widgets went from outside: guards taken so far die, and nothing touches them again.
+void KwHList2::topFormDestroyed(Widget, XtPointer data, XtPointer) {
+  KwHList2* self = static_cast<KwHList2*>(data);
+  self->liveness_.renew();
+  self->topForm_ = self->titleLabel_ = self->childArea_ = self->selUnselForm_ = self->buttonForm_ = nullptr;
+  self->unselectButton_ = self->patternButton_ = nullptr;
+}
+
 void KwHList2::unmanage() {
   if (topForm_) XtUnmanageChild(topForm_);
 }
 
 void KwHList2::refreshAndManage() {
   refreshButtons();
-  if (topForm_) XtManageChild(topForm_);
+  if (!topForm_) return;
+  // In a parent on screen the tree is laid out when it is realized: before the
+  // parent takes it, so that the parent sees its size.
+  if (XtIsRealized(XtParent(topForm_)) && !XtIsRealized(topForm_)) XtRealizeWidget(topForm_);
+  XtManageChild(topForm_);
 }
 
 void KwHList2::refreshButtons() {
@@ -364,12 +378,15 @@ KtArray<int> KwHList2::selectedRows() const { return grid_ ? grid_->selectedRows
 
 // ---- rows and the row map
 
-// Searched from the end: appended items sit there.
+// Every item in the row map carries its row as its hint (renumberRows).
 int KwHList2::rowOf(const KwHListItem* item) const {
   if (!item) return -1;
-  for (size_t i = rowMap_.size(); i-- > 0;)
-    if (rowMap_[i] == item) return int(i);
-  return -1;
+  int row = item->rowHint();
+  return row >= 0 && size_t(row) < rowMap_.size() && rowMap_[size_t(row)] == item ? row : -1;
+}
+
+void KwHList2::renumberRows(size_t first) {
+  for (size_t i = first; i < rowMap_.size(); ++i) rowMap_[i]->setRowHint(int(i));
 }
 
 KwHListItem* KwHList2::itemAtRow(int row) const {
@@ -398,6 +415,7 @@ void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, int pos
   for (KwHListItem* item : subtrees) flatten(item, level, items, levels);
   gridAddRows(items, levels, position);
   rowMap_.insert(rowMap_.begin() + position, items.begin(), items.end());
+  renumberRows(size_t(position));
   clearCellBorders();
   refreshButtons();
 }
@@ -479,6 +497,7 @@ void KwHList2::deleteRange(KwHListItem* item) {
   if (!rowRange(item, &first, &last)) return;
   gridDeleteRows(first, last - first + 1);
   rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + last + 1);
+  renumberRows(size_t(first));
   refreshButtons();
 }
 
@@ -518,6 +537,7 @@ void KwHList2::removeAllChildren(KwHListItem* item) {
   }
   gridDeleteRows(first, int(rows.size()));
   rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + first + int(rows.size()));
+  renumberRows(size_t(first));
   refreshButtons();
 }
 
@@ -587,24 +607,38 @@ void KwHList2::renewHighlight() {
 }
 
 void KwHList2::selectRow(int row, bool notify) {
-  selectRowOnly(row, notify);
-  renewHighlight();
+  if (selectRowOnly(row, notify)) renewHighlight();
 }
 
-void KwHList2::selectRowOnly(int row, bool notify) {
+// False when the selection procedure took the widgets.
+bool KwHList2::selectRowOnly(int row, bool notify) {
+  KwLiveness::Guard guard = liveness_.guard();
   gSelectionNotified = false;
   grid_->selectRow(row, notify);
+  if (!guard.alive()) return false;
   // A silent change reaches no callback; the buttons follow it all the same.
   if (!notify || !gSelectionNotified) refreshButtons();
-  if (notify && !gSelectionNotified && selectionProc_) selectionProc_(this, selectionClosure_);
+  if (notify && !gSelectionNotified && selectionProc_) {
+    selectionProc_(this, selectionClosure_);
+    if (!guard.alive()) return false;
+  }
   grid_->setFocusRow(row);
+  return true;
+}
+
+void KwHList2::selectRows(const KtArray<int>& rows, bool notify) {
+  KwLiveness::Guard guard = liveness_.guard();
+  gSelectionNotified = false;
+  grid_->setSelection(std::vector<int>(rows.begin(), rows.end()), notify);
+  if (!guard.alive()) return;
+  if (!notify || !gSelectionNotified) refreshButtons();
+  renewHighlight();
 }
 
 bool KwHList2::selectItem(KwHListItem* item, bool notify) {
   int row = rowOf(item);
   if (row < 0) fatal("cannot find closure.\n");
-  selectRowOnly(row, notify);
-  renewHighlight();
+  if (selectRowOnly(row, notify)) renewHighlight();
   return true;
 }
 
@@ -614,8 +648,8 @@ bool KwHList2::selectItems(const KtArray<KwHListItem*>& items, bool notify) {
     int row = rowOf(item);
     if (row < 0)
       all = false;
-    else
-      selectRowOnly(row, notify);
+    else if (!selectRowOnly(row, notify))
+      return all;
   }
   renewHighlight();
   return all;
@@ -628,7 +662,9 @@ bool KwHList2::selectItems(const KtList<KwHListItem*>& items, bool notify) {
 }
 
 void KwHList2::deselectRow(int row, bool notify) {
+  KwLiveness::Guard guard = liveness_.guard();
   grid_->deselectRow(row, notify);
+  if (!guard.alive()) return;
   if (!notify) refreshButtons();
   grid_->setFocusRow(row);
   renewHighlight();
@@ -642,7 +678,9 @@ bool KwHList2::deselectItem(KwHListItem* item, bool notify) {
 }
 
 void KwHList2::deselectAll(bool notify) {
+  KwLiveness::Guard guard = liveness_.guard();
   grid_->deselectAll(notify);
+  if (!guard.alive()) return;
   if (!notify) refreshButtons();
   renewHighlight();
 }
@@ -746,7 +784,9 @@ void KwHList2::gridCollapse(KwTreeGrid*, const KwTreeGridEvent& event, void* clo
 
 void KwHList2::gridActivate(KwTreeGrid*, const KwTreeGridEvent&, void* closure) {
   KwHList2* self = static_cast<KwHList2*>(closure);
-  KwRunDoubleClickDefaults(self->buttons_, self);
+  KwLiveness::Guard guard = self->liveness_.guard();
+  KwRunDoubleClickDefaults(self->buttons_, self, guard);
+  if (!guard.alive() || !KwWidgetLives(self->topForm_)) return;
   if (!self->activateProc_ || self->selectedCount() != 1) return;
   KwHListItem* item = self->selectedItem();
   if (item->isLeaf()) self->activateProc_(self, self->activateClosure_);
@@ -845,20 +885,25 @@ void KwHList2::selectByPattern() {
     std::vector<KwHListItem*> children = childrenOf(node);
     pending.insert(pending.end(), children.rbegin(), children.rend());
   }
+  KwLiveness::Guard guard = liveness_.guard();
   if (matches.empty()) {
     if (hasSelection() && policy_ != 0) {
       deselectAll(true);
+      if (!guard.alive()) return;
       refreshButtons();
       if (selectionProc_) selectionProc_(this, selectionClosure_);
+      if (!guard.alive()) return;
     }
     if (dialog) XBell(XtDisplay(dialog), 100);
     return;
   }
   if (policy_ == 2 || policy_ == 3) {
     if (hasSelection()) deselectAll(true);
+    if (!guard.alive()) return;
     KtArray<KwHListItem*> all;
     for (KwHListItem* item : matches) all.append(item);
     selectItems(all, true);
+    if (!guard.alive()) return;
     showSelectedItem();
     scrollToItem(matches.front(), 0);
     return;
@@ -869,6 +914,7 @@ void KwHList2::selectByPattern() {
   for (size_t i = 0; selected && i + 1 < matches.size(); ++i)
     if (matches[i] == selected) chosen = matches[i + 1];
   selectItem(chosen, true);
+  if (!guard.alive()) return;
   showSelectedItem();
   scrollToItem(chosen, 0);
 }
@@ -893,12 +939,15 @@ void KwHList2::moveSelected(int direction) {
   if (!parent || index < 0) return;
   int other = direction == 0 ? index - 1 : index + 1;
   if (other < 0 || other >= parent->childCount()) return;
+  KwLiveness::Guard guard = liveness_.guard();
   if (moveVetoProc_ && !moveVetoProc_(this, moveVetoClosure_, direction)) {
-    updateMoveButtons();
+    if (guard.alive()) updateMoveButtons();
     return;
   }
+  if (!guard.alive()) return;
   if (customMoveProc_) {
     customMoveProc_(this, customMoveClosure_, direction);
+    if (!guard.alive()) return;
   } else {
     KtArray<KwHListItem*> selected = selectedItems();
     int low = std::min(index, other);
@@ -911,7 +960,7 @@ void KwHList2::moveSelected(int direction) {
     selectItems(selected, false);
   }
   if (movedProc_) movedProc_(this, movedClosure_, direction);
-  updateMoveButtons();
+  if (guard.alive()) updateMoveButtons();
 }
 
 void KwHList2::updateMoveButtons() {
@@ -934,7 +983,9 @@ void KwHList2::dragEvent(Widget area, XtPointer data, XEvent* event, Boolean*) {
       self->draggedItem_ = self->itemAt(b.x, b.y);
       if (!self->draggedItem_) return;
       XmProcessTraversal(area, XmTRAVERSE_CURRENT);
+      KwLiveness::Guard guard = self->liveness_.guard();
       if (!self->isItemSelected(self->draggedItem_)) self->selectItem(self->draggedItem_, true);
+      if (!guard.alive()) return;
       if (self->draggedItem_ && self->dragStartProc_ &&
           !self->dragStartProc_(self, self->draggedItem_, self->dragClosure_))
         self->draggedItem_ = nullptr;

@@ -30,6 +30,10 @@
 // list, whose destructor destroys none. Items are added, removed and selected
 // only once the list is created.
 //
+// A procedure may destroy the list's widgets (a script of the owner's closing
+// its window): the list stops at once after it, and guard() lets a caller
+// that set it off do the same.
+//
 // A missing row where the tree says one must exist means the three have come
 // apart: the list writes a message to standard error and aborts.
 
@@ -44,6 +48,7 @@
 #include "widgets/KwArgList.h"
 #include "widgets/KwHListItem.h"
 #include "widgets/KwListButton.h"
+#include "widgets/KwLiveness.h"
 #include "widgets/KwRowLayout.h"
 
 class KwPatternDialog;
@@ -78,6 +83,8 @@ public:
   // top form stays unmanaged until refreshAndManage.
   void create(Widget parent, const KtStr& name, const KwArgList& resources);
   Widget widget() const { return topForm_; }
+  // Answers false once the widget tree is gone (or the list deleted).
+  KwLiveness::Guard guard() const { return liveness_.guard(); }
   Widget tree() const;
   Widget childArea() const { return childArea_; }
   KwTreeGrid* grid() const { return grid_; }
@@ -181,6 +188,9 @@ public:
   // changes the selection, and also when it does not. The buttons follow the
   // selection either way.
   void selectRow(int row, bool notify);
+  // Exactly these rows selected in one step (under single and browse
+  // selection only the first; none clears the selection).
+  void selectRows(const KtArray<int>& rows, bool notify);
   bool selectItem(KwHListItem* item, bool notify);
   // False when an item has no row.
   bool selectItems(const KtArray<KwHListItem*>& items, bool notify);
@@ -245,6 +255,7 @@ public:
   bool checkTree() const;
 
 private:
+  static void topFormDestroyed(Widget, XtPointer data, XtPointer);
   static void gridSelect(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
   static void gridSelectionChanged(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
   static void gridActivate(KwTreeGrid*, const KwTreeGridEvent&, void* closure);
@@ -253,11 +264,14 @@ private:
   void expandOrCollapse(const KwTreeGridEvent& event, bool expand);
   int levelOf(const KwHListItem* item) const;
   int rowAfterSubtree(KwHListItem* parent) const;
+  // The row hints of the row map's items from first on.
+  void renumberRows(size_t first);
   void insertSubtrees(const std::vector<KwHListItem*>& items, int position, int level);
   void deleteRange(KwHListItem* item);
   bool rowRange(const KwHListItem* item, int* first, int* last) const;
   void renewHighlight();
-  void selectRowOnly(int row, bool notify);
+  // False when the selection procedure took the widgets.
+  bool selectRowOnly(int row, bool notify);
   void createTitleRow(Widget titleForm);
   void createMoveButtons(Widget parent, Widget top, int topOffset);
   void moveSelected(int direction);
@@ -351,4 +365,5 @@ private:
   int indicator_[4] = {0, 0, -1, -1};
   XtWorkProcId indicatorWork_ = 0;
   bool dragHandlers_ = false;
+  KwLiveness liveness_;
 };

@@ -49,6 +49,10 @@ public:
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool on) { highlighted_ = on; }
   uint64_t tag() const { return tag_; }
+  // Where the hierarchical list last put the item's row; the list checks it
+  // against its rows before it trusts it.
+  int rowHint() const { return rowHint_; }
+  void setRowHint(int row) { rowHint_ = row; }
 
   // Sets the item's parent to this node and appends it.
   void appendChild(KwHListItem* item);
@@ -80,6 +84,7 @@ private:
   bool leaf_ = false;
   uint64_t tag_ = kLiveTag;
   bool highlighted_ = false;
+  int rowHint_ = -1;
 };
 
 // The list's own invisible root.

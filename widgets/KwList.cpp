@@ -293,6 +293,7 @@ void KwList::deleteButtons() { KwDeleteListButtons(buttons_, buttonBreaks_); }
 
 void KwList::topFormDestroyed(Widget, XtPointer data, XtPointer) {
   KwList* self = static_cast<KwList*>(data);
+  self->liveness_.renew();
   self->deleteButtons();
   self->topForm_ = self->titleForm_ = self->titleLabel_ = self->buttonForm_ = nullptr;
   self->selUnselForm_ = self->childArea_ = self->popupMenu_ = nullptr;
@@ -384,8 +385,9 @@ void KwList::extendedSelectionNotify() {
 }
 
 void KwList::defaultActionNotify() {
-  KwRunDoubleClickDefaults(buttons_, this);
-  defaultAction_.call(this);
+  KwLiveness::Guard guard = liveness_.guard();
+  KwRunDoubleClickDefaults(buttons_, this, guard);
+  if (guard.alive() && KwWidgetLives(topForm_)) defaultAction_.call(this);
 }
 
 void KwList::appendItems(const KtArray<KtStr>& texts, const KtArray<void*>& data) {
@@ -586,8 +588,9 @@ void KwList::unselectAll() {
     ringBell(topForm_);
     return;
   }
+  KwLiveness::Guard guard = liveness_.guard();
   deselectAll();
-  notifySelection();
+  if (guard.alive()) notifySelection();
 }
 
 void KwList::setSensitive(bool sensitive) {
@@ -640,12 +643,13 @@ void KwList::selectByPattern() {
   }
   KtArray<int> matches;
   matchingPositions(pattern.chars(), matches, true);
+  KwLiveness::Guard guard = liveness_.guard();
   if (matches.isEmpty()) {
     if (xmList()->hasSelection()) {
       deselectAll();
-      notifySelection();
+      if (guard.alive()) notifySelection();
     }
-    ringBell(dialog);
+    if (guard.alive()) ringBell(dialog);
     return;
   }
   KtArray<int> chosen;
@@ -661,6 +665,7 @@ void KwList::selectByPattern() {
     chosen.append(next);
   }
   selectPositions(chosen, true);
+  if (!guard.alive()) return;
   refresh();
   showSelection();
 }
@@ -680,12 +685,15 @@ void KwList::moveSelectedUp() {
   selectedPositions(selected);
   if (selected.isEmpty() || selected[0] == 1) return;
   int p = selected[0];
+  KwLiveness::Guard guard = liveness_.guard();
   if (moveVetoProc_ && moveVetoProc_(this, moveVetoClosure_, 0) == 0) {
-    updateMoveButtons();
+    if (guard.alive()) updateMoveButtons();
     return;
   }
+  if (!guard.alive()) return;
   if (customMoveProc_) {
     customMoveProc_(this, customMoveClosure_, 0);
+    if (!guard.alive()) return;
   } else {
     int top = xmList()->topItemPosition();
     int bottom = xmList()->bottomItemPosition();
@@ -700,7 +708,7 @@ void KwList::moveSelectedUp() {
       xmList()->setBottomPos(p - 1);
   }
   if (movedProc_) movedProc_(this, movedClosure_, 0);
-  updateMoveButtons();
+  if (guard.alive()) updateMoveButtons();
 }
 
 void KwList::moveSelectedDown() {
@@ -709,12 +717,15 @@ void KwList::moveSelectedDown() {
   if (selected.isEmpty()) return;
   int p = selected.last();
   if (p >= xmList()->itemCount()) return;
+  KwLiveness::Guard guard = liveness_.guard();
   if (moveVetoProc_ && moveVetoProc_(this, moveVetoClosure_, 1) == 0) {
-    updateMoveButtons();
+    if (guard.alive()) updateMoveButtons();
     return;
   }
+  if (!guard.alive()) return;
   if (customMoveProc_) {
     customMoveProc_(this, customMoveClosure_, 1);
+    if (!guard.alive()) return;
   } else {
     int top = xmList()->topItemPosition();
     int bottom = xmList()->bottomItemPosition();
@@ -729,7 +740,7 @@ void KwList::moveSelectedDown() {
       xmList()->setBottomPos(p + 1);
   }
   if (movedProc_) movedProc_(this, movedClosure_, 1);
-  updateMoveButtons();
+  if (guard.alive()) updateMoveButtons();
 }
 
 void KwList::updateMoveButtons() {
@@ -747,7 +758,9 @@ void KwList::pointerMoved(Widget list, XtPointer data, XEvent* event, Boolean*) 
   KtStr text("");
   if (position != 0 && position <= self->xmList()->itemCount()) {
     if (self->hintTextProc_) {
+      KwLiveness::Guard guard = self->liveness_.guard();
       self->hintTextProc_(self, text, position, self->hintTextClosure_);
+      if (!guard.alive()) return;
     } else {
       const char* item = self->xmList()->itemText(position);
       text = item ? item : "";

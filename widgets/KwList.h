@@ -14,6 +14,10 @@
 // forgets its buttons, its move box and its KwXmList, so a later create builds
 // a bare list.
 //
+// A procedure may destroy the widget tree (a script of the owner's closing
+// its window): the list then stops at once, and guard() lets a caller that
+// set off the procedure do the same.
+//
 // Optional parts, each switched on before create by a setter or an operation
 // (no owner in the system turns them on): the title-row buttons "unselectBtn"
 // (deselect everything) and "patternBtn" (select by a wildcard pattern through
@@ -34,6 +38,7 @@
 #include "base/KtStrMatcher.h"
 #include "widgets/KwListButton.h"
 #include "widgets/KwListItems.h"
+#include "widgets/KwLiveness.h"
 #include "widgets/KwRowLayout.h"
 
 class KwArgList;
@@ -193,6 +198,8 @@ public:
   Widget listWidget() const;
   KwXmList* xmList() const { return items_.list(); }
   KwListItems& items() { return items_; }
+  // Answers false once this widget tree is gone (or the list deleted).
+  KwLiveness::Guard guard() const { return liveness_.guard(); }
 
   // The notifications of the Motif list: refresh, then the owner's procedure.
   virtual void browseSelectionNotify();
@@ -291,4 +298,5 @@ private:
   void* hintTextClosure_ = nullptr;
   bool variableListWidth_;
   bool wantHintPopup_ = false;
+  KwLiveness liveness_;
 };

@@ -18,7 +18,9 @@
 #include "base/KtArray.h"
 #include "base/KtList.h"
 #include "base/KtStr.h"
+#include "widgets/KwLiveness.h"
 #include "widgets/KwRowLayout.h"
+#include "widgets/KwUtil.h"
 
 template <class Owner>
 struct KwListButtonOf {
@@ -139,15 +141,20 @@ void KwRefreshListButtons(const KtList<KwListButtonOf<Owner>*>& buttons, Owner* 
   }
 }
 
-// Runs every sensitive double-click-default button with a procedure, in order.
+// Runs every sensitive double-click-default button with a procedure, in
+// order, until one of them takes the owner's widgets (the guard dies).
 template <class Owner>
-void KwRunDoubleClickDefaults(const KtList<KwListButtonOf<Owner>*>& buttons, Owner* owner) {
+void KwRunDoubleClickDefaults(const KtList<KwListButtonOf<Owner>*>& buttons, Owner* owner,
+                              const KwLiveness::Guard& guard) {
   std::vector<KwListButtonOf<Owner>*> run;
   for (KtDLListReadCursor c(&buttons); !c.atEnd(); c.next()) {
     KwListButtonOf<Owner>* b = kw_list_button::at<Owner>(c);
     if (b && b->doubleClickDefault && b->activate && b->button && XtIsSensitive(b->button)) run.push_back(b);
   }
-  for (KwListButtonOf<Owner>* b : run) b->activate(owner, b->closure);
+  for (KwListButtonOf<Owner>* b : run) {
+    if (!guard.alive() || !KwWidgetLives(b->button)) return;
+    b->activate(owner, b->closure);
+  }
 }
 
 // Frees the records (their widgets stay) and forgets the breaks.

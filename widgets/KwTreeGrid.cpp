@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "widgets/KwArgList.h"
+#include "widgets/KwUtil.h"
 #include "widgets/KwXmStr.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 constexpr int kMargin = 2;
 constexpr int kBox = 9;
 constexpr int kDefaultRows = 10;
-constexpr int kWheelRows = 3;
 constexpr int kDefaultWidth = 200;
 
 bool hasPicture(Pixmap pixmap) { return pixmap != None && pixmap != XmUNSPECIFIED_PIXMAP; }
@@ -28,6 +28,7 @@ bool hasPicture(Pixmap pixmap) { return pixmap != None && pixmap != XmUNSPECIFIE
 KwTreeGrid::KwTreeGrid() = default;
 
 KwTreeGrid::~KwTreeGrid() {
+  if (wheel_) KwRemoveWheelScrolling(wheel_);
   if (form_) {
     XtRemoveCallback(form_, XmNdestroyCallback, formDestroyed, this);
     XtRemoveEventHandler(area_, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask, False, areaEvent,
@@ -41,6 +42,7 @@ KwTreeGrid::~KwTreeGrid() {
 }
 
 void KwTreeGrid::forgetWidgets() {
+  liveness_.renew();
   if (form_) {
     Display* display = XtDisplay(form_);
     if (gc_) XFreeGC(display, gc_);
@@ -61,6 +63,7 @@ void KwTreeGrid::setSelectionPolicy(int policy) {
   } else if (policy_ != kSelectMultiple && selectedCount() > 1) {
     KtArray<int> selected = selectedRows();
     for (int i = 1; i < selected.count(); ++i) rows_[size_t(selected[i])].selected = false;
+    selectedCount_ = 1;
     changed();
   }
 }
@@ -116,11 +119,18 @@ Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources)
     XtAddCallback(bar, XmNvalueChangedCallback, scrolled, this);
     XtAddCallback(bar, XmNdragCallback, scrolled, this);
   }
+  if (wheel_) KwRemoveWheelScrolling(wheel_);
+  wheel_ = KwAddWheelScrolling(area_, vertical_, wheelScrolled, this);
 
   XtVaGetValues(area_, XmNforeground, &foreground_, XmNbackground, &backgroundPixel_, static_cast<void*>(nullptr));
-  Pixel fg, top, bottom;
-  XmGetColors(XtScreen(area_), DefaultColormapOfScreen(XtScreen(area_)), backgroundPixel_, &fg, &top, &bottom,
-              &selectPixel_);
+  // Selected rows in the select colour the toolkit's lists take from the
+  // resources; without one, as a list does, in reversed colours.
+  static XtResource selectColour = {const_cast<char*>(XmNselectColor), const_cast<char*>(XmCSelectColor), XmRPixel,
+                                    sizeof(Pixel), 0, XmRImmediate, reinterpret_cast<XtPointer>(~Pixel(0))};
+  Pixel select = ~Pixel(0);
+  XtGetApplicationResources(area_, &select, &selectColour, 1, nullptr, 0);
+  selectPixel_ = select != ~Pixel(0) ? select : foreground_;
+  selectTextPixel_ = select != ~Pixel(0) ? foreground_ : backgroundPixel_;
   gc_ = XCreateGC(display, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
   if (font_) XSetFont(display, gc_, font_->fid);
   return form_;
@@ -160,6 +170,7 @@ void KwTreeGrid::deleteRows(int first, int count) {
   int last = std::min(rowCount(), first + std::max(0, count));
   first = std::max(0, first);
   if (first >= last) return;
+  for (int row = first; row < last; ++row) selectedCount_ -= rows_[size_t(row)].selected;
   rows_.erase(rows_.begin() + first, rows_.begin() + last);
   for (int* row : {&focus_, &anchor_, &lastClickRow_}) {
     if (*row >= last)
@@ -365,7 +376,7 @@ void KwTreeGrid::drawRow(int row, int y, int width) {
   Window window = XtWindow(area_);
   XSetForeground(display, gc_, r.selected ? selectPixel_ : r.hasBackground ? r.background : backgroundPixel_);
   XFillRectangle(display, window, gc_, 0, y, unsigned(width), unsigned(rowHeight_));
-  XSetForeground(display, gc_, foreground_);
+  XSetForeground(display, gc_, r.selected ? selectTextPixel_ : foreground_);
   int x = kMargin + r.level * kIndent - xOffset_;
   if (r.expands) {
     int bx = x + (kIndent - kBox) / 2, by = y + (rowHeight_ - kBox) / 2;
@@ -407,11 +418,7 @@ void KwTreeGrid::drawRow(int row, int y, int width) {
 
 bool KwTreeGrid::isSelected(int row) const { return valid(row) && rows_[size_t(row)].selected; }
 
-int KwTreeGrid::selectedCount() const {
-  int count = 0;
-  for (const Row& r : rows_) count += r.selected;
-  return count;
-}
+int KwTreeGrid::selectedCount() const { return selectedCount_; }
 
 KtArray<int> KwTreeGrid::selectedRows() const {
   KtArray<int> rows;
@@ -426,29 +433,46 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
                                 XEvent* event) {
   std::vector<std::pair<int, bool>> changes;
   if (onlyWanted) {
+    std::vector<char> isWanted(rows_.size(), 0);
+    for (int row : wanted)
+      if (valid(row)) isWanted[size_t(row)] = 1;
     for (size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].selected && std::find(wanted.begin(), wanted.end(), int(i)) == wanted.end()) {
+      if (rows_[i].selected && !isWanted[i]) {
         rows_[i].selected = false;
+        --selectedCount_;
         changes.emplace_back(int(i), false);
       }
   }
   for (int row : wanted)
     if (valid(row) && rows_[size_t(row)].selected != select) {
       rows_[size_t(row)].selected = select;
+      selectedCount_ += select ? 1 : -1;
       changes.emplace_back(row, select);
     }
   if (changes.empty()) return;
   changed();
   if (!notify) return;
-  for (const auto& change : changes)
+  KwLiveness::Guard guard = liveness_.guard();
+  for (const auto& change : changes) {
     call(change.second ? kOnSelect : kOnDeselect, change.second ? kReasonSelect : kReasonDeselect, change.first,
          event);
+    if (!guard.alive()) return;
+  }
   call(kOnSelectionChanged, kReasonSelectionChanged, changes.front().first, event);
 }
 
 void KwTreeGrid::selectRow(int row, bool notify) {
   if (!valid(row) || policy_ == kSelectNone) return;
   applySelection({row}, policy_ != kSelectMultiple, true, notify, nullptr);
+}
+
+void KwTreeGrid::setSelection(const std::vector<int>& rows, bool notify) {
+  if (policy_ == kSelectNone) return;
+  std::vector<int> wanted;
+  for (int row : rows)
+    if (valid(row)) wanted.push_back(row);
+  if (policy_ != kSelectMultiple && wanted.size() > 1) wanted.resize(1);
+  applySelection(wanted, true, true, notify, nullptr);
 }
 
 void KwTreeGrid::deselectRow(int row, bool notify) {
@@ -523,15 +547,16 @@ void KwTreeGrid::scrolled(Widget bar, XtPointer data, XtPointer callData) {
   self->changed();
 }
 
+void KwTreeGrid::wheelScrolled(int newValue, XtPointer data, int) {
+  KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  self->top_ = newValue;
+  // At once: the next notch reads the bar before the grid redraws.
+  XtVaSetValues(self->vertical_, XmNvalue, XtArgVal(newValue), static_cast<void*>(nullptr));
+  self->changed();
+}
+
 void KwTreeGrid::buttonPress(XEvent* event) {
   XButtonEvent& button = event->xbutton;
-  if (button.button == 4 || button.button == 5) {
-    layout();
-    top_ += button.button == 4 ? -kWheelRows : kWheelRows;
-    top_ = std::clamp(top_, 0, std::max(0, int(shown_.size()) - viewRows()));
-    changed();
-    return;
-  }
   if (button.button != 1) return;
   XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
   int row = rowAt(button.x, button.y);
@@ -547,8 +572,10 @@ void KwTreeGrid::buttonPress(XEvent* event) {
   bool doubleClick = row == lastClickRow_ && button.time - lastClick_ <= Time(XtGetMultiClickTime(button.display));
   lastClick_ = button.time;
   lastClickRow_ = doubleClick ? -1 : row;
+  KwLiveness::Guard guard = liveness_.guard();
   userSelect(row, button.state, event);
-  if (doubleClick) call(kOnActivate, kReasonActivate, row, event);
+  // The selection may have destroyed the grid, also by a destroy Xt completes later.
+  if (doubleClick && guard.alive() && KwWidgetLives(area_)) call(kOnActivate, kReasonActivate, row, event);
 }
 
 void KwTreeGrid::keyPress(XEvent* event) {

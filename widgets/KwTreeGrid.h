@@ -14,9 +14,11 @@
 // procedure once per changed row and then the selection-changed procedure;
 // calls without notification call nothing. A double click or Return calls the
 // activate procedure; a click on a +/- box toggles the row and calls the
-// expand or collapse procedure with the button event. Up, Down, Page Up, Page
-// Down and the wheel scroll and move the focus row.
+// expand or collapse procedure with the button event. Up, Down, Page Up and
+// Page Down scroll and move the focus row; a wheel notch scrolls a quarter of
+// the view (KwAddWheelScrolling).
 //
+// A procedure may destroy the grid's widgets: the grid then stops at once.
 // The grid owns its records and the drawing resources; Xt owns the widgets,
 // which go with the parent. Once they are gone every call that would touch
 // them does nothing. Deleting the grid removes its handlers from live widgets.
@@ -27,9 +29,11 @@
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
+#include "widgets/KwLiveness.h"
 
 class KwArgList;
 class KwTreeGrid;
+struct KwWheelScroll;
 
 // One row for addRows.
 struct KwTreeGridRow {
@@ -109,6 +113,9 @@ public:
   // The background a row is drawn with when not selected: its own, or the grid's.
   Pixel rowBackground(int row) const;
   Pixel background() const { return backgroundPixel_; }
+  // What selected rows are filled with: the resources' select colour as the
+  // toolkit's lists use it, else the foreground (with the text in the background).
+  Pixel selectColour() const { return selectPixel_; }
 
   // The row under (x, y) of the drawing area, -1 when none.
   int rowAt(int x, int y);
@@ -120,6 +127,9 @@ public:
 
   // Selection; the policy decides whether others are deselected.
   void selectRow(int row, bool notify);
+  // Exactly these rows selected (under single and browse only the first; none
+  // clears the selection); rows outside the grid are skipped.
+  void setSelection(const std::vector<int>& rows, bool notify);
   void deselectRow(int row, bool notify);
   void selectAll(bool notify);
   void deselectAll(bool notify);
@@ -159,6 +169,7 @@ private:
   static void formDestroyed(Widget, XtPointer data, XtPointer);
   static void areaEvent(Widget, XtPointer data, XEvent* event, Boolean*);
   static void scrolled(Widget, XtPointer data, XtPointer callData);
+  static void wheelScrolled(int newValue, XtPointer data, int oldValue);
   void forgetWidgets();
   bool valid(int row) const { return row >= 0 && row < int(rows_.size()); }
   void layout();
@@ -186,10 +197,12 @@ private:
   Pixel foreground_ = 0;
   Pixel backgroundPixel_ = 0;
   Pixel selectPixel_ = 0;
+  Pixel selectTextPixel_ = 0;
   int rowHeight_ = 18;
   int shadowThickness_ = 2;
 
   std::vector<Row> rows_;
+  int selectedCount_ = 0;  // rows with selected set
   std::vector<int> shown_;      // rows in view order
   std::vector<int> shownPos_;   // per row: its index in shown_, -1 when hidden
   bool layoutValid_ = false;
@@ -208,4 +221,6 @@ private:
 
   KwTreeGridProc procs_[kProcedures] = {};
   void* closures_[kProcedures] = {};
+  KwLiveness liveness_;
+  KwWheelScroll* wheel_ = nullptr;
 };

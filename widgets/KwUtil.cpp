@@ -1,5 +1,7 @@
 #include "widgets/KwUtil.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <X11/cursorfont.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Protocols.h>
@@ -7,9 +9,11 @@
 #include <Xm/ScrollBar.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "base/KtStr.h"
 #include "widgets/KwCArgList.h"
@@ -47,22 +51,27 @@ const char* const kRequestNames[] = {
     "X_SetModifierMapping", "X_GetModifierMapping",
 };
 
-void wheelScrolled(Widget, XtPointer data, XEvent* event, Boolean*) {
+constexpr EventMask kWheelEvents = ButtonPressMask | ButtonReleaseMask;
+
+// Ahead of the widget's own handlers and translations, which would scroll too:
+// wheel presses and releases go no further.
+void wheelScrolled(Widget, XtPointer data, XEvent* event, Boolean* dispatchOn) {
   KwWheelScroll* record = static_cast<KwWheelScroll*>(data);
+  unsigned button = event->xbutton.button;
+  if (button != Button4 && button != Button5) return;
+  *dispatchOn = False;
   if (event->type != ButtonRelease || !XtIsManaged(record->scrollBar)) return;
   int value = 0, minimum = 0, maximum = 0, sliderSize = 0;
   XtVaGetValues(record->scrollBar, XmNvalue, &value, XmNminimum, &minimum, XmNmaximum, &maximum, XmNsliderSize,
                 &sliderSize, static_cast<void*>(nullptr));
-  int step = sliderSize / 4;
+  int step = std::max(1, sliderSize / 4);
   int newValue;
-  if (event->xbutton.button == Button4) {
+  if (button == Button4) {
     newValue = value - step;
     if (newValue < minimum) newValue = minimum;
-  } else if (event->xbutton.button == Button5) {
+  } else {
     newValue = value + step;
     if (newValue + sliderSize > maximum) newValue = maximum - sliderSize;
-  } else {
-    return;
   }
   if (newValue != value) record->proc(newValue, record->clientData, value);
 }
@@ -161,7 +170,46 @@ Widget KwCreateHelpMenu(Widget menuBar, const char* name, const char* label, cha
   return pulldown;
 }
 
-void KwDestroyWidget(Widget widget) { XtDestroyWidget(widget); }
+namespace {
+
+int gDeferrals = 0;
+// Widgets marked for destruction, each until it goes (also with an ancestor).
+std::vector<Widget> gDoomed;
+
+void doomedDestroyed(Widget widget, XtPointer, XtPointer) {
+  gDoomed.erase(std::remove(gDoomed.begin(), gDoomed.end(), widget), gDoomed.end());
+}
+
+bool isDoomed(Widget widget) {
+  for (Widget w = widget; w; w = XtParent(w))
+    if (std::find(gDoomed.begin(), gDoomed.end(), w) != gDoomed.end()) return true;
+  return false;
+}
+
+}  // namespace
+
+void KwDestroyWidget(Widget widget) {
+  if (gDeferrals == 0) {
+    XtDestroyWidget(widget);
+  } else if (!isDoomed(widget)) {
+    gDoomed.push_back(widget);
+    XtAddCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
+  }
+}
+
+KwDestroyDeferral::KwDestroyDeferral() { ++gDeferrals; }
+
+KwDestroyDeferral::~KwDestroyDeferral() {
+  if (--gDeferrals > 0) return;
+  // A marked descendant goes off the list with its ancestor when Xt destroys
+  // at once; inside a dispatch Xt finishes them all when the dispatch ends.
+  while (!gDoomed.empty()) {
+    Widget widget = gDoomed.front();
+    gDoomed.erase(gDoomed.begin());
+    XtRemoveCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
+    XtDestroyWidget(widget);
+  }
+}
 
 void KwGetValue(Widget widget, const char* resource, XtPointer address) {
   Arg arg;
@@ -260,14 +308,14 @@ void KwSetInvisibleCursor(Widget widget) {
 
 KwWheelScroll* KwAddWheelScrolling(Widget widget, Widget scrollBar, KwWheelScrollProc proc, XtPointer clientData) {
   KwWheelScroll* record = new KwWheelScroll{KwWheelScroll::kTag, widget, scrollBar, proc, clientData};
-  XtAddEventHandler(widget, ButtonReleaseMask, False, wheelScrolled, record);
+  XtInsertEventHandler(widget, kWheelEvents, False, wheelScrolled, record, XtListHead);
   XtAddCallback(widget, XmNdestroyCallback, wheelWidgetDestroyed, record);
   return record;
 }
 
 void KwRemoveWheelScrolling(KwWheelScroll* record) {
   if (record->widget) {
-    XtRemoveEventHandler(record->widget, ButtonReleaseMask, False, wheelScrolled, record);
+    XtRemoveEventHandler(record->widget, kWheelEvents, False, wheelScrolled, record);
     XtRemoveCallback(record->widget, XmNdestroyCallback, wheelWidgetDestroyed, record);
   }
   record->tag = 0;
@@ -314,6 +362,8 @@ bool KwAncestorsManaged(Widget widget) {
     if (!XtIsShell(w) && !XtIsManaged(w)) return false;
   return true;
 }
+
+bool KwWidgetLives(Widget widget) { return widget && !widget->core.being_destroyed && !isDoomed(widget); }
 
 void KwFlushEvents(XtAppContext appContext, Widget widget) {
   bool handled;

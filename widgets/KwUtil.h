@@ -38,7 +38,21 @@ Widget KwCreateButton(Widget parent, const char* name, const char* label, XtCall
 Widget KwCreateMenu(Widget menuBar, const char* name, const char* label, char mnemonic);
 // KwCreateMenu, and the cascade becomes the menu bar's help widget.
 Widget KwCreateHelpMenu(Widget menuBar, const char* name, const char* label, char mnemonic);
+// XtDestroyWidget, or, while a KwDestroyDeferral is open, a mark: the last
+// deferral to close destroys the marked widgets.
 void KwDestroyWidget(Widget widget);
+// Xt completes a destroy asked for while it dispatches an event only once the
+// dispatch ends, so a callback that destroys its own widget leaves it whole
+// for the toolkit code that called it. A call made from outside any dispatch
+// that sets off callbacks (a script command that selects an item or sets a
+// toggle or a text) opens a deferral around it for the same effect.
+class KwDestroyDeferral {
+public:
+  KwDestroyDeferral();
+  ~KwDestroyDeferral();
+  KwDestroyDeferral(const KwDestroyDeferral&) = delete;
+  KwDestroyDeferral& operator=(const KwDestroyDeferral&) = delete;
+};
 
 // One resource; KwGetValue writes into the caller's storage of the resource's type.
 void KwGetValue(Widget widget, const char* resource, XtPointer address);
@@ -64,8 +78,9 @@ void KwSetFontCursor(Widget widget, unsigned shape);
 void KwSetInvisibleCursor(Widget widget);
 
 // Wheel buttons 4 and 5 released over the widget move the scroll bar by a
-// quarter of its slider: proc gets the new value, the client data and the old
-// value, and sets the bar itself. The record forgets the widget when it is destroyed.
+// quarter of its slider (at least 1): proc gets the new value, the client data
+// and the old value, and sets the bar itself. The widget's own wheel handling
+// never sees the wheel. The record forgets the widget when it is destroyed.
 using KwWheelScrollProc = void (*)(int newValue, XtPointer clientData, int oldValue);
 struct KwWheelScroll {
   static constexpr uint32_t kTag = 0x98A23A1;
@@ -91,6 +106,9 @@ void KwProcessPendingEvents(Widget widget);
 int KwWaitForFlag(Widget widget, int* flag);
 // True when every ancestor that is no shell is managed (the widget itself is not tested).
 bool KwAncestorsManaged(Widget widget);
+// False for a null widget and for one on its way out: being destroyed by Xt,
+// or it or an ancestor marked by KwDestroyWidget.
+bool KwWidgetLives(Widget widget);
 // Handles pending X events and updates the display until a pass handles none.
 void KwFlushEvents(XtAppContext appContext, Widget widget);
 void KwFlushWidgetEvents(Widget widget);

@@ -32,6 +32,7 @@ int intResource(Widget widget, const char* resource) {
 KwXmList::KwXmList(Widget list) : tag_(kTag), list_(list) {}
 
 void KwXmList::clear() {
+  liveness_.renew();
   tag_ = 0;
   list_ = nullptr;
   data_.clear();
@@ -184,7 +185,9 @@ void KwXmList::selectDataList(void* const* data, int n, bool notify) {
 bool KwXmList::selectItem(const char* text, bool notify) {
   KwXmStr item(text);
   if (!XmListItemExists(list_, item.xmString())) return false;
+  KwLiveness::Guard guard = liveness_.guard();
   XmListSelectItem(list_, item.xmString(), notify ? True : False);
+  if (!guard.alive()) return true;
   XmListSetBottomItem(list_, item.xmString());
   return true;
 }
@@ -195,18 +198,23 @@ bool KwXmList::selectPositions(const int* positions, int n, bool notify) {
   XtVaGetValues(list_, XmNselectionPolicy, &policy, XmNitemCount, &count, static_cast<void*>(nullptr));
   bool allValid = true;
   if (policy == XmMULTIPLE_SELECT || policy == XmEXTENDED_SELECT) {
-    if (policy == XmEXTENDED_SELECT) XtVaSetValues(list_, XmNselectionPolicy, XmMULTIPLE_SELECT, static_cast<void*>(nullptr));
-    XmListDeselectAllItems(list_);
+    // The whole selection in one step: one redisplay, not one per item.
+    std::vector<char> chosen(size_t(count) + 1, 0);
     for (int i = 0; i < n; ++i) {
       int p = positions[i];
-      if (p < 1 || p > count) {
+      if (p < 1 || p > count)
         allValid = false;
-        continue;
-      }
-      // Under multiple selection a second select of one item would deselect it.
-      if (!XmListPosSelected(list_, p)) XmListSelectPos(list_, p, False);
+      else
+        chosen[size_t(p)] = 1;
     }
-    if (policy == XmEXTENDED_SELECT) XtVaSetValues(list_, XmNselectionPolicy, XmEXTENDED_SELECT, static_cast<void*>(nullptr));
+    std::vector<int> selected;
+    for (int p = 1; p <= count; ++p)
+      if (chosen[size_t(p)]) selected.push_back(p);
+    // From an empty selection: the list then holds no earlier selected texts to compare.
+    XmListDeselectAllItems(list_);
+    if (!selected.empty())
+      XtVaSetValues(list_, XmNselectedPositions, selected.data(), XmNselectedPositionCount, int(selected.size()),
+                    static_cast<void*>(nullptr));
   } else if (n == 0) {
     XmListDeselectAllItems(list_);
   } else if (positions[0] >= 1 && positions[0] <= count) {

@@ -14,6 +14,9 @@
 // The record never owns the widget nor the objects the pointers name. Texts
 // handed out (itemText and what is built on it) live in one process-wide
 // buffer that the next such call replaces.
+//
+// A notification may delete the record (its owner forgets it with the
+// widget): the operations that notify touch nothing afterwards once it is gone.
 
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "base/KtArray.h"
+#include "widgets/KwLiveness.h"
 
 class KwXmList {
 public:
@@ -126,4 +130,5 @@ private:
   uint32_t tag_;
   Widget list_;
   std::vector<void*> data_;
+  KwLiveness liveness_;
 };

@@ -8,6 +8,7 @@
 #include "shell/TclHandler.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwHList2.h"
+#include "widgets/KwUtil.h"
 #include "widgets/TclwKwListWidget.h"
 
 namespace {
@@ -213,9 +214,51 @@ int TclwKwHListWidget::removeItem(TclInterp* interp, const char* word) {
   if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
   TextItem* item = itemAt(id);
   if (!item) return fail(interp, "Invalid id.");
+  removeItem(item);
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
+void TclwKwHListWidget::removeItem(TextItem* item) {
   list_->removeChild(item->parent(), item);
   // The removed item's own id goes on the free chain last, to be handed out first.
   for (KwHListItem* node : subtreeDeepestFirst(item)) freeItem(static_cast<TextItem*>(node)->id());
+}
+
+int TclwKwHListWidget::readRow(TclInterp* interp, const char* word, int* row) {
+  if (interp->getInt(word, row) != TclInterp::kOk) return TclInterp::kError;
+  if (*row < 0 || *row >= list_->rowCount()) return fail(interp, "Invalid position");
+  return TclInterp::kOk;
+}
+
+// Opens the item's closed ancestors, then selects it as a click does.
+int TclwKwHListWidget::selectItemById(TclInterp* interp, const char* word) {
+  int id = 0;
+  if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
+  TextItem* item = itemAt(id);
+  if (!item) return fail(interp, "Invalid id.");
+  for (KwHListItem* p = item->parent(); p && p != list_->currentRoot(); p = p->parent())
+    if (!p->isOpen()) {
+      p->setOpen(true);
+      list_->refreshItem(p);
+    }
+  KwDestroyDeferral deferral;  // for the list's code after the -select script
+  list_->selectItem(item, true);
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
+// Every row must be valid before anything is selected; no notification.
+int TclwKwHListWidget::selectRows(TclInterp* interp, const char* list) {
+  KtDArray<KtStr> words;
+  if (interp->splitList(list, words) != TclInterp::kOk) return TclInterp::kError;
+  KtArray<int> rows;
+  for (const KtStr& word : words) {
+    int row = 0;
+    if (readRow(interp, word.chars(), &row) != TclInterp::kOk) return TclInterp::kError;
+    rows.append(row);
+  }
+  list_->selectRows(rows, false);
   interp->resetResult();
   return TclInterp::kOk;
 }
@@ -246,6 +289,39 @@ int TclwKwHListWidget::runMethod(TclHandler* handler, const KtStr& method, int a
     if (count == 0) return fail(interp, "No item selected");
     if (count > 1) return fail(interp, "Multiple items selected");
     interp->setResultF("%d", list_->firstSelectedRow());
+    return TclInterp::kOk;
+  }
+  if (method == "selecteditem") {
+    int count = list_->selectedCount();
+    if (count == 0) return fail(interp, "No item selected");
+    if (count > 1) return fail(interp, "Multiple items selected");
+    interp->setResultF("%d", static_cast<TextItem*>(list_->selectedItem())->id());
+    return TclInterp::kOk;
+  }
+  if (method == "selectitem") return selectItemById(interp, argv[0]);
+  if (method == "selectitempositions") return selectRows(interp, argv[0]);
+  if (method == "selectitemposition") {
+    int row = 0;
+    if (interp->getInt(argv[0], &row) != TclInterp::kOk) return TclInterp::kError;
+    bool valid = row >= 0 && row < list_->rowCount();
+    if (valid) {
+      KwDestroyDeferral deferral;
+      list_->selectRow(row, true);
+    }
+    interp->setResult(valid ? "1" : "0");
+    return TclInterp::kOk;
+  }
+  if (method == "removeitemposition" || method == "changepositionitem") {
+    int row = 0;
+    if (readRow(interp, argv[0], &row) != TclInterp::kOk) return TclInterp::kError;
+    TextItem* item = static_cast<TextItem*>(list_->itemAtRow(row));
+    if (method == "removeitemposition") {
+      removeItem(item);
+    } else {
+      item->setText(KtStr(argv[1]));
+      list_->refreshItem(item);
+    }
+    interp->resetResult();
     return TclInterp::kOk;
   }
   if (method == "selecteditempositions") {

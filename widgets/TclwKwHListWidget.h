@@ -3,8 +3,10 @@
 // class "HList" (createkwhlist). Scripts add text items at the top level or
 // under an item and name them by small integer ids: the index of the item's
 // entry in the item table. Freed ids are handed out again, the last freed
-// first; removeallitems starts the ids from 0 again. The selection is queried
-// by grid row, counted from 0.
+// first; removeallitems starts the ids from 0 again. Rows are the grid's rows,
+// counted from 0 (the rows under a closed item count too). The methods that
+// take positions work on rows as the list's (KwList) work on positions;
+// selecteditem and selectitem work on ids.
 //
 // Ownership: the wrapper owns its KwHList2 and, through it, every item in the
 // tree; an item whose parent id was refused is deleted at once and its id
@@ -28,6 +30,7 @@ public:
   public:
     TextItem(const KtStr& text, int id) : text_(text), id_(id) {}
     KtStr text() const override { return text_; }
+    void setText(const KtStr& text) { text_ = text; }
     KwHListItem* duplicate(const KwHListItem*) const override { return nullptr; }
     int id() const { return id_; }
 
@@ -63,8 +66,7 @@ public:
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
   // Runs HList:<method>. Result: the method's value or the message;
-  // "Widget has been destroyed" once the list's widgets are gone. The methods
-  // registered without a body answer TclInterp::kNoCommand with an empty result.
+  // "Widget has been destroyed" once the list's widgets are gone.
   // Side effects: selection scripts may run.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv);
 
@@ -77,6 +79,12 @@ private:
   void clearItems();
   int addItem(TclInterp* interp, int argc, const char** argv);
   int removeItem(TclInterp* interp, const char* word);
+  // Removes the item with its subtree from the tree and frees their ids.
+  void removeItem(TextItem* item);
+  // A row from 0 to the row count - 1, else "Invalid position".
+  int readRow(TclInterp* interp, const char* word, int* row);
+  int selectItemById(TclInterp* interp, const char* word);
+  int selectRows(TclInterp* interp, const char* list);
 
   KwHList2* list_;
   KtArray<ItemEntry> items_;

@@ -146,6 +146,7 @@ int TclwKwListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler
     list_->setVisibleItemCount(number);
   } else if (strcmp(word, "-select") == 0) {
     TclwScriptClosure* closure = newClosure(handler, value);
+    list_->setSingleSelectionProc(TclwListScriptCallback, closure);
     list_->setBrowseSelectionProc(TclwListScriptCallback, closure);
     list_->setMultipleSelectionProc(TclwListScriptCallback, closure);
     list_->setExtendedSelectionProc(TclwListScriptCallback, closure);
@@ -222,8 +223,10 @@ int TclwKwListWidget::runMethod(TclHandler* handler, const KtStr& method, int, c
     return done(interp);
   }
   if (method == "selectitem") {
+    KwLiveness::Guard guard = list_->guard();
+    KwDestroyDeferral deferral;  // for the toolkit's code after the -select script
     items->selectItem(argv[0], true);
-    list_->refresh();
+    if (guard.alive()) list_->refresh();
     return done(interp);
   }
   if (method == "makeselecteditemvisible") {
@@ -234,8 +237,10 @@ int TclwKwListWidget::runMethod(TclHandler* handler, const KtStr& method, int, c
     if (interp->getInt(argv[0], &position) != TclInterp::kOk) return TclInterp::kError;
     bool valid = position >= 1 && position <= count;
     if (valid) {
+      KwLiveness::Guard guard = list_->guard();
+      KwDestroyDeferral deferral;
       items->selectPos(position, true);
-      list_->refresh();
+      if (guard.alive()) list_->refresh();
     }
     interp->setResult(valid ? "1" : "0");
     return TclInterp::kOk;

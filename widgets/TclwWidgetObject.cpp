@@ -550,12 +550,12 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     setWidget(nullptr);
     name_ = KtStr();
     treeChanged();  // the path names it no more
-    // Inside a callback Xt destroys the widget only once the event is handled:
-    // its callbacks keep their closures until then.
+    // Inside a callback the widget goes only once the code that called it is
+    // done (KwDestroyWidget): its callbacks keep their closures until then.
     ClosureList* orphans = new ClosureList;
     orphans->closures = std::move(closures_);
     XtAddCallback(widget, XmNdestroyCallback, freeClosures, orphans);
-    XtDestroyWidget(widget);
+    KwDestroyWidget(widget);
     return emptyResult(interp);
   }
   if (method == "state") {
@@ -568,6 +568,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     if (interp->getInt(argv[0], &state) != TclInterp::kOk || interp->getInt(argv[1], &notify) != TclInterp::kOk)
       return TclInterp::kError;
     if (!isToggle(widget_)) return fail(interp, "Not a toggle button widget");
+    KwDestroyDeferral deferral;  // the callback may destroy the toggle
     XmToggleButtonSetState(widget_, Boolean(state & 0xff), Boolean(notify & 0xff));
     return emptyResult(interp);
   }

@@ -2,6 +2,7 @@
 
 #include "shell/TclHandler.h"
 #include "widgets/KwTextField.h"
+#include "widgets/KwUtil.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int TclwXmTextKind<Kind>::runMethod(TclHandler* handler, const KtStr& method, in
     return TclInterp::kOk;
   }
   if (method == "setstring") {
+    KwDestroyDeferral deferral;  // a value-changed callback may destroy the widget
     Kind::setString(widget(), argv[0]);
     interp->resetResult();  // value-changed callbacks may have left theirs
     return TclInterp::kOk;

@@ -53,12 +53,44 @@ call {.widget.hl.itemisselected}
 call {.widget.hl.selecteditemposition}
 call {.widget.hl.selecteditempositions}
 call {.widget.hl.makeselecteditemvisible}
-puts "-- registered without a body"
+puts "-- the list's methods: rows where the list has positions, ids for the selected item"
 call {.widget.hl.selecteditem}
 call {.widget.hl.selecteditem x}
 call {.widget.hl.selectitem a}
-call {.widget.hl.changepositionitem 0 a}
 call {.widget.hl.changepositionitem 0}
+.widget.createkwhlist sel -selectionPolicy multiple -select {puts "  -select: [.widget.sel.selecteditempositions]"}
+.widget.sel.manage
+# Rows: top 0, inner 1 (under top), deep 2 (under inner), next 3.
+foreach {text parent} {top {} inner 0 deep 1 next {}} { call [list .widget.sel.additem $text {*}$parent] }
+call {.widget.sel.selectitem 2}
+call {.widget.sel.selecteditem}
+call {.widget.sel.selectitem 9}
+call {.widget.sel.selectitemposition 3}
+call {.widget.sel.selectitemposition 4}
+call {.widget.sel.selectitemposition -1}
+call {.widget.sel.selecteditem}
+call {.widget.sel.selectitempositions {3 0 1}}
+call {.widget.sel.selecteditempositions}
+call {.widget.sel.selectitempositions {0 4}}
+call {.widget.sel.selectitempositions {0 x}}
+call {.widget.sel.selecteditempositions}
+call {.widget.sel.selectitempositions {}}
+call {.widget.sel.itemisselected}
+call {.widget.sel.selectitem 3}
+call {.widget.sel.changepositionitem 3 last}
+call {.widget.sel.changepositionitem 4 none}
+call {.widget.sel.selecteditem}
+call {.widget.sel.removeitemposition 1}
+call {.widget.sel.itemcount}
+call {.widget.sel.removeitemposition 2}
+call {.widget.sel.additem again}
+call {.widget.sel.additem again}
+call {.widget.sel.additem again}
+call {.widget.createkwhlist one -selectionPolicy browse}
+call {.widget.one.additem a}
+call {.widget.one.additem b}
+call {.widget.one.selectitempositions {1 0}}
+call {.widget.one.selecteditempositions}
 puts "-- removeallitems starts the ids again"
 call {.widget.hl.removeallitems}
 call {.widget.hl.itemcount}

@@ -58,7 +58,7 @@ call {.widget.f.b.selectitemposition 2}
 call {.widget.f.b.selectitempositions {3 1}}
 call {.widget.f.b.selecteditemposition}
 puts "runs: $::runs"
-puts "-- the single policy does not run -select"
+puts "-- the single policy runs -select as browse does"
 set ::runs 0
 call {.widget.f.createkwlist s -selectionPolicy single -select {incr ::runs}}
 foreach item {a b} {.widget.f.s.additem $item}

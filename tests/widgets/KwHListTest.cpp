@@ -2,6 +2,9 @@
 
 #include <X11/Shell.h>
 #include <X11/Xutil.h>
+#include <Xm/List.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -386,17 +389,23 @@ TEST(KwHList2, KeysAndTheWheelMoveThroughTheShownRows) {
   EXPECT_EQ(list->selectedItem(), items[1]);
 
   EXPECT_EQ(list->topItem(), items[0]);
+  list.settle();  // the scroll bar follows the rows
   Widget area = list->grid()->drawingArea();
-  XEvent wheel = {};
-  wheel.xbutton.type = ButtonPress;
-  wheel.xbutton.display = XtDisplay(area);
-  wheel.xbutton.window = XtWindow(area);
-  wheel.xbutton.button = Button5;
-  XtDispatchEvent(&wheel);
-  EXPECT_EQ(list->topItem(), items[3]);
+  // A notch: a press and a release; it scrolls a quarter of the eight shown rows.
+  auto notch = [area](unsigned button) {
+    XEvent wheel = {};
+    wheel.xbutton.display = XtDisplay(area);
+    wheel.xbutton.window = XtWindow(area);
+    wheel.xbutton.button = button;
+    for (int type : {ButtonPress, ButtonRelease}) {
+      wheel.xbutton.type = type;
+      XtDispatchEvent(&wheel);
+    }
+  };
+  notch(Button5);
+  EXPECT_EQ(list->topItem(), items[2]);
   EXPECT_FALSE(list->isItemRowVisible(items[1]));
-  wheel.xbutton.button = Button4;
-  XtDispatchEvent(&wheel);
+  notch(Button4);
   EXPECT_EQ(list->topItem(), items[0]);
   list->scrollToItem(items[20], 0);
   EXPECT_EQ(list->topItem(), items[20]);
@@ -441,6 +450,46 @@ TEST(KwHList2, ShowsIndentedChildRowsOnlyUnderExpandedParents) {
   EXPECT_EQ(left[2], left[0]) << "the closed parent";
   EXPECT_EQ(left[3], left[0]) << "the row after it is the next top-level item";
   EXPECT_EQ(left[4], -1) << "the closed parent's child is not drawn";
+}
+
+// Luminance (Rec. 709) of a pixel on a 0 to 255 scale.
+double luminance(Display* display, Pixel pixel) {
+  XColor colour;
+  colour.pixel = pixel;
+  XQueryColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
+  return (0.2126 * colour.red + 0.7152 * colour.green + 0.0722 * colour.blue) / 257.0;
+}
+
+TEST(KwHList2, DrawsTheSelectedRowInTheSelectColourOfTheLists) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell);
+  for (const char* name : {"first", "second", "third"}) list->appendTopLevel(new NamedItem(name, true));
+  list->selectRow(1, false);
+  list.settle();
+  Widget area = list->grid()->drawingArea();
+  Display* display = XtDisplay(area);
+  Dimension width = 0;
+  Pixel background = 0;
+  XtVaGetValues(area, XmNwidth, &width, XmNbackground, &background, static_cast<void*>(nullptr));
+  // Right of the texts, in the middle of each row.
+  auto pixelOfRow = [&](int row) {
+    XRectangle rect;
+    EXPECT_TRUE(list->grid()->rowRect(row, &rect));
+    XImage* image = XGetImage(display, XtWindow(area), width - 5, rect.y + rect.height / 2, 1, 1, AllPlanes, ZPixmap);
+    Pixel pixel = image ? XGetPixel(image, 0, 0) : ~Pixel(0);
+    if (image) XDestroyImage(image);
+    return pixel;
+  };
+  Pixel selected = pixelOfRow(1), unselected = pixelOfRow(0);
+  Widget xmList = XmCreateList(list.holder(), const_cast<char*>("plain"), nullptr, 0);
+  Pixel listSelect = 0;
+  XtVaGetValues(xmList, XmNselectColor, &listSelect, static_cast<void*>(nullptr));
+  XtDestroyWidget(xmList);
+  EXPECT_EQ(unselected, background);
+  EXPECT_EQ(selected, listSelect);
+  EXPECT_NE(selected, unselected);
+  std::printf("selected row %#lx (luminance %.1f), unselected %#lx (%.1f)\n", selected,
+              luminance(display, selected), unselected, luminance(display, unselected));
 }
 
 TEST(TclwKwHListWidget, OptionsReachTheList) {

@@ -1,4 +1,4 @@
-#include "tests/widgets/WidgetTestSupport.h"
+#include "tests/widgets/ListTestSupport.h"
 
 #include <Xm/CascadeBG.h>
 #include <Xm/Form.h>
@@ -6,7 +6,15 @@
 #include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
 
+#include <string>
+
+#include "widgets/KwArgList.h"
+#include "widgets/KwComboBox2.h"
+#include "widgets/KwHList2.h"
+#include "widgets/KwList.h"
+#include "widgets/KwTreeGrid.h"
 #include "widgets/KwUtil.h"
+#include "widgets/KwXmList.h"
 
 namespace {
 
@@ -155,4 +163,102 @@ TEST(KwUtil, WheelScrollingMovesByAQuarterSlider) {
   KwRemoveWheelScrolling(record);
   release(form, Button4);
   EXPECT_EQ(wheel.calls, 2);
+}
+
+namespace {
+
+class WheelItem : public KwHListItem {
+public:
+  explicit WheelItem(int n) : text_(KtStr().sprintf("take %04d", n)) {}
+  KtStr text() const override { return text_; }
+  KwHListItem* duplicate(const KwHListItem*) const override { return nullptr; }
+
+private:
+  KtStr text_;
+};
+
+// One notch of the wheel over the window (button 4 up, 5 down) through xdotool.
+void notch(XtAppContext app, Widget over, const char* button) {
+  ASSERT_TRUE(listtest::xdotool(app, XtDisplay(over), {"mousemove", "--window", listtest::windowOf(over), "20", "20",
+                                                       "click", button}));
+}
+
+int topPosition(Widget list) {
+  int top = 0;
+  XtVaGetValues(list, XmNtopItemPosition, &top, static_cast<void*>(nullptr));
+  return top;
+}
+
+}  // namespace
+
+// Real wheel clicks move a list of 2,000 showing 20 rows by 5, a hierarchical
+// list alike, and a combo box's popup list of 6 rows by 1: the toolkit's own
+// wheel handling adds nothing.
+TEST(KwUtil, OneWheelNotchScrollsAQuarterOfTheViewInEveryList) {
+  ZTCL_WIDGET_SHELL(shell);
+  ZTCL_REQUIRE_XDOTOOL();
+  XtVaSetValues(shell.shell(), XmNx, 0, XmNy, 0, static_cast<void*>(nullptr));
+  Widget area = XtVaCreateManagedWidget("area", xmFormWidgetClass, shell.shell(), XmNwidth, 700, XmNheight, 500,
+                                        XmNresizePolicy, XmRESIZE_NONE, static_cast<void*>(nullptr));
+  KwList list;
+  list.setVisibleItemCount(20);
+  list.create(area, "list");
+  KtArray<KtStr> texts;
+  KtArray<void*> data;
+  for (int i = 0; i < 2000; ++i) {
+    texts.append(KtStr().sprintf("take %04d", i));
+    data.append(nullptr);
+  }
+  list.appendItems(texts, data);
+  list.refreshAndManage();
+  KwHList2 hlist;
+  hlist.setVisibleRowCount(20);
+  KwArgList right;
+  right.attachWidget("L", list.topForm());
+  hlist.create(area, "hlist", right);
+  for (int i = 0; i < 2000; ++i) hlist.appendTopLevel(new WheelItem(i));
+  hlist.refreshAndManage();
+  KwComboBox2 box;
+  box.setVisibleItemCount(6);
+  KwArgList below;
+  below.attachWidget("L", list.topForm());
+  below.attachWidget("T", hlist.widget());
+  box.create(area, "combo", below);
+  for (int i = 0; i < 30; ++i) box.addItem(KtStr().sprintf("item %02d", i).chars(), nullptr);
+  box.manage();
+  XtRealizeWidget(shell.shell());
+  XtAppContext app = shell.app();
+  listtest::settle(app, XtDisplay(area), 300);
+
+  Widget xmList = list.listWidget();
+  notch(app, xmList, "5");
+  int listStep = topPosition(xmList) - 1;
+  EXPECT_EQ(listStep, 5);
+  notch(app, xmList, "5");
+  EXPECT_EQ(topPosition(xmList), 11);
+  notch(app, xmList, "4");
+  EXPECT_EQ(topPosition(xmList), 6);
+
+  Widget rows = hlist.grid()->drawingArea();
+  notch(app, rows, "5");
+  int hlistStep = hlist.grid()->topRow();
+  EXPECT_EQ(hlistStep, 5);
+  notch(app, rows, "5");
+  EXPECT_EQ(hlist.grid()->topRow(), 10);
+  notch(app, rows, "4");
+  EXPECT_EQ(hlist.grid()->topRow(), 5);
+
+  XtCallCallbacks(box.arrowButton(), XmNactivateCallback, nullptr);
+  listtest::settle(app, XtDisplay(area), 300);
+  ASSERT_TRUE(box.isOpen());
+  Widget popupList = box.xmList()->widget();
+  notch(app, popupList, "5");
+  int popupStep = topPosition(popupList) - 1;
+  EXPECT_EQ(popupStep, 1);
+  notch(app, popupList, "5");
+  EXPECT_EQ(topPosition(popupList), 3);
+  notch(app, popupList, "4");
+  EXPECT_EQ(topPosition(popupList), 2);
+  EXPECT_TRUE(box.isOpen());
+  std::printf("rows per notch: list %d, hierarchical list %d, combo box popup %d\n", listStep, hlistStep, popupStep);
 }

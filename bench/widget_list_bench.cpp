@@ -1,0 +1,183 @@
+// Prints how the cost of the list commands grows with the number of items:
+// selecting every position of a list (selectitempositions) and of a
+// hierarchical list, filling a hierarchical list item by item (additem), and
+// removing items from the middle of a full one (removeitem). Each runs at
+// 10,000 and 40,000 items, each size in a fresh process (this program started
+// again with "--one <operation> <size>"), through the script commands on
+// shown widgets of a private Xvfb, timed around the operation alone. The
+// slope is that of log time against log size (best of three runs of each
+// size); 1 is linear growth, 2 quadratic. The CPU time's slope stands beside it.
+//
+//   widget_list_bench [operation ...]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Intrinsic.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "app/ZTclAppObject.h"
+#include "bench/BenchDisplay.h"
+#include "shell/TclHandler.h"
+#include "shell/XtAppHolder.h"
+
+namespace {
+
+// An operation: a set-up script and the timed script, both with %N for the size.
+struct Operation {
+  const char* name;
+  const char* setup;
+  const char* timed;
+};
+
+const Operation kOperations[] = {
+    {"list_select_all",
+     ".widget.createform f -managed; .widget.f.createkwlist l -selectionPolicy multiple -visibleItemCount 20\n"
+     "for {set i 1} {$i <= %N} {incr i} {.widget.f.l.additem \"take $i\"; lappend rows $i}\n"
+     ".widget.f.l.manage",
+     ".widget.f.l.selectitempositions $rows"},
+    {"hlist_select_all",
+     ".widget.createform f -managed; .widget.f.createkwhlist h -selectionPolicy multiple -visibleItemCount 20\n"
+     "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\"; lappend rows $i}\n"
+     ".widget.f.h.manage",
+     ".widget.f.h.selectitempositions $rows"},
+    {"hlist_add",
+     ".widget.createform f -managed; .widget.f.createkwhlist h -visibleItemCount 20; .widget.f.h.manage",
+     "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\"}"},
+    {"hlist_add_children",
+     ".widget.createform f -managed; .widget.f.createkwhlist h -visibleItemCount 20; .widget.f.h.manage\n"
+     "for {set i 0} {$i < 100} {incr i} {.widget.f.h.additem \"subject $i\"}",
+     "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\" [expr {$i % 100}]}"},
+    // Twenty items from the middle: each removal's own cost, which grows with the list.
+    {"hlist_remove_20",
+     ".widget.createform f -managed; .widget.f.createkwhlist h -visibleItemCount 20\n"
+     "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\"}; .widget.f.h.manage",
+     "for {set i 0} {$i < 20} {incr i} {.widget.f.h.removeitem [expr {%N / 2 + $i}]}"},
+};
+
+const int kSizes[] = {10000, 40000};
+const int kRounds = 3;
+
+std::string substitute(std::string text, int n) {
+  for (size_t at; (at = text.find("%N")) != std::string::npos;) text.replace(at, 2, std::to_string(n));
+  return text;
+}
+
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Handles what the server has sent, so that the widgets are drawn and idle.
+void settle(XtAppContext app, Display* display) {
+  for (int i = 0; i < 3; ++i) {
+    XSync(display, False);
+    while (XtAppPending(app) & XtIMXEvent) XtAppProcessEvent(app, XtIMXEvent);
+  }
+}
+
+// Child mode: runs one operation at one size and prints its seconds, wall and CPU.
+int runOne(const Operation& op, int n) {
+  setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
+  char program[] = "widget_list_bench";
+  char* args[] = {program, nullptr};
+  XtAppHolder holder(1, args, program);
+  ZTclAppObject root(&holder);
+  TclHandler* handler = new TclHandler;
+  handler->setRoot(&root);
+  ZTclAppObject::registerCommands(handler);
+  TclInterp* interp = handler->interp();
+  std::string setup = substitute(op.setup, n);
+  std::string timed = substitute(op.timed, n);
+  bool ok = interp->eval(("proc setup {} {global rows; " + setup + "}").c_str()) == 0 &&
+            interp->eval(("proc timed {} {global rows; " + timed + "}").c_str()) == 0 &&
+            interp->eval("setup") == 0;
+  if (ok) {
+    XtRealizeWidget(holder.shell());
+    settle(holder.appContext(), XtDisplay(holder.shell()));
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  double c0 = cpuSeconds();
+  ok = ok && interp->eval("timed") == 0;
+  if (ok) settle(holder.appContext(), XtDisplay(holder.shell()));  // the redraw it asked for
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double cpu = cpuSeconds() - c0;
+  if (!ok)
+    std::printf("failed: %s\n", interp->resultChars());
+  else
+    std::printf("%.6f %.6f\n", seconds, cpu);
+  std::fflush(stdout);
+  _exit(ok ? 0 : 1);
+}
+
+std::string selfPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = '\0';
+  return path;
+}
+
+// Seconds of one child run, with its CPU seconds in *cpu; -1 on failure.
+double timeChild(const std::string& self, const Operation& op, int n, double* cpu) {
+  std::string command = self + " --one " + op.name + " " + std::to_string(n);
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char line[256] = "";
+  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
+  int status = pclose(p);
+  double seconds = -1;
+  if (status != 0 || std::sscanf(line, "%lf %lf", &seconds, cpu) != 2) {
+    std::printf("%s at %d: %s", op.name, n, line);
+    return -1;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+    for (const Operation& op : kOperations)
+      if (std::strcmp(op.name, argv[2]) == 0) return runOne(op, std::atoi(argv[3]));
+    return 2;
+  }
+  XvfbServer server;
+  if (!useBenchDisplay(server)) return 1;
+  const std::string self = selfPath();
+  bool ok = true;
+  std::printf("%-20s %8s %8s %11s %11s %6s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms",
+              "slope", "small cpu", "large cpu", "slope");
+  for (const Operation& op : kOperations) {
+    bool wanted = argc == 1;
+    for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], op.name) == 0;
+    if (!wanted) continue;
+    // The best of a few runs of each size, sizes interleaved.
+    double a = -1, b = -1, ca = -1, cb = -1;
+    for (int round = 0; round < kRounds; ++round) {
+      double cpuA = 0, cpuB = 0;
+      double ta = timeChild(self, op, kSizes[0], &cpuA);
+      double tb = timeChild(self, op, kSizes[1], &cpuB);
+      if (ta > 0 && (a < 0 || ta < a)) a = ta;
+      if (tb > 0 && (b < 0 || tb < b)) b = tb;
+      if (ta > 0 && cpuA > 0 && (ca < 0 || cpuA < ca)) ca = cpuA;
+      if (tb > 0 && cpuB > 0 && (cb < 0 || cpuB < cb)) cb = cpuB;
+    }
+    if (a <= 0 || b <= 0 || ca <= 0 || cb <= 0) {
+      ok = false;
+      continue;
+    }
+    double sizes = std::log(double(kSizes[1]) / kSizes[0]);
+    std::printf("%-20s %8d %8d %11.1f %11.1f %6.2f %11.1f %11.1f %6.2f\n", op.name, kSizes[0], kSizes[1], a * 1e3,
+                b * 1e3, std::log(b / a) / sizes, ca * 1e3, cb * 1e3, std::log(cb / ca) / sizes);
+    std::fflush(stdout);
+  }
+  return ok ? 0 : 1;
+}

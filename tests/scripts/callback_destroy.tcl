@@ -1,0 +1,148 @@
+# Callback scripts that destroy their own widget, the form that holds it, or
+# the whole widget tree, from every kind of callback of the lists, the
+# hierarchical list, the dialogs and the plain widgets, set off by commands
+# and by real input (xdotool): ztcl goes on and ends normally, and nothing
+# that would have followed the callback runs.
+# Usage: callback_destroy.tcl self|form|root [ztcl]. With root every row runs
+# in a ztcl of its own, since nothing is left once .widget is gone.
+lassign $argv target ztcl only
+
+# name, build (makes .widget.f.w with the callback script "hit"), trigger
+set rows {
+  list-selectitem {
+    .widget.f.createkwlist w -visibleItemCount 3 -columns 12 -select hit
+    additems
+  } {.widget.f.w.selectitem b}
+  list-selectitemposition {
+    .widget.f.createkwlist w -visibleItemCount 3 -columns 12 -select hit
+    additems
+  } {.widget.f.w.selectitemposition 2}
+  list-click {
+    .widget.f.createkwlist w -visibleItemCount 3 -columns 12 -select hit
+    additems
+  } {click 40 43}
+  list-default {
+    .widget.f.createkwlist w -visibleItemCount 3 -columns 12 -default hit
+    additems
+  } {click 40 26 2}
+  list-button {
+    .widget.f.createkwlist w -visibleItemCount 3 -columns 12 -buttons {{Go hit}}
+    additems
+  } {click 75 102}
+  list-default-button {
+    .widget.f.createkwlist w -visibleItemCount 3 -columns 12 -buttons {{Go hit -double_click_default} {Again followed -double_click_default}} \
+        -default followed
+    additems
+  } {click 40 26 2}
+  hlist-click {
+    .widget.f.createkwhlist w -visibleItemCount 3 -select hit
+    additems
+  } {click 60 20}
+  hlist-selectitem {
+    .widget.f.createkwhlist w -visibleItemCount 3 -select hit
+    additems
+  } {.widget.f.w.selectitem 1}
+  hlist-selectitemposition {
+    .widget.f.createkwhlist w -visibleItemCount 3 -select hit
+    additems
+  } {.widget.f.w.selectitemposition 2}
+  hlist-button {
+    .widget.f.createkwhlist w -visibleItemCount 3 -buttons {{Go hit}}
+    additems
+  } {click 125 114}
+  hlist-default-button {
+    .widget.f.createkwhlist w -visibleItemCount 3 \
+        -buttons {{Go hit -double_click_default} {Again followed -double_click_default}}
+    additems
+  } {click 60 20 2}
+  dialog-ok {
+    .widget.f.createkwdialog w -buttonType okApplyCancel -dialogTitle Destroying -okCallback hit
+  } {press Destroying}
+  dialog-apply {
+    .widget.f.createkwdialog w -buttonType applyCancel -dialogTitle Destroying -applyCallback hit
+  } {press Destroying}
+  dialog-ok-applies {
+    .widget.f.createkwdialog w -buttonType okApplyCancel -dialogTitle Destroying -applyCallback hit \
+        -cancelCallback followed
+  } {press Destroying}
+  dialog-close {
+    .widget.f.createkwdialog w -buttonType close -dialogTitle Destroying -cancelCallback hit
+  } {press Destroying}
+  pushbutton-activate {
+    .widget.f.createpushbutton w -managed -labelString Push -activate hit
+  } {click 15 10}
+  toggle-setstate {
+    .widget.f.createtogglebutton w -managed -labelString Toggle -valueChanged hit
+  } {.widget.f.w.setstate 1 1}
+  toggle-click {
+    .widget.f.createtogglebutton w -managed -labelString Toggle -valueChanged hit
+  } {click 15 10}
+  textfield-setstring {
+    .widget.f.createtextfield w -managed -valueChanged hit
+  } {.widget.f.w.setstring changed}
+  textfield-return {
+    .widget.f.createtextfield w -managed -activate hit
+  } {click 20 10; exec xdotool key Return}
+}
+
+proc additems {} { foreach item {a b c} { .widget.f.w.additem $item } }
+proc hit {} {
+  incr ::hits
+  switch $::target {
+    self {.widget.f.w.destroy}
+    form {.widget.f.destroy}
+    default {.widget.destroy}
+  }
+}
+proc followed {} { incr ::afters }
+# Clicks (count times) at x y of the main window, where the form lies.
+proc click {x y {count 1}} {
+  set window [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
+  exec xdotool mousemove --window $window $x $y click --repeat $count --delay 80 1
+}
+# Presses the focused (first) button of the dialog titled title.
+proc press {title} {
+  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  exec xdotool windowfocus --sync $window key space
+}
+
+set ::steps {}
+proc then {delay script} { lappend ::steps $delay $script }
+proc run {} {
+  if {[llength $::steps] == 0} { exit 0 }
+  set ::steps [lassign $::steps delay script]
+  after $delay [list after idle "$script; run"]
+}
+proc row {name build trigger} {
+  then 50 [list apply {{build} {
+    set ::hits 0
+    set ::afters 0
+    .widget.createform f -managed -width 300 -height 200
+    eval $build
+    .widget.f.w.manage
+  }} $build]
+  then 400 [list apply {{name trigger} {
+    if {[catch $trigger message]} { puts "$name: $message" }
+  }} $name $trigger]
+  then 400 [list apply {{name} {
+    puts "$name: callbacks $::hits, after it $::afters, went on"
+    catch {.widget.f.destroy}
+  }} $name]
+}
+
+if {$target eq "root" && $only eq ""} {
+  foreach {name build trigger} $rows {
+    set status [catch {exec $ztcl [info script] root $ztcl $name 2>@1} output options]
+    puts $output
+    if {$status} { puts "$name: [dict get $options -errorcode]" }
+  }
+  exit 0
+}
+# A widget for the main loop to show before the first row.
+.widget.createform start -managed -width 300 -height 200
+then 300 {.widget.start.destroy}
+foreach {name build trigger} $rows {
+  if {$only eq "" || $only eq $name} { row $name $build $trigger }
+}
+run
+.main_loop
