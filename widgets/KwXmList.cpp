@@ -1,6 +1,7 @@
 #include "widgets/KwXmList.h"
 
 #include <Xm/List.h>
+#include <Xm/ListP.h>
 
 #include <algorithm>
 
@@ -198,23 +199,26 @@ bool KwXmList::selectPositions(const int* positions, int n, bool notify) {
   XtVaGetValues(list_, XmNselectionPolicy, &policy, XmNitemCount, &count, static_cast<void*>(nullptr));
   bool allValid = true;
   if (policy == XmMULTIPLE_SELECT || policy == XmEXTENDED_SELECT) {
-    // The whole selection in one step: one redisplay, not one per item.
-    std::vector<char> chosen(size_t(count) + 1, 0);
+    // The whole selection in one step and one redisplay. Setting the
+    // selected positions as a resource would look each item up in them, so
+    // the items' own records are marked and the list rebuilds its selection
+    // from them.
+    XmListDeselectAllItems(list_);
+    ElementPtr* elements = reinterpret_cast<XmListWidget>(list_)->list.InternalList;
+    bool any = false;
     for (int i = 0; i < n; ++i) {
       int p = positions[i];
-      if (p < 1 || p > count)
+      if (p < 1 || p > count) {
         allValid = false;
-      else
-        chosen[size_t(p)] = 1;
+        continue;
+      }
+      elements[p - 1]->selected = elements[p - 1]->last_selected = True;
+      any = true;
     }
-    std::vector<int> selected;
-    for (int p = 1; p <= count; ++p)
-      if (chosen[size_t(p)]) selected.push_back(p);
-    // From an empty selection: the list then holds no earlier selected texts to compare.
-    XmListDeselectAllItems(list_);
-    if (!selected.empty())
-      XtVaSetValues(list_, XmNselectedPositions, selected.data(), XmNselectedPositionCount, int(selected.size()),
-                    static_cast<void*>(nullptr));
+    if (any) {
+      XmListUpdateSelectedList(list_);
+      if (XtIsRealized(list_)) XClearArea(XtDisplay(list_), XtWindow(list_), 0, 0, 0, 0, True);
+    }
   } else if (n == 0) {
     XmListDeselectAllItems(list_);
   } else if (positions[0] >= 1 && positions[0] <= count) {

@@ -257,3 +257,48 @@ TEST(KwListItems, SelectsAndReplacesThroughTheRecord) {
   items.release();
   EXPECT_EQ(items.list(), nullptr);
 }
+
+TEST(KwXmList, SelectedPositionsAreDrawnSelectedAtOnce) {
+  ZTCL_WIDGET_SHELL(shell);
+  for (unsigned char policy : {XmMULTIPLE_SELECT, XmEXTENDED_SELECT}) {
+    ListFixture f(shell, policy);
+    XtVaSetValues(f.widget, XmNvisibleItemCount, 4, static_cast<void*>(nullptr));
+    XtManageChild(f.widget);
+    XtRealizeWidget(shell.shell());
+    widgettest::runUntil(shell.app(), [&] {
+      XWindowAttributes attributes;
+      return XGetWindowAttributes(XtDisplay(f.widget), XtWindow(f.widget), &attributes) &&
+             attributes.map_state == IsViewable;
+    });
+    for (int i = 0; i < 5; ++i) {  // the first exposure drawn
+      XSync(XtDisplay(f.widget), False);
+      while (XtAppPending(shell.app())) XtAppProcessEvent(shell.app(), XtIMAll);
+      usleep(20000);
+    }
+    int first[] = {1, 3};
+    f.list->selectPositions(first, 2, false);
+    int positions[] = {4, 2, 2, 9};
+    EXPECT_FALSE(f.list->selectPositions(positions, 4, false));  // 9 is no position
+    EXPECT_EQ(f.selected(), (std::vector<int>{2, 4}));
+    EXPECT_STREQ(f.list->selectedItem(), "b");
+    Pixel select = 0;
+    XtVaGetValues(f.widget, XmNselectColor, &select, static_cast<void*>(nullptr));
+    // A row is drawn selected where the select colour fills the back of its text.
+    auto drawnSelected = [&](int position) {
+      Position x = 0, y = 0;
+      Dimension width = 0, height = 0;
+      XmListPosToBounds(f.widget, position, &x, &y, &width, &height);
+      for (int i = 0; i < width; ++i)
+        if (listtest::pixelAt(f.widget, x + i, y + height / 2) == select) return true;
+      return false;
+    };
+    const std::vector<bool> expected = {false, true, false, true};
+    std::vector<bool> drawn;
+    widgettest::runUntil(shell.app(), [&] {
+      drawn = {drawnSelected(1), drawnSelected(2), drawnSelected(3), drawnSelected(4)};
+      return drawn == expected;
+    });
+    EXPECT_EQ(drawn, expected) << int(policy);
+    XtUnrealizeWidget(shell.shell());
+  }
+}
