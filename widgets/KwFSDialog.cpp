@@ -1,5 +1,7 @@
 #include "widgets/KwFSDialog.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
@@ -79,6 +81,11 @@ KwFSDialog::~KwFSDialog() {
   delete newDirDialog_;
   newDirDialog_ = nullptr;
   hiddenFiles_.clear();
+}
+
+bool KwFSDialog::created() const {
+  Widget top = widget();
+  return top && selectionText_ && !top->core.being_destroyed;
 }
 
 void KwFSDialog::createContents(Widget area) {

@@ -20,7 +20,9 @@
 //
 // The dialog owns its lists, combo box, paned form and new-directory dialog.
 // When its widgets are destroyed from outside (even during its own modal
-// wait) it touches them no more: every operation that needs them does nothing.
+// wait, or during a question it asks) it touches them no more: every
+// operation that needs them does nothing, and a question or error box it
+// shows meanwhile ends unanswered, which refuses the step.
 
 #include <X11/Intrinsic.h>
 
@@ -142,7 +144,9 @@ public:
   void dirPatternActivated();
 
 private:
-  bool created() const { return widget() != nullptr && selectionText_ != nullptr; }
+  // False from the moment Xt starts destroying the widgets: destroyed from
+  // inside a callback, they are freed only once that callback returns.
+  bool created() const;
   Widget live(Widget w) const { return widget() ? w : nullptr; }
   void setDirectory(const char* path, bool force, bool noHistory);
   // Paths by value: the steps below change the fields they may come from.

@@ -1,5 +1,7 @@
 #include "widgets/KwUtil.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <X11/cursorfont.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Protocols.h>
@@ -294,6 +296,12 @@ int KwWaitForFlag(Widget widget, int* flag) {
   XtAppContext app = XtWidgetToApplicationContext(widget);
   int answer = 1;
   while (!*flag) {
+    // Destroyed inside a callback, Xt frees the widget only when that
+    // callback's dispatch ends: no answer can come before, so stop waiting.
+    if (widget->core.being_destroyed) {
+      answer = 0;
+      break;
+    }
     // A time-out or work procedure may set the flag too: handle one input of
     // any kind, not only X events, and look at the flag again.
     if (gEventProc)
