@@ -258,6 +258,14 @@ bool KwFSDialog::canOk() {
   KtStr text = trimmedLeft(KwTextFieldGetString(selectionText_));
   selectionPath_ = text;
   KtStr dir = KtDirName(text.chars());
+  // Below a file no directory can be used or made.
+  KtStr existing = dir;
+  while (!existing.isNull() && !KtFileExists(existing.chars())) existing = KtDirName(existing.chars());
+  if (!existing.isNull() && !KtIsDirectory(existing.chars())) {
+    KtPushError("%s already exists, but is not a directory.", existing.chars());
+    KwShowPendingMessages(XtParent(selectionText_));
+    return false;
+  }
   if (!dir.isNull() && !KtFileExists(dir.chars())) {
     if (!askCreateDirectory(XtParent(selectionText_), dir)) return false;
     if (!created()) return false;  // destroyed while the question was up

@@ -5,8 +5,9 @@
 // directories it visits in the directory history under its context name, lets
 // the user make directories ("New"), hide files per directory (the "Hidden"
 // popup menu on the file list; the names go to the directory's configuration
-// file) and sort files by name or time, and on OK offers to create a missing
-// directory of the chosen path before asking the accept procedure.
+// file) and sort files by name or time, and on OK refuses a path below a
+// file and offers to create a missing directory of the chosen path before
+// asking the accept procedure.
 //
 // Directories carry a trailing "/" once current. While "Show Hidden" is on,
 // every file-list text starts with two characters, "H " for a hidden file and
@@ -63,7 +64,8 @@ public:
   void show() override;
   // Records the current directory in the history, closes the history popup.
   void hide() override;
-  // The selection line's directory must exist or be created (asked); then the accept procedure.
+  // The selection line's directory must exist or be created (asked), and
+  // must not lie below a file (refused with an error box); then the accept procedure.
   bool canOk() override;
   void createContents(Widget childArea) override;
   // A start directory inside the previous workspace moves to the same place in the new one.

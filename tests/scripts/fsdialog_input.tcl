@@ -7,6 +7,11 @@ proc press {title key} {
   exec xdotool windowfocus --sync $window
   after 300 [list after idle [list exec xdotool key $key]]
 }
+proc typein {title text} {
+  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  exec xdotool windowfocus --sync $window
+  after 300 [list after idle [list exec xdotool type $text]]
+}
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }
@@ -51,4 +56,21 @@ after 100 {
   }
 }
 call {.widget.selectfileforsave -dirspec $dir/a.txt}
+# A path below a file: an error box, and the dialog stays up.
+after 100 {
+  typein "Save File" a.txt/x.mot
+  after 1000 {
+    press "Save File" Return
+    after 1000 {
+      puts "error box: [visible Error], dialog still up: [visible "Save File"]"
+      wmclose Error
+      after 1000 {
+        puts "error box closed: [expr {![visible Error]}], dialog still up: [visible "Save File"]"
+        wmclose "Save File"
+      }
+    }
+  }
+}
+call {.widget.selectfileforsave -dir $dir}
+puts "a.txt still a file: [file isfile $dir/a.txt]"
 exit 0

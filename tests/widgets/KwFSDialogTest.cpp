@@ -321,6 +321,39 @@ TEST(KwFSDialog, OkOffersToCreateAMissingDirectoryThenAsksTheAcceptProcedure) {
   }
 }
 
+// A path whose directory part is a file, or lies below one, is refused in an
+// error box naming the file: no question, no accept procedure, the dialog stays up.
+TEST(KwFSDialog, OkRefusesAPathBelowAFile) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  std::string file = tree.dir / "a.txt";
+  struct Case {
+    const char* name;
+    bool refused;
+  } cases[] = {{"a.txt/x.mot", true}, {"a.txt/deeper/x.mot", true}, {"sub/x.mot", false}};
+  for (const Case& c : cases) {
+    KwFSDialog dialog;
+    int asked = 0;
+    dialog.clientData = &asked;
+    dialog.setAcceptProc([](KwFSDialog*, void* data) { return ++*static_cast<int*>(data); });
+    open(dialog, shell.shell(), tree.dir.path());
+    KwTextFieldSetString(dialog.selectionText(), (tree.dir / c.name).c_str());
+    std::string shown;
+    widgettest::BoxDriver error(shell.shell(), "exceptionDialog", [&](Widget box) {
+      shown = KwTextGetString(XtNameToWidget(box, "*text")).chars();
+      dialogtest::press(XtNameToWidget(box, "*CloseBtn"));
+    });
+    widgettest::BoxDriver question(shell.shell(), "questionMessageBox",
+                                   [&](Widget box) { widgettest::press(box, XmDIALOG_CANCEL_BUTTON); });
+    dialog.ok();
+    EXPECT_EQ(shown, c.refused ? file + " already exists, but is not a directory." : "") << c.name;
+    EXPECT_FALSE(question.done()) << c.name;
+    EXPECT_EQ(asked, c.refused ? 0 : 1) << c.name;
+    EXPECT_EQ(dialog.accepted(), !c.refused) << c.name;
+    EXPECT_EQ(dialog.isShown(), c.refused) << c.name;
+  }
+}
+
 TEST(KwFSDialog, HistoryRemembersDirectoriesThatStillExist) {
   ZTCL_WIDGET_SHELL(shell);
   Tree tree;
