@@ -255,7 +255,7 @@ void KwFSDialog::hide() {
 
 bool KwFSDialog::canOk() {
   if (!created()) return false;
-  KtStr text = trimmedLeft(KwTextFieldGetString(selectionText_));
+  KtStr text = selectionLine();
   selectionPath_ = text;
   KtStr dir = KtDirName(text.chars());
   // Below a file no directory can be used or made.
@@ -294,7 +294,7 @@ void KwFSDialog::setPattern(const KtStr& pattern) {
 }
 
 KtStr KwFSDialog::selectionPath() {
-  if (created()) selectionPath_ = trimmedLeft(KwTextFieldGetString(selectionText_));
+  if (created()) selectionPath_ = selectionLine();
   return selectionPath_.isNull() ? KtStr("") : selectionPath_;
 }
 
@@ -306,7 +306,7 @@ KtArray<KtStr> KwFSDialog::selectedPaths() {
     for (int i = 0; i < texts.count(); ++i) paths.append(KtJoinPath(currentDir_, itemName(texts[i].chars())));
     return paths;
   }
-  KtStr text = created() ? trimmedLeft(KwTextFieldGetString(selectionText_)) : trimmedLeft(selectionPath_);
+  KtStr text = created() ? selectionLine() : trimmedLeft(selectionPath_);
   if (text.length() > 0) paths.append(text);
   return paths;
 }
@@ -339,7 +339,25 @@ int KwFSDialog::runModalWithState(KwFSDialogState& state) {
 }
 
 void KwFSDialog::setSelectionText(const char* text) {
-  if (created()) KwTextFieldSetString(selectionText_, text ? text : "");
+  if (!created()) return;
+  KtStr line(text ? text : "");
+  selectionShown_ = line;
+  char* now = XmTextFieldGetString(selectionText_);
+  bool same = now && line == now;
+  XtFree(now);
+  if (same) return;
+  XmTextFieldSetString(selectionText_, const_cast<char*>(line.chars()));
+  XmTextFieldSetInsertionPosition(selectionText_, XmTextPosition(line.length()));
+}
+
+KtStr KwFSDialog::selectionLine() const {
+  char* now = XmTextFieldGetString(selectionText_);
+  KtStr line(now ? now : "");
+  XtFree(now);
+  bool written = line == selectionShown_;
+  line.trimLeft();
+  if (!written) line.trimRight();
+  return line;
 }
 
 void KwFSDialog::addToHistory(const KtStr& dir) {

@@ -90,8 +90,9 @@ public:
   // While the dialog is not shown only the selection line changes; shown, the
   // dialog goes to the path and selects it in the lists.
   void setSelectionPath(const KtStr& path) { setSelectionPath(path, true); }
-  // The selection line without leading white space, stored as the selection
-  // path; "" when there is none.
+  // The selection line without leading white space (and, when typed, without
+  // trailing white space; a chosen name keeps its blanks), stored as the
+  // selection path; "" when there is none.
   KtStr selectionPath();
   // Several selected files: each joined to the current directory, in list
   // order; otherwise the selection line (none when it is empty).
@@ -153,7 +154,12 @@ private:
   void setDirectory(const char* path, bool force, bool noHistory);
   // Paths by value: the steps below change the fields they may come from.
   void setSelectionPath(KtStr path, bool textOnly);
+  // Writes the selection line as it is, blanks included, and remembers it.
   void setSelectionText(const char* text);
+  // The selection line without leading white space; trailing white space
+  // goes too once the user has edited it, never from a text the dialog wrote
+  // (a listed name may end in blanks). Requires: created.
+  KtStr selectionLine() const;
   void addToHistory(const KtStr& dir);
   void reloadHistory();
   bool askCreateDirectory(Widget parent, const KtStr& path);
@@ -201,6 +207,7 @@ private:
   KtStr pattern_ = "*";
   KtStr dirPattern_ = "*";
   KtStr selectionPath_;
+  KtStr selectionShown_ = "";  // what setSelectionText last wrote
   KtStr context_ = "Default";
   int sortMode_ = 1;
   KwFSDialogAcceptProc acceptProc_ = nullptr;

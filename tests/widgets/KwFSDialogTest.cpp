@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/KtDirConfig.h"
 #include "base/KtDirHistLib.h"
 #include "base/KtEnv.h"
+#include "base/KtFileUtil.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/KwFSDialog.h"
 #include "widgets/KwStrDialog.h"
@@ -188,6 +190,44 @@ TEST(KwFSDialog, SelectionLineFollowsTheFileList) {
   EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path());
   dialog.setSelectionPath((tree.dir / "sub").c_str());
   EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path() + "sub/");
+}
+
+// A name chosen from the list, or set by the owner, comes back exactly, its
+// blanks included, also after a rescan; a typed path loses the white space around it.
+TEST(KwFSDialog, ChosenNamesKeepTheirBlanksTypedPathsLoseThem) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  touch(tree.dir / "d.txt ");
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  KwXmList* files = dialog.fileList().xmList();
+  const std::string blank = tree.path() + "d.txt ";
+  struct Case {
+    const char* how;
+    std::function<void()> step;
+    std::string path;
+  } cases[] = {
+      {"chosen", [&] { files->selectPos(files->itemPosition("d.txt "), true); }, blank},
+      {"rescanned", [&] { dialog.scanDirectory(); }, blank},
+      {"typed", [&] { XmTextFieldSetString(dialog.selectionText(), const_cast<char*>(("  " + blank + " ").c_str())); },
+       tree.path() + "d.txt"},
+      {"set", [&] { dialog.setSelectionPath(blank.c_str()); }, blank},
+  };
+  for (const Case& c : cases) {
+    c.step();
+    EXPECT_EQ(std::string(dialog.selectionPath().chars()), c.path) << c.how;
+    KtArray<KtStr> paths = dialog.selectedPaths();
+    ASSERT_EQ(paths.count(), 1) << c.how;
+    EXPECT_EQ(std::string(paths[0].chars()), c.path) << c.how;
+  }
+  int accepted = 0;
+  dialog.clientData = &accepted;
+  dialog.setAcceptProc([](KwFSDialog* self, void* data) {
+    *static_cast<int*>(data) = KtFileExists(self->selectionPath().chars());
+    return 1;
+  });
+  dialog.ok();
+  EXPECT_TRUE(accepted);
 }
 
 TEST(KwFSDialog, SortByTimeListsTheNewestFirst) {
