@@ -59,6 +59,12 @@ Widget makeTitleToggle(Widget parent, const char* name, const char* text, bool s
   return KwCreateManagedWidgetFromList(XmCreateToggleButton, parent, name, args);
 }
 
+int preferredWidth(Widget w) {
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(w, nullptr, &preferred);
+  return preferred.width;
+}
+
 KtStr trimmedLeft(KtStr text) {
   if (text.isNull()) return KtStr("");
   text.trimLeft();
@@ -218,6 +224,10 @@ void KwFSDialog::createContents(Widget area) {
   args.attachForm("TB");
   showHiddenToggle_ = makeTitleToggle(fileTitle, "showHiddenToggle", "Show Hidden", false, args);
   addCallback(showHiddenToggle_, XmNvalueChangedCallback, &KwFSDialog::showHiddenChanged, nullptr);
+  // The sash stops where the title row would no longer show "Files" and its
+  // buttons whole: their natural widths, with a gap as wide as the one before "Sort By:".
+  panes_.rightMinimum = preferredWidth(fileList_.titleLabel()) + 10 + preferredWidth(showHiddenToggle_) + 10 +
+                        preferredWidth(sortLabel) + preferredWidth(radioBox);
   fileList_.refreshAndManage();
   panes_.manage();
 }
@@ -235,6 +245,8 @@ void KwFSDialog::show() {
   XmToggleButtonSetState(sortByTimeToggle_, sortMode_ == 2, False);
   reloadHistory();
   KwDialogBase::show();
+  // Shown, the panes keep the file list's title row whole.
+  if (created()) panes_.layout(false, 0);
   if (selectionPath_.isNull()) {
     if (currentDir_.isNull()) currentDir_ = defaultDirectory();
     setSelectionText(currentDir_.chars());

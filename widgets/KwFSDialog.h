@@ -9,6 +9,9 @@
 // file and offers to create a missing directory of the chosen path before
 // asking the accept procedure.
 //
+// The sash between the lists stops where the file list's title row ("Files",
+// "Show Hidden", "Sort By:" and its toggles) would no longer show whole.
+//
 // Directories carry a trailing "/" once current. While "Show Hidden" is on,
 // every file-list text starts with two characters, "H " for a hidden file and
 // two blanks for the others; itemName strips them.
@@ -59,8 +62,9 @@ public:
   KwFSDialog();
   ~KwFSDialog() override;
 
-  // The first show fixes the start directory; every show reloads the history
-  // and goes to the selection path (the current directory when there is none).
+  // The first show fixes the start directory; every show reloads the history,
+  // goes to the selection path (the current directory when there is none) and
+  // lays the panes out so that the file list's title row shows whole.
   void show() override;
   // Records the current directory in the history, closes the history popup.
   void hide() override;
