@@ -1,5 +1,7 @@
 #include "widgets/KwFSDialog.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
@@ -57,6 +59,12 @@ Widget makeTitleToggle(Widget parent, const char* name, const char* text, bool s
   return KwCreateManagedWidgetFromList(XmCreateToggleButton, parent, name, args);
 }
 
+int preferredWidth(Widget w) {
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(w, nullptr, &preferred);
+  return preferred.width;
+}
+
 KtStr trimmedLeft(KtStr text) {
   if (text.isNull()) return KtStr("");
   text.trimLeft();
@@ -79,6 +87,11 @@ KwFSDialog::~KwFSDialog() {
   delete newDirDialog_;
   newDirDialog_ = nullptr;
   hiddenFiles_.clear();
+}
+
+bool KwFSDialog::created() const {
+  Widget top = widget();
+  return top && selectionText_ && !top->core.being_destroyed;
 }
 
 void KwFSDialog::createContents(Widget area) {
@@ -211,6 +224,10 @@ void KwFSDialog::createContents(Widget area) {
   args.attachForm("TB");
   showHiddenToggle_ = makeTitleToggle(fileTitle, "showHiddenToggle", "Show Hidden", false, args);
   addCallback(showHiddenToggle_, XmNvalueChangedCallback, &KwFSDialog::showHiddenChanged, nullptr);
+  // The sash stops where the title row would no longer show "Files" and its
+  // buttons whole: their natural widths, with a gap as wide as the one before "Sort By:".
+  panes_.rightMinimum = preferredWidth(fileList_.titleLabel()) + 10 + preferredWidth(showHiddenToggle_) + 10 +
+                        preferredWidth(sortLabel) + preferredWidth(radioBox);
   fileList_.refreshAndManage();
   panes_.manage();
 }
@@ -228,6 +245,8 @@ void KwFSDialog::show() {
   XmToggleButtonSetState(sortByTimeToggle_, sortMode_ == 2, False);
   reloadHistory();
   KwDialogBase::show();
+  // Shown, the panes keep the file list's title row whole.
+  if (created()) panes_.layout(false, 0);
   if (selectionPath_.isNull()) {
     if (currentDir_.isNull()) currentDir_ = defaultDirectory();
     setSelectionText(currentDir_.chars());
@@ -248,9 +267,17 @@ void KwFSDialog::hide() {
 
 bool KwFSDialog::canOk() {
   if (!created()) return false;
-  KtStr text = trimmedLeft(KwTextFieldGetString(selectionText_));
+  KtStr text = selectionLine();
   selectionPath_ = text;
   KtStr dir = KtDirName(text.chars());
+  // Below a file no directory can be used or made.
+  KtStr existing = dir;
+  while (!existing.isNull() && !KtFileExists(existing.chars())) existing = KtDirName(existing.chars());
+  if (!existing.isNull() && !KtIsDirectory(existing.chars())) {
+    KtPushError("%s already exists, but is not a directory.", existing.chars());
+    KwShowPendingMessages(XtParent(selectionText_));
+    return false;
+  }
   if (!dir.isNull() && !KtFileExists(dir.chars())) {
     if (!askCreateDirectory(XtParent(selectionText_), dir)) return false;
     if (!created()) return false;  // destroyed while the question was up
@@ -279,7 +306,7 @@ void KwFSDialog::setPattern(const KtStr& pattern) {
 }
 
 KtStr KwFSDialog::selectionPath() {
-  if (created()) selectionPath_ = trimmedLeft(KwTextFieldGetString(selectionText_));
+  if (created()) selectionPath_ = selectionLine();
   return selectionPath_.isNull() ? KtStr("") : selectionPath_;
 }
 
@@ -291,7 +318,7 @@ KtArray<KtStr> KwFSDialog::selectedPaths() {
     for (int i = 0; i < texts.count(); ++i) paths.append(KtJoinPath(currentDir_, itemName(texts[i].chars())));
     return paths;
   }
-  KtStr text = created() ? trimmedLeft(KwTextFieldGetString(selectionText_)) : trimmedLeft(selectionPath_);
+  KtStr text = created() ? selectionLine() : trimmedLeft(selectionPath_);
   if (text.length() > 0) paths.append(text);
   return paths;
 }
@@ -324,7 +351,25 @@ int KwFSDialog::runModalWithState(KwFSDialogState& state) {
 }
 
 void KwFSDialog::setSelectionText(const char* text) {
-  if (created()) KwTextFieldSetString(selectionText_, text ? text : "");
+  if (!created()) return;
+  KtStr line(text ? text : "");
+  selectionShown_ = line;
+  char* now = XmTextFieldGetString(selectionText_);
+  bool same = now && line == now;
+  XtFree(now);
+  if (same) return;
+  XmTextFieldSetString(selectionText_, const_cast<char*>(line.chars()));
+  XmTextFieldSetInsertionPosition(selectionText_, XmTextPosition(line.length()));
+}
+
+KtStr KwFSDialog::selectionLine() const {
+  char* now = XmTextFieldGetString(selectionText_);
+  KtStr line(now ? now : "");
+  XtFree(now);
+  bool written = line == selectionShown_;
+  line.trimLeft();
+  if (!written) line.trimRight();
+  return line;
 }
 
 void KwFSDialog::addToHistory(const KtStr& dir) {

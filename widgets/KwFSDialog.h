@@ -5,8 +5,12 @@
 // directories it visits in the directory history under its context name, lets
 // the user make directories ("New"), hide files per directory (the "Hidden"
 // popup menu on the file list; the names go to the directory's configuration
-// file) and sort files by name or time, and on OK offers to create a missing
-// directory of the chosen path before asking the accept procedure.
+// file) and sort files by name or time, and on OK refuses a path below a
+// file and offers to create a missing directory of the chosen path before
+// asking the accept procedure.
+//
+// The sash between the lists stops where the file list's title row ("Files",
+// "Show Hidden", "Sort By:" and its toggles) would no longer show whole.
 //
 // Directories carry a trailing "/" once current. While "Show Hidden" is on,
 // every file-list text starts with two characters, "H " for a hidden file and
@@ -20,7 +24,9 @@
 //
 // The dialog owns its lists, combo box, paned form and new-directory dialog.
 // When its widgets are destroyed from outside (even during its own modal
-// wait) it touches them no more: every operation that needs them does nothing.
+// wait, or during a question it asks) it touches them no more: every
+// operation that needs them does nothing, and a question or error box it
+// shows meanwhile ends unanswered, which refuses the step.
 
 #include <X11/Intrinsic.h>
 
@@ -56,12 +62,14 @@ public:
   KwFSDialog();
   ~KwFSDialog() override;
 
-  // The first show fixes the start directory; every show reloads the history
-  // and goes to the selection path (the current directory when there is none).
+  // The first show fixes the start directory; every show reloads the history,
+  // goes to the selection path (the current directory when there is none) and
+  // lays the panes out so that the file list's title row shows whole.
   void show() override;
   // Records the current directory in the history, closes the history popup.
   void hide() override;
-  // The selection line's directory must exist or be created (asked); then the accept procedure.
+  // The selection line's directory must exist or be created (asked), and
+  // must not lie below a file (refused with an error box); then the accept procedure.
   bool canOk() override;
   void createContents(Widget childArea) override;
   // A start directory inside the previous workspace moves to the same place in the new one.
@@ -86,8 +94,9 @@ public:
   // While the dialog is not shown only the selection line changes; shown, the
   // dialog goes to the path and selects it in the lists.
   void setSelectionPath(const KtStr& path) { setSelectionPath(path, true); }
-  // The selection line without leading white space, stored as the selection
-  // path; "" when there is none.
+  // The selection line without leading white space (and, when typed, without
+  // trailing white space; a chosen name keeps its blanks), stored as the
+  // selection path; "" when there is none.
   KtStr selectionPath();
   // Several selected files: each joined to the current directory, in list
   // order; otherwise the selection line (none when it is empty).
@@ -142,12 +151,19 @@ public:
   void dirPatternActivated();
 
 private:
-  bool created() const { return widget() != nullptr && selectionText_ != nullptr; }
+  // False from the moment Xt starts destroying the widgets: destroyed from
+  // inside a callback, they are freed only once that callback returns.
+  bool created() const;
   Widget live(Widget w) const { return widget() ? w : nullptr; }
   void setDirectory(const char* path, bool force, bool noHistory);
   // Paths by value: the steps below change the fields they may come from.
   void setSelectionPath(KtStr path, bool textOnly);
+  // Writes the selection line as it is, blanks included, and remembers it.
   void setSelectionText(const char* text);
+  // The selection line without leading white space; trailing white space
+  // goes too once the user has edited it, never from a text the dialog wrote
+  // (a listed name may end in blanks). Requires: created.
+  KtStr selectionLine() const;
   void addToHistory(const KtStr& dir);
   void reloadHistory();
   bool askCreateDirectory(Widget parent, const KtStr& path);
@@ -195,6 +211,7 @@ private:
   KtStr pattern_ = "*";
   KtStr dirPattern_ = "*";
   KtStr selectionPath_;
+  KtStr selectionShown_ = "";  // what setSelectionText last wrote
   KtStr context_ = "Default";
   int sortMode_ = 1;
   KwFSDialogAcceptProc acceptProc_ = nullptr;

@@ -162,11 +162,11 @@ void KwFSDialog::scanDirectory() {
   if (pattern_.isNull() || pattern_.find('/')) pattern_ = "*";
   KwTextFieldSetString(filterText_, (dir + pattern_).chars());
 
-  KtStr text = trimmedLeft(KwTextFieldGetString(selectionText_));
+  KtStr text = selectionLine();
   if (fileList_.selectedCount() < 2 && text.length() > 0 && !text.endsWith("/") && !KtIsDirectory(text.chars()))
-    KwTextFieldSetString(selectionText_, (dir + KtBaseName(text.chars())).chars());
+    setSelectionText((dir + KtBaseName(text.chars())).chars());
   else
-    KwTextFieldSetString(selectionText_, dir.chars());
+    setSelectionText(dir.chars());
   XmTextFieldSetEditable(selectionText_, True);
 
   quietly([&] { KtLoadDirConfig(hiddenFiles_, dir); });
@@ -283,7 +283,7 @@ void KwFSDialog::fileSelectionChanged() {
   if (!created()) return;
   int count = fileList_.selectedCount();
   if (count > 1) {
-    KwTextFieldSetString(selectionText_, "<multiple>");
+    setSelectionText("<multiple>");
     selectionPath_ = KtStr();
     XmTextFieldSetEditable(selectionText_, False);
   } else {
@@ -293,7 +293,7 @@ void KwFSDialog::fileSelectionChanged() {
       fileList_.selectedTexts(texts);
       path = currentDir_ + itemName(texts[0].chars());
     }
-    KwTextFieldSetString(selectionText_, path.chars());
+    setSelectionText(path.chars());
     selectionPath_ = path;
     XmTextFieldSetEditable(selectionText_, True);
   }
@@ -353,6 +353,6 @@ void KwFSDialog::hiddenChanged() {
   } else if (hide) {
     list->deletePos(position);
     fileList_.refresh();
-    KwTextFieldSetString(selectionText_, currentDir_.chars());
+    setSelectionText(currentDir_.chars());
   }
 }

@@ -6,6 +6,8 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/XmP.h>
 
+#include <algorithm>
+
 #include "widgets/KwArgList.h"
 #include "widgets/KwStyle.h"
 
@@ -116,6 +118,10 @@ void KwPanedForm::layout(bool fromDrag, int newLeftWidth) {
     place(leftForm, 0, W, H);
     return;
   }
+  // The right pane keeps its minimum while the left one has width to give,
+  // once shown: the sizes negotiated before are passing ones.
+  int minimum = XtWindow(form) ? rightMinimum : 0;
+  if (L > W - kSashWidth - minimum) L = std::max(0, W - kSashWidth - minimum);
   if (W <= L + kSashWidth) {
     place(leftForm, 0, W < kSashWidth ? 0 : W - kSashWidth, H);
     place(sash, W - kSashWidth, kSashWidth, H);
@@ -131,6 +137,11 @@ void KwPanedForm::layout(bool fromDrag, int newLeftWidth) {
     }
   } else {
     right = R + D;
+  }
+  if (right < minimum && left > 0) {
+    int shift = std::min(minimum - right, left);
+    left -= shift;
+    right += shift;
   }
   place(leftForm, 0, left, H);
   place(sash, left, kSashWidth, H);

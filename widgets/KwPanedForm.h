@@ -3,7 +3,9 @@
 // vertical sash between them. Either pane can be hidden; the other then fills
 // the whole width. Button 1 on the sash drags it while an XOR line shows the
 // new position; on release the left pane takes the new width. On resizes the
-// right pane takes the change, or the left one with keepLeftWidth 0.
+// right pane takes the change, or the left one with keepLeftWidth 0. Neither
+// a drag nor a resize makes the right pane narrower than rightMinimum while
+// the left pane has width to give: the sash stops there.
 // The owner builds its contents in leftForm and rightForm and sets the flags;
 // after changing a hidden flag it calls layout. The resize callback is a
 // member callback of the form; the destructor takes it off while the form
@@ -42,6 +44,7 @@ public:
   int dragStartX = 0;
   int lineX = -1;
   int keepLeftWidth = 1;
+  int rightMinimum = 0;
 
 private:
   void updateManaged();

@@ -342,6 +342,12 @@ int KwWaitForFlag(Widget widget, int* flag) {
   XtAppContext app = XtWidgetToApplicationContext(widget);
   int answer = 1;
   while (!*flag) {
+    // Destroyed inside a callback, Xt frees the widget only when that
+    // callback's dispatch ends: no answer can come before, so stop waiting.
+    if (widget->core.being_destroyed) {
+      answer = 0;
+      break;
+    }
     // A time-out or work procedure may set the flag too: handle one input of
     // any kind, not only X events, and look at the flag again.
     if (gEventProc)

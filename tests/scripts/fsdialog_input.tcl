@@ -7,6 +7,11 @@ proc press {title key} {
   exec xdotool windowfocus --sync $window
   after 300 [list after idle [list exec xdotool key $key]]
 }
+proc typein {title text} {
+  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  exec xdotool windowfocus --sync $window
+  after 300 [list after idle [list exec xdotool type $text]]
+}
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }
@@ -51,4 +56,41 @@ after 100 {
   }
 }
 call {.widget.selectfileforsave -dirspec $dir/a.txt}
+# A path below a file: an error box, and the dialog stays up.
+after 100 {
+  typein "Save File" a.txt/x.mot
+  after 1000 {
+    press "Save File" Return
+    after 1000 {
+      puts "error box: [visible Error], dialog still up: [visible "Save File"]"
+      wmclose Error
+      after 1000 {
+        puts "error box closed: [expr {![visible Error]}], dialog still up: [visible "Save File"]"
+        wmclose "Save File"
+      }
+    }
+  }
+}
+call {.widget.selectfileforsave -dir $dir}
+puts "a.txt still a file: [file isfile $dir/a.txt]"
+
+puts "-- a listed name ending in a blank, chosen with the mouse"
+file mkdir blank
+close [open "blank/c.txt " w]
+set blank [pwd]/blank
+# Clicks on the file list's first item.
+proc clickfile {title count} {
+  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  exec xdotool mousemove --window $window 262 136 click --repeat $count --delay 80 1
+}
+proc bracketed {script} {
+  set code [catch {uplevel 1 $script} result]
+  puts "$code: <[string map [list [pwd] <dir>] $result]>"
+}
+# A double click is OK.
+after 100 {clickfile "Open File" 2}
+bracketed {.widget.selectfileforopen -dir $blank}
+# A click, then Return in the list.
+after 100 {clickfile "Open Files" 1; after 300 {exec xdotool key Return}}
+bracketed {.widget.selectfilesforopen -dir $blank}
 exit 0

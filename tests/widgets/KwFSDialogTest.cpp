@@ -1,4 +1,5 @@
 #include "tests/widgets/DialogTestSupport.h"
+#include "tests/widgets/ListTestSupport.h"
 
 #include <Xm/List.h>
 #include <Xm/TextF.h>
@@ -9,13 +10,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/KtDirConfig.h"
 #include "base/KtDirHistLib.h"
 #include "base/KtEnv.h"
+#include "base/KtFileUtil.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/KwArgList.h"
 #include "widgets/KwFSDialog.h"
 #include "widgets/KwStrDialog.h"
 #include "widgets/KwTextField.h"
@@ -190,6 +194,44 @@ TEST(KwFSDialog, SelectionLineFollowsTheFileList) {
   EXPECT_EQ(std::string(dialog.currentDirectory().chars()), tree.path() + "sub/");
 }
 
+// A name chosen from the list, or set by the owner, comes back exactly, its
+// blanks included, also after a rescan; a typed path loses the white space around it.
+TEST(KwFSDialog, ChosenNamesKeepTheirBlanksTypedPathsLoseThem) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  touch(tree.dir / "d.txt ");
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  KwXmList* files = dialog.fileList().xmList();
+  const std::string blank = tree.path() + "d.txt ";
+  struct Case {
+    const char* how;
+    std::function<void()> step;
+    std::string path;
+  } cases[] = {
+      {"chosen", [&] { files->selectPos(files->itemPosition("d.txt "), true); }, blank},
+      {"rescanned", [&] { dialog.scanDirectory(); }, blank},
+      {"typed", [&] { XmTextFieldSetString(dialog.selectionText(), const_cast<char*>(("  " + blank + " ").c_str())); },
+       tree.path() + "d.txt"},
+      {"set", [&] { dialog.setSelectionPath(blank.c_str()); }, blank},
+  };
+  for (const Case& c : cases) {
+    c.step();
+    EXPECT_EQ(std::string(dialog.selectionPath().chars()), c.path) << c.how;
+    KtArray<KtStr> paths = dialog.selectedPaths();
+    ASSERT_EQ(paths.count(), 1) << c.how;
+    EXPECT_EQ(std::string(paths[0].chars()), c.path) << c.how;
+  }
+  int accepted = 0;
+  dialog.clientData = &accepted;
+  dialog.setAcceptProc([](KwFSDialog* self, void* data) {
+    *static_cast<int*>(data) = KtFileExists(self->selectionPath().chars());
+    return 1;
+  });
+  dialog.ok();
+  EXPECT_TRUE(accepted);
+}
+
 TEST(KwFSDialog, SortByTimeListsTheNewestFirst) {
   ZTCL_WIDGET_SHELL(shell);
   Tree tree;
@@ -318,6 +360,110 @@ TEST(KwFSDialog, OkOffersToCreateAMissingDirectoryThenAsksTheAcceptProcedure) {
     EXPECT_EQ(std::filesystem::is_directory(missing + "/deeper"), c.made) << n;
     EXPECT_EQ(dialog.accepted(), c.accepted) << n;
     EXPECT_EQ(dialog.isShown(), !c.accepted) << n;
+  }
+}
+
+// A path whose directory part is a file, or lies below one, is refused in an
+// error box naming the file: no question, no accept procedure, the dialog stays up.
+TEST(KwFSDialog, OkRefusesAPathBelowAFile) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  std::string file = tree.dir / "a.txt";
+  struct Case {
+    const char* name;
+    bool refused;
+  } cases[] = {{"a.txt/x.mot", true}, {"a.txt/deeper/x.mot", true}, {"sub/x.mot", false}};
+  for (const Case& c : cases) {
+    KwFSDialog dialog;
+    int asked = 0;
+    dialog.clientData = &asked;
+    dialog.setAcceptProc([](KwFSDialog*, void* data) { return ++*static_cast<int*>(data); });
+    open(dialog, shell.shell(), tree.dir.path());
+    KwTextFieldSetString(dialog.selectionText(), (tree.dir / c.name).c_str());
+    std::string shown;
+    widgettest::BoxDriver error(shell.shell(), "exceptionDialog", [&](Widget box) {
+      shown = KwTextGetString(XtNameToWidget(box, "*text")).chars();
+      dialogtest::press(XtNameToWidget(box, "*CloseBtn"));
+    });
+    widgettest::BoxDriver question(shell.shell(), "questionMessageBox",
+                                   [&](Widget box) { widgettest::press(box, XmDIALOG_CANCEL_BUTTON); });
+    dialog.ok();
+    EXPECT_EQ(shown, c.refused ? file + " already exists, but is not a directory." : "") << c.name;
+    EXPECT_FALSE(question.done()) << c.name;
+    EXPECT_EQ(asked, c.refused ? 0 : 1) << c.name;
+    EXPECT_EQ(dialog.accepted(), !c.refused) << c.name;
+    EXPECT_EQ(dialog.isShown(), c.refused) << c.name;
+  }
+}
+
+// The sash dragged by the pointer to either end leaves the file list's title
+// row whole: "Files" and the buttons keep their pixels, the buttons their
+// natural widths, with a gap between them. Towards the right the sash stops
+// where the row would no longer fit.
+TEST(KwFSDialog, TitleRowStaysWholeAtBothEndsOfTheSash) {
+  ZTCL_WIDGET_SHELL(shell);
+  ZTCL_REQUIRE_XDOTOOL();
+  Tree tree;
+  KwFSDialog dialog;
+  dialog.setDirectory(tree.path().c_str(), false);
+  KwArgList size;
+  size.add(XmNwidth, 600);  // on the screen whole, at its top left
+  size.add(XmNheight, 440);
+  size.add(XmNdefaultPosition, False);
+  dialog.create(shell.shell(), "fs", size);
+  dialog.show();
+  Display* display = XtDisplay(shell.shell());
+  listtest::settle(shell.app(), display, 300);
+  KwPanedForm& panes = dialog.panedForm();
+  Widget label = dialog.fileList().titleLabel();  // a gadget, drawn in the row's window
+  Widget row = XtParent(label);
+  Widget hidden = dialog.showHiddenToggle();
+  auto geometry = [](Widget w) {
+    Position x = 0;
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNx, &x, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+    return std::vector<int>{x, width, height};
+  };
+  auto pixels = [&](int x, int width) {
+    int height = geometry(row)[2];
+    std::vector<unsigned long> out;
+    XImage* image = XGetImage(display, XtWindow(row), x, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int j = 0; j < height; ++j)
+      for (int i = 0; i < width; ++i) out.push_back(XGetPixel(image, i, j));
+    XDestroyImage(image);
+    return out;
+  };
+  // "Files", and everything from "Show Hidden" to the row's right end.
+  auto files = [&] { return pixels(geometry(label)[0], geometry(label)[1]); };
+  auto buttons = [&] {
+    int x = geometry(hidden)[0];
+    return pixels(x, geometry(row)[1] - x);
+  };
+  const std::vector<unsigned long> filesBefore = files(), buttonsBefore = buttons();
+  const std::vector<int> hiddenBefore = geometry(hidden);
+  const int rowBefore = geometry(row)[1], leftBefore = geometry(panes.leftForm)[1];
+  ASSERT_FALSE(filesBefore.empty());
+  struct End {
+    const char* rootX;
+    bool right;
+  } ends[] = {{"639", true}, {"0", false}};
+  for (const End& end : ends) {
+    ASSERT_TRUE(listtest::xdotool(shell.app(), display,
+                                  {"mousemove", "--window", listtest::windowOf(panes.sash), "4", "100", "mousedown",
+                                   "1", "mousemove", end.rootX, "250", "mouseup", "1"}));
+    listtest::settle(shell.app(), display, 200);
+    if (end.right)
+      EXPECT_GT(geometry(panes.leftForm)[1], leftBefore);
+    else
+      EXPECT_EQ(geometry(panes.sash)[0], 0);
+    std::vector<int> right = geometry(panes.rightForm), l = geometry(label), h = geometry(hidden);
+    EXPECT_LE(right[0] + right[1], geometry(panes.form)[1]) << end.rootX;
+    EXPECT_LE(l[0] + l[1] + 10, h[0]) << end.rootX;
+    EXPECT_EQ(h[1], hiddenBefore[1]) << end.rootX;
+    EXPECT_EQ(geometry(row)[1] - h[0], rowBefore - hiddenBefore[0]) << end.rootX;
+    EXPECT_TRUE(files() == filesBefore) << end.rootX;
+    EXPECT_TRUE(buttons() == buttonsBefore) << end.rootX;
   }
 }
 

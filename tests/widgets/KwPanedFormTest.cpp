@@ -115,6 +115,36 @@ TEST(KwPanedForm, DraggingTheSashStopsAtBothEndsAndShiftStartsNoDrag) {
   EXPECT_EQ(paneWidth(panes.leftForm), 300 - KwPanedForm::kSashWidth);
 }
 
+// The sash stops where the right pane would get narrower than its minimum,
+// and a shrinking form takes the width from the left pane first, under both
+// resize rules; a form too narrow for the minimum leaves the left pane 0 wide.
+TEST(KwPanedForm, TheRightPaneKeepsItsMinimumWhileTheLeftHasWidthToGive) {
+  ZTCL_WIDGET_SHELL(shell);
+  for (int keepLeftWidth : {1, 0}) {
+    KwPanedForm panes;
+    panes.rightMinimum = 120;
+    makePanes(shell, panes, keepLeftWidth);
+    int x = sashRootX(panes);
+    sashEvent(panes, ButtonPress, x, 0);
+    sashEvent(panes, ButtonRelease, x + 1000, 0);
+    EXPECT_EQ(paneWidth(panes.rightForm), 120) << keepLeftWidth;
+    EXPECT_EQ(paneX(panes.sash), 300 - 120 - KwPanedForm::kSashWidth) << keepLeftWidth;
+    XtResizeWidget(panes.form, 250, 100, 0);
+    EXPECT_EQ(paneWidth(panes.rightForm), 120) << keepLeftWidth;
+    EXPECT_EQ(paneWidth(panes.leftForm), 250 - 120 - KwPanedForm::kSashWidth) << keepLeftWidth;
+    XtResizeWidget(panes.form, 100, 100, 0);
+    EXPECT_EQ(paneX(panes.sash), 0) << keepLeftWidth;
+    EXPECT_EQ(paneWidth(panes.rightForm), 100 - KwPanedForm::kSashWidth) << keepLeftWidth;
+    // Towards the left the sash goes as far as ever.
+    XtResizeWidget(panes.form, 300, 100, 0);
+    x = sashRootX(panes);
+    sashEvent(panes, ButtonPress, x, 0);
+    sashEvent(panes, ButtonRelease, x - 1000, 0);
+    EXPECT_EQ(paneX(panes.sash), 0) << keepLeftWidth;
+    EXPECT_EQ(paneWidth(panes.rightForm), 300 - KwPanedForm::kSashWidth) << keepLeftWidth;
+  }
+}
+
 TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {
   ZTCL_WIDGET_SHELL(shell);
   KwPanedForm panes;

@@ -1,0 +1,180 @@
+# A file dialog destroyed by a script while it waits: a Tcl timer destroys
+# the dialog, an ancestor or .widget during each wait the dialog runs (its
+# own modal wait, the question or error box it shows from its OK and filter
+# steps, the new-directory dialog's error box, the hidden-file menu, a
+# dialog shown without a wait). Each row runs in a ztcl of its own, started
+# with the row as its arguments; the row passes when that ztcl goes on after
+# the destroy, leaves no dialog on screen and ends normally.
+#
+# Run with the path of ztcl as the one argument; a row is run with three.
+
+if {[llength $argv] == 1} {
+  set ztcl [lindex $argv 0]
+  # kind, then the victims: the KwFileSelectionDialog "fs" under the form
+  # .widget.f, or a one-shot file command on .widget.f.
+  set rows {
+    open {dialog ancestor root}
+    several {dialog ancestor root}
+    shown {dialog ancestor root}
+    overwrite {dialog ancestor root}
+    unreadable {dialog ancestor root}
+    createdir {dialog ancestor root}
+    filter {dialog ancestor root}
+    newdir {dialog ancestor root}
+    hiddenmenu {dialog ancestor root}
+    open1 {ancestor root}
+    several1 {ancestor root}
+    overwrite1 {ancestor root}
+    unreadable1 {ancestor root}
+    unreadables1 {ancestor root}
+    createdir1 {ancestor root}
+  }
+  foreach {kind victims} $rows {
+    foreach victim $victims {
+      # A row whose wait never ends is stopped after 30 s: status 124.
+      set code [catch {exec timeout 30 $ztcl [info script] row $kind $victim 2> err.txt} out options]
+      set status 0
+      if {$code} {
+        lassign [dict get $options -errorcode] class pid status
+        if {$class ne "CHILDSTATUS"} { set status $out }
+      }
+      set fd [open err.txt]
+      set err [string trim [read $fd]]
+      close $fd
+      set line "$kind $victim: status $status; [join [split [string trim $out] \n] {; }]"
+      if {$err ne ""} { append line "; stderr: [join [split $err \n] {, }]" }
+      puts [string map [list [pwd] <dir>] $line]
+    }
+  }
+  exit 0
+}
+
+# One row.
+lassign $argv - kind victim
+file mkdir data
+foreach name {a.txt b.txt} { close [open data/$name w] }
+set dir [pwd]/data
+.widget.createform f -managed -width 100 -height 100
+.widget.f.createfileselectiondialog fs
+.widget.f.fs.setdirectory $dir
+set target [dict get {dialog .widget.f.fs ancestor .widget.f root .widget} $victim]
+
+proc windows {title} {
+  if {[catch {exec xdotool search --onlyvisible --name "^$title\$"} found]} { return {} }
+  return $found
+}
+# Runs the script once a window of that title shows.
+proc once {title script} {
+  if {[windows $title] eq {}} {
+    after 100 [list once $title $script]
+    return
+  }
+  after 300 $script
+}
+proc focus {title} { exec xdotool windowfocus --sync [lindex [windows $title] 0] }
+# A click at x, y of the window of that title.
+proc click {title x y button} {
+  exec xdotool mousemove --window [lindex [windows $title] 0] $x $y click $button
+}
+proc destroyTarget {} {
+  puts "destroy [catch {$::target.destroy} message]$message"
+  set ::destroyed 1
+}
+proc run {command} {
+  set code [catch {uplevel #0 $command} result]
+  puts "[lindex $command 0] $code [list [string map [list $::dir <data>] $result]]"
+}
+
+switch $kind {
+  open {
+    once "Select File" destroyTarget
+    run {.widget.f.fs.selectfileforopen}
+  }
+  several {
+    once "Select File" destroyTarget
+    run {.widget.f.fs.selectfilesforopen}
+  }
+  shown {
+    once "Select File" destroyTarget
+    run {.widget.f.fs.manage}
+  }
+  overwrite {
+    .widget.f.fs.setdirspec $dir/a.txt
+    once "Select File" {focus "Select File"; exec xdotool key Return; once Query destroyTarget}
+    run {.widget.f.fs.selectfileforsave}
+  }
+  unreadable {
+    .widget.f.fs.setdirspec $dir/none.txt
+    once "Select File" {focus "Select File"; exec xdotool key Return; once Error destroyTarget}
+    run {.widget.f.fs.selectfileforopen}
+  }
+  createdir {
+    # The selection line has the focus and ends in the directory.
+    once "Select File" {
+      focus "Select File"
+      exec xdotool type new/x.txt
+      exec xdotool key Return
+      once Query destroyTarget
+    }
+    run {.widget.f.fs.selectfileforsave}
+  }
+  filter {
+    # The filter line shows the directory and "*": a directory that does not exist instead.
+    once "Select File" {
+      click "Select File" 300 83 1
+      exec xdotool key End BackSpace
+      exec xdotool type new/
+      exec xdotool key Return
+      once Query destroyTarget
+    }
+    run {.widget.f.fs.selectfileforopen}
+  }
+  newdir {
+    # "New", then OK with no name: an error box over the new-directory dialog.
+    once "Select File" {
+      click "Select File" 203 111 1
+      once "New Directory" {focus "New Directory"; exec xdotool key Return; once Error destroyTarget}
+    }
+    run {.widget.f.fs.selectfileforopen}
+  }
+  hiddenmenu {
+    # Button 3 held on the first file posts the hidden-file menu.
+    once "Select File" {
+      exec xdotool mousemove --window [lindex [windows "Select File"] 0] 262 136 mousedown 3
+      after 500 {destroyTarget; exec xdotool mouseup 3}
+    }
+    run {.widget.f.fs.selectfileforopen}
+  }
+  open1 {
+    once "Open File" destroyTarget
+    run {.widget.f.selectfileforopen -dir $::dir}
+  }
+  several1 {
+    once "Open Files" destroyTarget
+    run {.widget.f.selectfilesforopen -dir $::dir}
+  }
+  overwrite1 {
+    once "Save File" {focus "Save File"; exec xdotool key Return; once Query destroyTarget}
+    run {.widget.f.selectfileforsave -dirspec $::dir/a.txt}
+  }
+  unreadable1 {
+    once "Open File" {focus "Open File"; exec xdotool key Return; once Error destroyTarget}
+    run {.widget.f.selectfileforopen -dirspec $::dir/none.txt}
+  }
+  unreadables1 {
+    once "Open Files" {focus "Open Files"; exec xdotool key Return; once Error destroyTarget}
+    run {.widget.f.selectfilesforopen -dirspec $::dir/none.txt}
+  }
+  createdir1 {
+    once "Save File" {focus "Save File"; exec xdotool type new/x.txt; exec xdotool key Return; once Query destroyTarget}
+    run {.widget.f.selectfileforsave -dir $::dir}
+  }
+}
+if {![info exists destroyed]} { vwait destroyed }
+after 300 {set settled 1}
+vwait settled
+run {.widget.f.fs.directory}
+set left {}
+foreach id [windows .+] { lappend left [exec xdotool getwindowname $id] }
+puts "windows {[lsort $left]}"
+puts "new directory [file exists $dir/new]"
