@@ -1,7 +1,5 @@
 #include "widgets/KwFSDialog.h"
 
-#include <X11/IntrinsicP.h>
-#include <X11/CoreP.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
@@ -91,7 +89,7 @@ KwFSDialog::~KwFSDialog() {
 
 bool KwFSDialog::created() const {
   Widget top = widget();
-  return top && selectionText_ && !top->core.being_destroyed;
+  return selectionText_ && KwWidgetLives(top);
 }
 
 void KwFSDialog::createContents(Widget area) {

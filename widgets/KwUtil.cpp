@@ -343,8 +343,9 @@ int KwWaitForFlag(Widget widget, int* flag) {
   int answer = 1;
   while (!*flag) {
     // Destroyed inside a callback, Xt frees the widget only when that
-    // callback's dispatch ends: no answer can come before, so stop waiting.
-    if (widget->core.being_destroyed) {
+    // callback's dispatch ends (or a deferral closes): no answer can come
+    // before, so stop waiting.
+    if (!KwWidgetLives(widget)) {
       answer = 0;
       break;
     }

@@ -102,8 +102,8 @@ KwEventProc KwGetEventProc();
 void KwProcessPendingEvents(Widget widget);
 // Handles events until *flag is non-zero (answer 1). The wait is abandoned
 // (answer 0) when a non-shell ancestor of the widget is no longer managed, or
-// when the widget is destroyed or being destroyed (with an ancestor, from
-// inside a callback); the caller must not touch a destroyed widget.
+// when the widget is destroyed or on its way out (KwWidgetLives); the caller
+// must not touch a destroyed widget.
 int KwWaitForFlag(Widget widget, int* flag);
 // True when every ancestor that is no shell is managed (the widget itself is not tested).
 bool KwAncestorsManaged(Widget widget);
