@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RgbImage.h"
+#include "tests/support/TestSupport.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwTabBox.h"
@@ -257,5 +259,33 @@ TEST(KwTabBox, CaptureShowsTheUnselectedLabelAt85Percent) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_GT(selected[i], 0) << i;
     EXPECT_NEAR(other[i], selected[i] * 0.85, 2.0) << i;
+  }
+}
+
+// A box whose tabs fit draws, pixel for pixel, the reference pictures made by
+// its drawing code: one per current tab (first, middle, last), whose joins with
+// the row's baseline differ. A picture that differs is written beside the test.
+TEST(KwTabBox, FittingTabsDrawTheReferencePictures) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one", "Calibration", "three"});
+  Display* display = XtDisplay(shell.shell());
+  for (const char* tab : {"one", "Calibration", "three"}) {
+    box.selectTab(tab, false);
+    XSync(display, False);
+    widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+    XSync(display, False);
+    Position x = 0, y = 0;
+    XtTranslateCoords(box.topForm(), 0, 0, &x, &y);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(box.topForm(), XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+    RgbImage shot = grabWindow(display, DefaultRootWindow(display), x, y, width, height);
+    std::string file = std::string("tabbox_fitting_") + tab + ".png";
+    RgbImage reference;
+    EXPECT_TRUE(readPng(testsupport::fixturePath("widgets", file), reference)) << file;
+    long differing = shot.differences(reference);
+    if (differing != 0) writePng(file, shot);
+    EXPECT_EQ(differing, 0) << file << ": " << width << "x" << height;
   }
 }
