@@ -78,11 +78,13 @@ void KwComboBox2::topFormDestroyed(Widget, XtPointer data, XtPointer) {
     XtRemoveEventHandler(self->shellAncestor_, StructureNotifyMask, True, ancestorChanged, self);
   self->shellAncestor_ = nullptr;
   self->forgetWidgets();
+  self->liveness_.markDead();
 }
 
 void KwComboBox2::create(Widget parent, const KtStr& name) { create(parent, name, KwArgList()); }
 
 void KwComboBox2::create(Widget parent, const KtStr& name, const KwArgList& args) {
+  liveness_.renew();
   KwArgList formArgs(args);
   topForm_ = XmCreateForm(parent, const_cast<char*>(name.chars()), formArgs.args(), formArgs.count());
   XtAddCallback(topForm_, XmNdestroyCallback, topFormDestroyed, this);
@@ -412,6 +414,7 @@ void KwComboBox2::popdown(bool accept) {
   if (open_) XtRemoveGrab(arrowButton_);
   XtPopdown(popupShell_);
   open_ = 0;
+  // The value-changed procedure comes last: it may destroy the box's widgets.
   if (accept) {
     int previous = position_;
     position_ = xmList()->hasSelection() ? xmList()->selectedPos() : 0;
@@ -448,7 +451,9 @@ void KwComboBox2::listKeyPressed(Widget, XtPointer data, XEvent* event, Boolean*
   if (event->type != KeyPress) return;
   KeySym key = XLookupKeysym(&event->xkey, 0);
   if (key == XK_Return || key == XK_KP_Enter) {
+    KwLiveness::Guard guard = self->liveness_.guard();
     self->popdown(true);
+    if (!guard.alive()) return;
     self->pressedInList = 0;
   } else if (key == XK_Escape) {
     self->pressedInList = 0;

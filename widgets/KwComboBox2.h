@@ -15,13 +15,16 @@
 //
 // The box owns its embedded list. Widgets go with their parent: the destructor
 // removes its event handlers from the widgets that still exist, and once the
-// top form is destroyed the box forgets every widget.
+// top form is destroyed the box forgets every widget. The value-changed
+// procedure may destroy the box's widgets: the code after it stops once they
+// are gone.
 
 #include <X11/Intrinsic.h>
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "widgets/KwList.h"
+#include "widgets/KwLiveness.h"
 
 class KwArgList;
 class KwComboBox2;
@@ -141,4 +144,5 @@ private:
   int columns_ = 1;
   int visibleItemCount_ = 10;
   bool created_ = false;
+  KwLiveness liveness_;  // dead once the top form is destroyed
 };

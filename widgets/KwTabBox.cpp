@@ -9,6 +9,7 @@
 
 #include "base/KtDoubleLinkedList.h"
 #include "widgets/KwArgList.h"
+#include "widgets/KwLiveness.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwXmStr.h"
@@ -55,6 +56,8 @@ struct KwTabBox::State {
   GC topWide = nullptr, topThin = nullptr, bottomWide = nullptr, bottomThin = nullptr, fill = nullptr;
   Tab* current = nullptr;
   int32_t counter = 0;
+  // Dead once the top form is destroyed: the owner's procedures may destroy it.
+  KwLiveness liveness;
 
   static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
   Tab* find(const char* name) const {
@@ -226,7 +229,9 @@ void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
   Tab* chosen = nullptr;
   for (KtDLListNode* n = tabs.head(); n; n = n->next)
     if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
+  KwLiveness::Guard guard = liveness.guard();
   if (chosen) select(chosen, notify);
+  if (!guard.alive()) return;
   // The selected procedure may have removed tabs: walk the list again.
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
@@ -391,7 +396,8 @@ void KwTabBox::State::labelReleased(Widget, XtPointer data, XEvent* event, Boole
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
-  if (state->changeAllowed(name.isNull() ? nullptr : name.chars())) state->showTab(label, true, true);
+  KwLiveness::Guard guard = state->liveness.guard();
+  if (state->changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) state->showTab(label, true, true);
 }
 
 void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boolean*) {
@@ -403,7 +409,8 @@ void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boo
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
-  if (state->changeAllowed(name.isNull() ? nullptr : name.chars())) state->showTab(label, true, true);
+  KwLiveness::Guard guard = state->liveness.guard();
+  if (state->changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) state->showTab(label, true, true);
 }
 
 // The box itself.
@@ -434,6 +441,7 @@ KwTabBox::~KwTabBox() {
 
 void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   State& s = *state_;
+  s.liveness.renew();
   KwArgList args;
   if (extra) args = *extra;
   form_ = XmCreateForm(parent, const_cast<char*>(name), args.args(), args.count());
@@ -543,6 +551,7 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
   }
   s->tabParent = s->workAreaParent = s->childArea = nullptr;
   s->box->form_ = nullptr;
+  s->liveness.markDead();
 }
 
 void KwTabBox::manage() {
@@ -574,8 +583,11 @@ void KwTabBox::addTab(const char* name, void* id) {
     s.drawRow();
     return;
   }
+  KwLiveness::Guard guard = s.liveness.guard();
   s.select(tab, true);
+  if (!guard.alive()) return;
   s.showTab(tab->label, false, true);
+  if (!guard.alive()) return;
   s.drawWorkAreaBorder();
 }
 
@@ -611,8 +623,11 @@ void KwTabBox::removeTab(const char* name) {
     tab->tag = 0;
     delete tab;
     if (chosen) {
+      KwLiveness::Guard guard = s.liveness.guard();
       s.select(chosen, true);
+      if (!guard.alive()) return;
       s.showTab(chosen->label, focus, true);
+      if (!guard.alive()) return;
     }
   }
   if (s.tabParent) {

@@ -8,8 +8,9 @@
 //
 // The owner sets the four procedure and data fields directly; a null
 // procedure means no notification, or for the change query that every change
-// is allowed. The destructor frees the tab records but not the widgets, which
-// go with their parent.
+// is allowed. The procedures may destroy the box's widgets: the code after
+// them stops once they are gone. The destructor frees the tab records but not
+// the widgets, which go with their parent.
 
 #include <X11/Intrinsic.h>
 
