@@ -462,6 +462,20 @@ void KwComboBox2::listKeyPressed(Widget, XtPointer data, XEvent* event, Boolean*
 
 bool KwComboBox2::insideList(int rootX, int rootY) const { return rootRect(listWidget_).contains(rootX, rootY); }
 
+// A release away from the list after a press on it reaches only the shell:
+// the list gets it where the press was, and ends its selection there.
+void KwComboBox2::endPressInList(const XEvent* release) {
+  Rect list = rootRect(listWidget_);
+  XEvent event = *release;
+  event.xbutton.window = XtWindow(listWidget_);
+  event.xbutton.subwindow = None;
+  event.xbutton.x = pressX_;
+  event.xbutton.y = pressY_;
+  event.xbutton.x_root = list.x + pressX_;
+  event.xbutton.y_root = list.y + pressY_;
+  XtDispatchEventToWidget(listWidget_, &event);
+}
+
 void KwComboBox2::shellEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
   KwComboBox2* self = static_cast<KwComboBox2*>(data);
   if (!self->open_) return;
@@ -477,8 +491,12 @@ void KwComboBox2::shellEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
         self->popdown(false);
         return;
       }
-      if (self->insideList(x, y) && event->xbutton.button != Button4 && event->xbutton.button != Button5)
+      if (self->insideList(x, y) && event->xbutton.button != Button4 && event->xbutton.button != Button5) {
         self->pressedInList = 1;
+        Rect list = rootRect(self->listWidget_);
+        self->pressX_ = x - list.x;
+        self->pressY_ = y - list.y;
+      }
       break;
     }
     case ButtonRelease: {
@@ -486,11 +504,12 @@ void KwComboBox2::shellEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
         self->ignoreNextRelease = 0;
         return;
       }
+      // The wheel never chooses.
+      if (event->xbutton.button == Button4 || event->xbutton.button == Button5) return;
       int x = event->xbutton.x_root, y = event->xbutton.y_root;
-      if (!self->pressedInList && !self->insideList(x, y)) return;
-      Widget target = XtWindowToWidget(event->xany.display, event->xany.window);
-      if (target == self->arrowButton_ || event->xbutton.button == Button4 || event->xbutton.button == Button5)
-        return;
+      bool inside = self->insideList(x, y);
+      if (!self->pressedInList && !inside) return;
+      if (!inside) self->endPressInList(event);
       self->popdown(true);
       break;
     }

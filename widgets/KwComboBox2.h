@@ -9,8 +9,9 @@
 //
 // While the popup is open the pointer is grabbed on the list, the arrow keeps
 // its own grab and the keyboard focus is in the popup; a press outside closes
-// it without choosing, a release over the list (or a second arrow click, or
-// Return in the list) closes it and chooses. Up and Down in the text field
+// it without choosing, a release over the list, or anywhere after a press on
+// the list (or a second arrow click, or Return in the list) closes it and
+// chooses. The wheel never chooses. Up and Down in the text field
 // step through the items and call the procedure on every step.
 //
 // The box owns its embedded list. Widgets go with their parent: the destructor
@@ -114,6 +115,7 @@ private:
   void afterSelection();
   void forgetWidgets();
   bool insideList(int rootX, int rootY) const;
+  void endPressInList(const XEvent* release);
   static void arrowActivated(Widget, XtPointer data, XtPointer);
   static void textActivated(Widget, XtPointer data, XtPointer);
   static void topFormDestroyed(Widget, XtPointer data, XtPointer);
@@ -143,6 +145,7 @@ private:
   int position_ = 0;
   int columns_ = 1;
   int visibleItemCount_ = 10;
+  int pressX_ = 0, pressY_ = 0;  // where the list was pressed, in its own coordinates
   bool created_ = false;
   KwLiveness liveness_;  // dead once the top form is destroyed
 };
