@@ -1,6 +1,7 @@
 #include "widgets/KwTabBox.h"
 
 #include <X11/keysym.h>
+#include <Xm/ArrowB.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 const uint64_t kTabTag = 341816;
+const int kArrowWidth = 16;  // each arrow of the scroller of a row that does not fit
 
 // Shared by every tab box; each create recomputes them.
 Pixel gNormalBackground = 0;
@@ -58,6 +60,12 @@ struct KwTabBox::State {
   int32_t counter = 0;
   // Dead once the top form is destroyed: the owner's procedures may destroy it.
   KwLiveness liveness;
+  // Tabs that do not fit: the row is shifted left by scroll pixels, and the
+  // scroller at its right end holds arrows to the previous and the next tab.
+  int scroll = 0;
+  Widget scroller = nullptr;
+  Widget scrollLeft = nullptr;
+  Widget scrollRight = nullptr;
 
   static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
   Tab* find(const char* name) const {
@@ -94,6 +102,10 @@ struct KwTabBox::State {
   void drawRow();
   void drawAll();
   void setHidden(Tab* tab, bool hidden);
+  Tab* neighbour(Tab* tab, int direction) const;
+  void stepTo(Tab* tab, bool focus);
+  void buildScroller();
+  void fit(Tab* shown);
 
   static void tabExposed(Widget, XtPointer data, XEvent* event, Boolean*);
   static void rowExposed(Widget, XtPointer data, XEvent* event, Boolean*);
@@ -101,6 +113,8 @@ struct KwTabBox::State {
   static void labelReleased(Widget, XtPointer data, XEvent* event, Boolean*);
   static void labelKey(Widget, XtPointer data, XEvent* event, Boolean*);
   static void workAreaDestroyed(Widget, XtPointer data, XtPointer);
+  static void rowChanged(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void arrowActivated(Widget widget, XtPointer data, XtPointer);
 };
 
 bool KwTabBox::State::focusOnLabel() const {
@@ -160,7 +174,8 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
   XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * border + 16), static_cast<void*>(nullptr));
 
   XtAddEventHandler(tab->label, ButtonReleaseMask, False, labelReleased, tab);
-  XtAddEventHandler(tab->label, KeyPressMask, False, labelKey, tab);
+  // Ahead of the label's translations, which would move the focus on arrow keys.
+  XtInsertEventHandler(tab->label, KeyPressMask, False, labelKey, tab, XtListHead);
   if (!tab->hidden) XtManageChild(tab->labelForm);
 
   snprintf(name, sizeof name, "workArea%d", n);
@@ -198,7 +213,7 @@ void KwTabBox::State::chain() {
       XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, previous, XmNleftOffset, 1,
                     static_cast<void*>(nullptr));
     else
-      XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset, 0,
+      XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset, -scroll,
                     static_cast<void*>(nullptr));
     previous = tab->labelForm;
   }
@@ -238,6 +253,7 @@ void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
     if (n->deleted || !tab->workArea) continue;
     XtSetMappedWhenManaged(tab->workArea, tab->label == label && label ? True : False);
   }
+  fit(chosen);
   if (tabParent && XtIsRealized(tabParent)) drawAll();
   if (focus && label) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
 }
@@ -363,6 +379,7 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   if (tab != current) {
     attachChildArea();
     chain();
+    fit(nullptr);
     drawRow();
     return;
   }
@@ -373,8 +390,126 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
       if (!n->deleted && !tabOf(n)->hidden) visible = tabOf(n);
   attachChildArea();
   chain();
+  fit(nullptr);
   drawRow();
   if (visible) showTab(visible->label, focusOnLabel(), true);
+}
+
+// The next tab that is not hidden before (direction -1) or after (1) tab.
+KwTabBox::Tab* KwTabBox::State::neighbour(Tab* tab, int direction) const {
+  KtDLListNode* n = tab ? nodeOf(tab) : nullptr;
+  if (n) n = direction < 0 ? n->prev : n->next;
+  while (n && (n->deleted || tabOf(n)->hidden || !tabOf(n)->label)) n = direction < 0 ? n->prev : n->next;
+  return n ? tabOf(n) : nullptr;
+}
+
+// As a click on the tab's label.
+void KwTabBox::State::stepTo(Tab* tab, bool focus) {
+  if (!tab || !tab->label) return;
+  KtStr name = tab->name;
+  Widget label = tab->label;
+  KwLiveness::Guard guard = liveness.guard();
+  if (changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) showTab(label, focus, true);
+}
+
+void KwTabBox::State::buildScroller() {
+  // A row that does not fit squeezes the children whose width is theirs to
+  // choose: the scroller's width comes from its two attachments.
+  KwArgList args;
+  args.attachForm("RT");
+  args.attachForm("B", border);
+  args.add(XmNleftAttachment, XmATTACH_OPPOSITE_FORM);
+  args.add(XmNleftOffset, -2 * kArrowWidth);
+  scroller = XmCreateForm(tabParent, const_cast<char*>("tabScroller"), args.args(), args.count());
+  const struct {
+    const char* name;
+    unsigned char direction;
+    Widget* widget;
+  } arrows[] = {{"scrollLeft", XmARROW_LEFT, &scrollLeft}, {"scrollRight", XmARROW_RIGHT, &scrollRight}};
+  for (const auto& arrow : arrows) {
+    args.clear();
+    args.add(XmNarrowDirection, arrow.direction);
+    args.add(XmNwidth, kArrowWidth);
+    args.add(XmNshadowThickness, border);
+    args.add(XmNhighlightThickness, 0);
+    args.add(XmNtraversalOn, False);
+    args.add(XmNnavigationType, XmNONE);
+    args.attachForm("TB");
+    if (arrow.widget == &scrollRight)
+      args.attachWidget("L", scrollLeft);
+    else
+      args.attachForm("L");
+    *arrow.widget = XmCreateArrowButton(scroller, const_cast<char*>(arrow.name), args.args(), args.count());
+    XtAddCallback(*arrow.widget, XmNactivateCallback, arrowActivated, this);
+    XtManageChild(*arrow.widget);
+  }
+}
+
+// Shifts the row so that shown (or else the current tab) shows whole when the
+// tabs do not fit, with the scroller at the row's end; a row that fits is not
+// shifted and has no scroller. The shift never leaves room after the last tab.
+void KwTabBox::State::fit(Tab* shown) {
+  if (!tabParent) return;
+  Dimension width = 0;
+  XtVaGetValues(tabParent, XmNwidth, &width, static_cast<void*>(nullptr));
+  Tab* first = nullptr;
+  int end = 0, shownX = 0, shownWidth = -1;
+  if (!shown) shown = current;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = tabOf(n);
+    if (n->deleted || tab->hidden || !tab->labelForm) continue;
+    Dimension w = 0;
+    XtVaGetValues(tab->labelForm, XmNwidth, &w, static_cast<void*>(nullptr));
+    if (first) ++end;
+    if (!first) first = tab;
+    if (tab == shown) {
+      shownX = end;
+      shownWidth = w;
+    }
+    end += w;
+  }
+  bool overflow = first && width > 0 && end > width;
+  int target = 0;
+  if (overflow) {
+    if (!scroller) buildScroller();
+    Dimension scrollerWidth = 0;
+    XtVaGetValues(scroller, XmNwidth, &scrollerWidth, static_cast<void*>(nullptr));
+    int room = int(width) - int(scrollerWidth) - 1;
+    target = scroll;
+    if (shownWidth >= 0) {
+      if (shownX + shownWidth > target + room) target = shownX + shownWidth - room;
+      if (shownX < target) target = shownX;
+    }
+    if (target > end - room) target = end - room;
+    if (target < 0) target = 0;
+  }
+  if (scroller) {
+    if (overflow) {
+      XtManageChild(scroller);
+      if (XtIsRealized(scroller)) XRaiseWindow(XtDisplay(scroller), XtWindow(scroller));
+      XtSetSensitive(scrollLeft, neighbour(current, -1) ? True : False);
+      XtSetSensitive(scrollRight, neighbour(current, 1) ? True : False);
+    } else {
+      XtUnmanageChild(scroller);
+    }
+  }
+  if (target == scroll) return;
+  scroll = target;
+  if (first) XtVaSetValues(first->labelForm, XmNleftOffset, -scroll, static_cast<void*>(nullptr));
+  // The child area after the last tab gives the shift back: the box keeps
+  // asking for the width of every tab.
+  if (childArea) XtVaSetValues(childArea, XmNleftOffset, scroll, static_cast<void*>(nullptr));
+}
+
+void KwTabBox::State::rowChanged(Widget, XtPointer data, XEvent* event, Boolean*) {
+  if (event->type != ConfigureNotify && event->type != MapNotify) return;
+  State* state = static_cast<State*>(data);
+  state->fit(nullptr);
+}
+
+void KwTabBox::State::arrowActivated(Widget widget, XtPointer data, XtPointer) {
+  State* state = static_cast<State*>(data);
+  state->stepTo(state->neighbour(state->current, widget == state->scrollLeft ? -1 : 1), state->focusOnLabel());
 }
 
 void KwTabBox::State::tabExposed(Widget, XtPointer data, XEvent*, Boolean*) {
@@ -400,8 +535,23 @@ void KwTabBox::State::labelReleased(Widget, XtPointer data, XEvent* event, Boole
   if (state->changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) state->showTab(label, true, true);
 }
 
-void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boolean*) {
+void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boolean* dispatch) {
   Tab* tab = static_cast<Tab*>(data);
+  // Left and Right go on to the neighbouring tab, as space on its label would
+  // (the toolkit's key translation gives them virtual key symbols).
+  KeySym key = XLookupKeysym(&event->xkey, 0);
+  if (key == XK_Left || key == XK_KP_Left || key == XK_Right || key == XK_KP_Right) {
+    *dispatch = False;
+    tab->state->stepTo(tab->state->neighbour(tab, key == XK_Left || key == XK_KP_Left ? -1 : 1), true);
+    return;
+  }
+  // The traversal reaches only labels that show: Tab and Shift-Tab first
+  // bring the next label into view, then the translations move the focus.
+  if (key == XK_Tab) {
+    Tab* next = tab->state->neighbour(tab, event->xkey.state & ShiftMask ? -1 : 1);
+    if (next) tab->state->fit(next);
+    return;
+  }
   Modifiers unused = 0;
   KeySym sym = NoSymbol;
   XtTranslateKeycode(XtDisplay(widget), KeyCode(event->xkey.keycode), event->xkey.state, &unused, &sym);
@@ -432,6 +582,7 @@ KwTabBox::~KwTabBox() {
   }
   if (state_->tabParent) {
     XtRemoveEventHandler(state_->tabParent, ExposureMask, False, State::rowExposed, state_);
+    XtRemoveEventHandler(state_->tabParent, StructureNotifyMask, False, State::rowChanged, state_);
     XtRemoveEventHandler(state_->workAreaParent, ExposureMask, False, State::borderExposed, state_);
     GC* gcs[] = {&state_->topWide, &state_->topThin, &state_->bottomWide, &state_->bottomThin, &state_->fill};
     for (GC* gc : gcs) XtReleaseGC(state_->tabParent, *gc);
@@ -516,6 +667,7 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   s.fill = XtGetGC(s.tabParent, mask, &values);
   XtManageChild(dummyForm);
   XtAddEventHandler(s.tabParent, ExposureMask, False, State::rowExposed, state_);
+  XtAddEventHandler(s.tabParent, StructureNotifyMask, False, State::rowChanged, state_);
 
   // Tabs added before now.
   Tab* previous = nullptr;
@@ -550,6 +702,8 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
     *gc = nullptr;
   }
   s->tabParent = s->workAreaParent = s->childArea = nullptr;
+  s->scroller = s->scrollLeft = s->scrollRight = nullptr;
+  s->scroll = 0;
   s->box->form_ = nullptr;
   s->liveness.markDead();
 }
@@ -580,6 +734,7 @@ void KwTabBox::addTab(const char* name, void* id) {
   s.chain();
   s.attachChildArea();
   if (previous) {
+    s.fit(nullptr);
     s.drawRow();
     return;
   }
@@ -632,6 +787,7 @@ void KwTabBox::removeTab(const char* name) {
   }
   if (s.tabParent) {
     s.chain();
+    s.fit(nullptr);
     s.drawAll();
   }
 }
@@ -729,6 +885,7 @@ void KwTabBox::setTabName(void* id, const char* name) {
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
   XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * state_->border + 16),
                 static_cast<void*>(nullptr));
+  state_->fit(nullptr);
   state_->drawAll();
 }
 

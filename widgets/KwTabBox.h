@@ -6,6 +6,12 @@
 // match in adding order wins. Tabs may be added, hidden and looked up before
 // `create`; their widgets are made then.
 //
+// The box asks for the width of every tab. Given less, the tab row shifts so
+// that the current tab shows whole, and a scroller at the row's end offers
+// arrows to the previous and the next tab; Left and Right on a focused label
+// go to its neighbour, and Tab brings the next label into view before the
+// focus moves. A row that fits is drawn as ever, without a scroller.
+//
 // The owner sets the four procedure and data fields directly; a null
 // procedure means no notification, or for the change query that every change
 // is allowed. The procedures may destroy the box's widgets: the code after

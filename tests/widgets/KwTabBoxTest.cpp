@@ -289,3 +289,90 @@ TEST(KwTabBox, FittingTabsDrawTheReferencePictures) {
     EXPECT_EQ(differing, 0) << file << ": " << width << "x" << height;
   }
 }
+
+namespace {
+
+const std::vector<const char*> kTenTabs = {"Takes",       "Subjects", "Markers", "Skeleton", "Fitting",
+                                           "Calibration", "Cameras",  "Export",  "Settings", "Log"};
+
+// The tab's label form and its left and right edges in the box.
+struct Edges {
+  int left, right;
+};
+Edges edges(KwTabBox& box, const char* name) {
+  Widget form = XtParent(XtParent(box.tabLabel(name)));
+  Position x = 0;
+  Dimension width = 0;
+  XtVaGetValues(form, XmNx, &x, XmNwidth, &width, static_cast<void*>(nullptr));
+  return {x, x + width};
+}
+
+Widget scroller(KwTabBox& box) { return XtNameToWidget(box.topForm(), "*tabScroller"); }
+
+}  // namespace
+
+// Sized by its children, the box shows every tab, with no scroller.
+TEST(KwTabBox, PreferredWidthShowsEveryTab) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Widget form = widgettest::managedForm(shell.shell(), "area");
+  KwArgList args;
+  args.attachForm("LRTB");
+  box.create(form, "tabs", &args);
+  box.manage();
+  for (const char* name : kTenTabs) box.addTab(name, nullptr);
+  XtRealizeWidget(shell.shell());
+  widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+  Dimension width = 0;
+  XtVaGetValues(box.topForm(), XmNwidth, &width, static_cast<void*>(nullptr));
+  EXPECT_EQ(edges(box, "Takes").left, 0);
+  EXPECT_LE(edges(box, "Log").right, int(width));
+  EXPECT_TRUE(!scroller(box) || !XtIsManaged(scroller(box)));
+}
+
+// Given less, the row scrolls so that the current tab shows whole left of the
+// scroller, whichever tab is current, and the box still asks for room for all.
+TEST(KwTabBox, NarrowRowShowsTheCurrentTabWholeBesideTheScroller) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, kTenTabs);
+  Widget form = XtParent(box.topForm());
+  XtVaSetValues(form, XmNresizePolicy, XmRESIZE_NONE, static_cast<void*>(nullptr));
+  XtVaSetValues(shell.shell(), XmNwidth, 420, static_cast<void*>(nullptr));
+  XSync(XtDisplay(form), False);
+  widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+  ASSERT_NE(scroller(box), nullptr);
+  EXPECT_TRUE(XtIsManaged(scroller(box)));
+  Position scrollerX = 0;
+  XtVaGetValues(scroller(box), XmNx, &scrollerX, static_cast<void*>(nullptr));
+  EXPECT_GT(scrollerX, 300);
+  std::vector<const char*> order(kTenTabs.rbegin(), kTenTabs.rend());
+  order.insert(order.end(), kTenTabs.begin(), kTenTabs.end());
+  for (const char* name : order) {
+    box.selectTab(name, false);
+    Edges e = edges(box, name);
+    EXPECT_GE(e.left, 0) << name;
+    EXPECT_LE(e.right, scrollerX) << name;
+  }
+  // The scroller's arrows select the neighbouring tab, and stop at the ends.
+  Widget left = XtNameToWidget(scroller(box), "scrollLeft"), right = XtNameToWidget(scroller(box), "scrollRight");
+  box.selectTab("Log", false);
+  EXPECT_FALSE(XtIsSensitive(right));
+  EXPECT_TRUE(XtIsSensitive(left));
+  int before = r.selections;
+  XtCallCallbacks(left, XmNactivateCallback, nullptr);
+  EXPECT_EQ(current(box), "Settings");
+  EXPECT_EQ(r.selections, before + 1);
+  XtCallCallbacks(right, XmNactivateCallback, nullptr);
+  EXPECT_EQ(current(box), "Log");
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(box.topForm(), nullptr, &preferred);
+  EXPECT_GE(int(preferred.width), edges(box, "Log").right - edges(box, "Takes").left);
+  // Room for every tab again: no shift and no scroller.
+  XtVaSetValues(shell.shell(), XmNwidth, 800, static_cast<void*>(nullptr));
+  XSync(XtDisplay(form), False);
+  widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+  EXPECT_EQ(edges(box, "Takes").left, 0);
+  EXPECT_FALSE(XtIsManaged(scroller(box)));
+}
