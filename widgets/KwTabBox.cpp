@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/KtDoubleLinkedList.h"
 #include "widgets/KwArgList.h"
@@ -27,11 +30,6 @@ Pixel gDarkBackground = 0;
 Pixel gUnselectedForeground = 0;
 bool gUnselectedKnown = false;  // read from a tab label yet
 
-bool sameName(const KtStr& a, const char* b) {
-  if (a.isNull() || !b) return a.isNull() && !b;
-  return strcmp(a.chars(), b) == 0;
-}
-
 }  // namespace
 
 struct KwTabBox::Tab {
@@ -45,6 +43,11 @@ struct KwTabBox::Tab {
   uint8_t hidden = 0;
   uint64_t tag = kTabTag;
   KwTabBox::State* state = nullptr;  // for the event handlers
+  KtDLListNode* node = nullptr;      // in the tab list
+  // Of a tab in the row: its label form's left edge in the row without the
+  // shift, and its width.
+  int x = 0;
+  int width = 0;
 };
 
 struct KwTabBox::State {
@@ -67,22 +70,39 @@ struct KwTabBox::State {
   Widget scrollLeft = nullptr;
   Widget scrollRight = nullptr;
 
+  // The row of tabs on screen that are not hidden: its first and last tab
+  // and its width without the shift.
+  Tab* firstShown = nullptr;
+  Tab* lastShown = nullptr;
+  int rowEnd = 0;
+  int rowWidth = 0;  // of the row's form when last fitted
+  // Tabs added to a box on screen whose label forms and work areas are not
+  // yet managed, and the work procedure that manages them once idle.
+  std::vector<Tab*> waiting;
+  XtWorkProcId waitingWork = 0;
+  // The first tab of each name and of each id, in adding order.
+  std::unordered_map<std::string, Tab*> byName;
+  std::unordered_map<void*, Tab*> byId;
+
   static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
+  static bool inRow(const Tab* tab) { return !tab->hidden && tab->labelForm; }
+  // A null name has a key of its own.
+  static std::string key(const KtStr& name) { return name.isNull() ? std::string() : "=" + std::string(name.chars()); }
   Tab* find(const char* name) const {
-    for (KtDLListNode* n = tabs.head(); n; n = n->next)
-      if (!n->deleted && sameName(tabOf(n)->name, name)) return tabOf(n);
-    return nullptr;
+    auto at = byName.find(name ? "=" + std::string(name) : std::string());
+    return at == byName.end() ? nullptr : at->second;
   }
   Tab* findId(void* id) const {
-    for (KtDLListNode* n = tabs.head(); n; n = n->next)
-      if (!n->deleted && tabOf(n)->id == id) return tabOf(n);
-    return nullptr;
+    auto at = byId.find(id);
+    return at == byId.end() ? nullptr : at->second;
   }
-  KtDLListNode* nodeOf(Tab* tab) const {
-    for (KtDLListNode* n = tabs.head(); n; n = n->next)
-      if (!n->deleted && tabOf(n) == tab) return n;
-    return nullptr;
-  }
+  KtDLListNode* nodeOf(Tab* tab) const { return tab->node; }
+  void manageWaiting();
+  static Boolean manageWaitingWork(XtPointer data);
+  void refindName(const std::string& name);
+  void refindId(void* id);
+  void appendToRow(Tab* tab);
+  void measureRow();
 
   void selected() {
     if (box->selectedProc) box->selectedProc(box, box->selectedData);
@@ -92,7 +112,7 @@ struct KwTabBox::State {
   }
 
   bool focusOnLabel() const;
-  void buildLabel(Tab* tab, Tab* previous, bool firstBuild);
+  void buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool later = false);
   void attachChildArea();
   void chain();
   void select(Tab* tab, bool notify);
@@ -117,6 +137,40 @@ struct KwTabBox::State {
   static void arrowActivated(Widget widget, XtPointer data, XtPointer);
 };
 
+// The first tab of that name, or id, in the list.
+void KwTabBox::State::refindName(const std::string& name) {
+  byName.erase(name);
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && key(tabOf(n)->name) == name) {
+      byName.emplace(name, tabOf(n));
+      return;
+    }
+}
+
+void KwTabBox::State::refindId(void* id) {
+  byId.erase(id);
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && tabOf(n)->id == id) {
+      byId.emplace(id, tabOf(n));
+      return;
+    }
+}
+
+// A tab that joins the row at its end.
+void KwTabBox::State::appendToRow(Tab* tab) {
+  tab->x = lastShown ? rowEnd + 1 : 0;
+  rowEnd = tab->x + tab->width;
+  if (!firstShown) firstShown = tab;
+  lastShown = tab;
+}
+
+void KwTabBox::State::measureRow() {
+  firstShown = lastShown = nullptr;
+  rowEnd = 0;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && inRow(tabOf(n))) appendToRow(tabOf(n));
+}
+
 bool KwTabBox::State::focusOnLabel() const {
   if (!box->form_) return false;
   Widget focus = XmGetFocusWidget(box->form_);
@@ -126,8 +180,9 @@ bool KwTabBox::State::focusOnLabel() const {
   return false;
 }
 
-// The label of a tab on screen, counted n, placed right of previous.
-void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
+// The label of a tab on screen, counted n, placed right of previous (the
+// last tab in the row). Built by create, only the first tab's work area maps.
+void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool later) {
   int n = counter;
   char name[32];
   KwArgList args;
@@ -171,20 +226,51 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
   XmRenderTable fonts = nullptr;
   XtVaGetValues(tab->label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
-  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * border + 16), static_cast<void*>(nullptr));
+  tab->width = textWidth + 2 * border + 16;
+  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(tab->width), static_cast<void*>(nullptr));
 
   XtAddEventHandler(tab->label, ButtonReleaseMask, False, labelReleased, tab);
   // Ahead of the label's translations, which would move the focus on arrow keys.
   XtInsertEventHandler(tab->label, KeyPressMask, False, labelKey, tab, XtListHead);
-  if (!tab->hidden) XtManageChild(tab->labelForm);
+  if (!tab->hidden && !later) XtManageChild(tab->labelForm);
 
   snprintf(name, sizeof name, "workArea%d", n);
   args.clear();
-  args.add(XmNmappedWhenManaged, firstBuild ? XtArgVal(previous == nullptr) : XtArgVal(False));
+  args.add(XmNmappedWhenManaged, firstBuild ? XtArgVal(tab->node == tabs.head()) : XtArgVal(False));
   args.attachForm("LRTB");
   tab->workArea = XmCreateForm(workAreaParent, name, args.args(), args.count());
   XtAddCallback(tab->workArea, XmNdestroyCallback, workAreaDestroyed, tab);
-  if (!tab->hidden || firstBuild) XtManageChild(tab->workArea);
+  if (later)
+    waiting.push_back(tab);
+  else if (!tab->hidden || firstBuild)
+    XtManageChild(tab->workArea);
+}
+
+// Every form of the two parents is laid out again when one of them is managed:
+// the tabs added to a box on screen wait to be managed together.
+void KwTabBox::State::manageWaiting() {
+  if (waitingWork) XtRemoveWorkProc(waitingWork);
+  waitingWork = 0;
+  if (waiting.empty()) return;
+  std::vector<Widget> labelForms, workAreas;
+  for (Tab* tab : waiting) {
+    if (tab->hidden) continue;
+    labelForms.push_back(tab->labelForm);
+    if (tab->workArea) workAreas.push_back(tab->workArea);
+  }
+  waiting.clear();
+  XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
+  XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
+  attachChildArea();
+  fit(nullptr);
+  drawRow();
+}
+
+Boolean KwTabBox::State::manageWaitingWork(XtPointer data) {
+  State* state = static_cast<State*>(data);
+  state->waitingWork = 0;
+  state->manageWaiting();
+  return True;
 }
 
 // A script may destroy a tab's work area through its path.
@@ -194,9 +280,7 @@ void KwTabBox::State::workAreaDestroyed(Widget, XtPointer data, XtPointer) {
 
 void KwTabBox::State::attachChildArea() {
   if (!childArea) return;
-  Tab* last = nullptr;
-  for (KtDLListNode* n = tabs.head(); n; n = n->next)
-    if (!n->deleted && !tabOf(n)->hidden) last = tabOf(n);
+  Tab* last = lastShown;
   if (last)
     XtVaSetValues(childArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, last->labelForm,
                   static_cast<void*>(nullptr));
@@ -205,6 +289,7 @@ void KwTabBox::State::attachChildArea() {
 }
 
 void KwTabBox::State::chain() {
+  measureRow();
   Widget previous = nullptr;
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
@@ -241,6 +326,7 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
 }
 
 void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
+  manageWaiting();
   Tab* chosen = nullptr;
   for (KtDLListNode* n = tabs.head(); n; n = n->next)
     if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
@@ -326,7 +412,7 @@ void KwTabBox::State::drawRow() {
   bool any = false;
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
-    if (n->deleted || tab->hidden || !tab->labelForm) continue;
+    if (n->deleted || tab->hidden || !tab->labelForm || !XtIsManaged(tab->labelForm)) continue;
     Position px = 0;
     Dimension pw = 0;
     XtVaGetValues(tab->labelForm, XmNx, &px, XmNwidth, &pw, static_cast<void*>(nullptr));
@@ -350,6 +436,8 @@ void KwTabBox::State::drawRow() {
       prevSelected = false;
     }
     k = 1;
+    // Nothing of this tab shows, nor of any after it.
+    if (x - k - b > W) break;
   }
   if (any) {
     XDrawLine(d, win, topWide, x + wt + 1 - b, Y, W + 1, Y);
@@ -363,12 +451,18 @@ void KwTabBox::State::drawRow() {
 }
 
 void KwTabBox::State::drawAll() {
-  for (KtDLListNode* n = tabs.head(); n; n = n->next)
-    if (!n->deleted) drawTab(tabOf(n));
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = tabOf(n);
+    if (n->deleted) continue;
+    // Tabs of the row beyond its ends show nothing.
+    bool away = rowWidth > 0 && inRow(tab) && (tab->x - scroll + tab->width < 0 || tab->x - scroll > rowWidth);
+    if (!away) drawTab(tab);
+  }
   drawRow();
 }
 
 void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
+  manageWaiting();
   if (bool(tab->hidden) == hidden) return;
   tab->hidden = hidden;
   if (!tabParent) return;
@@ -377,8 +471,8 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   else
     XtManageChild(tab->labelForm);
   if (tab != current) {
-    attachChildArea();
     chain();
+    attachChildArea();
     fit(nullptr);
     drawRow();
     return;
@@ -388,8 +482,8 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   if (hidden)
     for (KtDLListNode* n = tabs.head(); n && !visible; n = n->next)
       if (!n->deleted && !tabOf(n)->hidden) visible = tabOf(n);
-  attachChildArea();
   chain();
+  attachChildArea();
   fit(nullptr);
   drawRow();
   if (visible) showTab(visible->label, focusOnLabel(), true);
@@ -452,22 +546,12 @@ void KwTabBox::State::fit(Tab* shown) {
   if (!tabParent) return;
   Dimension width = 0;
   XtVaGetValues(tabParent, XmNwidth, &width, static_cast<void*>(nullptr));
-  Tab* first = nullptr;
-  int end = 0, shownX = 0, shownWidth = -1;
+  Tab* first = firstShown;
+  int end = rowEnd;
   if (!shown) shown = current;
-  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
-    Tab* tab = tabOf(n);
-    if (n->deleted || tab->hidden || !tab->labelForm) continue;
-    Dimension w = 0;
-    XtVaGetValues(tab->labelForm, XmNwidth, &w, static_cast<void*>(nullptr));
-    if (first) ++end;
-    if (!first) first = tab;
-    if (tab == shown) {
-      shownX = end;
-      shownWidth = w;
-    }
-    end += w;
-  }
+  bool known = shown && inRow(shown);
+  int shownX = known ? shown->x : 0, shownWidth = known ? shown->width : -1;
+  rowWidth = width;
   bool overflow = first && width > 0 && end > width;
   int target = 0;
   if (overflow) {
@@ -583,6 +667,7 @@ KwTabBox::~KwTabBox() {
   if (state_->tabParent) {
     XtRemoveEventHandler(state_->tabParent, ExposureMask, False, State::rowExposed, state_);
     XtRemoveEventHandler(state_->tabParent, StructureNotifyMask, False, State::rowChanged, state_);
+    if (state_->waitingWork) XtRemoveWorkProc(state_->waitingWork);
     XtRemoveEventHandler(state_->workAreaParent, ExposureMask, False, State::borderExposed, state_);
     GC* gcs[] = {&state_->topWide, &state_->topThin, &state_->bottomWide, &state_->bottomThin, &state_->fill};
     for (GC* gc : gcs) XtReleaseGC(state_->tabParent, *gc);
@@ -670,13 +755,12 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   XtAddEventHandler(s.tabParent, StructureNotifyMask, False, State::rowChanged, state_);
 
   // Tabs added before now.
-  Tab* previous = nullptr;
   for (KtDLListNode* n = s.tabs.head(); n; n = n->next) {
     Tab* tab = State::tabOf(n);
-    s.buildLabel(tab, previous, true);
-    if (!previous) s.select(tab, false);
+    s.buildLabel(tab, s.lastShown, true);
+    if (n == s.tabs.head()) s.select(tab, false);
     ++s.counter;
-    previous = tab;
+    if (!tab->hidden) s.appendToRow(tab);
   }
 
   args.clear();
@@ -704,6 +788,11 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
   s->tabParent = s->workAreaParent = s->childArea = nullptr;
   s->scroller = s->scrollLeft = s->scrollRight = nullptr;
   s->scroll = 0;
+  s->firstShown = s->lastShown = nullptr;
+  s->rowEnd = s->rowWidth = 0;
+  s->waiting.clear();
+  if (s->waitingWork) XtRemoveWorkProc(s->waitingWork);
+  s->waitingWork = 0;
   s->box->form_ = nullptr;
   s->liveness.markDead();
 }
@@ -727,15 +816,26 @@ void KwTabBox::addTab(const char* name, void* id) {
   KtDLListNode* last = s.tabs.tail();
   while (last && last->deleted) last = last->prev;
   Tab* previous = last ? State::tabOf(last) : nullptr;
-  s.tabs.append(tab);
+  tab->node = s.tabs.append(tab);
+  s.byName.emplace(State::key(tab->name), tab);
+  s.byId.emplace(id, tab);
   if (!s.tabParent) return;
-  s.buildLabel(tab, previous, false);
+  // Joins the row at its end: no other tab moves. On screen it waits for the
+  // tabs added after it, to be managed with them.
+  bool later = previous && XtIsRealized(s.tabParent);
+  s.buildLabel(tab, s.lastShown, false, later);
   ++s.counter;
-  s.chain();
-  s.attachChildArea();
+  if (!tab->hidden) s.appendToRow(tab);
+  if (later) {
+    if (!s.waitingWork)
+      s.waitingWork = XtAppAddWorkProc(XtWidgetToApplicationContext(s.tabParent), State::manageWaitingWork, state_);
+    return;
+  }
+  if (!tab->hidden) s.attachChildArea();
   if (previous) {
     s.fit(nullptr);
-    s.drawRow();
+    // Only a tab that shows changes the row's picture.
+    if (!tab->hidden && tab->x - s.scroll <= s.rowWidth) s.drawRow();
     return;
   }
   KwLiveness::Guard guard = s.liveness.guard();
@@ -748,6 +848,7 @@ void KwTabBox::addTab(const char* name, void* id) {
 
 void KwTabBox::removeTab(const char* name) {
   State& s = *state_;
+  s.manageWaiting();
   Tab* tab = s.find(name);
   if (tab) s.setHidden(tab, true);
   bool focus = s.focusOnLabel();
@@ -774,6 +875,8 @@ void KwTabBox::removeTab(const char* name) {
       chosen = next ? State::tabOf(next) : prev ? State::tabOf(prev) : nullptr;
     }
     s.tabs.remove(node);
+    s.refindName(State::key(tab->name));
+    s.refindId(tab->id);
     tab->name = KtStr();
     tab->tag = 0;
     delete tab;
@@ -876,15 +979,20 @@ Widget KwTabBox::tabLabelById(void* id) const {
 void KwTabBox::setTabName(void* id, const char* name) {
   Tab* tab = state_->findId(id);
   if (!tab) return;
+  std::string old = State::key(tab->name);
   tab->name = name ? KtStr(name) : KtStr();
+  state_->refindName(old);
+  state_->refindName(State::key(tab->name));
   if (!tab->label) return;
+  state_->manageWaiting();
   KwXmStr text(tab->name);
   XtVaSetValues(tab->label, XmNlabelString, text.xmString(), static_cast<void*>(nullptr));
   XmRenderTable fonts = nullptr;
   XtVaGetValues(tab->label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
-  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * state_->border + 16),
-                static_cast<void*>(nullptr));
+  tab->width = textWidth + 2 * state_->border + 16;
+  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(tab->width), static_cast<void*>(nullptr));
+  state_->measureRow();
   state_->fit(nullptr);
   state_->drawAll();
 }

@@ -12,6 +12,11 @@
 // go to its neighbour, and Tab brings the next label into view before the
 // focus moves. A row that fits is drawn as ever, without a scroller.
 //
+// Tabs are found by name and id through indexes. Adding a tab moves no other
+// tab; tabs added to a box on screen are managed together when the program is
+// next idle, or before anything needs the row, since Motif lays out every form
+// of a parent whenever one is managed.
+//
 // The owner sets the four procedure and data fields directly; a null
 // procedure means no notification, or for the change query that every change
 // is allowed. The procedures may destroy the box's widgets: the code after

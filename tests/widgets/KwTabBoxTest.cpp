@@ -1,4 +1,4 @@
-#include "tests/widgets/WidgetTestSupport.h"
+#include "tests/widgets/ListTestSupport.h"
 
 #include <Xm/Form.h>
 #include <Xm/Label.h>
@@ -262,32 +262,63 @@ TEST(KwTabBox, CaptureShowsTheUnselectedLabelAt85Percent) {
   }
 }
 
+namespace {
+
+// The box as the screen shows it against the reference picture in the file,
+// pixel for pixel; a picture that differs is written beside the test.
+void expectPicture(widgettest::Shell& shell, KwTabBox& box, const std::string& file) {
+  Display* display = XtDisplay(shell.shell());
+  listtest::settle(shell.app(), display);
+  Position x = 0, y = 0;
+  XtTranslateCoords(box.topForm(), 0, 0, &x, &y);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(box.topForm(), XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  RgbImage shot = grabWindow(display, DefaultRootWindow(display), x, y, width, height);
+  RgbImage reference;
+  EXPECT_TRUE(readPng(testsupport::fixturePath("widgets", file), reference)) << file;
+  long differing = shot.differences(reference);
+  if (differing != 0) writePng(file, shot);
+  EXPECT_EQ(differing, 0) << file << ": " << width << "x" << height;
+}
+
+}  // namespace
+
 // A box whose tabs fit draws, pixel for pixel, the reference pictures made by
 // its drawing code: one per current tab (first, middle, last), whose joins with
-// the row's baseline differ. A picture that differs is written beside the test.
+// the row's baseline differ.
 TEST(KwTabBox, FittingTabsDrawTheReferencePictures) {
   ZTCL_WIDGET_SHELL(shell);
   KwTabBox box;
   TabRecorder r;
   makeBox(shell, box, r, {"one", "Calibration", "three"});
-  Display* display = XtDisplay(shell.shell());
   for (const char* tab : {"one", "Calibration", "three"}) {
     box.selectTab(tab, false);
-    XSync(display, False);
-    widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
-    XSync(display, False);
-    Position x = 0, y = 0;
-    XtTranslateCoords(box.topForm(), 0, 0, &x, &y);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(box.topForm(), XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
-    RgbImage shot = grabWindow(display, DefaultRootWindow(display), x, y, width, height);
-    std::string file = std::string("tabbox_fitting_") + tab + ".png";
-    RgbImage reference;
-    EXPECT_TRUE(readPng(testsupport::fixturePath("widgets", file), reference)) << file;
-    long differing = shot.differences(reference);
-    if (differing != 0) writePng(file, shot);
-    EXPECT_EQ(differing, 0) << file << ": " << width << "x" << height;
+    expectPicture(shell, box, std::string("tabbox_fitting_") + tab + ".png");
   }
+}
+
+// Tabs added to a box on screen join the row together once the program is
+// idle, or before anything needs the row, and draw the same picture.
+TEST(KwTabBox, TabsAddedOnScreenJoinTheRowTogether) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one"});
+  listtest::settle(shell.app(), XtDisplay(shell.shell()));
+  box.addTab("Calibration", nullptr);
+  box.addTab("three", nullptr);
+  expectPicture(shell, box, "tabbox_fitting_one.png");
+  box.addTab("four", nullptr);
+  box.selectTab("four", false);
+  Widget labelForm = XtParent(XtParent(box.tabLabel("four")));
+  EXPECT_TRUE(XtIsManaged(labelForm));
+  Position x = 0;
+  XtVaGetValues(labelForm, XmNx, &x, static_cast<void*>(nullptr));
+  Position threeX = 0;
+  Dimension threeWidth = 0;
+  XtVaGetValues(XtParent(XtParent(box.tabLabel("three"))), XmNx, &threeX, XmNwidth, &threeWidth,
+                static_cast<void*>(nullptr));
+  EXPECT_EQ(x, threeX + threeWidth + 1);
 }
 
 namespace {
