@@ -259,10 +259,11 @@ void KwTabBox::State::manageWaiting() {
     if (tab->workArea) workAreas.push_back(tab->workArea);
   }
   waiting.clear();
-  XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
-  XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
+  // Attached and shifted while the new forms are not yet laid out.
   attachChildArea();
   fit(nullptr);
+  XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
+  XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
   drawRow();
 }
 
