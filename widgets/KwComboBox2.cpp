@@ -78,11 +78,13 @@ void KwComboBox2::topFormDestroyed(Widget, XtPointer data, XtPointer) {
     XtRemoveEventHandler(self->shellAncestor_, StructureNotifyMask, True, ancestorChanged, self);
   self->shellAncestor_ = nullptr;
   self->forgetWidgets();
+  self->liveness_.markDead();
 }
 
 void KwComboBox2::create(Widget parent, const KtStr& name) { create(parent, name, KwArgList()); }
 
 void KwComboBox2::create(Widget parent, const KtStr& name, const KwArgList& args) {
+  liveness_.renew();
   KwArgList formArgs(args);
   topForm_ = XmCreateForm(parent, const_cast<char*>(name.chars()), formArgs.args(), formArgs.count());
   XtAddCallback(topForm_, XmNdestroyCallback, topFormDestroyed, this);
@@ -412,6 +414,7 @@ void KwComboBox2::popdown(bool accept) {
   if (open_) XtRemoveGrab(arrowButton_);
   XtPopdown(popupShell_);
   open_ = 0;
+  // The value-changed procedure comes last: it may destroy the box's widgets.
   if (accept) {
     int previous = position_;
     position_ = xmList()->hasSelection() ? xmList()->selectedPos() : 0;
@@ -448,7 +451,9 @@ void KwComboBox2::listKeyPressed(Widget, XtPointer data, XEvent* event, Boolean*
   if (event->type != KeyPress) return;
   KeySym key = XLookupKeysym(&event->xkey, 0);
   if (key == XK_Return || key == XK_KP_Enter) {
+    KwLiveness::Guard guard = self->liveness_.guard();
     self->popdown(true);
+    if (!guard.alive()) return;
     self->pressedInList = 0;
   } else if (key == XK_Escape) {
     self->pressedInList = 0;
@@ -456,6 +461,20 @@ void KwComboBox2::listKeyPressed(Widget, XtPointer data, XEvent* event, Boolean*
 }
 
 bool KwComboBox2::insideList(int rootX, int rootY) const { return rootRect(listWidget_).contains(rootX, rootY); }
+
+// A release away from the list after a press on it reaches only the shell:
+// the list gets it where the press was, and ends its selection there.
+void KwComboBox2::endPressInList(const XEvent* release) {
+  Rect list = rootRect(listWidget_);
+  XEvent event = *release;
+  event.xbutton.window = XtWindow(listWidget_);
+  event.xbutton.subwindow = None;
+  event.xbutton.x = pressX_;
+  event.xbutton.y = pressY_;
+  event.xbutton.x_root = list.x + pressX_;
+  event.xbutton.y_root = list.y + pressY_;
+  XtDispatchEventToWidget(listWidget_, &event);
+}
 
 void KwComboBox2::shellEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
   KwComboBox2* self = static_cast<KwComboBox2*>(data);
@@ -472,8 +491,12 @@ void KwComboBox2::shellEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
         self->popdown(false);
         return;
       }
-      if (self->insideList(x, y) && event->xbutton.button != Button4 && event->xbutton.button != Button5)
+      if (self->insideList(x, y) && event->xbutton.button != Button4 && event->xbutton.button != Button5) {
         self->pressedInList = 1;
+        Rect list = rootRect(self->listWidget_);
+        self->pressX_ = x - list.x;
+        self->pressY_ = y - list.y;
+      }
       break;
     }
     case ButtonRelease: {
@@ -481,11 +504,12 @@ void KwComboBox2::shellEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
         self->ignoreNextRelease = 0;
         return;
       }
+      // The wheel never chooses.
+      if (event->xbutton.button == Button4 || event->xbutton.button == Button5) return;
       int x = event->xbutton.x_root, y = event->xbutton.y_root;
-      if (!self->pressedInList && !self->insideList(x, y)) return;
-      Widget target = XtWindowToWidget(event->xany.display, event->xany.window);
-      if (target == self->arrowButton_ || event->xbutton.button == Button4 || event->xbutton.button == Button5)
-        return;
+      bool inside = self->insideList(x, y);
+      if (!self->pressedInList && !inside) return;
+      if (!inside) self->endPressInList(event);
       self->popdown(true);
       break;
     }

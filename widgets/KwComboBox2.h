@@ -9,19 +9,23 @@
 //
 // While the popup is open the pointer is grabbed on the list, the arrow keeps
 // its own grab and the keyboard focus is in the popup; a press outside closes
-// it without choosing, a release over the list (or a second arrow click, or
-// Return in the list) closes it and chooses. Up and Down in the text field
+// it without choosing, a release over the list, or anywhere after a press on
+// the list (or a second arrow click, or Return in the list) closes it and
+// chooses. The wheel never chooses. Up and Down in the text field
 // step through the items and call the procedure on every step.
 //
 // The box owns its embedded list. Widgets go with their parent: the destructor
 // removes its event handlers from the widgets that still exist, and once the
-// top form is destroyed the box forgets every widget.
+// top form is destroyed the box forgets every widget. The value-changed
+// procedure may destroy the box's widgets: the code after it stops once they
+// are gone.
 
 #include <X11/Intrinsic.h>
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "widgets/KwList.h"
+#include "widgets/KwLiveness.h"
 
 class KwArgList;
 class KwComboBox2;
@@ -111,6 +115,7 @@ private:
   void afterSelection();
   void forgetWidgets();
   bool insideList(int rootX, int rootY) const;
+  void endPressInList(const XEvent* release);
   static void arrowActivated(Widget, XtPointer data, XtPointer);
   static void textActivated(Widget, XtPointer data, XtPointer);
   static void topFormDestroyed(Widget, XtPointer data, XtPointer);
@@ -140,5 +145,7 @@ private:
   int position_ = 0;
   int columns_ = 1;
   int visibleItemCount_ = 10;
+  int pressX_ = 0, pressY_ = 0;  // where the list was pressed, in its own coordinates
   bool created_ = false;
+  KwLiveness liveness_;  // dead once the top form is destroyed
 };

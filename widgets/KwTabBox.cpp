@@ -1,14 +1,19 @@
 #include "widgets/KwTabBox.h"
 
 #include <X11/keysym.h>
+#include <Xm/ArrowB.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/KtDoubleLinkedList.h"
 #include "widgets/KwArgList.h"
+#include "widgets/KwLiveness.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwXmStr.h"
@@ -16,6 +21,7 @@
 namespace {
 
 const uint64_t kTabTag = 341816;
+const int kArrowWidth = 16;  // each arrow of the scroller of a row that does not fit
 
 // Shared by every tab box; each create recomputes them.
 Pixel gNormalBackground = 0;
@@ -23,11 +29,6 @@ Pixel gNormalForeground = 0;
 Pixel gDarkBackground = 0;
 Pixel gUnselectedForeground = 0;
 bool gUnselectedKnown = false;  // read from a tab label yet
-
-bool sameName(const KtStr& a, const char* b) {
-  if (a.isNull() || !b) return a.isNull() && !b;
-  return strcmp(a.chars(), b) == 0;
-}
 
 }  // namespace
 
@@ -42,6 +43,11 @@ struct KwTabBox::Tab {
   uint8_t hidden = 0;
   uint64_t tag = kTabTag;
   KwTabBox::State* state = nullptr;  // for the event handlers
+  KtDLListNode* node = nullptr;      // in the tab list
+  // Of a tab in the row: its label form's left edge in the row without the
+  // shift, and its width.
+  int x = 0;
+  int width = 0;
 };
 
 struct KwTabBox::State {
@@ -55,23 +61,48 @@ struct KwTabBox::State {
   GC topWide = nullptr, topThin = nullptr, bottomWide = nullptr, bottomThin = nullptr, fill = nullptr;
   Tab* current = nullptr;
   int32_t counter = 0;
+  // Dead once the top form is destroyed: the owner's procedures may destroy it.
+  KwLiveness liveness;
+  // Tabs that do not fit: the row is shifted left by scroll pixels, and the
+  // scroller at its right end holds arrows to the previous and the next tab.
+  int scroll = 0;
+  Widget scroller = nullptr;
+  Widget scrollLeft = nullptr;
+  Widget scrollRight = nullptr;
+
+  // The row of tabs on screen that are not hidden: its first and last tab
+  // and its width without the shift.
+  Tab* firstShown = nullptr;
+  Tab* lastShown = nullptr;
+  int rowEnd = 0;
+  int rowWidth = 0;  // of the row's form when last fitted
+  // Tabs added to a box on screen whose label forms and work areas are not
+  // yet managed, and the work procedure that manages them once idle.
+  std::vector<Tab*> waiting;
+  XtWorkProcId waitingWork = 0;
+  // The first tab of each name and of each id, in adding order.
+  std::unordered_map<std::string, Tab*> byName;
+  std::unordered_map<void*, Tab*> byId;
 
   static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
+  static bool inRow(const Tab* tab) { return !tab->hidden && tab->labelForm; }
+  // A null name has a key of its own.
+  static std::string key(const KtStr& name) { return name.isNull() ? std::string() : "=" + std::string(name.chars()); }
   Tab* find(const char* name) const {
-    for (KtDLListNode* n = tabs.head(); n; n = n->next)
-      if (!n->deleted && sameName(tabOf(n)->name, name)) return tabOf(n);
-    return nullptr;
+    auto at = byName.find(name ? "=" + std::string(name) : std::string());
+    return at == byName.end() ? nullptr : at->second;
   }
   Tab* findId(void* id) const {
-    for (KtDLListNode* n = tabs.head(); n; n = n->next)
-      if (!n->deleted && tabOf(n)->id == id) return tabOf(n);
-    return nullptr;
+    auto at = byId.find(id);
+    return at == byId.end() ? nullptr : at->second;
   }
-  KtDLListNode* nodeOf(Tab* tab) const {
-    for (KtDLListNode* n = tabs.head(); n; n = n->next)
-      if (!n->deleted && tabOf(n) == tab) return n;
-    return nullptr;
-  }
+  KtDLListNode* nodeOf(Tab* tab) const { return tab->node; }
+  void manageWaiting();
+  static Boolean manageWaitingWork(XtPointer data);
+  void refindName(const std::string& name);
+  void refindId(void* id);
+  void appendToRow(Tab* tab);
+  void measureRow();
 
   void selected() {
     if (box->selectedProc) box->selectedProc(box, box->selectedData);
@@ -81,7 +112,7 @@ struct KwTabBox::State {
   }
 
   bool focusOnLabel() const;
-  void buildLabel(Tab* tab, Tab* previous, bool firstBuild);
+  void buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool later = false);
   void attachChildArea();
   void chain();
   void select(Tab* tab, bool notify);
@@ -91,6 +122,10 @@ struct KwTabBox::State {
   void drawRow();
   void drawAll();
   void setHidden(Tab* tab, bool hidden);
+  Tab* neighbour(Tab* tab, int direction) const;
+  void stepTo(Tab* tab, bool focus);
+  void buildScroller();
+  void fit(Tab* shown);
 
   static void tabExposed(Widget, XtPointer data, XEvent* event, Boolean*);
   static void rowExposed(Widget, XtPointer data, XEvent* event, Boolean*);
@@ -98,7 +133,43 @@ struct KwTabBox::State {
   static void labelReleased(Widget, XtPointer data, XEvent* event, Boolean*);
   static void labelKey(Widget, XtPointer data, XEvent* event, Boolean*);
   static void workAreaDestroyed(Widget, XtPointer data, XtPointer);
+  static void rowChanged(Widget, XtPointer data, XEvent* event, Boolean*);
+  static void arrowActivated(Widget widget, XtPointer data, XtPointer);
 };
+
+// The first tab of that name, or id, in the list.
+void KwTabBox::State::refindName(const std::string& name) {
+  byName.erase(name);
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && key(tabOf(n)->name) == name) {
+      byName.emplace(name, tabOf(n));
+      return;
+    }
+}
+
+void KwTabBox::State::refindId(void* id) {
+  byId.erase(id);
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && tabOf(n)->id == id) {
+      byId.emplace(id, tabOf(n));
+      return;
+    }
+}
+
+// A tab that joins the row at its end.
+void KwTabBox::State::appendToRow(Tab* tab) {
+  tab->x = lastShown ? rowEnd + 1 : 0;
+  rowEnd = tab->x + tab->width;
+  if (!firstShown) firstShown = tab;
+  lastShown = tab;
+}
+
+void KwTabBox::State::measureRow() {
+  firstShown = lastShown = nullptr;
+  rowEnd = 0;
+  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+    if (!n->deleted && inRow(tabOf(n))) appendToRow(tabOf(n));
+}
 
 bool KwTabBox::State::focusOnLabel() const {
   if (!box->form_) return false;
@@ -109,8 +180,9 @@ bool KwTabBox::State::focusOnLabel() const {
   return false;
 }
 
-// The label of a tab on screen, counted n, placed right of previous.
-void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
+// The label of a tab on screen, counted n, placed right of previous (the
+// last tab in the row). Built by create, only the first tab's work area maps.
+void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool later) {
   int n = counter;
   char name[32];
   KwArgList args;
@@ -154,19 +226,52 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild) {
   XmRenderTable fonts = nullptr;
   XtVaGetValues(tab->label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
-  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * border + 16), static_cast<void*>(nullptr));
+  tab->width = textWidth + 2 * border + 16;
+  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(tab->width), static_cast<void*>(nullptr));
 
   XtAddEventHandler(tab->label, ButtonReleaseMask, False, labelReleased, tab);
-  XtAddEventHandler(tab->label, KeyPressMask, False, labelKey, tab);
-  if (!tab->hidden) XtManageChild(tab->labelForm);
+  // Ahead of the label's translations, which would move the focus on arrow keys.
+  XtInsertEventHandler(tab->label, KeyPressMask, False, labelKey, tab, XtListHead);
+  if (!tab->hidden && !later) XtManageChild(tab->labelForm);
 
   snprintf(name, sizeof name, "workArea%d", n);
   args.clear();
-  args.add(XmNmappedWhenManaged, firstBuild ? XtArgVal(previous == nullptr) : XtArgVal(False));
+  args.add(XmNmappedWhenManaged, firstBuild ? XtArgVal(tab->node == tabs.head()) : XtArgVal(False));
   args.attachForm("LRTB");
   tab->workArea = XmCreateForm(workAreaParent, name, args.args(), args.count());
   XtAddCallback(tab->workArea, XmNdestroyCallback, workAreaDestroyed, tab);
-  if (!tab->hidden || firstBuild) XtManageChild(tab->workArea);
+  if (later)
+    waiting.push_back(tab);
+  else if (!tab->hidden || firstBuild)
+    XtManageChild(tab->workArea);
+}
+
+// Every form of the two parents is laid out again when one of them is managed:
+// the tabs added to a box on screen wait to be managed together.
+void KwTabBox::State::manageWaiting() {
+  if (waitingWork) XtRemoveWorkProc(waitingWork);
+  waitingWork = 0;
+  if (waiting.empty()) return;
+  std::vector<Widget> labelForms, workAreas;
+  for (Tab* tab : waiting) {
+    if (tab->hidden) continue;
+    labelForms.push_back(tab->labelForm);
+    if (tab->workArea) workAreas.push_back(tab->workArea);
+  }
+  waiting.clear();
+  // Attached and shifted while the new forms are not yet laid out.
+  attachChildArea();
+  fit(nullptr);
+  XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
+  XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
+  drawRow();
+}
+
+Boolean KwTabBox::State::manageWaitingWork(XtPointer data) {
+  State* state = static_cast<State*>(data);
+  state->waitingWork = 0;
+  state->manageWaiting();
+  return True;
 }
 
 // A script may destroy a tab's work area through its path.
@@ -176,9 +281,7 @@ void KwTabBox::State::workAreaDestroyed(Widget, XtPointer data, XtPointer) {
 
 void KwTabBox::State::attachChildArea() {
   if (!childArea) return;
-  Tab* last = nullptr;
-  for (KtDLListNode* n = tabs.head(); n; n = n->next)
-    if (!n->deleted && !tabOf(n)->hidden) last = tabOf(n);
+  Tab* last = lastShown;
   if (last)
     XtVaSetValues(childArea, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, last->labelForm,
                   static_cast<void*>(nullptr));
@@ -187,6 +290,7 @@ void KwTabBox::State::attachChildArea() {
 }
 
 void KwTabBox::State::chain() {
+  measureRow();
   Widget previous = nullptr;
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
@@ -195,7 +299,7 @@ void KwTabBox::State::chain() {
       XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, previous, XmNleftOffset, 1,
                     static_cast<void*>(nullptr));
     else
-      XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset, 0,
+      XtVaSetValues(tab->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset, -scroll,
                     static_cast<void*>(nullptr));
     previous = tab->labelForm;
   }
@@ -223,16 +327,20 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
 }
 
 void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
+  manageWaiting();
   Tab* chosen = nullptr;
   for (KtDLListNode* n = tabs.head(); n; n = n->next)
     if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
+  KwLiveness::Guard guard = liveness.guard();
   if (chosen) select(chosen, notify);
+  if (!guard.alive()) return;
   // The selected procedure may have removed tabs: walk the list again.
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
     if (n->deleted || !tab->workArea) continue;
     XtSetMappedWhenManaged(tab->workArea, tab->label == label && label ? True : False);
   }
+  fit(chosen);
   if (tabParent && XtIsRealized(tabParent)) drawAll();
   if (focus && label) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
 }
@@ -305,7 +413,7 @@ void KwTabBox::State::drawRow() {
   bool any = false;
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
-    if (n->deleted || tab->hidden || !tab->labelForm) continue;
+    if (n->deleted || tab->hidden || !tab->labelForm || !XtIsManaged(tab->labelForm)) continue;
     Position px = 0;
     Dimension pw = 0;
     XtVaGetValues(tab->labelForm, XmNx, &px, XmNwidth, &pw, static_cast<void*>(nullptr));
@@ -329,6 +437,8 @@ void KwTabBox::State::drawRow() {
       prevSelected = false;
     }
     k = 1;
+    // Nothing of this tab shows, nor of any after it.
+    if (x - k - b > W) break;
   }
   if (any) {
     XDrawLine(d, win, topWide, x + wt + 1 - b, Y, W + 1, Y);
@@ -342,12 +452,18 @@ void KwTabBox::State::drawRow() {
 }
 
 void KwTabBox::State::drawAll() {
-  for (KtDLListNode* n = tabs.head(); n; n = n->next)
-    if (!n->deleted) drawTab(tabOf(n));
+  for (KtDLListNode* n = tabs.head(); n; n = n->next) {
+    Tab* tab = tabOf(n);
+    if (n->deleted) continue;
+    // Tabs of the row beyond its ends show nothing.
+    bool away = rowWidth > 0 && inRow(tab) && (tab->x - scroll + tab->width < 0 || tab->x - scroll > rowWidth);
+    if (!away) drawTab(tab);
+  }
   drawRow();
 }
 
 void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
+  manageWaiting();
   if (bool(tab->hidden) == hidden) return;
   tab->hidden = hidden;
   if (!tabParent) return;
@@ -356,8 +472,9 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   else
     XtManageChild(tab->labelForm);
   if (tab != current) {
-    attachChildArea();
     chain();
+    attachChildArea();
+    fit(nullptr);
     drawRow();
     return;
   }
@@ -366,10 +483,118 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   if (hidden)
     for (KtDLListNode* n = tabs.head(); n && !visible; n = n->next)
       if (!n->deleted && !tabOf(n)->hidden) visible = tabOf(n);
-  attachChildArea();
   chain();
+  attachChildArea();
+  fit(nullptr);
   drawRow();
   if (visible) showTab(visible->label, focusOnLabel(), true);
+}
+
+// The next tab that is not hidden before (direction -1) or after (1) tab.
+KwTabBox::Tab* KwTabBox::State::neighbour(Tab* tab, int direction) const {
+  KtDLListNode* n = tab ? nodeOf(tab) : nullptr;
+  if (n) n = direction < 0 ? n->prev : n->next;
+  while (n && (n->deleted || tabOf(n)->hidden || !tabOf(n)->label)) n = direction < 0 ? n->prev : n->next;
+  return n ? tabOf(n) : nullptr;
+}
+
+// As a click on the tab's label.
+void KwTabBox::State::stepTo(Tab* tab, bool focus) {
+  if (!tab || !tab->label) return;
+  KtStr name = tab->name;
+  Widget label = tab->label;
+  KwLiveness::Guard guard = liveness.guard();
+  if (changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) showTab(label, focus, true);
+}
+
+void KwTabBox::State::buildScroller() {
+  // A row that does not fit squeezes the children whose width is theirs to
+  // choose: the scroller's width comes from its two attachments.
+  KwArgList args;
+  args.attachForm("RT");
+  args.attachForm("B", border);
+  args.add(XmNleftAttachment, XmATTACH_OPPOSITE_FORM);
+  args.add(XmNleftOffset, -2 * kArrowWidth);
+  scroller = XmCreateForm(tabParent, const_cast<char*>("tabScroller"), args.args(), args.count());
+  const struct {
+    const char* name;
+    unsigned char direction;
+    Widget* widget;
+  } arrows[] = {{"scrollLeft", XmARROW_LEFT, &scrollLeft}, {"scrollRight", XmARROW_RIGHT, &scrollRight}};
+  for (const auto& arrow : arrows) {
+    args.clear();
+    args.add(XmNarrowDirection, arrow.direction);
+    args.add(XmNwidth, kArrowWidth);
+    args.add(XmNshadowThickness, border);
+    args.add(XmNhighlightThickness, 0);
+    args.add(XmNtraversalOn, False);
+    args.add(XmNnavigationType, XmNONE);
+    args.attachForm("TB");
+    if (arrow.widget == &scrollRight)
+      args.attachWidget("L", scrollLeft);
+    else
+      args.attachForm("L");
+    *arrow.widget = XmCreateArrowButton(scroller, const_cast<char*>(arrow.name), args.args(), args.count());
+    XtAddCallback(*arrow.widget, XmNactivateCallback, arrowActivated, this);
+    XtManageChild(*arrow.widget);
+  }
+}
+
+// Shifts the row so that shown (or else the current tab) shows whole when the
+// tabs do not fit, with the scroller at the row's end; a row that fits is not
+// shifted and has no scroller. The shift never leaves room after the last tab.
+void KwTabBox::State::fit(Tab* shown) {
+  if (!tabParent) return;
+  Dimension width = 0;
+  XtVaGetValues(tabParent, XmNwidth, &width, static_cast<void*>(nullptr));
+  Tab* first = firstShown;
+  int end = rowEnd;
+  if (!shown) shown = current;
+  bool known = shown && inRow(shown);
+  int shownX = known ? shown->x : 0, shownWidth = known ? shown->width : -1;
+  rowWidth = width;
+  bool overflow = first && width > 0 && end > width;
+  int target = 0;
+  if (overflow) {
+    if (!scroller) buildScroller();
+    Dimension scrollerWidth = 0;
+    XtVaGetValues(scroller, XmNwidth, &scrollerWidth, static_cast<void*>(nullptr));
+    int room = int(width) - int(scrollerWidth) - 1;
+    target = scroll;
+    if (shownWidth >= 0) {
+      if (shownX + shownWidth > target + room) target = shownX + shownWidth - room;
+      if (shownX < target) target = shownX;
+    }
+    if (target > end - room) target = end - room;
+    if (target < 0) target = 0;
+  }
+  if (scroller) {
+    if (overflow) {
+      XtManageChild(scroller);
+      if (XtIsRealized(scroller)) XRaiseWindow(XtDisplay(scroller), XtWindow(scroller));
+      XtSetSensitive(scrollLeft, neighbour(current, -1) ? True : False);
+      XtSetSensitive(scrollRight, neighbour(current, 1) ? True : False);
+    } else {
+      XtUnmanageChild(scroller);
+    }
+  }
+  if (target == scroll) return;
+  scroll = target;
+  if (first) XtVaSetValues(first->labelForm, XmNleftOffset, -scroll, static_cast<void*>(nullptr));
+  // The child area after the last tab gives the shift back: the box keeps
+  // asking for the width of every tab.
+  if (childArea) XtVaSetValues(childArea, XmNleftOffset, scroll, static_cast<void*>(nullptr));
+}
+
+void KwTabBox::State::rowChanged(Widget, XtPointer data, XEvent* event, Boolean*) {
+  if (event->type != ConfigureNotify && event->type != MapNotify) return;
+  State* state = static_cast<State*>(data);
+  state->fit(nullptr);
+}
+
+void KwTabBox::State::arrowActivated(Widget widget, XtPointer data, XtPointer) {
+  State* state = static_cast<State*>(data);
+  state->stepTo(state->neighbour(state->current, widget == state->scrollLeft ? -1 : 1), state->focusOnLabel());
 }
 
 void KwTabBox::State::tabExposed(Widget, XtPointer data, XEvent*, Boolean*) {
@@ -391,11 +616,27 @@ void KwTabBox::State::labelReleased(Widget, XtPointer data, XEvent* event, Boole
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
-  if (state->changeAllowed(name.isNull() ? nullptr : name.chars())) state->showTab(label, true, true);
+  KwLiveness::Guard guard = state->liveness.guard();
+  if (state->changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) state->showTab(label, true, true);
 }
 
-void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boolean*) {
+void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boolean* dispatch) {
   Tab* tab = static_cast<Tab*>(data);
+  // Left and Right go on to the neighbouring tab, as space on its label would
+  // (the toolkit's key translation gives them virtual key symbols).
+  KeySym key = XLookupKeysym(&event->xkey, 0);
+  if (key == XK_Left || key == XK_KP_Left || key == XK_Right || key == XK_KP_Right) {
+    *dispatch = False;
+    tab->state->stepTo(tab->state->neighbour(tab, key == XK_Left || key == XK_KP_Left ? -1 : 1), true);
+    return;
+  }
+  // The traversal reaches only labels that show: Tab and Shift-Tab first
+  // bring the next label into view, then the translations move the focus.
+  if (key == XK_Tab) {
+    Tab* next = tab->state->neighbour(tab, event->xkey.state & ShiftMask ? -1 : 1);
+    if (next) tab->state->fit(next);
+    return;
+  }
   Modifiers unused = 0;
   KeySym sym = NoSymbol;
   XtTranslateKeycode(XtDisplay(widget), KeyCode(event->xkey.keycode), event->xkey.state, &unused, &sym);
@@ -403,7 +644,8 @@ void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boo
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
-  if (state->changeAllowed(name.isNull() ? nullptr : name.chars())) state->showTab(label, true, true);
+  KwLiveness::Guard guard = state->liveness.guard();
+  if (state->changeAllowed(name.isNull() ? nullptr : name.chars()) && guard.alive()) state->showTab(label, true, true);
 }
 
 // The box itself.
@@ -425,6 +667,8 @@ KwTabBox::~KwTabBox() {
   }
   if (state_->tabParent) {
     XtRemoveEventHandler(state_->tabParent, ExposureMask, False, State::rowExposed, state_);
+    XtRemoveEventHandler(state_->tabParent, StructureNotifyMask, False, State::rowChanged, state_);
+    if (state_->waitingWork) XtRemoveWorkProc(state_->waitingWork);
     XtRemoveEventHandler(state_->workAreaParent, ExposureMask, False, State::borderExposed, state_);
     GC* gcs[] = {&state_->topWide, &state_->topThin, &state_->bottomWide, &state_->bottomThin, &state_->fill};
     for (GC* gc : gcs) XtReleaseGC(state_->tabParent, *gc);
@@ -434,6 +678,7 @@ KwTabBox::~KwTabBox() {
 
 void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   State& s = *state_;
+  s.liveness.renew();
   KwArgList args;
   if (extra) args = *extra;
   form_ = XmCreateForm(parent, const_cast<char*>(name), args.args(), args.count());
@@ -508,15 +753,15 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   s.fill = XtGetGC(s.tabParent, mask, &values);
   XtManageChild(dummyForm);
   XtAddEventHandler(s.tabParent, ExposureMask, False, State::rowExposed, state_);
+  XtAddEventHandler(s.tabParent, StructureNotifyMask, False, State::rowChanged, state_);
 
   // Tabs added before now.
-  Tab* previous = nullptr;
   for (KtDLListNode* n = s.tabs.head(); n; n = n->next) {
     Tab* tab = State::tabOf(n);
-    s.buildLabel(tab, previous, true);
-    if (!previous) s.select(tab, false);
+    s.buildLabel(tab, s.lastShown, true);
+    if (n == s.tabs.head()) s.select(tab, false);
     ++s.counter;
-    previous = tab;
+    if (!tab->hidden) s.appendToRow(tab);
   }
 
   args.clear();
@@ -542,7 +787,15 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
     *gc = nullptr;
   }
   s->tabParent = s->workAreaParent = s->childArea = nullptr;
+  s->scroller = s->scrollLeft = s->scrollRight = nullptr;
+  s->scroll = 0;
+  s->firstShown = s->lastShown = nullptr;
+  s->rowEnd = s->rowWidth = 0;
+  s->waiting.clear();
+  if (s->waitingWork) XtRemoveWorkProc(s->waitingWork);
+  s->waitingWork = 0;
   s->box->form_ = nullptr;
+  s->liveness.markDead();
 }
 
 void KwTabBox::manage() {
@@ -564,23 +817,39 @@ void KwTabBox::addTab(const char* name, void* id) {
   KtDLListNode* last = s.tabs.tail();
   while (last && last->deleted) last = last->prev;
   Tab* previous = last ? State::tabOf(last) : nullptr;
-  s.tabs.append(tab);
+  tab->node = s.tabs.append(tab);
+  s.byName.emplace(State::key(tab->name), tab);
+  s.byId.emplace(id, tab);
   if (!s.tabParent) return;
-  s.buildLabel(tab, previous, false);
+  // Joins the row at its end: no other tab moves. On screen it waits for the
+  // tabs added after it, to be managed with them.
+  bool later = previous && XtIsRealized(s.tabParent);
+  s.buildLabel(tab, s.lastShown, false, later);
   ++s.counter;
-  s.chain();
-  s.attachChildArea();
-  if (previous) {
-    s.drawRow();
+  if (!tab->hidden) s.appendToRow(tab);
+  if (later) {
+    if (!s.waitingWork)
+      s.waitingWork = XtAppAddWorkProc(XtWidgetToApplicationContext(s.tabParent), State::manageWaitingWork, state_);
     return;
   }
+  if (!tab->hidden) s.attachChildArea();
+  if (previous) {
+    s.fit(nullptr);
+    // Only a tab that shows changes the row's picture.
+    if (!tab->hidden && tab->x - s.scroll <= s.rowWidth) s.drawRow();
+    return;
+  }
+  KwLiveness::Guard guard = s.liveness.guard();
   s.select(tab, true);
+  if (!guard.alive()) return;
   s.showTab(tab->label, false, true);
+  if (!guard.alive()) return;
   s.drawWorkAreaBorder();
 }
 
 void KwTabBox::removeTab(const char* name) {
   State& s = *state_;
+  s.manageWaiting();
   Tab* tab = s.find(name);
   if (tab) s.setHidden(tab, true);
   bool focus = s.focusOnLabel();
@@ -607,16 +876,22 @@ void KwTabBox::removeTab(const char* name) {
       chosen = next ? State::tabOf(next) : prev ? State::tabOf(prev) : nullptr;
     }
     s.tabs.remove(node);
+    s.refindName(State::key(tab->name));
+    s.refindId(tab->id);
     tab->name = KtStr();
     tab->tag = 0;
     delete tab;
     if (chosen) {
+      KwLiveness::Guard guard = s.liveness.guard();
       s.select(chosen, true);
+      if (!guard.alive()) return;
       s.showTab(chosen->label, focus, true);
+      if (!guard.alive()) return;
     }
   }
   if (s.tabParent) {
     s.chain();
+    s.fit(nullptr);
     s.drawAll();
   }
 }
@@ -705,15 +980,21 @@ Widget KwTabBox::tabLabelById(void* id) const {
 void KwTabBox::setTabName(void* id, const char* name) {
   Tab* tab = state_->findId(id);
   if (!tab) return;
+  std::string old = State::key(tab->name);
   tab->name = name ? KtStr(name) : KtStr();
+  state_->refindName(old);
+  state_->refindName(State::key(tab->name));
   if (!tab->label) return;
+  state_->manageWaiting();
   KwXmStr text(tab->name);
   XtVaSetValues(tab->label, XmNlabelString, text.xmString(), static_cast<void*>(nullptr));
   XmRenderTable fonts = nullptr;
   XtVaGetValues(tab->label, XmNrenderTable, &fonts, static_cast<void*>(nullptr));
   Dimension textWidth = text.isNull() || !fonts ? 0 : XmStringWidth(fonts, text.xmString());
-  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(textWidth + 2 * state_->border + 16),
-                static_cast<void*>(nullptr));
+  tab->width = textWidth + 2 * state_->border + 16;
+  XtVaSetValues(tab->labelForm, XmNwidth, Dimension(tab->width), static_cast<void*>(nullptr));
+  state_->measureRow();
+  state_->fit(nullptr);
   state_->drawAll();
 }
 

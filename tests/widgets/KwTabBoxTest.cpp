@@ -1,4 +1,4 @@
-#include "tests/widgets/WidgetTestSupport.h"
+#include "tests/widgets/ListTestSupport.h"
 
 #include <Xm/Form.h>
 #include <Xm/Label.h>
@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RgbImage.h"
+#include "tests/support/TestSupport.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwTabBox.h"
@@ -258,4 +260,150 @@ TEST(KwTabBox, CaptureShowsTheUnselectedLabelAt85Percent) {
     EXPECT_GT(selected[i], 0) << i;
     EXPECT_NEAR(other[i], selected[i] * 0.85, 2.0) << i;
   }
+}
+
+namespace {
+
+// The box as the screen shows it against the reference picture in the file,
+// pixel for pixel; a picture that differs is written beside the test.
+void expectPicture(widgettest::Shell& shell, KwTabBox& box, const std::string& file) {
+  Display* display = XtDisplay(shell.shell());
+  listtest::settle(shell.app(), display);
+  Position x = 0, y = 0;
+  XtTranslateCoords(box.topForm(), 0, 0, &x, &y);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(box.topForm(), XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  RgbImage shot = grabWindow(display, DefaultRootWindow(display), x, y, width, height);
+  RgbImage reference;
+  EXPECT_TRUE(readPng(testsupport::fixturePath("widgets", file), reference)) << file;
+  long differing = shot.differences(reference);
+  if (differing != 0) writePng(file, shot);
+  EXPECT_EQ(differing, 0) << file << ": " << width << "x" << height;
+}
+
+}  // namespace
+
+// A box whose tabs fit draws, pixel for pixel, the reference pictures made by
+// its drawing code: one per current tab (first, middle, last), whose joins with
+// the row's baseline differ.
+TEST(KwTabBox, FittingTabsDrawTheReferencePictures) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one", "Calibration", "three"});
+  for (const char* tab : {"one", "Calibration", "three"}) {
+    box.selectTab(tab, false);
+    expectPicture(shell, box, std::string("tabbox_fitting_") + tab + ".png");
+  }
+}
+
+// Tabs added to a box on screen join the row together once the program is
+// idle, or before anything needs the row, and draw the same picture.
+TEST(KwTabBox, TabsAddedOnScreenJoinTheRowTogether) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one"});
+  listtest::settle(shell.app(), XtDisplay(shell.shell()));
+  box.addTab("Calibration", nullptr);
+  box.addTab("three", nullptr);
+  expectPicture(shell, box, "tabbox_fitting_one.png");
+  box.addTab("four", nullptr);
+  box.selectTab("four", false);
+  Widget labelForm = XtParent(XtParent(box.tabLabel("four")));
+  EXPECT_TRUE(XtIsManaged(labelForm));
+  Position x = 0;
+  XtVaGetValues(labelForm, XmNx, &x, static_cast<void*>(nullptr));
+  Position threeX = 0;
+  Dimension threeWidth = 0;
+  XtVaGetValues(XtParent(XtParent(box.tabLabel("three"))), XmNx, &threeX, XmNwidth, &threeWidth,
+                static_cast<void*>(nullptr));
+  EXPECT_EQ(x, threeX + threeWidth + 1);
+}
+
+namespace {
+
+const std::vector<const char*> kTenTabs = {"Takes",       "Subjects", "Markers", "Skeleton", "Fitting",
+                                           "Calibration", "Cameras",  "Export",  "Settings", "Log"};
+
+// The tab's label form and its left and right edges in the box.
+struct Edges {
+  int left, right;
+};
+Edges edges(KwTabBox& box, const char* name) {
+  Widget form = XtParent(XtParent(box.tabLabel(name)));
+  Position x = 0;
+  Dimension width = 0;
+  XtVaGetValues(form, XmNx, &x, XmNwidth, &width, static_cast<void*>(nullptr));
+  return {x, x + width};
+}
+
+Widget scroller(KwTabBox& box) { return XtNameToWidget(box.topForm(), "*tabScroller"); }
+
+}  // namespace
+
+// Sized by its children, the box shows every tab, with no scroller.
+TEST(KwTabBox, PreferredWidthShowsEveryTab) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  Widget form = widgettest::managedForm(shell.shell(), "area");
+  KwArgList args;
+  args.attachForm("LRTB");
+  box.create(form, "tabs", &args);
+  box.manage();
+  for (const char* name : kTenTabs) box.addTab(name, nullptr);
+  XtRealizeWidget(shell.shell());
+  widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+  Dimension width = 0;
+  XtVaGetValues(box.topForm(), XmNwidth, &width, static_cast<void*>(nullptr));
+  EXPECT_EQ(edges(box, "Takes").left, 0);
+  EXPECT_LE(edges(box, "Log").right, int(width));
+  EXPECT_TRUE(!scroller(box) || !XtIsManaged(scroller(box)));
+}
+
+// Given less, the row scrolls so that the current tab shows whole left of the
+// scroller, whichever tab is current, and the box still asks for room for all.
+TEST(KwTabBox, NarrowRowShowsTheCurrentTabWholeBesideTheScroller) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, kTenTabs);
+  Widget form = XtParent(box.topForm());
+  XtVaSetValues(form, XmNresizePolicy, XmRESIZE_NONE, static_cast<void*>(nullptr));
+  XtVaSetValues(shell.shell(), XmNwidth, 420, static_cast<void*>(nullptr));
+  XSync(XtDisplay(form), False);
+  widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+  ASSERT_NE(scroller(box), nullptr);
+  EXPECT_TRUE(XtIsManaged(scroller(box)));
+  Position scrollerX = 0;
+  XtVaGetValues(scroller(box), XmNx, &scrollerX, static_cast<void*>(nullptr));
+  EXPECT_GT(scrollerX, 300);
+  std::vector<const char*> order(kTenTabs.rbegin(), kTenTabs.rend());
+  order.insert(order.end(), kTenTabs.begin(), kTenTabs.end());
+  for (const char* name : order) {
+    box.selectTab(name, false);
+    Edges e = edges(box, name);
+    EXPECT_GE(e.left, 0) << name;
+    EXPECT_LE(e.right, scrollerX) << name;
+  }
+  // The scroller's arrows select the neighbouring tab, and stop at the ends.
+  Widget left = XtNameToWidget(scroller(box), "scrollLeft"), right = XtNameToWidget(scroller(box), "scrollRight");
+  box.selectTab("Log", false);
+  EXPECT_FALSE(XtIsSensitive(right));
+  EXPECT_TRUE(XtIsSensitive(left));
+  int before = r.selections;
+  XtCallCallbacks(left, XmNactivateCallback, nullptr);
+  EXPECT_EQ(current(box), "Settings");
+  EXPECT_EQ(r.selections, before + 1);
+  XtCallCallbacks(right, XmNactivateCallback, nullptr);
+  EXPECT_EQ(current(box), "Log");
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(box.topForm(), nullptr, &preferred);
+  EXPECT_GE(int(preferred.width), edges(box, "Log").right - edges(box, "Takes").left);
+  // Room for every tab again: no shift and no scroller.
+  XtVaSetValues(shell.shell(), XmNwidth, 800, static_cast<void*>(nullptr));
+  XSync(XtDisplay(form), False);
+  widgettest::runUntil(shell.app(), [&] { return !XtAppPending(shell.app()); });
+  EXPECT_EQ(edges(box, "Takes").left, 0);
+  EXPECT_FALSE(XtIsManaged(scroller(box)));
 }

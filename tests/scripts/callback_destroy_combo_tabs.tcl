@@ -1,0 +1,107 @@
+# Callback scripts of combo boxes and tab boxes that destroy their own widget,
+# its form or .widget, from every kind of call that runs them: the tab box's
+# "-tabSelected" from addtab, a click on a label and space on a focused label;
+# the combo box's "-valueChanged" from a click on a popup item, a second arrow
+# click, Return in the popup list and Down in the text field. ztcl goes on: the
+# script reports what it still reaches and ends normally. A destroyed .widget
+# cannot come back, so every row runs in a ztcl of its own (the first
+# argument) started with the row as its further arguments.
+set ztcl [lindex $argv 0]
+
+if {[llength $argv] == 1} {
+  set rows {
+    tabs addtab .widget.f.w    tabs addtab .widget.f    tabs addtab .widget
+    tabs click .widget.f.w     tabs click .widget.f     tabs click .widget
+    tabs space .widget.f.w     tabs space .widget.f     tabs space .widget
+    combo item .widget.f.w     combo item .widget.f     combo item .widget
+    combo arrow .widget.f.w    combo arrow .widget.f    combo arrow .widget
+    combo return .widget.f.w   combo return .widget.f   combo return .widget
+    combo down .widget.f.w     combo down .widget.f     combo down .widget
+  }
+  foreach {kind call target} $rows {
+    set code [catch {exec $ztcl [info script] $ztcl $kind $call $target 2>@1} output]
+    puts "$kind $call $target: [join [split $output \n] {; }] (status $code)"
+  }
+  exit 0
+}
+
+lassign $argv ztcl kind call target
+set ::steps {}
+proc then {delay script} { lappend ::steps $delay $script }
+proc run {} {
+  if {[llength $::steps] == 0} { return }
+  set ::steps [lassign $::steps delay script]
+  after $delay [list after idle "$script; run"]
+}
+set ::armed 0
+set ::ran 0
+proc callback {} {
+  if {!$::armed} return
+  incr ::ran
+  $::target.destroy
+}
+# What the script reaches once the callback has run.
+proc report {} {
+  puts "ran $::ran"
+  catch {$::target.manage} message
+  puts "target: $message"
+  catch {.widget.createpushbutton after -managed} message
+  puts "new button: $message"
+  exit 0
+}
+proc startInput {} {
+  set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
+  exec xdotool windowfocus --sync $::win
+}
+
+.widget.createform f -managed -width 300 -height 200
+if {$kind eq "tabs"} {
+  .widget.f.createtabbox w -tabSelected callback -left {} -top {} -right {} -bottom {}
+  .widget.f.w.manage
+  if {$call eq "addtab"} {
+    set ::armed 1
+    catch {.widget.f.w.addtab first} message
+    puts "addtab: $message"
+    after 300 report
+  } else {
+    .widget.f.w.addtab a
+    .widget.f.w.addtab secondtab
+    set ::armed 1
+    # The first label ends near x 28, the second follows it.
+    if {$call eq "click"} {
+      then 300 { startInput; exec xdotool mousemove --window $::win 60 10 click 1 }
+    } else {
+      then 300 { startInput; exec xdotool mousemove --window $::win 12 10 click 1 }
+      then 200 { exec xdotool key Tab }
+      then 200 { exec xdotool key space }
+    }
+  }
+} else {
+  .widget.f.createkwcombobox w -left {} -top {} -maxLength 10 -valueChanged callback
+  foreach item {one two three} { .widget.f.w.additem $item }
+  .widget.f.w.manage
+  set ::armed 1
+  # The arrow sits near x 133; the popup opens under the text field at y 25,
+  # its second item near y 62.
+  if {$call eq "down"} {
+    then 300 { startInput; exec xdotool mousemove --window $::win 40 12 click 1 }
+    then 200 { exec xdotool key Down }
+  } else {
+    then 300 { startInput; exec xdotool mousemove --window $::win 133 12 click 1 }
+    switch $call {
+      item { then 300 { exec xdotool mousemove 30 62 click 1 } }
+      arrow {
+        then 300 { exec xdotool key Down }
+        then 200 { exec xdotool mousemove --window $::win 133 12 click 1 }
+      }
+      return { then 300 { exec xdotool key Down Return } }
+    }
+  }
+}
+if {$call ne "addtab"} {
+  then 300 report
+  run
+}
+catch .main_loop message
+puts "main loop: $message"
+vwait forever

@@ -1,0 +1,80 @@
+# A combo box's popup under real pointer input through xdotool: a press on an
+# item followed by a release outside the popup chooses that item (its text, its
+# position, "-valueChanged" once), over the form as over another widget; the
+# same item again runs nothing; a press outside closes without choosing; the
+# wheel over the list never chooses. The form sits at the top left of the
+# screen: the box's arrow near x 133, its popup under the text field with an
+# item every 17 pixels. Screenshots (ZTCL_XSHOT) go to the working directory.
+set ::steps {}
+proc then {delay script} { lappend ::steps $delay $script }
+proc run {} {
+  if {[llength $::steps] == 0} { exit 0 }
+  set ::steps [lassign $::steps delay script]
+  after $delay [list after idle "$script; run"]
+}
+# The popup shell: the unnamed top-level window as wide as the box's inner form + 4.
+proc popup {} {
+  foreach line [split [exec xwininfo -root -children] \n] {
+    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
+        && $w > 100} {
+      set state [expr {[string match *IsViewable* [exec xwininfo -id $id]] ? "open" : "closed"}]
+      return [list $state $x $y]
+    }
+  }
+  return none
+}
+proc report {what} {
+  set position [expr {[catch {.widget.f.c.selecteditemposition} p] ? "none" : $p}]
+  puts "$what: popup [lindex [popup] 0], text [.widget.f.c.textstring], position $position, changes $::changes"
+}
+# The middle of item n of the open popup list, below its margins.
+proc itemY {n} { expr {[lindex [popup] 2] + 7 + 17 * $n - 9} }
+proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click 1 }
+proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 300 200 }
+
+.widget.createform f -managed -width 300 -height 200
+set ::changes 0
+.widget.f.createkwcombobox c -left {} -top {} -maxLength 10 -valueChanged {incr ::changes}
+foreach item {one two three} { .widget.f.c.additem $item }
+.widget.f.c.manage
+
+then 300 {
+  set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
+  exec xdotool windowfocus --sync $::win
+  report start
+  openPopup
+}
+then 300 { exec xdotool mousemove 30 [itemY 2] click 4 click 5 click 5 }
+then 300 {
+  report "wheel over the list"
+  exec xdotool mousemove 30 [itemY 2] mousedown 1
+}
+then 200 { exec xdotool mousemove 250 150 }
+then 200 {
+  shot combo_pressed_moved_out.png
+  report "pressed on two, moved out"
+  exec xdotool mouseup 1
+}
+then 300 {
+  shot combo_released_outside.png
+  report "released over the form"
+  openPopup
+}
+then 300 { exec xdotool mousemove 250 150 click 1 }
+then 300 {
+  report "press outside"
+  openPopup
+}
+then 300 { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
+then 200 { exec xdotool mousemove 40 12 }
+then 200 { exec xdotool mouseup 1 }
+then 300 {
+  report "pressed on three, released over the text field"
+  openPopup
+}
+then 300 { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
+then 200 { exec xdotool mousemove 250 150 }
+then 200 { exec xdotool mouseup 1 }
+then 300 { report "three again" }
+run
+.main_loop
