@@ -379,7 +379,7 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
       map.erase(at);
     }
   } else {
-    size_t held = client->attachmentBytes + attachmentBytes(joint, object);
+    size_t held = client->attachmentBytes + attachmentBytes(at != map.end() ? at->first : joint, object);
     if (at != map.end()) held -= attachmentBytes(at->first, at->second);
     if (at == map.end() && map.size() >= kMaxAttachments) {
       fputs("ZRVP: too many joint attachments\n", stderr);
@@ -399,7 +399,7 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
 }
 
 size_t ZRVPServer::attachmentBytes(const KtStr& joint, const KtStr& object) {
-  return ZRVPStringSize(joint) + ZRVPStringSize(object) + kAttachmentEntryBytes;
+  return joint.heapBytes() + object.heapBytes() + kAttachmentEntryBytes;
 }
 
 bool ZRVPServer::isListed(const ClientData* client) const {

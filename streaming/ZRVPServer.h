@@ -22,8 +22,8 @@
 //
 // The server owns its clients and their connections; at most kMaxClients are
 // served at once and each keeps at most kMaxAttachments joint attachments,
-// which hold at most kMaxAttachmentBytes: their names with the zero bytes,
-// and kAttachmentEntryBytes for each entry's own storage.
+// which hold at most kMaxAttachmentBytes of the heap: the blocks of both
+// names and kAttachmentEntryBytes for the map's node of each entry.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +33,7 @@
 #include "base/KtByteBuffer.h"
 #include "base/KtSocket.h"
 #include "base/KtStr.h"
+#include "base/KtSystem.h"
 #include "streaming/ZRVPClass.h"
 #include "streaming/ZRVPConnection.h"
 #include "streaming/ZRVPMessages.h"
@@ -42,7 +43,9 @@ public:
   static constexpr int kMaxClients = 64;
   static constexpr size_t kMaxAttachments = 4096;
   static constexpr size_t kMaxAttachmentBytes = 1u << 20;
-  static constexpr size_t kAttachmentEntryBytes = 128;
+  // The heap block of one node of an attachment map: the pair and the tree's links.
+  static constexpr size_t kAttachmentEntryBytes =
+      KtHeapBlockBytes(sizeof(ZRVPAttachmentMap::value_type) + 4 * sizeof(void*));
   static constexpr const char* kListenVariable = "ZTCL_ZRVP_LISTEN";
 
   // One connected client.
@@ -193,6 +196,7 @@ private:
   // Takes a 'j': a new joint past kMaxAttachments, or names past
   // kMaxAttachmentBytes, are refused with a line on standard error and no hook.
   void handleAttachment(const KtByteBuffer& body, ClientData* client);
+  // The heap an entry of the two names takes, once stored.
   static size_t attachmentBytes(const KtStr& joint, const KtStr& object);
   bool sendInitialState(ClientData* client);
   bool sendAnimationToClient(const ZRVPAnimation& animation, ClientData* client);

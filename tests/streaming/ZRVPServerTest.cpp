@@ -386,31 +386,72 @@ TEST_F(ZRVPServerTest, TheNamesOfAttachmentsAreBounded) {
   auto attach = [&](const std::string& joint, const std::string& object) {
     request(*peer, "j" + joint + std::string(1, '\0') + object + std::string(1, '\0'));
   };
+  auto cost = [](const std::string& joint, const std::string& object) {
+    return KtStr(joint.c_str()).heapBytes() + KtStr(object.c_str()).heapBytes() + ZRVPServer::kAttachmentEntryBytes;
+  };
   // Joint and object names of 32,000 bytes each: 16 pairs fit in 1 MB, a 17th does not.
-  // Each entry counts its names, their zero bytes and its own storage.
+  // Each entry counts the heap of its names and its node.
   const std::string object(32000, 'o');
   auto joint = [](int i) { return std::to_string(i) + std::string(32000 - std::to_string(i).size(), 'j'); };
   for (int i = 0; i < 16; ++i) attach(joint(i), object);
   EXPECT_EQ(server.takeEvents().size(), 16u);
-  const size_t pair = 64002 + ZRVPServer::kAttachmentEntryBytes;
-  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair);
+  const size_t pairs = 16 * cost(joint(0), object);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, pairs);
   testing::internal::CaptureStderr();
   attach(joint(16), object);
   // The room left takes one more small joint; a longer object for it is refused alike.
+  ASSERT_LE(pairs + cost("a", std::string(21000, 'o')), ZRVPServer::kMaxAttachmentBytes);
+  ASSERT_GT(pairs + cost("a", std::string(22000, 'o')), ZRVPServer::kMaxAttachmentBytes);
+  attach("a", std::string(21000, 'o'));
   attach("a", std::string(22000, 'o'));
-  attach("a", std::string(23000, 'o'));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ZRVP: joint attachment names too long\nZRVP: joint attachment names too long\n");
   EXPECT_EQ(server.takeEvents(), Events{"attachments"});
   EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
-  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 22003 + ZRVPServer::kAttachmentEntryBytes);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, pairs + cost("a", std::string(21000, 'o')));
   // A shorter object, or a removal, makes room again.
   attach("a", "cup");
   attach(joint(4), "");
   attach(joint(16), object);
   EXPECT_EQ(server.takeEvents(), (Events{"attachments", "attachments", "attachments"}));
-  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 6 + ZRVPServer::kAttachmentEntryBytes);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, pairs + cost("a", "cup"));
   EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
+}
+
+TEST_F(ZRVPServerTest, AttachmentsAreCountedAtWhatTheyTakeFromTheHeap) {
+  // For names of each length: the heap that 16 attachments take is what the
+  // client is counted, also after every object changed; removing them all
+  // gives it back.
+  if (!testsupport::heapIsCounted()) GTEST_SKIP() << "the heap is counted under AddressSanitizer only";
+  struct Row {
+    size_t joint, object;
+  } rows[] = {{1, 1}, {8, 3}, {24, 24}, {25, 100}, {1000, 1}, {30000, 15000}};
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.joint) + " and " + std::to_string(row.object));
+    peers.push_back(connect());
+    Peer* peer = peers.back().get();
+    request(*peer, "R");  // the connection's input buffer is in place
+    server.takeEvents();
+    const ZRVPServer::ClientData* client = server.clientAt(server.clientCount() - 1);
+    auto joint = [&](int i) { return std::string(1, char('a' + i)) + std::string(row.joint - 1, 'j'); };
+    auto attachAll = [&](size_t objectLength) {
+      for (int i = 0; i < 16; ++i) {
+        request(*peer, "j" + joint(i) + std::string(1, '\0') + std::string(objectLength, 'o') + std::string(1, '\0'));
+        server.takeEvents();
+      }
+    };
+    long long before = testsupport::heapInUse();
+    attachAll(row.object);
+    EXPECT_EQ(client->attachments.size(), 16u);
+    EXPECT_EQ((long long)client->attachmentBytes, testsupport::heapInUse() - before);
+    attachAll(row.object * 2);
+    EXPECT_EQ((long long)client->attachmentBytes, testsupport::heapInUse() - before);
+    attachAll(0);
+    EXPECT_TRUE(client->attachments.empty());
+    EXPECT_EQ(client->attachmentBytes, 0u);
+    EXPECT_EQ(testsupport::heapInUse(), before);
+  }
 }
 
 TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {
