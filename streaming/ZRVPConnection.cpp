@@ -120,6 +120,7 @@ bool ZRVPConnection::waitForInput(long milliseconds) {
 
 int ZRVPConnection::takeGreeting() {
   flush();
+  stalled_ = false;
   while (inEnd_ - inStart_ < 4) {
     int n = fillInput();
     if (n < 0) {
@@ -129,6 +130,7 @@ int ZRVPConnection::takeGreeting() {
     if (n == 0) {
       if (inputTimeLeft() != 0) return kNoInputYet;
       resetInput();
+      stalled_ = true;
       return kGreetingError;
     }
   }
@@ -139,6 +141,7 @@ int ZRVPConnection::takeGreeting() {
 
 int ZRVPConnection::takePacket(KtByteBuffer& body) {
   flush();
+  stalled_ = false;
   for (;;) {
     size_t have = inEnd_ - inStart_;
     if (have >= 2) {
@@ -163,6 +166,7 @@ int ZRVPConnection::takePacket(KtByteBuffer& body) {
     if (n == 0) {
       if (inputTimeLeft() != 0) return kNoInput;
       resetInput();
+      stalled_ = true;
       return kReadFailed;
     }
   }

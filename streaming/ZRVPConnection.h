@@ -121,8 +121,11 @@ public:
   // Takes what has arrived of the next packet without waiting; a begun packet
   // is kept for the next call. kComplete (the body holds it), kZeroLength,
   // kNoInput (nothing whole yet) or kReadFailed (the receive failed, the peer
-  // closed, or the packet began longer ago than the read limit).
+  // closed, or the packet began longer ago than the read limit: stalled() tells).
   int takePacket(KtByteBuffer& body);
+  // True when the last takeGreeting or takePacket failed because what it had
+  // begun passed the read limit.
+  bool stalled() const { return stalled_; }
   // True while bytes of a greeting or packet have been read and not taken.
   bool inputBegun() const { return inEnd_ > inStart_; }
   // True when takePacket would hand out a packet (or a zero length) without reading.
@@ -188,6 +191,7 @@ private:
   std::vector<uint8_t> in_;
   size_t inStart_ = 0;
   size_t inEnd_ = 0;
+  bool stalled_ = false;
   std::chrono::steady_clock::time_point begunAt_;   // first byte of what is buffered
   std::chrono::steady_clock::time_point lastReadAt_;
 };
