@@ -323,6 +323,7 @@ TEST_F(ZRVPServerTest, PacketsThatCameTogetherAreTakenWithoutWaiting) {
 }
 
 TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
+  server.setIdleLimit(0);
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < ZRVPServer::kMaxClients; ++i) peers.push_back(connect());
   // Every slot is taken: a newcomer takes the slot of the client connected
@@ -378,6 +379,69 @@ TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   request(*peer, std::string("jjoint8\0\0", 9));
   EXPECT_EQ(server.takeEvents(), (Events{"attachments", "attachments"}));
   EXPECT_EQ(server.clientAt(0)->attachments.size(), ZRVPServer::kMaxAttachments - 1);
+}
+
+TEST_F(ZRVPServerTest, ABurstOfConnectionsIsAnsweredInOnePass) {
+  // Ten more connections than slots, all waiting before the pass: one pass
+  // greets as many as there are slots and closes the others at once. The
+  // newcomers do not take the slots of clients that came a moment ago.
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < ZRVPServer::kMaxClients + 10; ++i) peers.push_back(std::make_unique<Peer>(port));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(server.poll(true));
+  std::string refused;
+  for (int i = 0; i < 10; ++i) refused += "ZRVP: too many clients\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), refused);
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  for (size_t i = 0; i < peers.size(); ++i) {
+    if (i < size_t(ZRVPServer::kMaxClients))
+      EXPECT_EQ(peers[i]->take(4), "zrvp") << i;
+    else
+      EXPECT_TRUE(peers[i]->ended()) << i;
+  }
+  EXPECT_EQ(server.takeEvents(), Events{"connected"});
+
+  // Once a client has said nothing for the idle limit, a newcomer takes its
+  // slot; one that spoke keeps its slot however quiet it stays.
+  server.setIdleLimit(200);
+  request(*peers[0], "R");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::internal::CaptureStderr();
+  auto newcomer = connect();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients -- closing one that sent nothing\n");
+  EXPECT_TRUE(peers[1]->ended());
+  EXPECT_TRUE(peers[0]->quiet());
+}
+
+TEST_F(ZRVPServerTest, AFloodingClientStarvesNoOther) {
+  // A client whose packets never run out, connected first, and one that
+  // connects later: the passes take turns, so the later one is greeted and
+  // answered within two passes, and the flooding one is still served.
+  auto flooder = connect();
+  std::string flood;
+  for (int i = 0; i < 10000; ++i) flood += framed("R");
+  flooder->send(flood);
+  auto polled = [&](int passes, const std::function<bool()>& done) {
+    for (int i = 0; i < passes; ++i) {
+      EXPECT_TRUE(server.poll(true));
+      if (done()) return i + 1;
+    }
+    return 0;
+  };
+  Peer later(port);
+  EXPECT_GT(polled(2, [&] { return server.clientCount() == 2; }), 0);
+  EXPECT_EQ(later.take(4), "zrvp");
+  for (int round = 0; round < 3; ++round) {
+    server.takeEvents();
+    later.request(std::string("sgood\0", 6));
+    // The request is taken within two passes once it has come.
+    pollfd arrived{server.clientAt(1)->connection.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, 2000), 1);
+    EXPECT_GT(polled(2, [&] { return !server.events.empty() && server.events.back() == "string good"; }), 0);
+    Events served = server.takeEvents();
+    EXPECT_LE(served.size(), 2u);
+    EXPECT_TRUE(polled(1, [&] { return server.events == Events{"R"}; }) == 1);
+  }
 }
 
 TEST_F(ZRVPServerTest, TheNamesOfAttachmentsAreBounded) {
