@@ -33,10 +33,8 @@ standard output, so that a test script can drive it step by step:
   sort FIRST COUNT MS      wait at most MS ms in all for each of the COUNT
                            connections from FIRST to be greeted ("zrvp") or
                            closed: "greeted G closed C waiting W"
-  flood N                  send 5-byte packets (a joint detached) on
-                           connection N without pause, until unflood:
-                           "flooding"
-  unflood N                stop the flood: "unflooded"
+  flood N COUNT            send COUNT 5-byte packets (a joint detached) at
+                           once on connection N: "sent"
   roundtrips N COUNT HEX...
                            COUNT times send the bytes and read one packet (5 s
                            at most): "COUNT round trips in S s", or "failed
@@ -55,12 +53,10 @@ import select
 import socket
 import struct
 import sys
-import threading
 import time
 
 conns = []
 listener = None
-floods = {}
 
 
 def hexof(data):
@@ -128,15 +124,6 @@ def count_frames(sock, count):
             at = body + length
         pending = pending[at:]
     return "counted %d frames in %.6f s" % (got, last_at - first_at)
-
-
-def flood(sock, stop):
-    chunk = b"\x00\x03j\x00\x00" * 13107
-    while not stop.is_set():
-        try:
-            sock.sendall(chunk)
-        except OSError:
-            return
 
 
 def sort_connections(first, count, ms):
@@ -278,16 +265,8 @@ def run(words):
         sock.close()
         return "reset"
     if command == "flood":
-        stop = threading.Event()
-        thread = threading.Thread(target=flood, args=(sock, stop), daemon=True)
-        thread.start()
-        floods[int(args[0])] = (thread, stop)
-        return "flooding"
-    if command == "unflood":
-        thread, stop = floods.pop(int(args[0]))
-        stop.set()
-        thread.join()
-        return "unflooded"
+        sock.sendall(b"\x00\x03j\x00\x00" * int(args[1]))
+        return "sent"
     if command == "roundtrips":
         return round_trips(sock, int(args[1]), bytes(int(b, 16) for b in args[2:]))
     return "unknown command " + command
