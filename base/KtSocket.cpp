@@ -505,9 +505,11 @@ bool KtSocket::bind(int port, in_addr address) {
   return true;
 }
 
-bool KtSocket::listen() {
+bool KtSocket::listen() { return listen(backlog_); }
+
+bool KtSocket::listen(int backlog) {
   if (fd_ == -1) KtPushError("Could not listen on invalid socket");
-  if (SocketListen(fd_, backlog_) < 0) {
+  if (SocketListen(fd_, backlog) < 0) {
     KtPushError("Error listening on socket: %s", errorText().chars());
     return false;
   }

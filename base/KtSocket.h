@@ -95,7 +95,9 @@ public:
   // Binds to the port on every address, or on the one address given (network order).
   bool bind(int port);
   bool bind(int port, in_addr address);
+  // Listens with a queue of `backlog` pending connections (5 when not given).
   bool listen();
+  bool listen(int backlog);
   // Accepts one pending connection; the new descriptor, close-on-exec, goes to *out (-1 on failure).
   bool accept(int* out);
   // Connects. With limitMs >= 0 it waits at most limitMs milliseconds for the

@@ -16,6 +16,7 @@
 
 #include "base/KtCheckedAllocation.h"
 #include "base/KtSStream.h"
+#include "base/KtSystem.h"
 
 // The shared character buffer. size counts the text plus its terminator;
 // capacity is the storage actually held and grows geometrically.
@@ -74,6 +75,11 @@ bool pointsInto(const char* p, const char* begin, const char* end) {
 }
 
 }  // namespace
+
+size_t KtStr::heapBytes() const {
+  if (!buf_) return 0;
+  return KtHeapBlockBytes(sizeof(KtStrBuffer)) + KtHeapBlockBytes(buf_->capacity);
+}
 
 KtStr::KtStr(const char* text) {
   if (text) adopt(new KtStrBuffer(text, strlen(text)), 0);

@@ -41,6 +41,10 @@ public:
   char operator[](int i) const { return chars()[i]; }
   // A new heap copy (new[]) with terminator; the caller deletes it.
   char* newChars() const;
+  // The heap the string's buffer takes: its record and its characters, as
+  // KtHeapBlockBytes counts blocks; 0 for the null string. A shared buffer
+  // counts whole for every string that shares it.
+  size_t heapBytes() const;
 
   // Comparison; ordering needs non-null operands.
   int compare(const char* s) const;

@@ -1,7 +1,9 @@
 #pragma once
 // Thin process-wide wrappers over the operating system: environment copies,
-// error texts, processor count, clock ticks, process liveness, user names and
-// the one-time locale check.
+// error texts, processor count, clock ticks, process liveness, user names, the
+// one-time locale check, and the size of a heap block.
+
+#include <cstddef>
 
 #include <sys/types.h>
 
@@ -32,3 +34,7 @@ long KtProcessTicks();
 bool KtProcessAlive(pid_t pid);
 // The effective user's login and full name; false when the user has no entry.
 bool KtUserNames(KtStr* loginOut, KtStr* fullNameOut);
+
+// The bytes that malloc(n) takes from the heap: the request and the allocator's
+// 8-byte header in 16-byte steps, at least 32 (glibc on a 64-bit system).
+constexpr size_t KtHeapBlockBytes(size_t n) { return n + 23 < 32 ? 32 : (n + 23) & ~size_t(15); }

@@ -4,12 +4,21 @@
 // plain blocking `send` calls of the same bytes to the same number of readers.
 // Checks that every reader got every frame in order and that the stopped
 // client's queue stayed under the connection's limit (it loses frames instead).
-// Usage: streaming_server_bench [frames]   (default 20000)
+// Then the round trips of a client ('b' answered by '0') with the server to
+// itself and beside a client that floods 5-byte packets from before it came:
+// round trips/s of both, best and median of interleaved rounds, their ratio,
+// and how many flood packets the server took meanwhile. Last, 64 clients each
+// attach 4096 joints with names of 54 characters: what the server's heap and
+// resident size grow by, beside the 100 MB bound.
+// Usage: streaming_server_bench [frames [round trips [rounds]]]
+//        (default 20000 2000 5)
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -37,6 +46,9 @@ double now() {
 }
 
 class BenchServer : public ZRVPServer {
+public:
+  long attachmentsChanged = 0;
+
 protected:
   void onClientConnected() override {}
   void onClientDisconnected() override {}
@@ -47,7 +59,7 @@ protected:
   void onBeginRetrieving() override {}
   void onEndRetrieving() override {}
   void onMark(const ZRVPMark&) override {}
-  void onJointAttachmentsChanged() override {}
+  void onJointAttachmentsChanged() override { ++attachmentsChanged; }
   void onClientOnline(bool) override {}
   void onString(const KtStr&) override {}
   void onPacketR() override {}
@@ -249,11 +261,202 @@ Result viaSend(int readerCount, int frames) {
   return result;
 }
 
+// ---- a client beside one that floods ----
+
+// `count` round trips of a client: 'b', answered by '0' while the server is
+// offline. The seconds they took; -1 when the connection failed.
+double roundTrips(int fd, int count) {
+  const char request[] = {0, 1, 'b'};
+  char reply[3];
+  double t0 = now();
+  for (int i = 0; i < count; ++i)
+    if (send(fd, request, 3, 0) != 3 || recv(fd, reply, 3, MSG_WAITALL) != 3 || reply[2] != '0') return -1;
+  return now() - t0;
+}
+
+// A connection the server greeted; -1 when it was not.
+int greetedClient(BenchServer& server, unsigned port) {
+  int fd = connectTo(port);
+  int before = server.clientCount();
+  for (int i = 0; i < 1000 && server.clientCount() == before; ++i) server.poll(true);
+  char greeting[4];
+  if (recv(fd, greeting, 4, MSG_WAITALL) != 4) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The round trips of a client while the server polls until they are done,
+// without waiting, as a script's loop of "checkforevent 0" does: alone and
+// beside the flood alike, a pass follows a pass.
+double servedRoundTrips(BenchServer& server, int fd, int count) {
+  std::atomic<bool> done{false};
+  double seconds = -1;
+  std::thread client([&] {
+    seconds = roundTrips(fd, count);
+    done = true;
+  });
+  while (!done) server.poll(false);
+  client.join();
+  return seconds;
+}
+
+struct FloodRound {
+  double alone = -1;    // seconds of the round trips with the server to itself
+  double flooded = -1;  // and beside the flooding client
+  long floodTaken = 0;  // flood packets the server took during the latter
+};
+
+// One round: a client alone; then a client that floods 'j' packets (a joint
+// detached: 5 bytes) and a client that connects after it.
+FloodRound floodRound(int trips) {
+  FloodRound round;
+  BenchServer server;
+  if (!server.openListener(0)) return round;
+  unsigned port = portOf(server.listener().descriptor());
+
+  int alone = greetedClient(server, port);
+  if (alone < 0) return round;
+  round.alone = servedRoundTrips(server, alone, trips);
+  close(alone);
+  while (server.clientCount() > 0) server.poll(true);
+
+  int flooder = greetedClient(server, port);
+  if (flooder < 0) return round;
+  std::atomic<bool> stop{false}, stopped{false};
+  std::thread flood([&] {
+    std::string chunk;
+    for (int i = 0; i < 13107; ++i) chunk.append("\0\3j\0\0", 5);
+    while (!stop && send(flooder, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+    }
+    stopped = true;
+  });
+  while (server.attachmentsChanged < 10000) server.poll(true);
+  int later = greetedClient(server, port);
+  if (later >= 0) {
+    long before = server.attachmentsChanged;
+    round.flooded = servedRoundTrips(server, later, trips);
+    round.floodTaken = server.attachmentsChanged - before;
+    close(later);
+  }
+  stop = true;
+  while (!stopped) server.poll(true);
+  flood.join();
+  linger reset{1, 0};
+  setsockopt(flooder, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(flooder);
+  return round;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool floodCase(int trips, int rounds) {
+  printf("  %d round trips of a client with the server to itself, and beside a client flooding 5-byte packets "
+         "(%d interleaved rounds)\n",
+         trips, rounds);
+  std::vector<double> alone, flooded;
+  long taken = -1;
+  for (int r = 0; r < rounds; ++r) {
+    FloodRound round = floodRound(trips);
+    if (round.alone <= 0 || round.flooded <= 0) {
+      KtFlushMessages();
+      printf("    a round failed: alone %.3f s, flooded %.3f s\n", round.alone, round.flooded);
+      return false;
+    }
+    alone.push_back(trips / round.alone);
+    flooded.push_back(trips / round.flooded);
+    if (taken < 0 || round.floodTaken < taken) taken = round.floodTaken;
+  }
+  double bestAlone = *std::max_element(alone.begin(), alone.end());
+  double bestFlooded = *std::max_element(flooded.begin(), flooded.end());
+  printf("    alone    %9.0f round trips/s best, %9.0f median\n", bestAlone, median(alone));
+  printf("    flooded  %9.0f round trips/s best, %9.0f median\n", bestFlooded, median(flooded));
+  printf("    alone / flooded: %.2f best, %.2f median; flood packets taken meanwhile: at least %ld\n",
+         bestAlone / bestFlooded, median(alone) / median(flooded), taken);
+  return taken >= trips;
+}
+
+// ---- attachment memory ----
+
+long residentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f) {
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+bool attachmentCase() {
+  const int kClients = ZRVPServer::kMaxClients;
+  const int kJoints = int(ZRVPServer::kMaxAttachments);
+  printf("  %d clients each attach %d joints, names of 54 characters\n", kClients, kJoints);
+  BenchServer server;
+  if (!server.openListener(0)) return false;
+  unsigned port = portOf(server.listener().descriptor());
+  // The clients' bytes are made first, so that only the server grows.
+  std::vector<std::string> streams(static_cast<size_t>(kClients));
+  for (int c = 0; c < kClients; ++c)
+    for (int j = 0; j < kJoints; ++j) {
+      char joint[64], object[64];
+      snprintf(joint, sizeof joint, "client%02d_joint%05d_%s", c, j, std::string(54 - 21, 'j').c_str());
+      snprintf(object, sizeof object, "%s", std::string(54, 'o').c_str());
+      std::string body = "j" + std::string(joint) + '\0' + object + '\0';
+      streams[size_t(c)] += std::string{char(body.size() >> 8), char(body.size() & 255)} + body;
+    }
+  std::vector<int> fds;
+  fds.reserve(size_t(kClients));
+  malloc_trim(0);
+  long long heap0 = (long long)mallinfo2().uordblks;
+  long rss0 = residentBytes();
+  for (int c = 0; c < kClients; ++c) fds.push_back(greetedClient(server, port));
+
+  // The refusals past the bound go to a scratch file.
+  fflush(stderr);
+  int savedErr = dup(2);
+  FILE* scratch = tmpfile();
+  dup2(fileno(scratch), 2);
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    for (int c = 0; c < kClients; ++c)
+      if (fds[size_t(c)] >= 0) send(fds[size_t(c)], streams[size_t(c)].data(), streams[size_t(c)].size(), MSG_NOSIGNAL);
+    sent = true;
+  });
+  int idle = 0;
+  while (idle < 2) idle = server.poll(false) || !sent ? 0 : idle + 1;
+  sender.join();
+  fflush(stderr);
+  dup2(savedErr, 2);
+  close(savedErr);
+  fclose(scratch);
+
+  long long heap = (long long)mallinfo2().uordblks - heap0;
+  long rss = residentBytes() - rss0;
+  size_t entries = 0, counted = 0;
+  for (int c = 0; c < server.clientCount(); ++c) {
+    entries += server.clientAt(c)->attachments.size();
+    counted += server.clientAt(c)->attachmentBytes;
+  }
+  printf("    %zu attachments kept, %.1f MB counted; the heap grew %.1f MB, the resident size %.1f MB "
+         "(bound 100 MB)\n",
+         entries, counted / kMB, heap / kMB, rss / kMB);
+  for (int fd : fds)
+    if (fd >= 0) close(fd);
+  return server.clientCount() == kClients && heap < 100 * kMB;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 20000;
   if (frames < kBatch) frames = kBatch;
+  int trips = argc > 2 ? std::max(1, atoi(argv[2])) : 2000;
+  int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
   setenv(ZRVPServer::kListenVariable, "127.0.0.1", 1);
   printf("%d 'f' packets of %d channels (%zu bytes each) to each client over loopback\n", frames, kChannels,
          kPacket);
@@ -287,5 +490,7 @@ int main(int argc, char** argv) {
       allOk = false;
     }
   }
+  if (!floodCase(trips, rounds)) allOk = false;
+  if (!attachmentCase()) allOk = false;
   return allOk ? 0 : 1;
 }

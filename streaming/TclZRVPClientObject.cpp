@@ -144,7 +144,7 @@ int TclZRVPClientObject::runMethod(TclHandler* handler, const KtStr& method, int
     KtGlobalMessages().clear();
     if (!sendJointAttached(argv[0], argv[1])) return interp->checkPendingErrors();
   } else if (method == "lasterror") {
-    interp->setResult(textOf(lastError_.isNull() ? connectError() : lastError_));
+    interp->setResult(textOf(lastError_.isNull() ? linkError() : lastError_));
   } else if (method == "lastframereceived") {
     interp->setResultF("%d", int(int32_t(lastFrame_)));
   } else if (method == "lastchannelvalues") {

@@ -13,8 +13,8 @@
 // channel values, animation joints, attached joint and object) for the query
 // methods only when its script is set; the data survive disconnect and
 // connect. While the error script runs, "lasterror" gives the error's text;
-// outside it, the reason the last connect or its greeting failed (empty when
-// it did not), until the next connect.
+// outside it, the reason the last connect or its greeting failed, or the client
+// dropped the connection (empty when neither happened), until the next connect.
 // A hook script may call every method except "checkforevent", which then
 // fails and polls nothing; "disconnect" ends the handling of the event, and
 // the call that ran the script returns normally.

@@ -14,7 +14,7 @@ bool ZRVPClient::connect(const char* host, unsigned port) {
   ++link_;
   connected_ = online_ = streaming_ = retrieving_ = false;
   dropPendingAnimation();
-  connectError_ = KtStr();
+  linkError_ = KtStr();
   connectStartedAt_ = Clock::now();
   if (connection_.connect(host, port)) return true;
   KtStr why = KtGlobalMessages().hasError() ? KtGlobalMessages().top()->text() : KtStr("");
@@ -24,8 +24,15 @@ bool ZRVPClient::connect(const char* host, unsigned port) {
 }
 
 void ZRVPClient::connectFailed(const KtStr& why) {
-  connectError_ = why;
+  linkError_ = why;
   onError(why);
+}
+
+void ZRVPClient::dropConnection(const KtStr& why) {
+  linkError_ = why;
+  uint64_t link = link_;
+  onError(why);
+  if (link == link_) disconnect();
 }
 
 void ZRVPClient::disconnect() {
@@ -50,7 +57,12 @@ bool ZRVPClient::poll(bool wait) {
         onError("Invalid packet received from server.");
         return true;
       case ZRVPConnection::kReadFailed:
-        disconnect();
+        if (connection_.stalled()) {
+          KtStr why;
+          dropConnection(why.sprintf("Packet from server stalled for %g seconds.", connection_.readLimit() / 1000.0));
+        } else {
+          disconnect();
+        }
         return true;
       case ZRVPConnection::kComplete:
         handlePacket(body);
@@ -243,9 +255,7 @@ bool ZRVPClient::request(bool sent) {
 
 void ZRVPClient::reportErrorAndDisconnect() {
   const KtStr& why = connection_.sendError();
-  uint64_t link = link_;
-  onError(why.isNull() ? KtStr(kSendError) : KtStr(why));
-  if (link == link_) disconnect();
+  dropConnection(why.isNull() ? KtStr(kSendError) : KtStr(why));
 }
 
 bool ZRVPClient::beginStreaming() { return request(connection_.sendBegin()); }

@@ -22,9 +22,12 @@
 // older than the read limit. An animation being received holds at most
 // kZRVPMaxAnimationBytes of joint records, counting those still announced.
 //
+// The client drops a connection it cannot go on with, for a stalled packet or
+// a failed request, always the same way: onError gets the reason, which stays
+// in linkError, and then the client disconnects, as when the server closes.
 // A request whose send fails closes the connection (ZRVPConnection::sendFailed);
-// once the send has returned, onError gets the connection's text of the failure
-// and the client disconnects. The client owns its connection.
+// the reason is the connection's text of the failure, given once the send has
+// returned. The client owns its connection.
 
 #include <chrono>
 #include <cstddef>
@@ -61,8 +64,8 @@ public:
   // to HOST on port 4161: ...") and the result is false. The client counts as
   // connected only once a poll has accepted the greeting. An open socket is
   // closed first, without onDisconnected.
-  // The reason a connect or its greeting failed stays in connectError until
-  // the next connect.
+  // The reason a connect or its greeting failed stays in linkError until the
+  // next connect.
   bool connect(const char* host, unsigned port = ZRVPConnection::kPort);
   // Closes the socket when open, clears connected, online, streaming and
   // retrieving, then onDisconnected. The channel count stays.
@@ -74,8 +77,9 @@ public:
   // ("Read error from server while reading header.") closes the socket and
   // goes to onError. Afterwards: takes what has come of the next packet (with
   // wait, waits for it at most the read limit) and answers true when one was
-  // whole or reading failed; a failure or a packet begun longer ago than the
-  // read limit (5 s) disconnects. A zero-length packet is reported ("Invalid
+  // whole or reading failed; a failure disconnects, and a packet begun longer
+  // ago than the read limit (5 s) drops the connection ("Packet from server
+  // stalled for 5 seconds."). A zero-length packet is reported ("Invalid
   // packet received from server.") and the connection stays.
   bool poll(bool wait);
 
@@ -99,13 +103,15 @@ public:
   bool sendJointAttached(const KtStr& joint, const KtStr& object);
   // Sends 'F' and answers whether it went; neither reports nor disconnects.
   bool sendRequestedFrame(uint32_t frame);
-  // onError with the text of the connection's last failed send (kSendError
-  // when it has none), then disconnect unless the hook already did.
+  // Drops the connection for its last failed send: the text (kSendError when
+  // it has none) goes to onError and stays in linkError, then disconnect
+  // unless the hook already did.
   void reportErrorAndDisconnect();
 
   bool isConnected() const { return connected_; }
-  // Why the last connect or its greeting failed; null when it did not.
-  const KtStr& connectError() const { return connectError_; }
+  // Why the last connect or its greeting failed, or why the client dropped
+  // the connection since; null when neither happened. Cleared by connect.
+  const KtStr& linkError() const { return linkError_; }
   bool isOnline() const { return online_; }
   bool isStreaming() const { return streaming_; }
   bool isRetrieving() const { return retrieving_; }
@@ -140,8 +146,11 @@ protected:
 private:
   using Clock = std::chrono::steady_clock;
   static long millisecondsSince(Clock::time_point t);
-  // Keeps the reason in connectError, then onError.
+  // Keeps the reason in linkError, then onError.
   void connectFailed(const KtStr& why);
+  // Keeps the reason in linkError, onError, then disconnect unless the hook
+  // connected or disconnected meanwhile.
+  void dropConnection(const KtStr& why);
   // Adds the records from index `from` to the bytes held; false when they and
   // the smallest records of the joints still announced pass the bound.
   bool pendingFits(int from);
@@ -167,7 +176,7 @@ private:
   ZRVPAnimation pending_;  // the animation being received
   uint64_t announced_ = 0; // its announced joint count; 0 when none is pending
   uint64_t pendingBytes_ = 0;  // wire bytes of its records
-  KtStr connectError_;
+  KtStr linkError_;
   Clock::time_point connectStartedAt_;
   // Counts connects and disconnects, so that code after a hook can tell
   // whether the hook ended the link it was serving.

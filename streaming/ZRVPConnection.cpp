@@ -1,5 +1,6 @@
 #include "streaming/ZRVPConnection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,7 @@ void ZRVPConnection::resetInput() {
   inStart_ = inEnd_ = 0;
 }
 
-int ZRVPConnection::fillInput() {
+int ZRVPConnection::fillInput(size_t most) {
   if (!socket_.isValid()) return 0;
   if (in_.empty()) in_.resize(kInputBuffer);
   // What stays is less than one packet, so moving it to the front leaves room.
@@ -75,7 +76,8 @@ int ZRVPConnection::fillInput() {
     inStart_ = 0;
   }
   for (;;) {
-    ssize_t r = ::recv(socket_.descriptor(), in_.data() + inEnd_, in_.size() - inEnd_, MSG_DONTWAIT);
+    size_t room = std::min(in_.size() - inEnd_, most);
+    ssize_t r = ::recv(socket_.descriptor(), in_.data() + inEnd_, room, MSG_DONTWAIT);
     if (r > 0) {
       lastReadAt_ = std::chrono::steady_clock::now();
       if (inStart_ == inEnd_) begunAt_ = lastReadAt_;
@@ -120,6 +122,7 @@ bool ZRVPConnection::waitForInput(long milliseconds) {
 
 int ZRVPConnection::takeGreeting() {
   flush();
+  stalled_ = false;
   while (inEnd_ - inStart_ < 4) {
     int n = fillInput();
     if (n < 0) {
@@ -129,6 +132,7 @@ int ZRVPConnection::takeGreeting() {
     if (n == 0) {
       if (inputTimeLeft() != 0) return kNoInputYet;
       resetInput();
+      stalled_ = true;
       return kGreetingError;
     }
   }
@@ -137,8 +141,9 @@ int ZRVPConnection::takeGreeting() {
   return good ? kGreeting : kBadGreeting;
 }
 
-int ZRVPConnection::takePacket(KtByteBuffer& body) {
+int ZRVPConnection::takePacket(KtByteBuffer& body, size_t readBudget) {
   flush();
+  stalled_ = false;
   for (;;) {
     size_t have = inEnd_ - inStart_;
     if (have >= 2) {
@@ -155,7 +160,8 @@ int ZRVPConnection::takePacket(KtByteBuffer& body) {
         return kComplete;
       }
     }
-    int n = fillInput();
+    if (readBudget == 0) return kNoInput;  // the rest is read by the next call
+    int n = fillInput(readBudget);
     if (n < 0) {
       resetInput();
       return kReadFailed;
@@ -163,8 +169,10 @@ int ZRVPConnection::takePacket(KtByteBuffer& body) {
     if (n == 0) {
       if (inputTimeLeft() != 0) return kNoInput;
       resetInput();
+      stalled_ = true;
       return kReadFailed;
     }
+    readBudget -= size_t(n);
   }
 }
 

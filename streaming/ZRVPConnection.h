@@ -18,6 +18,7 @@
 // The connection owns its socket and queue; the error handler is not owned.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -118,11 +119,15 @@ public:
   // kBadGreeting (the peer closed early or the bytes differ), kGreetingError
   // (the receive failed) or kNoInputYet (not all 4 bytes yet).
   int takeGreeting();
-  // Takes what has arrived of the next packet without waiting; a begun packet
-  // is kept for the next call. kComplete (the body holds it), kZeroLength,
-  // kNoInput (nothing whole yet) or kReadFailed (the receive failed, the peer
-  // closed, or the packet began longer ago than the read limit).
-  int takePacket(KtByteBuffer& body);
+  // Takes what has arrived of the next packet without waiting, reading at most
+  // readBudget bytes from the socket in this call; a begun packet is kept for
+  // the next call. kComplete (the body holds it), kZeroLength, kNoInput
+  // (nothing whole yet) or kReadFailed (the receive failed, the peer closed,
+  // or the packet began longer ago than the read limit: stalled() tells).
+  int takePacket(KtByteBuffer& body, size_t readBudget = SIZE_MAX);
+  // True when the last takeGreeting or takePacket failed because what it had
+  // begun passed the read limit.
+  bool stalled() const { return stalled_; }
   // True while bytes of a greeting or packet have been read and not taken.
   bool inputBegun() const { return inEnd_ > inStart_; }
   // True when takePacket would hand out a packet (or a zero length) without reading.
@@ -179,15 +184,17 @@ private:
   // least one whole packet besides a block to read into.
   static constexpr size_t kInputBuffer = 256u << 10;
   static constexpr size_t kMinRead = 64u << 10;
-  // Reads what the socket has into the buffer without waiting: the count read,
-  // 0 when nothing is there, -1 when the peer closed, -2 when the receive failed.
-  int fillInput();
+  // Reads what the socket has into the buffer without waiting, at most `most`
+  // bytes: the count read, 0 when nothing is there, -1 when the peer closed,
+  // -2 when the receive failed.
+  int fillInput(size_t most = SIZE_MAX);
   // Drops the first n buffered bytes; what stays began with the last read.
   void consumeInput(size_t n);
   void resetInput();
   std::vector<uint8_t> in_;
   size_t inStart_ = 0;
   size_t inEnd_ = 0;
+  bool stalled_ = false;
   std::chrono::steady_clock::time_point begunAt_;   // first byte of what is buffered
   std::chrono::steady_clock::time_point lastReadAt_;
 };

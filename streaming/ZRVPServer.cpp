@@ -100,7 +100,10 @@ bool ZRVPServer::openListener(unsigned port) {
     onError(why);
     return false;
   }
-  if (listener_.create() && listener_.bind(int(port), address) && listener_.listen()) return true;
+  // Non-blocking, so that taking a connection that went away meanwhile cannot stall a pass.
+  if (listener_.create() && listener_.bind(int(port), address) && listener_.listen(kListenBacklog) &&
+      listener_.setNonBlocking(true))
+    return true;
   KtStr why = KtGlobalMessages().hasError() ? KtGlobalMessages().top()->text() : KtStr("");
   if (listener_.isValid()) listener_.close();
   KtGlobalMessages().clear();
@@ -143,18 +146,31 @@ bool ZRVPServer::poll(bool wait) {
     waited = n >= 0;                        // a failed wait falls back to trying each one
   }
 
-  if (waited ? ready[0] : listener_.hasInput()) {
-    acceptClient();
-    return true;
-  }
-
+  // The listener and the clients take turns, in that order, starting after the
+  // one served last; the first that has something is served and ends the pass.
   // No hook has run yet, so the list is still the one the descriptors came from.
-  // Each client's bytes are taken as far as they have come; none is waited for.
+  // Each client's bytes are taken as far as they have come, at most
+  // kPassReadBytes of them; none is waited for.
+  size_t turns = clients_.size() + 1;
+  size_t first = 0;
+  while (first < clients_.size() && clients_[first]->serial <= lastServed_) ++first;
+  first = first == clients_.size() ? 0 : first + 1;
   KtByteBuffer body;
-  for (size_t i = 0; i < clients_.size(); ++i) {
-    if (waited && !ready[int(i) + 1]) continue;
-    ClientData* client = clients_[i];
-    switch (client->connection.takePacket(body)) {
+  for (size_t k = 0; k < turns; ++k) {
+    size_t turn = (first + k) % turns;
+    if (turn == 0) {
+      if (waited ? ready[0] : listener_.hasInput()) {
+        lastServed_ = 0;
+        acceptPending();
+        return true;
+      }
+      continue;
+    }
+    if (waited && !ready[int(turn)]) continue;
+    ClientData* client = clients_[turn - 1];
+    int code = client->connection.takePacket(body, kPassReadBytes);
+    if (code != ZRVPConnection::kNoInput) lastServed_ = client->serial;
+    switch (code) {
       case ZRVPConnection::kZeroLength:
         fputs("Invalid packet received\n", stderr);
         closeClient(client);
@@ -173,7 +189,8 @@ bool ZRVPServer::poll(bool wait) {
 
   // A client that stays inside one packet past the read limit is closed.
   for (ClientData* client : clients_) {
-    if (client->connection.inputBegun() && client->connection.inputTimeLeft() == 0) {
+    ZRVPConnection& c = client->connection;
+    if (c.inputBegun() && !c.packetWaiting() && c.inputTimeLeft() == 0) {
       closeClient(client);
       return true;
     }
@@ -182,16 +199,25 @@ bool ZRVPServer::poll(bool wait) {
 }
 
 ZRVPServer::ClientData* ZRVPServer::idleClient() const {
+  auto now = std::chrono::steady_clock::now();
   ClientData* found = nullptr;
-  for (ClientData* client : clients_)
-    if (!client->sentPacket && !client->connection.inputBegun() && (!found || client->acceptedAt < found->acceptedAt))
+  for (ClientData* client : clients_) {
+    auto connected = std::chrono::duration_cast<std::chrono::milliseconds>(now - client->acceptedAt).count();
+    if (!client->sentPacket && !client->connection.inputBegun() && connected >= idleLimitMs_ &&
+        (!found || client->acceptedAt < found->acceptedAt))
       found = client;
+  }
   return found;
+}
+
+void ZRVPServer::acceptPending() {
+  // A burst as long as the queue is answered at once; the next pass takes more.
+  for (int i = 0; i < kListenBacklog && listener_.isValid() && listener_.hasInput(); ++i) acceptClient();
 }
 
 void ZRVPServer::acceptClient() {
   if (clients_.size() >= size_t(kMaxClients)) {
-    // The slot of a client that has said nothing since it came goes to the newcomer.
+    // The slot of a client that has said nothing for a while goes to the newcomer.
     if (ClientData* idle = idleClient()) {
       fputs("ZRVP: too many clients -- closing one that sent nothing\n", stderr);
       closeClient(idle);
@@ -225,6 +251,7 @@ void ZRVPServer::acceptClient() {
     return;
   }
   client->acceptedAt = std::chrono::steady_clock::now();
+  client->serial = ++lastSerial_;
   clients_.push_back(client);
   client->connection.setErrorHandler(client);
   if (before == 0) onClientConnected();
@@ -379,7 +406,7 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
       map.erase(at);
     }
   } else {
-    size_t held = client->attachmentBytes + attachmentBytes(joint, object);
+    size_t held = client->attachmentBytes + attachmentBytes(at != map.end() ? at->first : joint, object);
     if (at != map.end()) held -= attachmentBytes(at->first, at->second);
     if (at == map.end() && map.size() >= kMaxAttachments) {
       fputs("ZRVP: too many joint attachments\n", stderr);
@@ -399,7 +426,7 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
 }
 
 size_t ZRVPServer::attachmentBytes(const KtStr& joint, const KtStr& object) {
-  return ZRVPStringSize(joint) + ZRVPStringSize(object) + kAttachmentEntryBytes;
+  return joint.heapBytes() + object.heapBytes() + kAttachmentEntryBytes;
 }
 
 bool ZRVPServer::isListed(const ClientData* client) const {

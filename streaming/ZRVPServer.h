@@ -8,6 +8,8 @@
 // and sends frames and marks. Nothing happens between calls: the owner polls.
 // A pass never waits on one client: each keeps its begun packet between
 // passes, and one that stays inside a packet past the read limit is closed.
+// The listener and the clients take turns, so that no client, however much it
+// sends, and no stream of connections keeps the others waiting.
 //
 // Every event reaches a pure virtual hook. Hooks may call back into the server
 // (all but poll); after each hook the server checks that the client it was
@@ -22,8 +24,8 @@
 //
 // The server owns its clients and their connections; at most kMaxClients are
 // served at once and each keeps at most kMaxAttachments joint attachments,
-// which hold at most kMaxAttachmentBytes: their names with the zero bytes,
-// and kAttachmentEntryBytes for each entry's own storage.
+// which hold at most kMaxAttachmentBytes of the heap: the blocks of both
+// names and kAttachmentEntryBytes for the map's node of each entry.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include "base/KtByteBuffer.h"
 #include "base/KtSocket.h"
 #include "base/KtStr.h"
+#include "base/KtSystem.h"
 #include "streaming/ZRVPClass.h"
 #include "streaming/ZRVPConnection.h"
 #include "streaming/ZRVPMessages.h"
@@ -42,7 +45,13 @@ public:
   static constexpr int kMaxClients = 64;
   static constexpr size_t kMaxAttachments = 4096;
   static constexpr size_t kMaxAttachmentBytes = 1u << 20;
-  static constexpr size_t kAttachmentEntryBytes = 128;
+  // The heap block of one node of an attachment map: the pair and the tree's links.
+  static constexpr size_t kAttachmentEntryBytes =
+      KtHeapBlockBytes(sizeof(ZRVPAttachmentMap::value_type) + 4 * sizeof(void*));
+  // Connections that may wait to be accepted; a pass accepts as many.
+  static constexpr int kListenBacklog = 4 * kMaxClients;
+  // The most a pass reads from one client.
+  static constexpr size_t kPassReadBytes = 64u << 10;
   static constexpr const char* kListenVariable = "ZTCL_ZRVP_LISTEN";
 
   // One connected client.
@@ -64,6 +73,7 @@ public:
     bool failed = false;  // a send failed; the server reports it and closes the client
     bool sentPacket = false;  // a whole packet came from it
     std::chrono::steady_clock::time_point acceptedAt;
+    uint64_t serial = 0;  // counts acceptances: later clients have larger ones
   };
 
   // Visit every listed client; the result is ignored by the visiting loop.
@@ -97,19 +107,25 @@ public:
   void closeListener();
   const KtSocket& listener() const { return listener_; }
 
-  // One polling pass: accepts one pending connection, or else takes what has
-  // come from each client in list order until one packet is whole (or one
-  // client failed), and handles that; then closes a client whose begun packet
-  // passed the read limit. With wait, it first sleeps until the listener or a
-  // client has input or a begun packet reaches the limit (not at all when there
-  // is nothing to watch) and then reads only what the wait found ready. True
+  // One polling pass. The listener and the clients, in list order, take turns
+  // starting after the one served last: the first that has something is served
+  // and ends the pass. The listener's turn accepts every pending connection, up
+  // to kListenBacklog of them; a client's turn takes what has come from it, at
+  // most kPassReadBytes, and handles one whole packet (or its failure). When
+  // none had anything, a client whose begun packet passed the read limit is
+  // closed. With wait, the pass first sleeps until the listener or a client
+  // has input or a begun packet reaches the limit (not at all when there is
+  // nothing to watch) and then serves only what the wait found ready. True
   // when something was handled.
   // With every slot taken, a new connection takes the slot of the client
-  // longest connected that has sent nothing at all; without one it is closed.
+  // longest connected that has sent nothing at all for the idle limit; without
+  // one it is closed at once ("ZRVP: too many clients" on standard error).
   bool poll(bool wait);
   // How long the rest of a begun packet may take before the client is closed
   // (5 s); applies to clients accepted from now on.
   void setReadLimit(long milliseconds) { readLimitMs_ = milliseconds; }
+  // How long a client that has sent nothing keeps its slot from newcomers (5 s).
+  void setIdleLimit(long milliseconds) { idleLimitMs_ = milliseconds; }
 
   // Stores the flag and, when it changed, tells every client: '1' and, when it
   // asked to stream, 'b'; or, going offline, 'e' to those streaming and '0'.
@@ -183,8 +199,11 @@ private:
   void buildDescriptorList(KtDArray<int>& descriptors) const;
   // The shortest time left to a begun packet of any client; -1 when none has begun.
   long stallWaitLimit() const;
-  // The client connected longest that has sent no byte; null when none.
+  // The client connected longest that has sent no byte, once the idle limit
+  // has passed since it came; null when none.
   ClientData* idleClient() const;
+  // acceptClient while connections are pending, at most kListenBacklog times.
+  void acceptPending();
   void acceptClient();
   void handleClientPacket(const KtByteBuffer& body, ClientData* client);
   void handleBegin(ClientData* client);
@@ -193,6 +212,7 @@ private:
   // Takes a 'j': a new joint past kMaxAttachments, or names past
   // kMaxAttachmentBytes, are refused with a line on standard error and no hook.
   void handleAttachment(const KtByteBuffer& body, ClientData* client);
+  // The heap an entry of the two names takes, once stored.
   static size_t attachmentBytes(const KtStr& joint, const KtStr& object);
   bool sendInitialState(ClientData* client);
   bool sendAnimationToClient(const ZRVPAnimation& animation, ClientData* client);
@@ -213,4 +233,7 @@ private:
   uint32_t requestedFrame_ = 0;
   KtSocket listener_;
   long readLimitMs_ = 5000;
+  long idleLimitMs_ = 5000;
+  uint64_t lastSerial_ = 0;  // of the client accepted last
+  uint64_t lastServed_ = 0;  // serial of the client served last; 0 for the listener
 };

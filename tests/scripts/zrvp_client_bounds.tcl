@@ -48,10 +48,10 @@ timed {.zrvp_client.checkforevent 0} 0 10
 peer send 1 31
 timed {.zrvp_client.checkforevent 0} 0 10
 
-puts "-- a server that stops inside a packet: disconnected 5 s after it began"
-peer send 1 00 05 31
+puts "-- a server that stops after 6 of 1000 bytes: dropped 5 s after they began, with the reason"
+peer send 1 03 e8 31 32 33 34
 timed {.zrvp_client.checkforevent 0} 0 10
 timed {.zrvp_client.checkforevent 1} 4500 6500
-puts "active [.zrvp_client.isactive], online [.zrvp_client.isonline]"
+puts "active [.zrvp_client.isactive], online [.zrvp_client.isonline], last error: [.zrvp_client.lasterror]"
 puts [peer eof 1]
 endPeer

@@ -14,6 +14,23 @@ proc peer {args} {
   return $line
 }
 
+# As peer, with the streaming server's passes (checkforevent 0) run until the
+# answer comes, for commands that need the server meanwhile.
+proc peerServing {args} {
+  global zrvpPeer
+  puts $zrvpPeer [join $args]
+  fconfigure $zrvpPeer -blocking 0
+  while {[gets $zrvpPeer line] < 0} {
+    if {[eof $zrvpPeer]} {
+      fconfigure $zrvpPeer -blocking 1
+      error "the ZRVP peer ended"
+    }
+    .zrvp_server.checkforevent 0
+  }
+  fconfigure $zrvpPeer -blocking 1
+  return $line
+}
+
 proc endPeer {} {
   global zrvpPeer
   puts $zrvpPeer quit

@@ -93,7 +93,8 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   EXPECT_EQ(eval(".zrvp_client.lasterror"), "Read error from server while reading header.");
   EXPECT_TRUE(server.ended());
 
-  // A packet that stops after its first bytes: disconnected, without a report.
+  // A packet that stops after its first bytes: reported, then disconnected;
+  // the reason stays.
   eval("set errors {}");
   EXPECT_EQ(eval(".zrvp_client.connect 127.0.0.1"), "1");
   testsupport::TcpPeer next;
@@ -105,7 +106,9 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   usleep(20000);
   EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "0");
   EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "1");
-  EXPECT_EQ(eval("list [.zrvp_client.isactive] [.zrvp_client.isonline] $errors"), "0 0 {}");
+  EXPECT_EQ(eval("list [.zrvp_client.isactive] [.zrvp_client.isonline] $errors"),
+            "0 0 {{Packet from server stalled for 0.1 seconds.}}");
+  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Packet from server stalled for 0.1 seconds.");
   EXPECT_TRUE(next.ended());
   close(listener);
 }

@@ -206,11 +206,11 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
   }
 
   // A server that accepts and never speaks: the greeting is due within the
-  // connect limit, counted from connect; the reason stays in connectError.
+  // connect limit, counted from connect; the reason stays in linkError.
   client.setConnectLimit(300);
   {
     auto server = open(false);
-    EXPECT_TRUE(client.connectError().isNull());
+    EXPECT_TRUE(client.linkError().isNull());
     Clock::time_point t0 = Clock::now();
     EXPECT_FALSE(client.poll(false));
     EXPECT_FALSE(client.poll(true));
@@ -218,7 +218,7 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     EXPECT_LT(secondsSince(t0), 2.0);
     EXPECT_EQ(client.takeEvents(), Events{"error Read error from server while reading header."});
     EXPECT_FALSE(client.isActive());
-    EXPECT_STREQ(client.connectError().chars(), "Read error from server while reading header.");
+    EXPECT_STREQ(client.linkError().chars(), "Read error from server while reading header.");
     EXPECT_TRUE(server->ended());
   }
   client.setConnectLimit(10000);
@@ -379,14 +379,16 @@ TEST_F(ZRVPClientTest, StalledPacketsDisconnect) {
   EXPECT_TRUE(client.poll(true));
   EXPECT_EQ(client.takeEvents(), Events{"streaming 1"});
 
-  // One that stops past the read limit disconnects.
+  // One that stops past the read limit drops the connection: the reason goes
+  // to onError and stays, then the client disconnects.
   server->send(std::string("\0\5ab", 4));
   t0 = Clock::now();
   EXPECT_FALSE(client.poll(false));
   EXPECT_TRUE(client.poll(true));
   EXPECT_GE(secondsSince(t0), 0.09);
   EXPECT_LT(secondsSince(t0), 2.0);
-  EXPECT_EQ(client.takeEvents(), Events{"disconnected"});
+  EXPECT_EQ(client.takeEvents(), (Events{"error Packet from server stalled for 0.1 seconds.", "disconnected"}));
+  EXPECT_STREQ(client.linkError().chars(), "Packet from server stalled for 0.1 seconds.");
   EXPECT_FALSE(client.isActive());
   EXPECT_TRUE(server->ended());
 }
@@ -409,7 +411,7 @@ TEST_F(ZRVPClientTest, PacketsThatCameTogetherAreTakenOneAPass) {
   EXPECT_TRUE(client.poll(true));
   EXPECT_GE(secondsSince(t0), 0.09);
   EXPECT_LT(secondsSince(t0), 2.0);
-  EXPECT_EQ(client.takeEvents(), Events{"disconnected"});
+  EXPECT_EQ(client.takeEvents(), (Events{"error Packet from server stalled for 0.1 seconds.", "disconnected"}));
 
   // A stream many times the size of one read, with packets of every size
   // straddling the reads, arrives whole and in order.
@@ -495,6 +497,7 @@ TEST_F(ZRVPClientTest, FailedRequestsReportTheSendErrorAndDisconnect) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].rfind("error Error sending data on socket: ", 0), 0u) << events[0];
   EXPECT_EQ(events[1], "disconnected");
+  EXPECT_EQ("error " + std::string(client.linkError().chars()), events[0]);
   EXPECT_FALSE(client.isOnline());
 
   // A mark tests no connection: its send fails on the closed socket.

@@ -323,6 +323,7 @@ TEST_F(ZRVPServerTest, PacketsThatCameTogetherAreTakenWithoutWaiting) {
 }
 
 TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
+  server.setIdleLimit(0);
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < ZRVPServer::kMaxClients; ++i) peers.push_back(connect());
   // Every slot is taken: a newcomer takes the slot of the client connected
@@ -380,37 +381,141 @@ TEST_F(ZRVPServerTest, ClientsAndAttachmentsAreBounded) {
   EXPECT_EQ(server.clientAt(0)->attachments.size(), ZRVPServer::kMaxAttachments - 1);
 }
 
+TEST_F(ZRVPServerTest, ABurstOfConnectionsIsAnsweredInOnePass) {
+  // Ten more connections than slots, all waiting before the pass: one pass
+  // greets as many as there are slots and closes the others at once. The
+  // newcomers do not take the slots of clients that came a moment ago.
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < ZRVPServer::kMaxClients + 10; ++i) peers.push_back(std::make_unique<Peer>(port));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(server.poll(true));
+  std::string refused;
+  for (int i = 0; i < 10; ++i) refused += "ZRVP: too many clients\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), refused);
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  for (size_t i = 0; i < peers.size(); ++i) {
+    if (i < size_t(ZRVPServer::kMaxClients))
+      EXPECT_EQ(peers[i]->take(4), "zrvp") << i;
+    else
+      EXPECT_TRUE(peers[i]->ended()) << i;
+  }
+  EXPECT_EQ(server.takeEvents(), Events{"connected"});
+
+  // Once a client has said nothing for the idle limit, a newcomer takes its
+  // slot; one that spoke keeps its slot however quiet it stays.
+  server.setIdleLimit(200);
+  request(*peers[0], "R");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::internal::CaptureStderr();
+  auto newcomer = connect();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients -- closing one that sent nothing\n");
+  EXPECT_TRUE(peers[1]->ended());
+  EXPECT_TRUE(peers[0]->quiet());
+}
+
+TEST_F(ZRVPServerTest, AFloodingClientStarvesNoOther) {
+  // A client whose packets never run out, connected first, and one that
+  // connects later: the passes take turns, so the later one is greeted and
+  // answered within two passes, and the flooding one is still served.
+  auto flooder = connect();
+  std::string flood;
+  for (int i = 0; i < 10000; ++i) flood += framed("R");
+  flooder->send(flood);
+  auto polled = [&](int passes, const std::function<bool()>& done) {
+    for (int i = 0; i < passes; ++i) {
+      EXPECT_TRUE(server.poll(true));
+      if (done()) return i + 1;
+    }
+    return 0;
+  };
+  Peer later(port);
+  EXPECT_GT(polled(2, [&] { return server.clientCount() == 2; }), 0);
+  EXPECT_EQ(later.take(4), "zrvp");
+  for (int round = 0; round < 3; ++round) {
+    server.takeEvents();
+    later.request(std::string("sgood\0", 6));
+    // The request is taken within two passes once it has come.
+    pollfd arrived{server.clientAt(1)->connection.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, 2000), 1);
+    EXPECT_GT(polled(2, [&] { return !server.events.empty() && server.events.back() == "string good"; }), 0);
+    Events served = server.takeEvents();
+    EXPECT_LE(served.size(), 2u);
+    EXPECT_TRUE(polled(1, [&] { return server.events == Events{"R"}; }) == 1);
+  }
+}
+
 TEST_F(ZRVPServerTest, TheNamesOfAttachmentsAreBounded) {
   auto peer = connect();
   server.takeEvents();
   auto attach = [&](const std::string& joint, const std::string& object) {
     request(*peer, "j" + joint + std::string(1, '\0') + object + std::string(1, '\0'));
   };
+  auto cost = [](const std::string& joint, const std::string& object) {
+    return KtStr(joint.c_str()).heapBytes() + KtStr(object.c_str()).heapBytes() + ZRVPServer::kAttachmentEntryBytes;
+  };
   // Joint and object names of 32,000 bytes each: 16 pairs fit in 1 MB, a 17th does not.
-  // Each entry counts its names, their zero bytes and its own storage.
+  // Each entry counts the heap of its names and its node.
   const std::string object(32000, 'o');
   auto joint = [](int i) { return std::to_string(i) + std::string(32000 - std::to_string(i).size(), 'j'); };
   for (int i = 0; i < 16; ++i) attach(joint(i), object);
   EXPECT_EQ(server.takeEvents().size(), 16u);
-  const size_t pair = 64002 + ZRVPServer::kAttachmentEntryBytes;
-  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair);
+  const size_t pairs = 16 * cost(joint(0), object);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, pairs);
   testing::internal::CaptureStderr();
   attach(joint(16), object);
   // The room left takes one more small joint; a longer object for it is refused alike.
+  ASSERT_LE(pairs + cost("a", std::string(21000, 'o')), ZRVPServer::kMaxAttachmentBytes);
+  ASSERT_GT(pairs + cost("a", std::string(22000, 'o')), ZRVPServer::kMaxAttachmentBytes);
+  attach("a", std::string(21000, 'o'));
   attach("a", std::string(22000, 'o'));
-  attach("a", std::string(23000, 'o'));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ZRVP: joint attachment names too long\nZRVP: joint attachment names too long\n");
   EXPECT_EQ(server.takeEvents(), Events{"attachments"});
   EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
-  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 22003 + ZRVPServer::kAttachmentEntryBytes);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, pairs + cost("a", std::string(21000, 'o')));
   // A shorter object, or a removal, makes room again.
   attach("a", "cup");
   attach(joint(4), "");
   attach(joint(16), object);
   EXPECT_EQ(server.takeEvents(), (Events{"attachments", "attachments", "attachments"}));
-  EXPECT_EQ(server.clientAt(0)->attachmentBytes, 16 * pair + 6 + ZRVPServer::kAttachmentEntryBytes);
+  EXPECT_EQ(server.clientAt(0)->attachmentBytes, pairs + cost("a", "cup"));
   EXPECT_EQ(server.clientAt(0)->attachments.size(), 17u);
+}
+
+TEST_F(ZRVPServerTest, AttachmentsAreCountedAtWhatTheyTakeFromTheHeap) {
+  // For names of each length: the heap that 16 attachments take is what the
+  // client is counted, also after every object changed; removing them all
+  // gives it back.
+  if (!testsupport::heapIsCounted()) GTEST_SKIP() << "the heap is counted under AddressSanitizer only";
+  struct Row {
+    size_t joint, object;
+  } rows[] = {{1, 1}, {8, 3}, {24, 24}, {25, 100}, {1000, 1}, {30000, 15000}};
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.joint) + " and " + std::to_string(row.object));
+    peers.push_back(connect());
+    Peer* peer = peers.back().get();
+    request(*peer, "R");  // the connection's input buffer is in place
+    server.takeEvents();
+    const ZRVPServer::ClientData* client = server.clientAt(server.clientCount() - 1);
+    auto joint = [&](int i) { return std::string(1, char('a' + i)) + std::string(row.joint - 1, 'j'); };
+    auto attachAll = [&](size_t objectLength) {
+      for (int i = 0; i < 16; ++i) {
+        request(*peer, "j" + joint(i) + std::string(1, '\0') + std::string(objectLength, 'o') + std::string(1, '\0'));
+        server.takeEvents();
+      }
+    };
+    long long before = testsupport::heapInUse();
+    attachAll(row.object);
+    EXPECT_EQ(client->attachments.size(), 16u);
+    EXPECT_EQ((long long)client->attachmentBytes, testsupport::heapInUse() - before);
+    attachAll(row.object * 2);
+    EXPECT_EQ((long long)client->attachmentBytes, testsupport::heapInUse() - before);
+    attachAll(0);
+    EXPECT_TRUE(client->attachments.empty());
+    EXPECT_EQ(client->attachmentBytes, 0u);
+    EXPECT_EQ(testsupport::heapInUse(), before);
+  }
 }
 
 TEST_F(ZRVPServerTest, FramesGoToStreamingClientsAndBusyOnesLoseThem) {

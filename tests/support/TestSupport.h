@@ -2,12 +2,14 @@
 // Small helpers shared by the unit tests: the global message stack as one
 // line, whole-file reads and writes, fixture paths, a scratch directory, a
 // scoped environment variable, a file size limit and a stream buffer that
-// make writes fail, and a pinhole camera as DLT coefficients. A TempDir owns
-// its directory and everything in it, and removes them when it goes; nothing
-// here starts a program or touches a path outside the ones it is given.
+// make writes fail, the heap in use, and a pinhole camera as DLT coefficients.
+// A TempDir owns its directory and everything in it, and removes them when it
+// goes; nothing here starts a program or touches a path outside the ones it is
+// given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +37,16 @@
 #include "base/KtArray.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSocket.h"
+#include "base/KtSystem.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizers' allocator interface, whose header not every compiler ships.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 
 namespace testsupport {
 
@@ -357,6 +369,39 @@ inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a
 inline Vec3 unit(Vec3 a) {
   double n = std::sqrt(dot(a, a));
   return {a.x / n, a.y / n, a.z / n};
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace heapdetail {
+inline std::atomic<long long>& inUse() {
+  static std::atomic<long long> bytes{0};
+  return bytes;
+}
+inline void onMalloc(const volatile void*, size_t size) { inUse() += (long long)KtHeapBlockBytes(size); }
+inline void onFree(const volatile void* p) {
+  inUse() -= (long long)KtHeapBlockBytes(__sanitizer_get_allocated_size(p));
+}
+}  // namespace heapdetail
+#endif
+
+// The heap in use, every block counted as KtHeapBlockBytes counts it (the C
+// library's allocator on a 64-bit system), from the first call on; only
+// differences mean anything. Counted under AddressSanitizer, whose allocation
+// hooks see every block; elsewhere heapIsCounted is false and this is 0.
+inline bool heapIsCounted() {
+#if defined(__SANITIZE_ADDRESS__)
+  static bool hooked = __sanitizer_install_malloc_and_free_hooks(heapdetail::onMalloc, heapdetail::onFree) != 0;
+  return hooked;
+#else
+  return false;
+#endif
+}
+inline long long heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return heapIsCounted() ? heapdetail::inUse().load() : 0;
+#else
+  return 0;
+#endif
 }
 
 // The eleven DLT coefficients of a pinhole camera at `eye` looking at `target`

@@ -26,6 +26,19 @@ standard output, so that a test script can drive it step by step:
                            frame to the last), "out of order" when a frame
                            number skipped, or "ended after K frames"
   close N                  close connection N: "closed"
+  reset N                  close connection N with a reset, dropping what
+                           the other side has not read yet: "reset"
+  burst COUNT [PORT]       make COUNT connections one after the other (5 s at
+                           most each): "connected COUNT"
+  sort FIRST COUNT MS      wait at most MS ms in all for each of the COUNT
+                           connections from FIRST to be greeted ("zrvp") or
+                           closed: "greeted G closed C waiting W"
+  flood N COUNT            send COUNT 5-byte packets (a joint detached) at
+                           once on connection N: "sent"
+  roundtrips N COUNT HEX...
+                           COUNT times send the bytes and read one packet (5 s
+                           at most): "COUNT round trips in S s", or "failed
+                           after K round trips"
   listening PORT PID       the local addresses on which process PID listens
                            on TCP port PORT, as "A.B.C.D:PORT ...", or "none"
   quit                     end
@@ -113,6 +126,41 @@ def count_frames(sock, count):
     return "counted %d frames in %.6f s" % (got, last_at - first_at)
 
 
+def sort_connections(first, count, ms):
+    deadline = time.monotonic() + ms / 1000.0
+    pending = {conns[i]: b"" for i in range(first, first + count)}
+    greeted = closed = 0
+    while pending:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        ready, _, _ = select.select(list(pending), [], [], left)
+        for sock in ready:
+            data = sock.recv(4 - len(pending[sock]))
+            if not data:
+                closed += 1
+                del pending[sock]
+                continue
+            pending[sock] += data
+            if len(pending[sock]) == 4:
+                greeted += pending[sock] == b"zrvp"
+                del pending[sock]
+    return "greeted %d closed %d waiting %d" % (greeted, closed, len(pending))
+
+
+def round_trips(sock, count, data):
+    start = time.monotonic()
+    for i in range(count):
+        sock.sendall(data)
+        head, why = recv_exact(sock, 2)
+        if not why:
+            (length,) = struct.unpack(">H", head)
+            body, why = recv_exact(sock, length)
+        if why:
+            return "failed after %d round trips" % i
+    return "%d round trips in %.6f s" % (count, time.monotonic() - start)
+
+
 def listening(port, pid):
     inodes = set()
     fd_dir = "/proc/%d/fd" % pid
@@ -164,6 +212,15 @@ def run(words):
         return "connected %d" % (len(conns) - 1)
     if command == "listening":
         return listening(int(args[0]), int(args[1]))
+    if command == "burst":
+        port = int(args[1]) if len(args) > 1 else 4161
+        for _ in range(int(args[0])):
+            sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+            sock.settimeout(None)
+            conns.append(sock)
+        return "connected %s" % args[0]
+    if command == "sort":
+        return sort_connections(int(args[0]), int(args[1]), int(args[2]))
     sock = conns[int(args[0])]
     if command == "send":
         sock.sendall(bytes(int(b, 16) for b in args[1:]))
@@ -203,6 +260,15 @@ def run(words):
     if command == "close":
         sock.close()
         return "closed"
+    if command == "reset":
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        sock.close()
+        return "reset"
+    if command == "flood":
+        sock.sendall(b"\x00\x03j\x00\x00" * int(args[1]))
+        return "sent"
+    if command == "roundtrips":
+        return round_trips(sock, int(args[1]), bytes(int(b, 16) for b in args[2:]))
     return "unknown command " + command
 
 

@@ -1,0 +1,39 @@
+# 200 connections at once to the streaming server: one pass greets 64, the
+# client cap, and closes the other 136 at once, each with "ZRVP: too many
+# clients" on standard error; none is left waiting. A client that has said
+# nothing for 5 s gives its slot to a newcomer; one that sent a packet keeps
+# its slot however quiet it stays.
+source [file join [file dirname [info script]] zrvp_peer.tcl]
+
+puts [.zrvp_server.setislistening 1]
+puts "-- 200 connections before a pass"
+puts [peerServing burst 200]
+puts "the first 64: [peerServing sort 0 64 1000]"
+puts "the other 136: [peerServing sort 64 136 1000]"
+
+puts "-- half of the 64 send a packet; 40 more come after 5 s"
+for {set n 0} {$n < 32} {incr n} {
+  peer send $n 00 01 52
+}
+set t0 [clock milliseconds]
+while {[clock milliseconds] - $t0 < 5200} {
+  .zrvp_server.checkforevent 0
+  after 10
+}
+puts [peerServing burst 40]
+puts "the first 32 newcomers: [peerServing sort 200 32 1000]"
+puts "the other 8: [peerServing sort 232 8 1000]"
+set kept 0
+for {set n 0} {$n < 32} {incr n} {
+  if {[peer quiet $n 0] eq "quiet"} {
+    incr kept
+  }
+}
+set closed 0
+for {set n 32} {$n < 64} {incr n} {
+  if {[peer eof $n] eq "eof"} {
+    incr closed
+  }
+}
+puts "of the first 64, those that spoke still connected: $kept, the silent ones closed: $closed"
+endPeer
