@@ -30,6 +30,7 @@
 #include "base/KtHugeArea.h"
 #include "base/KtMessageStack.h"
 #include "base/KtTimecode.h"
+#include "bench/BenchProcess.h"
 #include "motion/KaMotion.h"
 
 namespace {
@@ -98,22 +99,6 @@ double runChild(const std::vector<std::string>& args, std::string* output = null
   return now() - t0;
 }
 
-std::string selfPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  path[n] = '\0';
-  return path;
-}
-
-// The process's own CPU time, user and system: on a loaded machine it leaves
-// out the waits for a core that the wall clock counts.
-double cpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The peak resident memory of this process in KiB, from /proc/self/status; 0 when unknown.
 long peakRssKb() {
   FILE* f = fopen("/proc/self/status", "r");
@@ -130,9 +115,9 @@ long peakRssKb() {
 // and peak memory.
 int readOnly(const char* path) {
   KaMotion m;
-  double t0 = now(), c0 = cpuSeconds();
+  double t0 = now(), c0 = benchCpuSeconds();
   bool ok = m.load(path);
-  double t = now() - t0, c = cpuSeconds() - c0;
+  double t = now() - t0, c = benchCpuSeconds() - c0;
   if (!ok) {
     KtFlushMessages();
     return 1;
@@ -297,7 +282,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string dir = tmpl;
-  std::string self = selfPath();
+  std::string self = benchSelfPath();
   KaMotion m = buildMotion(frames);
   bool ok = true;
   for (const Form& form : all)

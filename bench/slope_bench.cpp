@@ -23,6 +23,7 @@
 
 #include "app/ZTclAppObject.h"
 #include "base/KtMessageStack.h"
+#include "bench/BenchProcess.h"
 #include "defs/KhProbDef.h"
 #include "model/KaMaterial.h"
 #include "modelfile/KaModel.h"
@@ -120,13 +121,6 @@ bool writeChainModel(const std::string& path, int n) {
   return bool(out);
 }
 
-// The process's own CPU time, user and system.
-double cpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Child mode: runs one operation at one size and prints its seconds, wall and CPU.
 int runOne(const Operation& op, int n, const std::string& dir) {
   setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
@@ -146,10 +140,10 @@ int runOne(const Operation& op, int n, const std::string& dir) {
             interp->eval(("proc timed {} {global p m path; " + timed + "}").c_str()) == 0 &&
             interp->eval("setup") == 0;
   auto t0 = std::chrono::steady_clock::now();
-  double c0 = cpuSeconds();
+  double c0 = benchCpuSeconds();
   ok = ok && interp->eval("timed") == 0;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  double cpu = cpuSeconds() - c0;
+  double cpu = benchCpuSeconds() - c0;
   if (!ok) {
     std::printf("failed: %s\n", interp->resultChars());
     KtFlushMessages();
@@ -159,30 +153,6 @@ int runOne(const Operation& op, int n, const std::string& dir) {
   std::fflush(stdout);
   // The objects go with the process.
   _exit(ok ? 0 : 1);
-}
-
-std::string selfPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  path[n] = '\0';
-  return path;
-}
-
-// Seconds of one child run, with its CPU seconds in *cpu; -1 on failure.
-double timeChild(const std::string& self, const Operation& op, int n, const std::string& dir, double* cpu) {
-  std::string command = self + " --one " + op.name + " " + std::to_string(n) + " " + dir;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char line[256] = "";
-  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
-  int status = pclose(p);
-  double seconds = -1;
-  if (status != 0 || std::sscanf(line, "%lf %lf", &seconds, cpu) != 2) {
-    std::printf("%s at %d: %s", op.name, n, line);
-    return -1;
-  }
-  return seconds;
 }
 
 }  // namespace
@@ -199,7 +169,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = tmpl;
-  const std::string self = selfPath();
+  const std::string self = benchSelfPath();
   bool ok = writeRootDefinition(dir + "/root.pd");
   std::printf("%-16s %8s %8s %11s %11s %6s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms",
               "slope", "small cpu", "large cpu", "slope");
@@ -219,8 +189,9 @@ int main(int argc, char** argv) {
     double a = -1, b = -1, ca = -1, cb = -1;
     for (int round = 0; round < kRounds; ++round) {
       double cpuA = 0, cpuB = 0;
-      double ta = timeChild(self, op, op.small, dir, &cpuA);
-      double tb = timeChild(self, op, op.large, dir, &cpuB);
+      auto command = [&](int n) { return self + " --one " + op.name + " " + std::to_string(n) + " " + dir; };
+      double ta = benchTimeChild(command(op.small), op.name, op.small, &cpuA);
+      double tb = benchTimeChild(command(op.large), op.name, op.large, &cpuB);
       if (ta > 0 && (a < 0 || ta < a)) a = ta;
       if (tb > 0 && (b < 0 || tb < b)) b = tb;
       if (ta > 0 && cpuA > 0 && (ca < 0 || cpuA < ca)) ca = cpuA;

@@ -24,6 +24,7 @@
 
 #include "app/ZTclAppObject.h"
 #include "bench/BenchDisplay.h"
+#include "bench/BenchProcess.h"
 #include "shell/TclHandler.h"
 #include "shell/XtAppHolder.h"
 
@@ -69,12 +70,6 @@ std::string substitute(std::string text, int n) {
   return text;
 }
 
-double cpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Handles what the server has sent, so that the widgets are drawn and idle.
 void settle(XtAppContext app, Display* display) {
   for (int i = 0; i < 3; ++i) {
@@ -104,41 +99,17 @@ int runOne(const Operation& op, int n) {
     settle(holder.appContext(), XtDisplay(holder.shell()));
   }
   auto t0 = std::chrono::steady_clock::now();
-  double c0 = cpuSeconds();
+  double c0 = benchCpuSeconds();
   ok = ok && interp->eval("timed") == 0;
   if (ok) settle(holder.appContext(), XtDisplay(holder.shell()));  // the redraw it asked for
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  double cpu = cpuSeconds() - c0;
+  double cpu = benchCpuSeconds() - c0;
   if (!ok)
     std::printf("failed: %s\n", interp->resultChars());
   else
     std::printf("%.6f %.6f\n", seconds, cpu);
   std::fflush(stdout);
   _exit(ok ? 0 : 1);
-}
-
-std::string selfPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  path[n] = '\0';
-  return path;
-}
-
-// Seconds of one child run, with its CPU seconds in *cpu; -1 on failure.
-double timeChild(const std::string& self, const Operation& op, int n, double* cpu) {
-  std::string command = self + " --one " + op.name + " " + std::to_string(n);
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char line[256] = "";
-  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
-  int status = pclose(p);
-  double seconds = -1;
-  if (status != 0 || std::sscanf(line, "%lf %lf", &seconds, cpu) != 2) {
-    std::printf("%s at %d: %s", op.name, n, line);
-    return -1;
-  }
-  return seconds;
 }
 
 }  // namespace
@@ -151,7 +122,7 @@ int main(int argc, char** argv) {
   }
   XvfbServer server;
   if (!useBenchDisplay(server)) return 1;
-  const std::string self = selfPath();
+  const std::string self = benchSelfPath();
   bool ok = true;
   std::printf("%-20s %8s %8s %11s %11s %6s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms",
               "slope", "small cpu", "large cpu", "slope");
@@ -163,8 +134,9 @@ int main(int argc, char** argv) {
     double a = -1, b = -1, ca = -1, cb = -1;
     for (int round = 0; round < kRounds; ++round) {
       double cpuA = 0, cpuB = 0;
-      double ta = timeChild(self, op, kSizes[0], &cpuA);
-      double tb = timeChild(self, op, kSizes[1], &cpuB);
+      auto command = [&](int n) { return self + " --one " + op.name + " " + std::to_string(n); };
+      double ta = benchTimeChild(command(kSizes[0]), op.name, kSizes[0], &cpuA);
+      double tb = benchTimeChild(command(kSizes[1]), op.name, kSizes[1], &cpuB);
       if (ta > 0 && (a < 0 || ta < a)) a = ta;
       if (tb > 0 && (b < 0 || tb < b)) b = tb;
       if (ta > 0 && cpuA > 0 && (ca < 0 || cpuA < ca)) ca = cpuA;

@@ -106,13 +106,7 @@ proc press {title} {
   exec xdotool windowfocus --sync $window key space
 }
 
-set ::steps {}
-proc then {delay script} { lappend ::steps $delay $script }
-proc run {} {
-  if {[llength $::steps] == 0} { exit 0 }
-  set ::steps [lassign $::steps delay script]
-  after $delay [list after idle "$script; run"]
-}
+source [file join [file dirname [info script]] input_steps.tcl]
 proc row {name build trigger} {
   then 50 [list apply {{build} {
     set ::hits 0

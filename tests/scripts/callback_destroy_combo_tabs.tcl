@@ -26,13 +26,8 @@ if {[llength $argv] == 1} {
 }
 
 lassign $argv ztcl kind call target
-set ::steps {}
-proc then {delay script} { lappend ::steps $delay $script }
-proc run {} {
-  if {[llength $::steps] == 0} { return }
-  set ::steps [lassign $::steps delay script]
-  after $delay [list after idle "$script; run"]
-}
+source [file join [file dirname [info script]] input_steps.tcl]
+set ::stepsDone {}
 set ::armed 0
 set ::ran 0
 proc callback {} {

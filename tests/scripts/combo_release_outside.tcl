@@ -5,30 +5,13 @@
 # wheel over the list never chooses. The form sits at the top left of the
 # screen: the box's arrow near x 133, its popup under the text field with an
 # item every 17 pixels. Screenshots (ZTCL_XSHOT) go to the working directory.
-set ::steps {}
-proc then {delay script} { lappend ::steps $delay $script }
-proc run {} {
-  if {[llength $::steps] == 0} { exit 0 }
-  set ::steps [lassign $::steps delay script]
-  after $delay [list after idle "$script; run"]
-}
-# The popup shell: the unnamed top-level window as wide as the box's inner form + 4.
-proc popup {} {
-  foreach line [split [exec xwininfo -root -children] \n] {
-    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
-        && $w > 100} {
-      set state [expr {[string match *IsViewable* [exec xwininfo -id $id]] ? "open" : "closed"}]
-      return [list $state $x $y]
-    }
-  }
-  return none
-}
+source [file join [file dirname [info script]] input_steps.tcl]
 proc report {what} {
   set position [expr {[catch {.widget.f.c.selecteditemposition} p] ? "none" : $p}]
-  puts "$what: popup [lindex [popup] 0], text [.widget.f.c.textstring], position $position, changes $::changes"
+  puts "$what: popup [lindex [popupGeometry] 0], text [.widget.f.c.textstring], position $position, changes $::changes"
 }
 # The middle of item n of the open popup list, below its margins.
-proc itemY {n} { expr {[lindex [popup] 2] + 7 + 17 * $n - 9} }
+proc itemY {n} { expr {[lindex [popupGeometry] 2] + 7 + 17 * $n - 9} }
 proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click 1 }
 proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 300 200 }
 

@@ -4,25 +4,8 @@
 # box's popup is never realized). The form sits at the top left of the screen,
 # so window coordinates are screen coordinates: the second box's editable text
 # field ends at y 58, where its popup begins.
-set ::steps {}
-proc then {delay script} { lappend ::steps $delay $script }
-proc run {} {
-  if {[llength $::steps] == 0} { exit 0 }
-  set ::steps [lassign $::steps delay script]
-  after $delay [list after idle "$script; run"]
-}
+source [file join [file dirname [info script]] input_steps.tcl]
 proc report {name} { puts "$name: [.widget.f.$name.textstring], changes $::changes($name)" }
-# The popup shell: the unnamed top-level window as wide as the box's inner form + 4.
-proc popupGeometry {} {
-  foreach line [split [exec xwininfo -root -children] \n] {
-    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
-        && $w > 100} {
-      set state [expr {[string match *IsViewable* [exec xwininfo -id $id]] ? "open" : "closed"}]
-      return [list $state $x $y]
-    }
-  }
-  return none
-}
 
 .widget.createform f -managed -width 400 -height 300
 array set ::changes {c1 0 c2 0}

@@ -4,13 +4,7 @@
 # Tab moves the focus on to the second label and space selects it. The form
 # sits at the top left of the screen, so window coordinates are screen
 # coordinates; the first tab "a" ends near x 28.
-set ::steps {}
-proc then {delay script} { lappend ::steps $delay $script }
-proc run {} {
-  if {[llength $::steps] == 0} { exit 0 }
-  set ::steps [lassign $::steps delay script]
-  after $delay [list after idle "$script; run"]
-}
+source [file join [file dirname [info script]] input_steps.tcl]
 proc report {what} { puts "$what: current [.widget.f.tb.currenttab], selected $::selected" }
 
 .widget.createform f -managed -width 300 -height 200

@@ -5,13 +5,7 @@
 # records every tab the user reached, the current one counting from the start
 # of each part. The form sits at the top left of the screen. Screenshots
 # (ZTCL_XSHOT) go to the working directory.
-set ::steps {}
-proc then {delay script} { lappend ::steps $delay $script }
-proc run {} {
-  if {[llength $::steps] == 0} { exit 0 }
-  set ::steps [lassign $::steps delay script]
-  after $delay [list after idle "$script; run"]
-}
+source [file join [file dirname [info script]] input_steps.tcl]
 set ::tabs {Takes Subjects Markers Skeleton Fitting Calibration Cameras Export Settings Log}
 set ::reached {}
 proc reachedInOrder {} {

@@ -1,0 +1,43 @@
+#pragma once
+// What the benches that time each size in a fresh process share: their own
+// path (to start themselves again in child mode), the process's CPU time,
+// and one child run read back as its "seconds cpu" line.
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+// The running executable; "" when /proc cannot tell.
+inline std::string benchSelfPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = '\0';
+  return path;
+}
+
+// CPU seconds of the whole process so far.
+inline double benchCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs the command, whose first output line is "<seconds> <cpu seconds>", and
+// answers the seconds with the CPU seconds in *cpu; -1 when it failed, after
+// printing the label, n and what it said.
+inline double benchTimeChild(const std::string& command, const char* label, int n, double* cpu) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char line[256] = "";
+  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
+  int status = pclose(p);
+  double seconds = -1;
+  if (status != 0 || std::sscanf(line, "%lf %lf", &seconds, cpu) != 2) {
+    std::printf("%s at %d: %s", label, n, line);
+    return -1;
+  }
+  return seconds;
+}
