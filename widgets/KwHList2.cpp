@@ -420,27 +420,38 @@ KwHList2::Place KwHList2::placeAfterSubtree(KwHListItem* parent, KwHListItem** a
 }
 
 // The rows are made now, from the items as they are now, as when they went
-// into the grid at once.
+// into the grid at once. Rows for the end of the grid, with nothing pending,
+// go in at once: a fill at the end costs no pass.
 void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, Place place, KwHListItem* anchor,
                               int level) {
   std::vector<KwHListItem*> items;
   std::vector<int> levels;
   for (KwHListItem* item : subtrees) flatten(item, level, items, levels);
-  if (!items.empty()) {
+  std::vector<KwTreeGridRow> rows(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const KwHListItem* item = items[i];
+    KwTreeGridRow& row = rows[i];
+    row.level = levels[i];
+    row.expands = !item->isLeaf();
+    row.expanded = row.expands && item->isOpen();
+    row.pixmap = item->pixmap();
+    row.mask = item->pixmask();
+    row.text = item->text();
+  }
+  size_t end = rowMap_.size();
+  bool atEnd = pendingRuns_.empty() &&
+               (place == Place::kFront ? end == 0 : place == Place::kAfter && mappedRow(anchor) == int(end) - 1);
+  if (atEnd) {
+    grid_->addRows(rows.data(), int(rows.size()), int(end));
+    rowMap_.insert(rowMap_.end(), items.begin(), items.end());
+    renumberRows(end);
+  } else if (!items.empty()) {
     int run = int(pendingRuns_.size());
     pendingRuns_.push_back(PendingRun{pendingItems_.size(), pendingItems_.size() + items.size(), -1});
     for (size_t i = 0; i < items.size(); ++i) {
-      KwHListItem* item = items[i];
-      KwTreeGridRow row;
-      row.level = levels[i];
-      row.expands = !item->isLeaf();
-      row.expanded = row.expands && item->isOpen();
-      row.pixmap = item->pixmap();
-      row.mask = item->pixmask();
-      row.text = item->text();
-      pendingItems_.push_back(item);
-      pendingRows_.push_back(std::move(row));
-      placeFor(item);
+      pendingItems_.push_back(items[i]);
+      pendingRows_.push_back(std::move(rows[i]));
+      placeFor(items[i]);
     }
     if (place == Place::kFront) {
       pendingRuns_[size_t(run)].next = frontRuns_;
@@ -491,6 +502,9 @@ void KwHList2::placePendingRows() {
   std::vector<KwHListItem*> items;  // the row map from first on
   std::vector<KwTreeGridRow> rows;
   std::vector<int> before;
+  items.reserve(rowMap_.size() - first + pendingItems_.size());
+  rows.reserve(pendingRows_.size());
+  before.reserve(pendingRows_.size());
   int mapped = int(first);  // mapped rows put so far
   auto put = [&](Step start) {
     steps.push_back(start);
