@@ -257,28 +257,31 @@ TEST(KwHList2, ItemsAddedAmongClicksAndQueriesTakeTheirRowsInTreeOrder) {
   list.click(items["e"], ShiftMask, 5000);
   EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1+ 2b* 2e*@ 1p2 2c ");
 
-  // Several at once: under an item added just before, two before b in the
-  // order they came, and at the ends of a closed item and of the list.
+  // Several at once: under an item added just before; two after h, where m
+  // under g goes before k under b; two before b in the order they came; and
+  // at the ends of a closed item and of the list.
   add("g", "b");
   add("h", "g");
+  add("k", "b");
+  add("m", "g");
   list->insertFirstChild(items["p1"], new NamedItem("x"));
   list->insertChild(items["p1"], 1, new NamedItem("x2"));
   add("i", "p2");
   add("q", nullptr);
   EXPECT_EQ(list->firstSelectedRow(), 7);
-  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1+ 2x 2x2 2b* 3g 4h 2e*@ 1p2 2c 2i 1q ");
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1+ 2x 2x2 2b* 3g 4h 4m 3k 2e*@ 1p2 2c 2i 1q ");
 
   // Collapsed rows keep their selection; Down from p2 passes its hidden
   // children and reaches q, whose row the rows added meanwhile moved.
   list.clickBox(items["p1"], 0);
   EXPECT_FALSE(list->grid()->rowIsShown(list->rowOf(items["e"])));
-  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1 2x 2x2 2b* 3g 4h 2e*@ 1p2 2c 2i 1q ");
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1 2x 2x2 2b* 3g 4h 4m 3k 2e*@ 1p2 2c 2i 1q ");
   list.click(items["p2"], 0, 9000);
   add("y", "p1");
   add("z", "p0");
   add("r", "q");
   list.key(XK_Down);
-  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 2z 1p1 2x 2x2 2b 3g 4h 2e 2y 1p2 2c 2i 1q*@ 2r ");
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 2z 1p1 2x 2x2 2b 3g 4h 4m 3k 2e 2y 1p2 2c 2i 1q*@ 2r ");
 
   // A removal works on the rows as they stand; a row added after it follows.
   add("w", "p1");
