@@ -1,10 +1,12 @@
 // Prints what the hierarchical list costs as it fills and empties: n items
 // appended at the top level and all of them removed again, n appended under
-// one parent and that parent removed with its n descendants, for n = 1,000 and
+// one parent and that parent removed with its n descendants, n inserted each
+// as the first child of one parent, for n = 1,000 and
 // 10,000, beside a plain Motif list filled with the same n texts one by one
 // (the list a user would otherwise pick). Best and median of five interleaved
 // rounds, each on a new list, created but not yet managed, as a script fills
-// it before `manage`. Runs on a private Xvfb.
+// it before `manage`. A fill is timed up to the row count, which has the
+// list put its pending rows into the grid. Runs on a private Xvfb.
 #include <Xm/Form.h>
 #include <Xm/List.h>
 
@@ -46,7 +48,7 @@ double timed(const std::function<void()>& work) {
 }
 
 struct Figures {
-  std::vector<double> topLevel, removeAll, underParent, removeParent, xmList;
+  std::vector<double> topLevel, removeAll, underParent, removeParent, firstChild, xmList;
 };
 
 void round(Widget shell, int n, Figures& f) {
@@ -57,6 +59,7 @@ void round(Widget shell, int n, Figures& f) {
     list.create(form, KtStr("top"), KwArgList());
     f.topLevel.push_back(timed([&] {
       for (const KtStr& name : names) list.appendTopLevel(new BenchItem(name));
+      list.rowCount();
     }));
     std::vector<KwHListItem*> items;
     for (int i = 0; i < list.rootItem()->childCount(); ++i) items.push_back(list.rootItem()->childAt(i));
@@ -70,10 +73,21 @@ void round(Widget shell, int n, Figures& f) {
     list.appendTopLevel(parent);
     f.underParent.push_back(timed([&] {
       for (const KtStr& name : names) list.appendChild(parent, new BenchItem(name));
+      list.rowCount();
     }));
     f.removeParent.push_back(timed([&] { list.removeTopLevel(parent); }));
     parent->deleteDescendants();
     delete parent;
+  }
+  {
+    KwHList2 list;
+    list.create(form, KtStr("first"), KwArgList());
+    BenchItem* parent = new BenchItem(KtStr("parent"));
+    list.appendTopLevel(parent);
+    f.firstChild.push_back(timed([&] {
+      for (const KtStr& name : names) list.insertFirstChild(parent, new BenchItem(name));
+      list.rowCount();
+    }));
   }
   Widget xmList = XmCreateList(form, const_cast<char*>("plain"), nullptr, 0);
   f.xmList.push_back(timed([&] {
@@ -115,6 +129,7 @@ int main() {
     print("HList, remove all n top-level", n, f.removeAll, nullptr);
     print("HList, n items under one parent", n, f.underParent, &f.xmList);
     print("HList, remove a parent of n", n, f.removeParent, nullptr);
+    print("HList, n items each first child", n, f.firstChild, &f.xmList);
   }
   return 0;
 }

@@ -177,6 +177,7 @@ void KwHList2::create(Widget parent, const KtStr& name, const KwArgList& resourc
   grid_->setProcedure(KwTreeGrid::kOnExpand, gridExpand, this);
   grid_->setProcedure(KwTreeGrid::kOnCollapse, gridCollapse, this);
   grid_->setProcedure(KwTreeGrid::kOnRedraw, gridRedrawn, this);
+  grid_->setPendingProcedure(gridPending, this);
   if (dragStartProc_ || acceptProc_ || dropProc_) {
     XtAddEventHandler(grid_->drawingArea(), PointerMotionMask | ButtonPressMask | ButtonReleaseMask, False,
                       dragEvent, this);
@@ -333,21 +334,6 @@ void KwHList2::setCollapseProcedure(ItemProcedure proc, void* closure) {
 
 // ---- the grid calls
 
-void KwHList2::gridAddRows(const std::vector<KwHListItem*>& items, const std::vector<int>& levels, int position) {
-  std::vector<KwTreeGridRow> rows(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
-    const KwHListItem* item = items[i];
-    KwTreeGridRow& row = rows[i];
-    row.level = levels[i];
-    row.expands = !item->isLeaf();
-    row.expanded = row.expands && item->isOpen();
-    row.pixmap = item->pixmap();
-    row.mask = item->pixmask();
-    row.text = item->text();
-  }
-  grid_->addRows(rows.data(), int(rows.size()), position);
-}
-
 void KwHList2::gridDeleteRows(int first, int count) { grid_->deleteRows(first, count); }
 void KwHList2::gridDeleteAllRows() { grid_->deleteAllRows(); }
 
@@ -378,18 +364,42 @@ KtArray<int> KwHList2::selectedRows() const { return grid_ ? grid_->selectedRows
 
 // ---- rows and the row map
 
-// Every item in the row map carries its row as its hint (renumberRows).
 int KwHList2::rowOf(const KwHListItem* item) const {
+  insertPendingRows();
+  return mappedRow(item);
+}
+
+// Every item in the row map carries its row as its hint (renumberRows).
+int KwHList2::mappedRow(const KwHListItem* item) const {
   if (!item) return -1;
   int row = item->rowHint();
   return row >= 0 && size_t(row) < rowMap_.size() && rowMap_[size_t(row)] == item ? row : -1;
 }
+
+int KwHList2::placeOf(const KwHListItem* item) const {
+  int place = item->placeHint();
+  return place >= 0 && size_t(place) < pendingPlaces_.size() && pendingPlaces_[size_t(place)].item == item ? place
+                                                                                                             : -1;
+}
+
+int KwHList2::placeFor(KwHListItem* item) {
+  int place = placeOf(item);
+  if (place >= 0) return place;
+  place = int(pendingPlaces_.size());
+  pendingPlaces_.push_back(PendingPlace{item, mappedRow(item)});
+  item->setPlaceHint(place);
+  return place;
+}
+
+// An item has a place of its own without a mapped row only when its row pends.
+bool KwHList2::hasRowOrPending(const KwHListItem* item) const { return mappedRow(item) >= 0 || placeOf(item) >= 0; }
 
 void KwHList2::renumberRows(size_t first) {
   for (size_t i = first; i < rowMap_.size(); ++i) rowMap_[i]->setRowHint(int(i));
 }
 
 KwHListItem* KwHList2::itemAtRow(int row) const {
+  insertPendingRows();
   return row >= 0 && row < int(rowMap_.size()) ? rowMap_[size_t(row)] : nullptr;
 }
 
@@ -399,25 +409,150 @@ int KwHList2::levelOf(const KwHListItem* item) const {
   return indentTopLevel_ ? depth : depth - 1;
 }
 
-// The row just after the parent's last descendant.
-int KwHList2::rowAfterSubtree(KwHListItem* parent) const {
+KwHList2::Place KwHList2::placeAfterSubtree(KwHListItem* parent, KwHListItem** anchor) const {
   KwHListItem* node = parent;
   while (KwHListItem* last = node->lastChild()) node = last;
-  if (node == currentRoot_) return 0;
-  int row = rowOf(node);
-  if (row < 0) fatal("cannot find closure\n");
-  return row + 1;
+  *anchor = nullptr;
+  if (node == currentRoot_) return Place::kFront;
+  if (!hasRowOrPending(node)) fatal("cannot find closure\n");
+  *anchor = node;
+  return Place::kAfter;
 }
 
-void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, int position, int level) {
+// The rows are made now, from the items as they are now, as when they went
+// into the grid at once. Rows for the end of the grid, with nothing pending,
+// go in at once: a fill at the end costs no pass.
+void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, Place place, KwHListItem* anchor,
+                              int level) {
   std::vector<KwHListItem*> items;
   std::vector<int> levels;
   for (KwHListItem* item : subtrees) flatten(item, level, items, levels);
-  gridAddRows(items, levels, position);
-  rowMap_.insert(rowMap_.begin() + position, items.begin(), items.end());
-  renumberRows(size_t(position));
+  std::vector<KwTreeGridRow> rows(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const KwHListItem* item = items[i];
+    KwTreeGridRow& row = rows[i];
+    row.level = levels[i];
+    row.expands = !item->isLeaf();
+    row.expanded = row.expands && item->isOpen();
+    row.pixmap = item->pixmap();
+    row.mask = item->pixmask();
+    row.text = item->text();
+  }
+  size_t end = rowMap_.size();
+  bool atEnd = pendingRuns_.empty() &&
+               (place == Place::kFront ? end == 0 : place == Place::kAfter && mappedRow(anchor) == int(end) - 1);
+  if (atEnd) {
+    grid_->addRows(rows.data(), int(rows.size()), int(end));
+    rowMap_.insert(rowMap_.end(), items.begin(), items.end());
+    renumberRows(end);
+  } else if (!items.empty()) {
+    int run = int(pendingRuns_.size());
+    pendingRuns_.push_back(PendingRun{pendingItems_.size(), pendingItems_.size() + items.size(), -1});
+    for (size_t i = 0; i < items.size(); ++i) {
+      pendingItems_.push_back(items[i]);
+      pendingRows_.push_back(std::move(rows[i]));
+      placeFor(items[i]);
+    }
+    if (place == Place::kFront) {
+      pendingRuns_[size_t(run)].next = frontRuns_;
+      frontRuns_ = run;
+    } else {
+      PendingPlace& at = pendingPlaces_[size_t(placeFor(anchor))];
+      if (place == Place::kAfter) {
+        pendingRuns_[size_t(run)].next = at.after;
+        at.after = run;
+      } else {
+        if (at.lastBefore >= 0)
+          pendingRuns_[size_t(at.lastBefore)].next = run;
+        else
+          at.before = run;
+        at.lastBefore = run;
+      }
+    }
+    grid_->markRowsPending();
+  }
   clearCellBorders();
   refreshButtons();
+}
+
+void KwHList2::insertPendingRows() const {
+  if (!pendingRuns_.empty()) const_cast<KwHList2*>(this)->placePendingRows();
+}
+
+void KwHList2::gridPending(KwTreeGrid*, void* closure) { static_cast<KwHList2*>(closure)->insertPendingRows(); }
+
+// Puts every item with the runs at its place: the runs before it, the item,
+// the runs after it, each run's items with the runs at their own places.
+// Mapped rows between the places stay in order; rows before the first place
+// stay where they are. The walk keeps its own stack, as runs may nest as deep
+// as there are items.
+void KwHList2::placePendingRows() {
+  std::vector<std::pair<int, int>> mappedPlaces;  // row, place
+  for (size_t place = 0; place < pendingPlaces_.size(); ++place)
+    if (pendingPlaces_[place].mappedRow >= 0) mappedPlaces.emplace_back(pendingPlaces_[place].mappedRow, int(place));
+  std::sort(mappedPlaces.begin(), mappedPlaces.end());
+  size_t first = frontRuns_ >= 0 || mappedPlaces.empty() ? 0 : size_t(mappedPlaces.front().first);
+  enum Kind { kRuns, kPlace, kRow };
+  struct Step {
+    Kind kind;
+    KwHListItem* item;
+    long index;  // a run, or the item's pending row; -1 for a mapped row
+  };
+  std::vector<Step> steps;
+  std::vector<KwHListItem*> items;  // the row map from first on
+  std::vector<KwTreeGridRow> rows;
+  std::vector<int> before;
+  items.reserve(rowMap_.size() - first + pendingItems_.size());
+  rows.reserve(pendingRows_.size());
+  before.reserve(pendingRows_.size());
+  int mapped = int(first);  // mapped rows put so far
+  auto put = [&](Step start) {
+    steps.push_back(start);
+    while (!steps.empty()) {
+      Step step = steps.back();
+      steps.pop_back();
+      if (step.kind == kRuns) {
+        const PendingRun& run = pendingRuns_[size_t(step.index)];
+        if (run.next >= 0) steps.push_back(Step{kRuns, nullptr, run.next});
+        for (size_t i = run.end; i-- > run.begin;) steps.push_back(Step{kPlace, pendingItems_[i], long(i)});
+        continue;
+      }
+      int at = step.kind == kPlace ? placeOf(step.item) : -1;
+      if (at >= 0) {
+        PendingPlace& place = pendingPlaces_[size_t(at)];
+        if (place.after >= 0) steps.push_back(Step{kRuns, nullptr, place.after});
+        steps.push_back(Step{kRow, step.item, step.index});
+        if (place.before >= 0) steps.push_back(Step{kRuns, nullptr, place.before});
+        place.after = place.before = -1;  // every run goes in once
+        continue;
+      }
+      items.push_back(step.item);
+      if (step.index < 0) {
+        ++mapped;
+      } else {
+        before.push_back(mapped);
+        rows.push_back(std::move(pendingRows_[size_t(step.index)]));
+      }
+    }
+  };
+  if (frontRuns_ >= 0) put(Step{kRuns, nullptr, frontRuns_});
+  size_t next = first;  // the next mapped row to put
+  for (const auto& [row, place] : mappedPlaces) {
+    items.insert(items.end(), rowMap_.begin() + long(next), rowMap_.begin() + row);
+    mapped += row - int(next);
+    put(Step{kPlace, rowMap_[size_t(row)], -1});
+    next = size_t(row) + 1;
+  }
+  items.insert(items.end(), rowMap_.begin() + long(next), rowMap_.end());
+  pendingItems_.clear();
+  pendingRows_.clear();
+  pendingRuns_.clear();
+  pendingPlaces_.clear();
+  frontRuns_ = -1;
+  rowMap_.resize(first);
+  rowMap_.insert(rowMap_.end(), items.begin(), items.end());
+  renumberRows(first);
+  grid_->addPendingRows(rows, before);
 }
 
 void KwHList2::appendTopLevel(KwHListItem* item) { appendChild(currentRoot_, item); }
@@ -432,20 +567,22 @@ void KwHList2::appendTopLevel(const KtList<KwHListItem*>& items) {
 
 void KwHList2::appendChild(KwHListItem* parent, KwHListItem* item) {
   if (!parent) parent = currentRoot_;
-  int position = rowAfterSubtree(parent);
+  KwHListItem* anchor = nullptr;
+  Place place = placeAfterSubtree(parent, &anchor);
   parent->appendChild(item);
-  insertSubtrees({item}, position, levelOf(item));
+  insertSubtrees({item}, place, anchor, levelOf(item));
 }
 
 void KwHList2::appendChildren(KwHListItem* parent, const KtList<KwHListItem*>& items) {
   if (!parent) parent = currentRoot_;
-  int position = rowAfterSubtree(parent);
+  KwHListItem* anchor = nullptr;
+  Place place = placeAfterSubtree(parent, &anchor);
   std::vector<KwHListItem*> added;
   for (KtListReadCursor<KwHListItem*> c(&items); !c.atEnd(); c.next()) {
     parent->appendChild(c.item());
     added.push_back(c.item());
   }
-  if (!added.empty()) insertSubtrees(added, position, levelOf(added.front()));
+  if (!added.empty()) insertSubtrees(added, place, anchor, levelOf(added.front()));
 }
 
 void KwHList2::insertChild(KwHListItem* parent, int index, KwHListItem* item) {
@@ -454,10 +591,10 @@ void KwHList2::insertChild(KwHListItem* parent, int index, KwHListItem* item) {
     appendChild(parent, item);
     return;
   }
-  int position = rowOf(parent->childAt(index));
-  if (position < 0) fatal("cannot find closure\n");
+  KwHListItem* next = parent->childAt(index);
+  if (!hasRowOrPending(next)) fatal("cannot find closure\n");
   parent->insertChild(item, index);
-  insertSubtrees({item}, position, levelOf(item));
+  insertSubtrees({item}, Place::kBefore, next, levelOf(item));
 }
 
 void KwHList2::insertFirstChild(KwHListItem* parent, KwHListItem* item) { insertChild(parent, 0, item); }
@@ -798,9 +935,10 @@ void KwHList2::setCurrentRoot(KwHListItem* item) {
   currentRoot_ = item;
   rootItem_->takeChildren();
   if (!grid_) return;
+  insertPendingRows();
   gridDeleteAllRows();
   rowMap_.clear();
-  insertSubtrees(childrenOf(currentRoot_), 0, indentTopLevel_ ? 1 : 0);
+  insertSubtrees(childrenOf(currentRoot_), Place::kFront, nullptr, indentTopLevel_ ? 1 : 0);
 }
 
 void KwHList2::deleteRowsOf(KwHListItem* item) { deleteRange(item); }

@@ -6,6 +6,11 @@
 // map (the item of each row). Every inserted item below the current root has a
 // row, also while a collapsed ancestor hides it.
 //
+// Inserted rows pend: the grid and the row map take them in one pass when
+// anything first reads or draws a row (the list's calls, the grid's calls and
+// events), each where inserting it at once would have put it, so that filling
+// costs time in step with the items and a pending row is never seen.
+//
 // Under the grid may stand an area for the owner's widgets and rows of action
 // buttons, laid out as the scrolled list's (KwListButton.h).
 //
@@ -50,11 +55,10 @@
 #include "widgets/KwListButton.h"
 #include "widgets/KwLiveness.h"
 #include "widgets/KwRowLayout.h"
+#include "widgets/KwTreeGrid.h"
 
 class KwPatternDialog;
 class KwSpinBox;
-class KwTreeGrid;
-struct KwTreeGridEvent;
 
 class KwHList2;
 using KwHListButton = KwListButtonOf<KwHList2>;
@@ -263,10 +267,26 @@ private:
   static void gridCollapse(KwTreeGrid*, const KwTreeGridEvent& event, void* closure);
   void expandOrCollapse(const KwTreeGridEvent& event, bool expand);
   int levelOf(const KwHListItem* item) const;
-  int rowAfterSubtree(KwHListItem* parent) const;
+  // Where inserted rows go: at the front, or right after or right before the
+  // row of an item that has one or whose row is pending.
+  enum class Place { kFront, kAfter, kBefore };
+  // Where appending under parent puts its rows: after the row of its last
+  // descendant, or at the front when that is the current root.
+  Place placeAfterSubtree(KwHListItem* parent, KwHListItem** anchor) const;
+  // The item's row in the row map as it stands, without the pending rows.
+  int mappedRow(const KwHListItem* item) const;
+  // The index of the item's pending place, -1 when it has none; placeFor makes one.
+  int placeOf(const KwHListItem* item) const;
+  int placeFor(KwHListItem* item);
+  bool hasRowOrPending(const KwHListItem* item) const;
   // The row hints of the row map's items from first on.
   void renumberRows(size_t first);
-  void insertSubtrees(const std::vector<KwHListItem*>& items, int position, int level);
+  // The subtrees' rows pend at the place; anchor is null at the front.
+  void insertSubtrees(const std::vector<KwHListItem*>& subtrees, Place place, KwHListItem* anchor, int level);
+  // Brings the grid and the row map up to date with the pending rows.
+  void insertPendingRows() const;
+  void placePendingRows();
+  static void gridPending(KwTreeGrid*, void* closure);
   void deleteRange(KwHListItem* item);
   bool rowRange(const KwHListItem* item, int* first, int* last) const;
   void renewHighlight();
@@ -291,7 +311,6 @@ private:
   void setTreeExpanded(KwHListItem* item, bool open);
 
   // The grid calls, in one place.
-  void gridAddRows(const std::vector<KwHListItem*>& items, const std::vector<int>& levels, int position);
   void gridDeleteRows(int first, int count);
   void gridDeleteAllRows();
 
@@ -310,6 +329,27 @@ private:
   KwHListItem* currentRoot_ = nullptr;
   KwHList2_RootItem* rootItem_ = nullptr;
   std::vector<KwHListItem*> rowMap_;
+  // Pending rows: runs of items with the rows made when they were inserted.
+  // Each run stands at the front or at the place of an item: right after its
+  // row (runs there newest first, as each went in just after the item) or
+  // right before it (oldest first). Every item of a run has a place, and
+  // may have runs at it in turn.
+  struct PendingRun {
+    size_t begin, end;  // in pendingItems_ and pendingRows_
+    int next;           // the next run at the same place, -1 at the end
+  };
+  struct PendingPlace {
+    const KwHListItem* item;
+    int mappedRow;   // the item's row in the row map, -1 when its row pends
+    int after = -1;  // runs
+    int before = -1;
+    int lastBefore = -1;
+  };
+  std::vector<KwHListItem*> pendingItems_;
+  std::vector<KwTreeGridRow> pendingRows_;
+  std::vector<PendingRun> pendingRuns_;
+  std::vector<PendingPlace> pendingPlaces_;
+  int frontRuns_ = -1;
   int policy_ = 1;
   KtStr title_;
   float innerOffsets_[4] = {15, 15, 10, 15};  // left, right, top, bottom

@@ -53,6 +53,10 @@ public:
   // against its rows before it trusts it.
   int rowHint() const { return rowHint_; }
   void setRowHint(int row) { rowHint_ = row; }
+  // Where the hierarchical list keeps the rows that pend at the item; the list
+  // checks it against its own record before it trusts it.
+  int placeHint() const { return placeHint_; }
+  void setPlaceHint(int place) { placeHint_ = place; }
 
   // Sets the item's parent to this node and appends it.
   void appendChild(KwHListItem* item);
@@ -85,6 +89,7 @@ private:
   uint64_t tag_ = kLiveTag;
   bool highlighted_ = false;
   int rowHint_ = -1;
+  int placeHint_ = -1;
 };
 
 // The list's own invisible root.

@@ -56,6 +56,7 @@ void KwTreeGrid::forgetWidgets() {
 void KwTreeGrid::formDestroyed(Widget, XtPointer data, XtPointer) { static_cast<KwTreeGrid*>(data)->forgetWidgets(); }
 
 void KwTreeGrid::setSelectionPolicy(int policy) {
+  addPending();
   if (policy < kSelectNone || policy > kSelectMultiple) policy = kSelectBrowse;
   policy_ = policy;
   if (policy_ == kSelectNone) {
@@ -148,6 +149,7 @@ void KwTreeGrid::call(Procedure which, int reason, int row, XEvent* event) {
 // ---- rows
 
 void KwTreeGrid::addRows(const KwTreeGridRow* rows, int count, int position) {
+  addPending();
   if (count <= 0) return;
   position = std::clamp(position, 0, rowCount());
   std::vector<Row> added(static_cast<size_t>(count));
@@ -167,6 +169,7 @@ void KwTreeGrid::addRows(const KwTreeGridRow* rows, int count, int position) {
 }
 
 void KwTreeGrid::deleteRows(int first, int count) {
+  addPending();
   int last = std::min(rowCount(), first + std::max(0, count));
   first = std::max(0, first);
   if (first >= last) return;
@@ -183,31 +186,107 @@ void KwTreeGrid::deleteRows(int first, int count) {
 
 void KwTreeGrid::deleteAllRows() { deleteRows(0, rowCount()); }
 
-int KwTreeGrid::level(int row) const { return valid(row) ? rows_[size_t(row)].level : 0; }
-bool KwTreeGrid::rowExpands(int row) const { return valid(row) && rows_[size_t(row)].expands; }
-bool KwTreeGrid::rowIsExpanded(int row) const { return valid(row) && rows_[size_t(row)].expanded; }
-KtStr KwTreeGrid::text(int row) const { return valid(row) ? rows_[size_t(row)].text : KtStr(); }
-Pixmap KwTreeGrid::pixmap(int row) const { return valid(row) ? rows_[size_t(row)].pixmap : XmUNSPECIFIED_PIXMAP; }
+int KwTreeGrid::rowCount() const {
+  addPending();
+  return int(rows_.size());
+}
+
+// ---- pending rows
+
+void KwTreeGrid::setPendingProcedure(PendingProc proc, void* closure) {
+  pendingProc_ = proc;
+  pendingClosure_ = closure;
+}
+
+void KwTreeGrid::markRowsPending() {
+  rowsPending_ = true;
+  changed();
+}
+
+void KwTreeGrid::addPending() const {
+  if (!rowsPending_) return;
+  KwTreeGrid* self = const_cast<KwTreeGrid*>(this);
+  self->rowsPending_ = false;
+  if (pendingProc_) pendingProc_(self, pendingClosure_);
+}
+
+// Merges from the end, so that every row moves once.
+void KwTreeGrid::addPendingRows(std::vector<KwTreeGridRow>& rows, const std::vector<int>& before) {
+  rowsPending_ = false;
+  if (rows.empty()) return;
+  size_t old = rows_.size();
+  rows_.resize(old + rows.size());
+  size_t to = rows_.size(), next = rows.size(), oldLeft = old;
+  while (next > 0) {
+    if (size_t(std::clamp(before[next - 1], 0, int(old))) >= oldLeft) {
+      KwTreeGridRow& added = rows[--next];
+      Row& r = rows_[--to];
+      r = Row();
+      r.level = std::max(0, added.level);
+      r.expands = added.expands;
+      r.expanded = added.expanded;
+      r.pixmap = added.pixmap;
+      r.mask = added.mask;
+      r.text = std::move(added.text);
+    } else {
+      rows_[--to] = std::move(rows_[--oldLeft]);
+    }
+  }
+  for (int* row : {&focus_, &anchor_})
+    if (*row >= 0) *row += int(std::upper_bound(before.begin(), before.end(), *row) - before.begin());
+  layoutValid_ = false;
+}
+
+// ---- per row
+
+int KwTreeGrid::level(int row) const {
+  addPending();
+  return valid(row) ? rows_[size_t(row)].level : 0;
+}
+
+bool KwTreeGrid::rowExpands(int row) const {
+  addPending();
+  return valid(row) && rows_[size_t(row)].expands;
+}
+
+bool KwTreeGrid::rowIsExpanded(int row) const {
+  addPending();
+  return valid(row) && rows_[size_t(row)].expanded;
+}
+
+KtStr KwTreeGrid::text(int row) const {
+  addPending();
+  return valid(row) ? rows_[size_t(row)].text : KtStr();
+}
+
+Pixmap KwTreeGrid::pixmap(int row) const {
+  addPending();
+  return valid(row) ? rows_[size_t(row)].pixmap : XmUNSPECIFIED_PIXMAP;
+}
 
 void KwTreeGrid::setRowExpands(int row, bool expands) {
+  addPending();
   if (!valid(row)) return;
   rows_[size_t(row)].expands = expands;
   changed();
 }
 
 void KwTreeGrid::setRowExpanded(int row, bool expanded) {
+  addPending();
   if (!valid(row)) return;
   rows_[size_t(row)].expanded = expanded;
   changed();
 }
 
 void KwTreeGrid::setText(int row, const KtStr& text) {
+  addPending();
   if (!valid(row)) return;
   rows_[size_t(row)].text = text;
   changed();
 }
 
 void KwTreeGrid::setPixmap(int row, Pixmap pixmap, Pixmap mask) {
+  addPending();
   if (!valid(row)) return;
   rows_[size_t(row)].pixmap = pixmap;
   rows_[size_t(row)].mask = mask;
@@ -215,6 +294,7 @@ void KwTreeGrid::setPixmap(int row, Pixmap pixmap, Pixmap mask) {
 }
 
 void KwTreeGrid::setBackground(int row, Pixel background) {
+  addPending();
   if (!valid(row)) return;
   rows_[size_t(row)].hasBackground = true;
   rows_[size_t(row)].background = background;
@@ -222,10 +302,12 @@ void KwTreeGrid::setBackground(int row, Pixel background) {
 }
 
 Pixel KwTreeGrid::rowBackground(int row) const {
+  addPending();
   return valid(row) && rows_[size_t(row)].hasBackground ? rows_[size_t(row)].background : backgroundPixel_;
 }
 
 void KwTreeGrid::clearBackground(int row) {
+  addPending();
   if (!valid(row)) return;
   rows_[size_t(row)].hasBackground = false;
   changed();
@@ -235,6 +317,7 @@ void KwTreeGrid::clearBackground(int row) {
 
 // Rows below a collapsed row of a lower level are hidden.
 void KwTreeGrid::layout() {
+  addPending();
   if (layoutValid_) return;
   layoutValid_ = true;
   shown_.clear();
@@ -317,8 +400,14 @@ void KwTreeGrid::setTopRow(int row) {
 }
 
 void KwTreeGrid::setFocusRow(int row) {
+  addPending();
   focus_ = valid(row) ? row : -1;
   changed();
+}
+
+int KwTreeGrid::focusRow() const {
+  addPending();
+  return focus_;
 }
 
 void KwTreeGrid::setLayoutFrozen(bool frozen) {
@@ -416,11 +505,16 @@ void KwTreeGrid::drawRow(int row, int y, int width) {
 
 // ---- selection
 
-bool KwTreeGrid::isSelected(int row) const { return valid(row) && rows_[size_t(row)].selected; }
+bool KwTreeGrid::isSelected(int row) const {
+  addPending();
+  return valid(row) && rows_[size_t(row)].selected;
+}
 
+// Pending rows are never selected: the count stands without them.
 int KwTreeGrid::selectedCount() const { return selectedCount_; }
 
 KtArray<int> KwTreeGrid::selectedRows() const {
+  addPending();
   KtArray<int> rows;
   for (size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].selected) rows.append(int(i));
@@ -462,11 +556,13 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
 }
 
 void KwTreeGrid::selectRow(int row, bool notify) {
+  addPending();
   if (!valid(row) || policy_ == kSelectNone) return;
   applySelection({row}, policy_ != kSelectMultiple, true, notify, nullptr);
 }
 
 void KwTreeGrid::setSelection(const std::vector<int>& rows, bool notify) {
+  addPending();
   if (policy_ == kSelectNone) return;
   std::vector<int> wanted;
   for (int row : rows)
@@ -476,17 +572,22 @@ void KwTreeGrid::setSelection(const std::vector<int>& rows, bool notify) {
 }
 
 void KwTreeGrid::deselectRow(int row, bool notify) {
+  addPending();
   if (valid(row)) applySelection({row}, false, false, notify, nullptr);
 }
 
 void KwTreeGrid::selectAll(bool notify) {
+  addPending();
   if (policy_ != kSelectMultiple) return;
   std::vector<int> all(rows_.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
   applySelection(all, false, true, notify, nullptr);
 }
 
-void KwTreeGrid::deselectAll(bool notify) { applySelection({}, true, true, notify, nullptr); }
+void KwTreeGrid::deselectAll(bool notify) {
+  addPending();
+  applySelection({}, true, true, notify, nullptr);
+}
 
 // A click or a key on a row: plain selects the row alone, Control toggles it
 // (single and multiple), Shift extends from the anchor (multiple).
@@ -519,6 +620,8 @@ void KwTreeGrid::userSelect(int row, unsigned state, XEvent* event) {
 
 void KwTreeGrid::areaEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
   KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  // What the handling reads or draws, and the redraw asked for, include the pending rows.
+  self->addPending();
   switch (event->type) {
     case Expose:
       if (event->xexpose.count == 0) self->redraw();
@@ -539,6 +642,7 @@ void KwTreeGrid::areaEvent(Widget, XtPointer data, XEvent* event, Boolean*) {
 
 void KwTreeGrid::scrolled(Widget bar, XtPointer data, XtPointer callData) {
   KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  self->addPending();
   int value = static_cast<XmScrollBarCallbackStruct*>(callData)->value;
   if (bar == self->vertical_)
     self->top_ = value;
@@ -549,6 +653,7 @@ void KwTreeGrid::scrolled(Widget bar, XtPointer data, XtPointer callData) {
 
 void KwTreeGrid::wheelScrolled(int newValue, XtPointer data, int) {
   KwTreeGrid* self = static_cast<KwTreeGrid*>(data);
+  self->addPending();
   self->top_ = newValue;
   // At once: the next notch reads the bar before the grid redraws.
   XtVaSetValues(self->vertical_, XmNvalue, XtArgVal(newValue), static_cast<void*>(nullptr));

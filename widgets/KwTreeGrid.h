@@ -18,6 +18,11 @@
 // Page Down scroll and move the focus row; a wheel notch scrolls a quarter of
 // the view (KwAddWheelScrolling).
 //
+// An owner that fills the grid item by item may let rows pend instead of
+// splicing each in (which costs the square of the rows): every call that
+// reads, changes or draws rows, and every event, first has the owner add the
+// pending rows in one pass, so that a pending row is never seen.
+//
 // A procedure may destroy the grid's widgets: the grid then stops at once.
 // The grid owns its records and the drawing resources; Xt owns the widgets,
 // which go with the parent. Once they are gone every call that would touch
@@ -35,7 +40,7 @@ class KwArgList;
 class KwTreeGrid;
 struct KwWheelScroll;
 
-// One row for addRows.
+// One row for addRows and addPendingRows.
 struct KwTreeGridRow {
   int level = 0;
   bool expands = false;
@@ -95,7 +100,20 @@ public:
   // Deletes the rows first ... first+count-1 that exist.
   void deleteRows(int first, int count);
   void deleteAllRows();
-  int rowCount() const { return int(rows_.size()); }
+  int rowCount() const;
+
+  // Pending rows. markRowsPending asks for a redraw as addRows does; the next
+  // call that needs the rows (any but selectedCount: pending rows are never
+  // selected) or the next event runs the pending procedure first, which adds
+  // them with addPendingRows.
+  using PendingProc = void (*)(KwTreeGrid* grid, void* closure);
+  void setPendingProcedure(PendingProc proc, void* closure);
+  void markRowsPending();
+  // Adds rows[i] before the row before[i] of the rows as they stand
+  // (rowCount() for the end) in one pass, moving the rows out of `rows`;
+  // before never decreases, and rows at the same place keep their order. The
+  // focus and anchor rows move as with addRows, and no redraw is asked for.
+  void addPendingRows(std::vector<KwTreeGridRow>& rows, const std::vector<int>& before);
 
   // Per row; rows outside 0 ... rowCount()-1 answer defaults and change nothing.
   int level(int row) const;
@@ -138,7 +156,7 @@ public:
   KtArray<int> selectedRows() const;
 
   void setFocusRow(int row);
-  int focusRow() const { return focus_; }
+  int focusRow() const;
   // The row at the top of the view (-1 without shown rows), and scrolling a
   // row to the top (a hidden row scrolls to the shown row above it; a row
   // outside the grid to the first or last row).
@@ -171,6 +189,9 @@ private:
   static void scrolled(Widget, XtPointer data, XtPointer callData);
   static void wheelScrolled(int newValue, XtPointer data, int oldValue);
   void forgetWidgets();
+  // Has the owner add its pending rows; for const callers too, since they
+  // are part of what the grid holds.
+  void addPending() const;
   bool valid(int row) const { return row >= 0 && row < int(rows_.size()); }
   void layout();
   void changed();
@@ -218,6 +239,10 @@ private:
   int anchor_ = -1;
   Time lastClick_ = 0;
   int lastClickRow_ = -1;
+
+  bool rowsPending_ = false;
+  PendingProc pendingProc_ = nullptr;
+  void* pendingClosure_ = nullptr;
 
   KwTreeGridProc procs_[kProcedures] = {};
   void* closures_[kProcedures] = {};

@@ -4,10 +4,16 @@
 #include <X11/Xutil.h>
 #include <Xm/List.h>
 
+#include <Xm/ScrollBar.h>
+
 #include <cstdio>
 
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "widgets/KwHList2.h"
@@ -40,6 +46,21 @@ struct HListRecorder {
     r->log->push_back(r->name);
   }
 };
+
+// Each row as its level and text, then + when expanded, * when selected and @
+// on the focus row, with a blank after each.
+std::string rowStates(const KwHList2& list) {
+  const KwTreeGrid* grid = list.grid();
+  std::string states;
+  for (int row = 0; row < list.rowCount(); ++row) {
+    states += std::to_string(grid->level(row)) + grid->text(row).chars();
+    if (grid->rowIsExpanded(row)) states += "+";
+    if (grid->isSelected(row)) states += "*";
+    if (grid->focusRow() == row) states += "@";
+    states += " ";
+  }
+  return states;
+}
 
 // Top-left corner of a widget in its shell.
 XPoint placeOf(Widget w) {
@@ -201,6 +222,189 @@ TEST(KwHList2, RemovingAllChildrenLeavesTheirSubtreesWhole) {
     item->deleteDescendants();
     delete item;
   }
+}
+
+// Items added between clicks, keys and queries take the rows that adding them
+// one at a time gives, and the selection, the focus and the anchor of a Shift
+// click stay on their items.
+TEST(KwHList2, ItemsAddedAmongClicksAndQueriesTakeTheirRowsInTreeOrder) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell, 2);
+  std::map<std::string, NamedItem*> items;
+  auto add = [&](const char* name, const char* parent) {
+    NamedItem* item = new NamedItem(name);
+    items[name] = item;
+    list->appendChild(parent ? items[parent] : nullptr, item);
+  };
+  for (const char* name : {"p0", "p1", "p2"}) add(name, nullptr);
+  // Round robin under the three, as a script fills a tree.
+  for (auto [name, parent] : {std::pair{"a", "p0"}, {"b", "p1"}, {"c", "p2"}, {"d", "p0"}, {"e", "p1"}})
+    add(name, parent);
+  // Drawn before anything asks: the slider counts the three shown rows.
+  list.settle();
+  int shown = 0;
+  XtVaGetValues(list->grid()->verticalScrollBar(), XmNmaximum, &shown, static_cast<void*>(nullptr));
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(list->rowCount(), 8);
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 1p1 2b 2e 1p2 2c ");
+
+  list.clickBox(items["p1"], 0);
+  list.click(items["b"], 0, 1000);
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 1p1+ 2b*@ 2e 1p2 2c ");
+  // A row above moves the selection, the focus and the anchor down: Shift
+  // takes b and e, not p1 from the row b had.
+  add("f", "p0");
+  list.click(items["e"], ShiftMask, 5000);
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1+ 2b* 2e*@ 1p2 2c ");
+
+  // Several at once: under an item added just before; two after h, where m
+  // under g goes before k under b; two before b in the order they came; and
+  // at the ends of a closed item and of the list.
+  add("g", "b");
+  add("h", "g");
+  add("k", "b");
+  add("m", "g");
+  list->insertFirstChild(items["p1"], new NamedItem("x"));
+  list->insertChild(items["p1"], 1, new NamedItem("x2"));
+  add("i", "p2");
+  add("q", nullptr);
+  EXPECT_EQ(list->firstSelectedRow(), 7);
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1+ 2x 2x2 2b* 3g 4h 4m 3k 2e*@ 1p2 2c 2i 1q ");
+
+  // Collapsed rows keep their selection; Down from p2 passes its hidden
+  // children and reaches q, whose row the rows added meanwhile moved.
+  list.clickBox(items["p1"], 0);
+  EXPECT_FALSE(list->grid()->rowIsShown(list->rowOf(items["e"])));
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 1p1 2x 2x2 2b* 3g 4h 4m 3k 2e*@ 1p2 2c 2i 1q ");
+  list.click(items["p2"], 0, 9000);
+  add("y", "p1");
+  add("z", "p0");
+  add("r", "q");
+  list.key(XK_Down);
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 2z 1p1 2x 2x2 2b 3g 4h 4m 3k 2e 2y 1p2 2c 2i 1q*@ 2r ");
+
+  // A removal works on the rows as they stand; a row added after it follows.
+  add("w", "p1");
+  list->removeChild(items["p1"], items["b"]);
+  list->selectItem(items["w"], false);
+  EXPECT_EQ(rowStates(list.list()), "1p0 2a 2d 2f 2z 1p1 2x 2x2 2e 2y 2w*@ 1p2 2c 2i 1q* 2r ");
+  EXPECT_EQ(mapTexts(list.list()), rowTexts(list.list()));
+  EXPECT_TRUE(list->checkTree());
+  items["b"]->deleteDescendants();
+  delete items["b"];
+}
+
+// Seeded random edits with queries among them: the rows are always the tree
+// in pre-order at the items' depths, and the selection, the expanded rows and
+// the focus stay with their items.
+TEST(KwHList2, RowsFollowTheTreeThroughRandomEdits) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell, 2);
+  std::mt19937 random(20240611);
+  std::vector<KwHListItem*> items;  // every item in the tree
+  std::set<const KwHListItem*> selected;
+  const KwHListItem* focus = nullptr;
+  int named = 0;
+  auto newItem = [&] {
+    NamedItem* item = new NamedItem(("n" + std::to_string(named++)).c_str());
+    items.push_back(item);
+    return item;
+  };
+  // An item of the tree, or null for the top level.
+  auto pick = [&]() -> KwHListItem* {
+    size_t index = random() % (items.size() + 1);
+    return index < items.size() ? items[index] : nullptr;
+  };
+  auto check = [&](int step) {
+    std::vector<std::pair<const KwHListItem*, int>> order;
+    std::vector<std::pair<const KwHListItem*, int>> pending;
+    for (int i = list->rootItem()->childCount(); i-- > 0;) pending.emplace_back(list->rootItem()->childAt(i), 1);
+    while (!pending.empty()) {
+      auto [item, depth] = pending.back();
+      pending.pop_back();
+      order.emplace_back(item, depth);
+      for (int i = item->childCount(); i-- > 0;) pending.emplace_back(item->childAt(i), depth + 1);
+    }
+    const KwTreeGrid* grid = list->grid();
+    ASSERT_EQ(list->rowCount(), int(order.size())) << "step " << step;
+    for (int row = 0; row < int(order.size()); ++row) {
+      const KwHListItem* item = order[size_t(row)].first;
+      ASSERT_EQ(list->itemAtRow(row), item) << "step " << step << " row " << row;
+      EXPECT_EQ(list->rowOf(item), row) << "step " << step;
+      EXPECT_EQ(grid->text(row), item->text()) << "step " << step;
+      EXPECT_EQ(grid->level(row), order[size_t(row)].second) << "step " << step;
+      EXPECT_EQ(grid->isSelected(row), selected.count(item) == 1) << "step " << step;
+      EXPECT_EQ(grid->rowIsExpanded(row), item->isOpen()) << "step " << step;
+    }
+    EXPECT_EQ(grid->focusRow(), focus ? list->rowOf(focus) : -1) << "step " << step;
+  };
+  for (int step = 0; step < 400; ++step) {
+    switch (random() % 12) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {
+        KwHListItem* parent = pick();
+        list->appendChild(parent, newItem());
+        break;
+      }
+      case 4:
+      case 5: {
+        KwHListItem* parent = pick();
+        int count = parent ? parent->childCount() : list->rootItem()->childCount();
+        list->insertChild(parent, int(random() % (count + 1)), newItem());
+        break;
+      }
+      case 6: {  // two at once, the first with a child of its own
+        KwHListItem* parent = pick();
+        KtList<KwHListItem*> batch;
+        KwHListItem* first = newItem();
+        first->appendChild(newItem());
+        batch.append(first);
+        batch.append(newItem());
+        list->appendChildren(parent, batch);
+        break;
+      }
+      case 7: {
+        KwHListItem* item = pick();
+        if (!item) break;
+        list->removeChild(item->parent(), item);
+        std::vector<KwHListItem*> gone{item};
+        for (size_t i = 0; i < gone.size(); ++i)
+          for (int c = 0; c < gone[i]->childCount(); ++c) gone.push_back(gone[i]->childAt(c));
+        for (KwHListItem* g : gone) {
+          items.erase(std::find(items.begin(), items.end(), g));
+          selected.erase(g);
+          if (focus == g) focus = nullptr;
+        }
+        item->deleteDescendants();
+        delete item;
+        break;
+      }
+      case 8:
+        if (KwHListItem* item = pick()) {
+          list->selectItem(item, false);
+          selected.insert(item);
+          focus = item;
+        }
+        break;
+      case 9:
+        if (KwHListItem* item = pick()) {
+          if (item->isOpen())
+            list->collapseAll(item);
+          else
+            list->expandAll(item);
+        }
+        break;
+      case 10:
+        EXPECT_EQ(list->selectedItems().count(), int(selected.size())) << "step " << step;
+        break;
+      default:
+        check(step);
+        break;
+    }
+  }
+  check(400);
 }
 
 TEST(KwHList2, LevelsFollowTheTopLevelIndentation) {
