@@ -436,7 +436,7 @@ void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, Place p
   int end = 0;
   if (pendingRuns_.empty()) {
     end = grid_->rowCount();
-    atEnd = place == Place::kFront ? end == 0 : place == Place::kAfter && mappedRow(anchor) == end - 1;
+    atEnd = place == Place::kFront ? end == 0 : place == Place::kAfter && grid_->isLastRow(anchor->rowHandle(), anchor);
   }
   if (atEnd) {
     std::vector<int> handles(rows.size());

@@ -207,6 +207,7 @@ int KwTreeGrid::rowCount() const {
 }
 
 int KwTreeGrid::rowOfHandle(int handle, const void* data) const { return rows_.rowOf(handle, data); }
+bool KwTreeGrid::isLastRow(int handle, const void* data) const { return rows_.isLast(handle, data); }
 
 // ---- pending rows
 
@@ -525,17 +526,30 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
   if (onlyWanted) {
     std::vector<int> sorted(wanted);
     std::sort(sorted.begin(), sorted.end());
+    std::vector<int> others;
     for (int row : rows_.selectedRowList())
       if (!std::binary_search(sorted.begin(), sorted.end(), row)) {
-        rows_.setSelected(row, false);
+        others.push_back(row);
         changes.emplace_back(row, false);
       }
+    rows_.setSelected(others, false);
   }
-  for (int row : wanted)
-    if (valid(row) && rows_.at(row).selected != select) {
-      rows_.setSelected(row, select);
-      changes.emplace_back(row, select);
+  // Many rows are marked first and set in one pass; each counts once.
+  std::vector<char> flags;
+  if (wanted.size() * 8 >= size_t(rows_.count())) flags = rows_.selectedFlags();
+  std::vector<int> marked;
+  for (int row : wanted) {
+    if (!valid(row)) continue;
+    if (flags.empty()) {
+      if (!rows_.setSelected(row, select)) continue;
+    } else {
+      if (bool(flags[size_t(row)]) == select) continue;
+      flags[size_t(row)] = select;
+      marked.push_back(row);
     }
+    changes.emplace_back(row, select);
+  }
+  if (!marked.empty()) rows_.setSelected(marked, select);
   if (changes.empty()) return;
   changed();
   if (!notify) return;

@@ -123,6 +123,8 @@ public:
   // (this adds no pending rows); -1 when there is none. A row keeps its
   // handle while it lives; a deleted row's handle may go to a new row.
   int rowOfHandle(int handle, const void* data) const;
+  // Whether that row is the last row, as they stand.
+  bool isLastRow(int handle, const void* data) const;
 
   // Per row; rows outside 0 ... rowCount()-1 answer defaults and change nothing.
   void* rowData(int row) const;

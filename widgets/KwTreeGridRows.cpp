@@ -75,6 +75,7 @@ int KwTreeGridRows::merge(int left, int right) {
 // A Cartesian tree on the priorities, made with a stack in one pass; then the
 // counts, children before parents.
 int KwTreeGridRows::build(const std::vector<int>& order) {
+  if (order.size() == 1) return order.front();  // made with its counts
   std::vector<int> stack;
   for (int node : order) {
     int last = -1;
@@ -93,8 +94,13 @@ int KwTreeGridRows::build(const std::vector<int>& order) {
     stack.push_back(node);
   }
   if (stack.empty()) return -1;
-  int root = stack.front();
-  // Post-order without recursion.
+  pullSubtree(stack.front());
+  return stack.front();
+}
+
+// Post-order without recursion.
+void KwTreeGridRows::pullSubtree(int root) {
+  if (root < 0) return;
   std::vector<std::pair<int, bool>> pending{{root, false}};
   while (!pending.empty()) {
     auto [node, childrenDone] = pending.back();
@@ -107,7 +113,6 @@ int KwTreeGridRows::build(const std::vector<int>& order) {
     for (int child : {nodes_[size_t(node)].left, nodes_[size_t(node)].right})
       if (child >= 0) pending.emplace_back(child, false);
   }
-  return root;
 }
 
 int KwTreeGridRows::newNode(Row&& row) {
@@ -187,11 +192,8 @@ int KwTreeGridRows::next(int node) const {
 int KwTreeGridRows::lastBefore(int position, int level) const {
   // Right to left along the rows before position, skipping every subtree
   // without a row of a lower level.
-  struct Step {
-    int node, offset;
-    bool self;  // the node's own row, once its right subtree is done
-  };
-  std::vector<Step> pending;
+  std::vector<Step>& pending = steps_;
+  pending.clear();
   if (root_ >= 0) pending.push_back(Step{root_, 0, false});
   while (!pending.empty()) {
     Step step = pending.back();
@@ -214,13 +216,10 @@ bool KwTreeGridRows::hidesBelow(int node) const {
   return !n.shown || (n.row.expands && !n.row.expanded);
 }
 
-void KwTreeGridRows::reshow(int position, int count, int stopLevel) {
-  struct Context {
-    int level;
-    bool hides;
-  };
-  std::vector<Context> stack;
-  int node = position < this->count() ? nodeAt(position) : -1;
+void KwTreeGridRows::reshow(int position, int count, int stopLevel, int first) {
+  std::vector<Context>& stack = contexts_;
+  stack.clear();
+  int node = first >= 0 ? first : position < this->count() ? nodeAt(position) : -1;
   for (int i = 0; node >= 0; ++i, node = next(node)) {
     Node& n = nodes_[size_t(node)];
     int level = n.row.level;
@@ -255,11 +254,44 @@ void KwTreeGridRows::setExpanded(int row, bool expanded) {
   reshow(row + 1, 0, r.level);
 }
 
-void KwTreeGridRows::setSelected(int row, bool selected) {
+bool KwTreeGridRows::setSelected(int row, bool selected) {
   int node = nodeAt(row);
-  if (nodes_[size_t(node)].row.selected == selected) return;
+  if (nodes_[size_t(node)].row.selected == selected) return false;
   nodes_[size_t(node)].row.selected = selected;
   pullUp(node);
+  return true;
+}
+
+// Many rows: one walk along all rows and one pass over the counts, rather
+// than a path to the root for each.
+void KwTreeGridRows::setSelected(std::vector<int> rows, bool selected) {
+  if (rows.size() * 8 < size_t(count())) {
+    for (int row : rows) setSelected(row, selected);
+    return;
+  }
+  std::sort(rows.begin(), rows.end());
+  size_t next = 0;
+  int index = 0;
+  for (int node = root_ < 0 ? -1 : nodeAt(0); node >= 0 && next < rows.size(); node = this->next(node), ++index) {
+    while (next < rows.size() && rows[next] < index) ++next;
+    if (next < rows.size() && rows[next] == index) nodes_[size_t(node)].row.selected = selected;
+  }
+  pullSubtree(root_);
+}
+
+std::vector<char> KwTreeGridRows::selectedFlags() const {
+  std::vector<char> flags;
+  flags.reserve(size_t(count()));
+  for (int node = root_ < 0 ? -1 : nodeAt(0); node >= 0; node = next(node))
+    flags.push_back(nodes_[size_t(node)].row.selected ? 1 : 0);
+  return flags;
+}
+
+bool KwTreeGridRows::isLast(int handle, const void* data) const {
+  if (root_ < 0 || handle < 0 || size_t(handle) >= nodes_.size()) return false;
+  int node = root_;
+  while (nodes_[size_t(node)].right >= 0) node = nodes_[size_t(node)].right;
+  return node == handle && nodes_[size_t(node)].row.data == data;
 }
 
 void KwTreeGridRows::setWidth(int row, int width) {
@@ -341,10 +373,14 @@ void KwTreeGridRows::insert(int position, std::vector<Row>& rows, int* handles) 
   }
   int added = build(order);
   position = std::clamp(position, 0, count());
-  int left = -1, right = -1;
-  split(root_, position, &left, &right);
-  root_ = merge(merge(left, added), right);
-  reshow(position, int(order.size()), minLevel);
+  if (position == count()) {
+    root_ = merge(root_, added);
+  } else {
+    int left = -1, right = -1;
+    split(root_, position, &left, &right);
+    root_ = merge(merge(left, added), right);
+  }
+  reshow(position, int(order.size()), minLevel, order.front());
 }
 
 void KwTreeGridRows::insertAt(std::vector<Row>& rows, const std::vector<int>& before, int* handles) {

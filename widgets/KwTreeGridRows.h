@@ -50,7 +50,10 @@ public:
   Row& editable(int row) { return nodes_[size_t(nodeAt(row))].row; }
   void setExpands(int row, bool expands);
   void setExpanded(int row, bool expanded);
-  void setSelected(int row, bool selected);
+  // True when the row's flag changed.
+  bool setSelected(int row, bool selected);
+  // The same for every row given, in any order.
+  void setSelected(std::vector<int> rows, bool selected);
   void setWidth(int row, int width);
 
   bool isShown(int row) const { return nodes_[size_t(nodeAt(row))].shown; }
@@ -63,6 +66,8 @@ public:
   // The selected rows in order.
   KtArray<int> selectedRows() const;
   std::vector<int> selectedRowList() const;
+  // The selected flag of every row, in order.
+  std::vector<char> selectedFlags() const;
 
   // Inserts the rows before position (0 ... count()), moving them out of
   // rows; handles, when given, receives the handle of each.
@@ -75,6 +80,8 @@ public:
   void clear();
 
   int handleOf(int row) const { return nodeAt(row); }
+  // Whether the handle is the last row's and the row holds data.
+  bool isLast(int handle, const void* data) const;
   // The row of a handle whose row holds data; -1 otherwise.
   int rowOf(int handle, const void* data) const;
 
@@ -101,15 +108,29 @@ private:
   int merge(int left, int right);
   // A subtree of the nodes in order, with fresh priorities ordered as a heap.
   int build(const std::vector<int>& order);
+  void pullSubtree(int node);
   int next(int node) const;
   // The last row before position whose level is below level; -1 when none.
   int lastBefore(int position, int level) const;
   // Renews the shown flags from the row at position: count rows at least,
   // then on while the level is above stopLevel.
-  void reshow(int position, int count, int stopLevel);
+  // first: the node at position, when the caller has it.
+  void reshow(int position, int count, int stopLevel, int first = -1);
   bool hidesBelow(int node) const;
   int newNode(Row&& row);
   void freeSubtree(int node);
+
+  // The walks' own stacks, kept to spare an allocation per walk.
+  struct Step {
+    int node, offset;
+    bool self;  // the node's own row, once its right subtree is done
+  };
+  struct Context {
+    int level;
+    bool hides;
+  };
+  mutable std::vector<Step> steps_;
+  std::vector<Context> contexts_;
 
   std::vector<Node> nodes_;
   std::vector<int> free_;

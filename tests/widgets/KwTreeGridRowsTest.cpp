@@ -86,11 +86,18 @@ TEST(KwTreeGridRows, FollowsAPlainListThroughRandomEdits) {
     EXPECT_EQ(rows.widestShown(), widest) << "step " << step;
     EXPECT_EQ(rows.selectedCount(), int(selected.size())) << "step " << step;
     EXPECT_EQ(rows.selectedRowList(), selected) << "step " << step;
+    std::vector<char> flags;
+    for (const ModelRow& m : model) flags.push_back(m.selected ? 1 : 0);
+    EXPECT_EQ(rows.selectedFlags(), flags) << "step " << step;
+    if (!model.empty()) {
+      EXPECT_TRUE(rows.isLast(model.back().handle, dataOf(model.back().id))) << "step " << step;
+      EXPECT_FALSE(rows.isLast(model.front().handle, dataOf(model.front().id)) && model.size() > 1) << "step " << step;
+    }
     for (auto [handle, id] : deleted) EXPECT_EQ(rows.rowOf(handle, dataOf(id)), -1) << "step " << step;
   };
   for (int step = 0; step < 600; ++step) {
     int n = int(model.size());
-    switch (random() % 9) {
+    switch (random() % 10) {
       case 0:
       case 1: {  // a run in one place
         std::vector<KwTreeGridRows::Row> records;
@@ -152,6 +159,15 @@ TEST(KwTreeGridRows, FollowsAPlainListThroughRandomEdits) {
           rows.setSelected(row, model[size_t(row)].selected);
         }
         break;
+      case 8: {  // many rows at once (a few, one by one), some twice
+        std::vector<int> chosen;
+        bool on = random() % 2 == 0;
+        size_t many = n == 0 ? 0 : random() % 2 ? size_t(n) / 3 : 3;
+        for (size_t i = 0; i < many; ++i) chosen.push_back(int(random() % n));
+        for (int row : chosen) model[size_t(row)].selected = on;
+        rows.setSelected(chosen, on);
+        break;
+      }
       default:
         if (n > 0) {
           int row = int(random() % n);
