@@ -104,6 +104,23 @@ void expectRowsFollowTheTree(KwHList2& list, const std::set<const KwHListItem*>&
   EXPECT_EQ(grid->focusRow(), focus ? list.rowOf(focus) : -1) << "step " << step;
 }
 
+// Drops the removed subtrees from the test's records, then deletes them.
+void dropRemoved(const std::vector<KwHListItem*>& roots, std::vector<KwHListItem*>& items,
+                 std::set<const KwHListItem*>& selected, const KwHListItem*& focus) {
+  std::vector<KwHListItem*> gone(roots);
+  for (size_t i = 0; i < gone.size(); ++i)
+    for (int c = 0; c < gone[i]->childCount(); ++c) gone.push_back(gone[i]->childAt(c));
+  for (KwHListItem* g : gone) {
+    items.erase(std::find(items.begin(), items.end(), g));
+    selected.erase(g);
+    if (focus == g) focus = nullptr;
+  }
+  for (KwHListItem* root : roots) {
+    root->deleteDescendants();
+    delete root;
+  }
+}
+
 // Top-left corner of a widget in its shell.
 XPoint placeOf(Widget w) {
   Position x = 0, y = 0;
@@ -432,16 +449,7 @@ TEST(KwHList2, RowsFollowTheTreeThroughRandomEdits) {
         KwHListItem* item = pick();
         if (!item) break;
         list->removeChild(item->parent(), item);
-        std::vector<KwHListItem*> gone{item};
-        for (size_t i = 0; i < gone.size(); ++i)
-          for (int c = 0; c < gone[i]->childCount(); ++c) gone.push_back(gone[i]->childAt(c));
-        for (KwHListItem* g : gone) {
-          items.erase(std::find(items.begin(), items.end(), g));
-          selected.erase(g);
-          if (focus == g) focus = nullptr;
-        }
-        item->deleteDescendants();
-        delete item;
+        dropRemoved({item}, items, selected, focus);
         break;
       }
       case 8:
@@ -517,18 +525,7 @@ TEST(KwHList2, RowsFollowTheTreeThroughRandomRemovals) {
         gone.push_back(item);
         break;
     }
-    const size_t roots = gone.size();
-    for (size_t i = 0; i < gone.size(); ++i)
-      for (int c = 0; c < gone[i]->childCount(); ++c) gone.push_back(gone[i]->childAt(c));
-    for (KwHListItem* g : gone) {
-      items.erase(std::find(items.begin(), items.end(), g));
-      selected.erase(g);
-      if (focus == g) focus = nullptr;
-    }
-    for (size_t i = 0; i < roots; ++i) {
-      gone[i]->deleteDescendants();
-      delete gone[i];
-    }
+    dropRemoved(gone, items, selected, focus);
     if (step % 5 == 0) {
       expectRowsFollowTheTree(list.list(), selected, focus, step);
       if (HasFatalFailure()) return;
