@@ -4,9 +4,18 @@
 // removing items from the middle of a full one (removeitem). Each runs at
 // 10,000 and 40,000 items, each size in a fresh process (this program started
 // again with "--one <operation> <size>"), through the script commands on
-// shown widgets of a private Xvfb, timed around the operation alone. The
-// slope is that of log time against log size (best of three runs of each
-// size); 1 is linear growth, 2 quadratic. The CPU time's slope stands beside it.
+// shown widgets of a private Xvfb, timed around the operation alone with the
+// redraw it asks for. The slope is that of log time against log size (best
+// of three runs of each size); 1 is linear growth, 2 quadratic. The CPU
+// time's slope stands beside it.
+//
+// The removal operations run at 20,000 and 200,000 items, in a list of
+// top-level items and in one of 100 parents that share the items as their
+// children (the items of a parent in one run of rows, under a long children
+// list), with three of the items selected: removing one item with the redraw
+// it asks for (the time of one, out of 100 such removals of scattered items),
+// and removing 10,000 scattered items one by one, then the redraw (the time
+// of all). A slope near 0 means that a removal costs the same at both sizes.
 //
 //   widget_list_bench [operation ...]
 #include <sys/wait.h>
@@ -35,7 +44,30 @@ struct Operation {
   const char* name;
   const char* setup;
   const char* timed;
+  int small = 10000, large = 40000;
+  int repeats = 1;  // the times printed are of one of these
 };
+
+// A hierarchical list of %N items, shown, with three of them selected; ids
+// holds 10,000 of the item ids (0 ... %N-1 in the order they were added) in
+// a scattered order. Flat: all at the top
+// level; nested: 100 top-level parents (ids 0 ... 99) with the items (ids
+// 100 on, so that the timed scripts add 100) as their children in runs.
+#define HLIST_REMOVE_SETUP(ADD)                                                                          \
+  ".widget.createform f -managed\n"                                                                      \
+  ".widget.f.createkwhlist h -visibleItemCount 20 -selectionPolicy extended\n" ADD                        \
+  ".widget.f.h.manage; .widget.f.h.selectitempositions {1 2 3}\n"                                         \
+  "set ids {}; set x 12345\n"                                                                            \
+  "for {set i 0} {$i < %N} {incr i} {lappend ids $i}\n"                                                  \
+  "for {set i 0} {$i < 10000} {incr i} {\n"                                                              \
+  "  set x [expr {($x * 1103515245 + 12345) % 2147483648}]; set j [expr {$i + $x % (%N - $i)}]\n"         \
+  "  set t [lindex $ids $j]; lset ids $j [lindex $ids $i]; lset ids $i $t\n"                              \
+  "}\n"                                                                                                  \
+  "set ids [lrange $ids 0 9999]"
+#define HLIST_FLAT "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\"}\n"
+#define HLIST_NESTED                                                                                     \
+  "for {set p 0} {$p < 100} {incr p} {.widget.f.h.additem \"subject $p\"}\n"                             \
+  "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\" [expr {$i * 100 / %N}]}\n"
 
 const Operation kOperations[] = {
     {"list_select_all",
@@ -60,9 +92,17 @@ const Operation kOperations[] = {
      ".widget.createform f -managed; .widget.f.createkwhlist h -visibleItemCount 20\n"
      "for {set i 0} {$i < %N} {incr i} {.widget.f.h.additem \"take $i\"}; .widget.f.h.manage",
      "for {set i 0} {$i < 20} {incr i} {.widget.f.h.removeitem [expr {%N / 2 + $i}]}"},
+    {"hlist_remove_one", HLIST_REMOVE_SETUP(HLIST_FLAT),
+     "foreach id [lrange $ids 0 99] {.widget.f.h.removeitem $id; .widget.processevents}", 20000, 200000, 100},
+    {"hlist_remove_10000", HLIST_REMOVE_SETUP(HLIST_FLAT), "foreach id $ids {.widget.f.h.removeitem $id}", 20000,
+     200000},
+    {"hlist_remove_one_child", HLIST_REMOVE_SETUP(HLIST_NESTED),
+     "foreach id [lrange $ids 0 99] {.widget.f.h.removeitem [expr {$id + 100}]; .widget.processevents}", 20000,
+     200000, 100},
+    {"hlist_remove_10000_children", HLIST_REMOVE_SETUP(HLIST_NESTED),
+     "foreach id $ids {.widget.f.h.removeitem [expr {$id + 100}]}", 20000, 200000},
 };
 
-const int kSizes[] = {10000, 40000};
 const int kRounds = 3;
 
 std::string substitute(std::string text, int n) {
@@ -91,8 +131,8 @@ int runOne(const Operation& op, int n) {
   TclInterp* interp = handler->interp();
   std::string setup = substitute(op.setup, n);
   std::string timed = substitute(op.timed, n);
-  bool ok = interp->eval(("proc setup {} {global rows; " + setup + "}").c_str()) == 0 &&
-            interp->eval(("proc timed {} {global rows; " + timed + "}").c_str()) == 0 &&
+  bool ok = interp->eval(("proc setup {} {global rows ids; " + setup + "}").c_str()) == 0 &&
+            interp->eval(("proc timed {} {global rows ids; " + timed + "}").c_str()) == 0 &&
             interp->eval("setup") == 0;
   if (ok) {
     XtRealizeWidget(holder.shell());
@@ -124,7 +164,7 @@ int main(int argc, char** argv) {
   if (!useBenchDisplay(server)) return 1;
   const std::string self = benchSelfPath();
   bool ok = true;
-  std::printf("%-20s %8s %8s %11s %11s %6s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms",
+  std::printf("%-28s %8s %8s %11s %11s %6s %11s %11s %6s\n", "operation", "small", "large", "small ms", "large ms",
               "slope", "small cpu", "large cpu", "slope");
   for (const Operation& op : kOperations) {
     bool wanted = argc == 1;
@@ -135,8 +175,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
       double cpuA = 0, cpuB = 0;
       auto command = [&](int n) { return self + " --one " + op.name + " " + std::to_string(n); };
-      double ta = benchTimeChild(command(kSizes[0]), op.name, kSizes[0], &cpuA);
-      double tb = benchTimeChild(command(kSizes[1]), op.name, kSizes[1], &cpuB);
+      double ta = benchTimeChild(command(op.small), op.name, op.small, &cpuA);
+      double tb = benchTimeChild(command(op.large), op.name, op.large, &cpuB);
       if (ta > 0 && (a < 0 || ta < a)) a = ta;
       if (tb > 0 && (b < 0 || tb < b)) b = tb;
       if (ta > 0 && cpuA > 0 && (ca < 0 || cpuA < ca)) ca = cpuA;
@@ -146,9 +186,10 @@ int main(int argc, char** argv) {
       ok = false;
       continue;
     }
-    double sizes = std::log(double(kSizes[1]) / kSizes[0]);
-    std::printf("%-20s %8d %8d %11.1f %11.1f %6.2f %11.1f %11.1f %6.2f\n", op.name, kSizes[0], kSizes[1], a * 1e3,
-                b * 1e3, std::log(b / a) / sizes, ca * 1e3, cb * 1e3, std::log(cb / ca) / sizes);
+    double sizes = std::log(double(op.large) / op.small);
+    double ms = 1e3 / op.repeats;
+    std::printf("%-28s %8d %8d %11.3f %11.3f %6.2f %11.3f %11.3f %6.2f\n", op.name, op.small, op.large, a * ms,
+                b * ms, std::log(b / a) / sizes, ca * ms, cb * ms, std::log(cb / ca) / sizes);
     std::fflush(stdout);
   }
   return ok ? 0 : 1;

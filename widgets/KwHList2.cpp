@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <unordered_set>
 #include <utility>
 
 #include "widgets/KwMessageBox.h"
@@ -362,18 +361,16 @@ void KwHList2::clearCellBorders() {}
 int KwHList2::selectedCount() const { return grid_ ? grid_->selectedCount() : 0; }
 KtArray<int> KwHList2::selectedRows() const { return grid_ ? grid_->selectedRows() : KtArray<int>(); }
 
-// ---- rows and the row map
+// ---- rows
 
 int KwHList2::rowOf(const KwHListItem* item) const {
   insertPendingRows();
   return mappedRow(item);
 }
 
-// Every item in the row map carries its row as its hint (renumberRows).
+// Every item with a row carries the handle of its grid row.
 int KwHList2::mappedRow(const KwHListItem* item) const {
-  if (!item) return -1;
-  int row = item->rowHint();
-  return row >= 0 && size_t(row) < rowMap_.size() && rowMap_[size_t(row)] == item ? row : -1;
+  return item && grid_ ? grid_->rowOfHandle(item->rowHandle(), item) : -1;
 }
 
 int KwHList2::placeOf(const KwHListItem* item) const {
@@ -394,13 +391,9 @@ int KwHList2::placeFor(KwHListItem* item) {
 // An item has a place of its own without a mapped row only when its row pends.
 bool KwHList2::hasRowOrPending(const KwHListItem* item) const { return mappedRow(item) >= 0 || placeOf(item) >= 0; }
 
-void KwHList2::renumberRows(size_t first) {
-  for (size_t i = first; i < rowMap_.size(); ++i) rowMap_[i]->setRowHint(int(i));
-}
-
 KwHListItem* KwHList2::itemAtRow(int row) const {
   insertPendingRows();
-  return row >= 0 && row < int(rowMap_.size()) ? rowMap_[size_t(row)] : nullptr;
+  return grid_ ? static_cast<KwHListItem*>(grid_->rowData(row)) : nullptr;
 }
 
 int KwHList2::levelOf(const KwHListItem* item) const {
@@ -437,14 +430,18 @@ void KwHList2::insertSubtrees(const std::vector<KwHListItem*>& subtrees, Place p
     row.pixmap = item->pixmap();
     row.mask = item->pixmask();
     row.text = item->text();
+    row.data = items[i];
   }
-  size_t end = rowMap_.size();
-  bool atEnd = pendingRuns_.empty() &&
-               (place == Place::kFront ? end == 0 : place == Place::kAfter && mappedRow(anchor) == int(end) - 1);
+  bool atEnd = false;
+  int end = 0;
+  if (pendingRuns_.empty()) {
+    end = grid_->rowCount();
+    atEnd = place == Place::kFront ? end == 0 : place == Place::kAfter && grid_->isLastRow(anchor->rowHandle(), anchor);
+  }
   if (atEnd) {
-    grid_->addRows(rows.data(), int(rows.size()), int(end));
-    rowMap_.insert(rowMap_.end(), items.begin(), items.end());
-    renumberRows(end);
+    std::vector<int> handles(rows.size());
+    grid_->addRows(rows.data(), int(rows.size()), end, handles.data());
+    for (size_t i = 0; i < items.size(); ++i) items[i]->setRowHandle(handles[i]);
   } else if (!items.empty()) {
     int run = int(pendingRuns_.size());
     pendingRuns_.push_back(PendingRun{pendingItems_.size(), pendingItems_.size() + items.size(), -1});
@@ -483,15 +480,13 @@ void KwHList2::gridPending(KwTreeGrid*, void* closure) { static_cast<KwHList2*>(
 
 // Puts every item with the runs at its place: the runs before it, the item,
 // the runs after it, each run's items with the runs at their own places.
-// Mapped rows between the places stay in order; rows before the first place
-// stay where they are. The walk keeps its own stack, as runs may nest as deep
-// as there are items.
+// Mapped rows between the places stay in order. The walk keeps its own stack,
+// as runs may nest as deep as there are items.
 void KwHList2::placePendingRows() {
   std::vector<std::pair<int, int>> mappedPlaces;  // row, place
   for (size_t place = 0; place < pendingPlaces_.size(); ++place)
     if (pendingPlaces_[place].mappedRow >= 0) mappedPlaces.emplace_back(pendingPlaces_[place].mappedRow, int(place));
   std::sort(mappedPlaces.begin(), mappedPlaces.end());
-  size_t first = frontRuns_ >= 0 || mappedPlaces.empty() ? 0 : size_t(mappedPlaces.front().first);
   enum Kind { kRuns, kPlace, kRow };
   struct Step {
     Kind kind;
@@ -499,13 +494,13 @@ void KwHList2::placePendingRows() {
     long index;  // a run, or the item's pending row; -1 for a mapped row
   };
   std::vector<Step> steps;
-  std::vector<KwHListItem*> items;  // the row map from first on
+  std::vector<KwHListItem*> items;  // of the pending rows, in order
   std::vector<KwTreeGridRow> rows;
   std::vector<int> before;
-  items.reserve(rowMap_.size() - first + pendingItems_.size());
+  items.reserve(pendingRows_.size());
   rows.reserve(pendingRows_.size());
   before.reserve(pendingRows_.size());
-  int mapped = int(first);  // mapped rows put so far
+  int mapped = 0;  // mapped rows put so far
   auto put = [&](Step start) {
     steps.push_back(start);
     while (!steps.empty()) {
@@ -526,33 +521,30 @@ void KwHList2::placePendingRows() {
         place.after = place.before = -1;  // every run goes in once
         continue;
       }
-      items.push_back(step.item);
       if (step.index < 0) {
         ++mapped;
       } else {
+        items.push_back(step.item);
         before.push_back(mapped);
         rows.push_back(std::move(pendingRows_[size_t(step.index)]));
       }
     }
   };
   if (frontRuns_ >= 0) put(Step{kRuns, nullptr, frontRuns_});
-  size_t next = first;  // the next mapped row to put
+  int next = 0;  // the next mapped row to put
   for (const auto& [row, place] : mappedPlaces) {
-    items.insert(items.end(), rowMap_.begin() + long(next), rowMap_.begin() + row);
-    mapped += row - int(next);
-    put(Step{kPlace, rowMap_[size_t(row)], -1});
-    next = size_t(row) + 1;
+    mapped += row - next;
+    put(Step{kPlace, const_cast<KwHListItem*>(pendingPlaces_[size_t(place)].item), -1});
+    next = row + 1;
   }
-  items.insert(items.end(), rowMap_.begin() + long(next), rowMap_.end());
   pendingItems_.clear();
   pendingRows_.clear();
   pendingRuns_.clear();
   pendingPlaces_.clear();
   frontRuns_ = -1;
-  rowMap_.resize(first);
-  rowMap_.insert(rowMap_.end(), items.begin(), items.end());
-  renumberRows(first);
-  grid_->addPendingRows(rows, before);
+  std::vector<int> handles(rows.size());
+  grid_->addPendingRows(rows, before, handles.data());
+  for (size_t i = 0; i < items.size(); ++i) items[i]->setRowHandle(handles[i]);
 }
 
 void KwHList2::appendTopLevel(KwHListItem* item) { appendChild(currentRoot_, item); }
@@ -599,33 +591,22 @@ void KwHList2::insertChild(KwHListItem* parent, int index, KwHListItem* item) {
 
 void KwHList2::insertFirstChild(KwHListItem* parent, KwHListItem* item) { insertChild(parent, 0, item); }
 
-// The first and last row of the item's subtree. The rows of a subtree are
-// consecutive, in pre-order from the item's row; anything else is checked the
-// long way. False when the item has no row.
+// The first and last row of the item's subtree: the smallest and largest row
+// of its items (in pre-order from the item's row, as a rule). False when the
+// item has no row.
 bool KwHList2::rowRange(const KwHListItem* item, int* first, int* last) const {
   int row = rowOf(item);
   if (row < 0) return false;
   std::vector<KwHListItem*> items;
   std::vector<int> levels;
   flatten(const_cast<KwHListItem*>(item), 0, items, levels);
-  bool consecutive = row + items.size() <= rowMap_.size();
-  for (size_t i = 0; consecutive && i < items.size(); ++i) consecutive = rowMap_[size_t(row) + i] == items[i];
-  if (consecutive) {
-    *first = row;
-    *last = row + int(items.size()) - 1;
-    return true;
+  *first = *last = row;
+  for (KwHListItem* member : items) {
+    int at = mappedRow(member);
+    if (at < 0) fatal("HList getPosRange: unable to find closure\n");
+    *first = std::min(*first, at);
+    *last = std::max(*last, at);
   }
-  std::unordered_set<const KwHListItem*> members(items.begin(), items.end());
-  size_t found = 0;
-  *first = int(rowMap_.size());
-  *last = -1;
-  for (size_t i = 0; i < rowMap_.size(); ++i)
-    if (members.count(rowMap_[i])) {
-      ++found;
-      *first = std::min(*first, int(i));
-      *last = std::max(*last, int(i));
-    }
-  if (found < members.size()) fatal("HList getPosRange: unable to find closure\n");
   return true;
 }
 
@@ -633,8 +614,6 @@ void KwHList2::deleteRange(KwHListItem* item) {
   int first = 0, last = -1;
   if (!rowRange(item, &first, &last)) return;
   gridDeleteRows(first, last - first + 1);
-  rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + last + 1);
-  renumberRows(size_t(first));
   refreshButtons();
 }
 
@@ -666,15 +645,13 @@ void KwHList2::removeAllChildren(KwHListItem* item) {
   std::vector<KwHListItem*> rows;
   std::vector<int> levels;
   for (KwHListItem* child : children) flatten(child, 0, rows, levels);
-  bool consecutive = first >= 0 && size_t(first) + rows.size() <= rowMap_.size() &&
-                     std::equal(rows.begin(), rows.end(), rowMap_.begin() + first);
+  bool consecutive = first >= 0;
+  for (size_t i = 0; consecutive && i < rows.size(); ++i) consecutive = mappedRow(rows[i]) == first + int(i);
   if (!consecutive) {
     for (KwHListItem* child : children) deleteRange(child);
     return;
   }
   gridDeleteRows(first, int(rows.size()));
-  rowMap_.erase(rowMap_.begin() + first, rowMap_.begin() + first + int(rows.size()));
-  renumberRows(size_t(first));
   refreshButtons();
 }
 
@@ -748,10 +725,13 @@ void KwHList2::selectRow(int row, bool notify) {
 }
 
 // False when the selection procedure took the widgets.
-bool KwHList2::selectRowOnly(int row, bool notify) {
+bool KwHList2::selectRowOnly(int row, bool notify, bool alone) {
   KwLiveness::Guard guard = liveness_.guard();
   gSelectionNotified = false;
-  grid_->selectRow(row, notify);
+  if (alone)
+    grid_->setSelection({row}, notify);
+  else
+    grid_->selectRow(row, notify);
   if (!guard.alive()) return false;
   // A silent change reaches no callback; the buttons follow it all the same.
   if (!notify || !gSelectionNotified) refreshButtons();
@@ -776,6 +756,13 @@ bool KwHList2::selectItem(KwHListItem* item, bool notify) {
   int row = rowOf(item);
   if (row < 0) fatal("cannot find closure.\n");
   if (selectRowOnly(row, notify)) renewHighlight();
+  return true;
+}
+
+bool KwHList2::selectItemAlone(KwHListItem* item, bool notify) {
+  int row = rowOf(item);
+  if (row < 0) fatal("cannot find closure.\n");
+  if (selectRowOnly(row, notify, true)) renewHighlight();
   return true;
 }
 
@@ -937,7 +924,6 @@ void KwHList2::setCurrentRoot(KwHListItem* item) {
   if (!grid_) return;
   insertPendingRows();
   gridDeleteAllRows();
-  rowMap_.clear();
   insertSubtrees(childrenOf(currentRoot_), Place::kFront, nullptr, indentTopLevel_ ? 1 : 0);
 }
 

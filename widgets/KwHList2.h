@@ -2,11 +2,12 @@
 // KwHList2 shows a tree of KwHListItem nodes as the rows of a tree grid: one
 // row per node below the current root (at first the list's own root item), in
 // pre-order, indented by depth, with an expand box on every node that is not a
-// leaf. It keeps three things in step: the tree, the grid's rows and the row
-// map (the item of each row). Every inserted item below the current root has a
-// row, also while a collapsed ancestor hides it.
+// leaf. It keeps the tree and the grid's rows in step: each row carries its
+// item, and each item the handle of its row, so that the row of an item and
+// the item of a row are found without a search. Every inserted item below the
+// current root has a row, also while a collapsed ancestor hides it.
 //
-// Inserted rows pend: the grid and the row map take them in one pass when
+// Inserted rows pend: the grid takes them in one pass when
 // anything first reads or draws a row (the list's calls, the grid's calls and
 // events), each where inserting it at once would have put it, so that filling
 // costs time in step with the items and a pending row is never seen.
@@ -196,6 +197,8 @@ public:
   // selection only the first; none clears the selection).
   void selectRows(const KtArray<int>& rows, bool notify);
   bool selectItem(KwHListItem* item, bool notify);
+  // The item's row alone selected under every policy, as a click selects it.
+  bool selectItemAlone(KwHListItem* item, bool notify);
   // False when an item has no row.
   bool selectItems(const KtArray<KwHListItem*>& items, bool notify);
   bool selectItems(const KtList<KwHListItem*>& items, bool notify);
@@ -273,25 +276,24 @@ private:
   // Where appending under parent puts its rows: after the row of its last
   // descendant, or at the front when that is the current root.
   Place placeAfterSubtree(KwHListItem* parent, KwHListItem** anchor) const;
-  // The item's row in the row map as it stands, without the pending rows.
+  // The item's row among the grid's rows as they stand, without the pending rows.
   int mappedRow(const KwHListItem* item) const;
   // The index of the item's pending place, -1 when it has none; placeFor makes one.
   int placeOf(const KwHListItem* item) const;
   int placeFor(KwHListItem* item);
   bool hasRowOrPending(const KwHListItem* item) const;
-  // The row hints of the row map's items from first on.
-  void renumberRows(size_t first);
   // The subtrees' rows pend at the place; anchor is null at the front.
   void insertSubtrees(const std::vector<KwHListItem*>& subtrees, Place place, KwHListItem* anchor, int level);
-  // Brings the grid and the row map up to date with the pending rows.
+  // Brings the grid up to date with the pending rows.
   void insertPendingRows() const;
   void placePendingRows();
   static void gridPending(KwTreeGrid*, void* closure);
   void deleteRange(KwHListItem* item);
   bool rowRange(const KwHListItem* item, int* first, int* last) const;
   void renewHighlight();
-  // False when the selection procedure took the widgets.
-  bool selectRowOnly(int row, bool notify);
+  // False when the selection procedure took the widgets. alone: every other
+  // row is deselected, under every policy.
+  bool selectRowOnly(int row, bool notify, bool alone = false);
   void createTitleRow(Widget titleForm);
   void createMoveButtons(Widget parent, Widget top, int topOffset);
   void moveSelected(int direction);
@@ -328,7 +330,6 @@ private:
   KwPatternDialog* patternDialog_ = nullptr;
   KwHListItem* currentRoot_ = nullptr;
   KwHList2_RootItem* rootItem_ = nullptr;
-  std::vector<KwHListItem*> rowMap_;
   // Pending rows: runs of items with the rows made when they were inserted.
   // Each run stands at the front or at the place of an item: right after its
   // row (runs there newest first, as each went in just after the item) or
@@ -340,7 +341,7 @@ private:
   };
   struct PendingPlace {
     const KwHListItem* item;
-    int mappedRow;   // the item's row in the row map, -1 when its row pends
+    int mappedRow;   // the item's row in the grid, -1 when its row pends
     int after = -1;  // runs
     int before = -1;
     int lastBefore = -1;

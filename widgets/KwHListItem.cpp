@@ -4,6 +4,14 @@
 
 #include <vector>
 
+namespace {
+
+uint64_t gNextSerial = 1;
+
+}  // namespace
+
+KwHListItem::KwHListItem() : serial_(gNextSerial++) {}
+
 KwHListItem::~KwHListItem() {
   open_ = false;
   leaf_ = false;
@@ -31,9 +39,22 @@ KwHListItem* KwHListItem::lastChild() const {
   return node ? *static_cast<KwHListItem**>(node->data) : nullptr;
 }
 
+void KwHListItem::noteListed(const KwHListItem* holder, KtDLListNode* entry) {
+  ++listed_;
+  holderSerial_ = holder->serial_;
+  entry_ = entry;
+}
+
+// Once an entry goes, which of the others is where is no longer known.
+void KwHListItem::noteUnlisted() {
+  if (listed_ > 0) --listed_;
+  holderSerial_ = 0;
+  entry_ = nullptr;
+}
+
 void KwHListItem::appendChild(KwHListItem* item) {
   item->parent_ = this;
-  children_.append(item);
+  item->noteListed(this, children_.append(item));
 }
 
 void KwHListItem::insertChild(KwHListItem* item, int index) {
@@ -45,15 +66,23 @@ void KwHListItem::insertChild(KwHListItem* item, int index) {
   KtDLListCursor cursor(&children_);
   cursor.gotoIndex(index);
   cursor.insertBefore(new KwHListItem*(item));
+  item->noteListed(this, cursor.node()->prev);
 }
 
 bool KwHListItem::removeChild(KwHListItem* item) {
+  if (item && item->listed_ == 1 && item->holderSerial_ == serial_) {
+    delete static_cast<KwHListItem**>(children_.remove(item->entry_));
+    item->noteUnlisted();
+    return true;
+  }
+  if (item && item->listed_ == 0) return false;
   bool removed = false;
   KtDLListCursor cursor(&children_);
   while (!cursor.atEnd()) {
     KwHListItem** cell = static_cast<KwHListItem**>(cursor.data());
     if (*cell == item) {
       delete static_cast<KwHListItem**>(cursor.remove());
+      if (item) item->noteUnlisted();
       removed = true;
     }
     cursor.next();
@@ -66,6 +95,7 @@ std::vector<KwHListItem*> KwHListItem::takeChildren() {
   while (KtDLListNode* node = children_.lastNode()) {
     KwHListItem** cell = static_cast<KwHListItem**>(children_.remove(node));
     children.push_back(*cell);
+    if (*cell) (*cell)->noteUnlisted();
     delete cell;
   }
   return std::vector<KwHListItem*>(children.rbegin(), children.rend());
@@ -120,8 +150,11 @@ int KwHListItem::descendantCount() const {
 }
 
 void KwHListItem::copyChildrenFrom(const KwHListItem& other) {
-  for (KtListReadCursor<KwHListItem*> c(&other.children_); !c.atEnd(); c.next())
-    children_.append(c.item()->duplicate(c.item()));
+  for (KtListReadCursor<KwHListItem*> c(&other.children_); !c.atEnd(); c.next()) {
+    KwHListItem* copy = c.item()->duplicate(c.item());
+    KtDLListNode* entry = children_.append(copy);
+    if (copy) copy->noteListed(this, entry);
+  }
 }
 
 KtStr KwHList2_RootItem::text() const { return KtStr("$$ ROOT HLIST ITEM $$"); }

@@ -5,6 +5,8 @@
 // point at the children; a node never deletes its children except through
 // deleteDescendants. KwHList2_RootItem is the invisible root whose children
 // are the top-level rows; it is never shown.
+// An item listed once remembers its entry, so that its holder forgets it
+// without walking its other children.
 // The tag reads kLiveTag while the item exists and 0 once it is destroyed.
 
 #include <X11/Intrinsic.h>
@@ -19,7 +21,7 @@ class KwHListItem {
 public:
   static constexpr uint64_t kLiveTag = 9879876;
 
-  KwHListItem() = default;
+  KwHListItem();
   // Frees the cells of the children list, not the children.
   virtual ~KwHListItem();
   KwHListItem(const KwHListItem&) = delete;
@@ -49,10 +51,10 @@ public:
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool on) { highlighted_ = on; }
   uint64_t tag() const { return tag_; }
-  // Where the hierarchical list last put the item's row; the list checks it
-  // against its rows before it trusts it.
-  int rowHint() const { return rowHint_; }
-  void setRowHint(int row) { rowHint_ = row; }
+  // The handle of the item's row in the hierarchical list's grid; the list
+  // checks it against its rows before it trusts it.
+  int rowHandle() const { return rowHandle_; }
+  void setRowHandle(int handle) { rowHandle_ = handle; }
   // Where the hierarchical list keeps the rows that pend at the item; the list
   // checks it against its own record before it trusts it.
   int placeHint() const { return placeHint_; }
@@ -82,14 +84,25 @@ public:
   void copyChildrenFrom(const KwHListItem& other);
 
 private:
+  // The bookkeeping of the entries that point at this item.
+  void noteListed(const KwHListItem* holder, KtDLListNode* entry);
+  void noteUnlisted();
+
   KtList<KwHListItem*> children_;
   KwHListItem* parent_ = nullptr;
   bool open_ = false;
   bool leaf_ = false;
   uint64_t tag_ = kLiveTag;
   bool highlighted_ = false;
-  int rowHint_ = -1;
+  int rowHandle_ = -1;
   int placeHint_ = -1;
+  // Never reused, so that an entry is only trusted in the list that holds it.
+  uint64_t serial_;
+  // How many children lists point at this item; while it is one and the
+  // holder known (its serial), entry_ is the node that does.
+  int listed_ = 0;
+  uint64_t holderSerial_ = 0;
+  KtDLListNode* entry_ = nullptr;
 };
 
 // The list's own invisible root.

@@ -62,9 +62,8 @@ void KwTreeGrid::setSelectionPolicy(int policy) {
   if (policy_ == kSelectNone) {
     deselectAll(false);
   } else if (policy_ != kSelectMultiple && selectedCount() > 1) {
-    KtArray<int> selected = selectedRows();
-    for (int i = 1; i < selected.count(); ++i) rows_[size_t(selected[i])].selected = false;
-    selectedCount_ = 1;
+    std::vector<int> selected = rows_.selectedRowList();
+    for (size_t i = 1; i < selected.size(); ++i) rows_.setSelected(selected[i], false);
     changed();
   }
 }
@@ -81,6 +80,7 @@ Widget KwTreeGrid::create(Widget parent, const char* name, KwArgList& resources)
   Display* display = XtDisplay(form_);
   font_ = XLoadQueryFont(display, "fixed");
   if (font_) rowHeight_ = std::max(font_->ascent + font_->descent + 4, kBox + 6);
+  for (int row = 0; row < rows_.count(); ++row) rows_.setWidth(row, widthOf(rows_.at(row)));
   int edge = shadowThickness_;
 
   if (!headings_.isNull()) {
@@ -148,21 +148,37 @@ void KwTreeGrid::call(Procedure which, int reason, int row, XEvent* event) {
 
 // ---- rows
 
-void KwTreeGrid::addRows(const KwTreeGridRow* rows, int count, int position) {
+int KwTreeGrid::widthOf(const Row& row) const {
+  if (!font_ || row.text.isNull()) return 0;
+  return kMargin + (row.level + 1) * kIndent + XTextWidth(font_, row.text.chars(), row.text.length()) + kMargin;
+}
+
+namespace {
+
+KwTreeGridRows::Row recordOf(const KwTreeGridRow& row) {
+  KwTreeGridRows::Row r;
+  r.level = std::max(0, row.level);
+  r.expands = row.expands;
+  r.expanded = row.expanded;
+  r.pixmap = row.pixmap;
+  r.mask = row.mask;
+  r.text = row.text;
+  r.data = row.data;
+  return r;
+}
+
+}  // namespace
+
+void KwTreeGrid::addRows(const KwTreeGridRow* rows, int count, int position, int* handles) {
   addPending();
   if (count <= 0) return;
   position = std::clamp(position, 0, rowCount());
   std::vector<Row> added(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    Row& r = added[size_t(i)];
-    r.level = std::max(0, rows[i].level);
-    r.expands = rows[i].expands;
-    r.expanded = rows[i].expanded;
-    r.pixmap = rows[i].pixmap;
-    r.mask = rows[i].mask;
-    r.text = rows[i].text;
+    added[size_t(i)] = recordOf(rows[i]);
+    added[size_t(i)].width = widthOf(added[size_t(i)]);
   }
-  rows_.insert(rows_.begin() + position, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  rows_.insert(position, added, handles);
   if (focus_ >= position) focus_ += count;
   if (anchor_ >= position) anchor_ += count;
   changed();
@@ -173,8 +189,7 @@ void KwTreeGrid::deleteRows(int first, int count) {
   int last = std::min(rowCount(), first + std::max(0, count));
   first = std::max(0, first);
   if (first >= last) return;
-  for (int row = first; row < last; ++row) selectedCount_ -= rows_[size_t(row)].selected;
-  rows_.erase(rows_.begin() + first, rows_.begin() + last);
+  rows_.erase(first, last);
   for (int* row : {&focus_, &anchor_, &lastClickRow_}) {
     if (*row >= last)
       *row -= last - first;
@@ -188,8 +203,11 @@ void KwTreeGrid::deleteAllRows() { deleteRows(0, rowCount()); }
 
 int KwTreeGrid::rowCount() const {
   addPending();
-  return int(rows_.size());
+  return rows_.count();
 }
+
+int KwTreeGrid::rowOfHandle(int handle, const void* data) const { return rows_.rowOf(handle, data); }
+bool KwTreeGrid::isLastRow(int handle, const void* data) const { return rows_.isLast(handle, data); }
 
 // ---- pending rows
 
@@ -210,132 +228,114 @@ void KwTreeGrid::addPending() const {
   if (pendingProc_) pendingProc_(self, pendingClosure_);
 }
 
-// Merges from the end, so that every row moves once.
-void KwTreeGrid::addPendingRows(std::vector<KwTreeGridRow>& rows, const std::vector<int>& before) {
+void KwTreeGrid::addPendingRows(std::vector<KwTreeGridRow>& rows, const std::vector<int>& before, int* handles) {
   rowsPending_ = false;
   if (rows.empty()) return;
-  size_t old = rows_.size();
-  rows_.resize(old + rows.size());
-  size_t to = rows_.size(), next = rows.size(), oldLeft = old;
-  while (next > 0) {
-    if (size_t(std::clamp(before[next - 1], 0, int(old))) >= oldLeft) {
-      KwTreeGridRow& added = rows[--next];
-      Row& r = rows_[--to];
-      r = Row();
-      r.level = std::max(0, added.level);
-      r.expands = added.expands;
-      r.expanded = added.expanded;
-      r.pixmap = added.pixmap;
-      r.mask = added.mask;
-      r.text = std::move(added.text);
-    } else {
-      rows_[--to] = std::move(rows_[--oldLeft]);
-    }
+  int old = rows_.count();
+  std::vector<Row> added(rows.size());
+  std::vector<int> at(before.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    added[i] = recordOf(rows[i]);
+    added[i].text = std::move(rows[i].text);
+    added[i].width = widthOf(added[i]);
+    at[i] = std::clamp(before[i], 0, old);
   }
+  rows_.insertAt(added, at, handles);
   for (int* row : {&focus_, &anchor_})
     if (*row >= 0) *row += int(std::upper_bound(before.begin(), before.end(), *row) - before.begin());
-  layoutValid_ = false;
 }
 
 // ---- per row
 
+void* KwTreeGrid::rowData(int row) const {
+  addPending();
+  return valid(row) ? rows_.at(row).data : nullptr;
+}
+
 int KwTreeGrid::level(int row) const {
   addPending();
-  return valid(row) ? rows_[size_t(row)].level : 0;
+  return valid(row) ? rows_.at(row).level : 0;
 }
 
 bool KwTreeGrid::rowExpands(int row) const {
   addPending();
-  return valid(row) && rows_[size_t(row)].expands;
+  return valid(row) && rows_.at(row).expands;
 }
 
 bool KwTreeGrid::rowIsExpanded(int row) const {
   addPending();
-  return valid(row) && rows_[size_t(row)].expanded;
+  return valid(row) && rows_.at(row).expanded;
 }
 
 KtStr KwTreeGrid::text(int row) const {
   addPending();
-  return valid(row) ? rows_[size_t(row)].text : KtStr();
+  return valid(row) ? rows_.at(row).text : KtStr();
 }
 
 Pixmap KwTreeGrid::pixmap(int row) const {
   addPending();
-  return valid(row) ? rows_[size_t(row)].pixmap : XmUNSPECIFIED_PIXMAP;
+  return valid(row) ? rows_.at(row).pixmap : XmUNSPECIFIED_PIXMAP;
 }
 
 void KwTreeGrid::setRowExpands(int row, bool expands) {
   addPending();
   if (!valid(row)) return;
-  rows_[size_t(row)].expands = expands;
+  rows_.setExpands(row, expands);
   changed();
 }
 
 void KwTreeGrid::setRowExpanded(int row, bool expanded) {
   addPending();
   if (!valid(row)) return;
-  rows_[size_t(row)].expanded = expanded;
+  rows_.setExpanded(row, expanded);
   changed();
 }
 
 void KwTreeGrid::setText(int row, const KtStr& text) {
   addPending();
   if (!valid(row)) return;
-  rows_[size_t(row)].text = text;
+  rows_.editable(row).text = text;
+  rows_.setWidth(row, widthOf(rows_.at(row)));
   changed();
 }
 
 void KwTreeGrid::setPixmap(int row, Pixmap pixmap, Pixmap mask) {
   addPending();
   if (!valid(row)) return;
-  rows_[size_t(row)].pixmap = pixmap;
-  rows_[size_t(row)].mask = mask;
+  Row& r = rows_.editable(row);
+  r.pixmap = pixmap;
+  r.mask = mask;
   changed();
 }
 
 void KwTreeGrid::setBackground(int row, Pixel background) {
   addPending();
   if (!valid(row)) return;
-  rows_[size_t(row)].hasBackground = true;
-  rows_[size_t(row)].background = background;
+  Row& r = rows_.editable(row);
+  r.hasBackground = true;
+  r.background = background;
   changed();
 }
 
 Pixel KwTreeGrid::rowBackground(int row) const {
   addPending();
-  return valid(row) && rows_[size_t(row)].hasBackground ? rows_[size_t(row)].background : backgroundPixel_;
+  return valid(row) && rows_.at(row).hasBackground ? rows_.at(row).background : backgroundPixel_;
 }
 
 void KwTreeGrid::clearBackground(int row) {
   addPending();
   if (!valid(row)) return;
-  rows_[size_t(row)].hasBackground = false;
+  rows_.editable(row).hasBackground = false;
   changed();
 }
 
 // ---- layout and view
 
-// Rows below a collapsed row of a lower level are hidden.
+// The rows keep which of them are shown (rows below a collapsed row of a
+// lower level are hidden).
 void KwTreeGrid::layout() {
   addPending();
-  if (layoutValid_) return;
-  layoutValid_ = true;
-  shown_.clear();
-  shownPos_.assign(rows_.size(), -1);
-  contentWidth_ = 0;
-  int hiddenBelow = -1;
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const Row& r = rows_[i];
-    if (hiddenBelow >= 0 && r.level > hiddenBelow) continue;
-    hiddenBelow = r.expands && !r.expanded ? r.level : -1;
-    shownPos_[i] = int(shown_.size());
-    shown_.push_back(int(i));
-    if (font_ && !r.text.isNull()) {
-      int width = kMargin + (r.level + 1) * kIndent + XTextWidth(font_, r.text.chars(), r.text.length()) + kMargin;
-      contentWidth_ = std::max(contentWidth_, width);
-    }
-  }
-  top_ = std::clamp(top_, 0, std::max(0, int(shown_.size()) - viewRows()));
+  top_ = std::clamp(top_, 0, std::max(0, rows_.shownCount() - viewRows()));
 }
 
 int KwTreeGrid::viewRows() const {
@@ -347,11 +347,10 @@ int KwTreeGrid::viewRows() const {
 
 int KwTreeGrid::shownIndex(int row) {
   layout();
-  return valid(row) ? shownPos_[size_t(row)] : -1;
+  return valid(row) ? rows_.shownIndex(row) : -1;
 }
 
 void KwTreeGrid::changed() {
-  layoutValid_ = false;
   if (frozen_ || drawPending_ || !area_ || !XtIsRealized(area_)) return;
   // One exposure redraws after a whole batch of changes.
   drawPending_ = true;
@@ -364,7 +363,7 @@ int KwTreeGrid::rowAt(int, int y) {
   int index = y / rowHeight_;
   if (index >= viewRows()) return -1;
   index += top_;
-  return index < int(shown_.size()) ? shown_[size_t(index)] : -1;
+  return index < rows_.shownCount() ? rows_.rowAtShown(index) : -1;
 }
 
 bool KwTreeGrid::rowRect(int row, XRectangle* rect) {
@@ -372,7 +371,7 @@ bool KwTreeGrid::rowRect(int row, XRectangle* rect) {
   Dimension width = 0;
   if (area_) XtVaGetValues(area_, XmNwidth, &width, static_cast<void*>(nullptr));
   rect->x = 0;
-  rect->y = short((shownPos_[size_t(row)] - top_) * rowHeight_);
+  rect->y = short((rows_.shownIndex(row) - top_) * rowHeight_);
   rect->width = width;
   rect->height = Dimension(rowHeight_);
   return true;
@@ -387,15 +386,16 @@ bool KwTreeGrid::rowIsVisible(int row) {
 
 int KwTreeGrid::topRow() {
   layout();
-  return shown_.empty() ? -1 : shown_[size_t(top_)];
+  return rows_.shownCount() == 0 ? -1 : rows_.rowAtShown(top_);
 }
 
 void KwTreeGrid::setTopRow(int row) {
   layout();
-  if (rows_.empty()) return;
+  if (rows_.count() == 0) return;
   row = std::clamp(row, 0, rowCount() - 1);
-  while (row > 0 && shownPos_[size_t(row)] < 0) --row;
-  top_ = std::clamp(shownPos_[size_t(row)], 0, std::max(0, int(shown_.size()) - viewRows()));
+  // A hidden row: the shown row above it (the first row is always shown).
+  int index = rows_.isShown(row) ? rows_.shownIndex(row) : std::max(0, rows_.shownBefore(row) - 1);
+  top_ = std::clamp(index, 0, std::max(0, rows_.shownCount() - viewRows()));
   changed();
 }
 
@@ -430,14 +430,14 @@ int KwTreeGrid::preferredHeight() const {
 
 void KwTreeGrid::updateScrollBars() {
   int view = viewRows();
-  int total = std::max(1, int(shown_.size()));
+  int total = std::max(1, rows_.shownCount());
   int slider = std::clamp(view, 1, total);
   XtVaSetValues(vertical_, XmNminimum, XtArgVal(0), XmNmaximum, XtArgVal(total), XmNsliderSize, XtArgVal(slider),
                 XmNvalue, XtArgVal(std::clamp(top_, 0, total - slider)), XmNpageIncrement,
                 XtArgVal(std::max(1, view - 1)), static_cast<void*>(nullptr));
   Dimension width = 0;
   XtVaGetValues(area_, XmNwidth, &width, static_cast<void*>(nullptr));
-  int wide = std::max({contentWidth_, int(width), 1});
+  int wide = std::max({rows_.widestShown(), int(width), 1});
   int hslider = std::clamp(int(width), 1, wide);
   xOffset_ = std::clamp(xOffset_, 0, wide - hslider);
   XtVaSetValues(horizontal_, XmNminimum, XtArgVal(0), XmNmaximum, XtArgVal(wide), XmNsliderSize, XtArgVal(hslider),
@@ -454,13 +454,13 @@ void KwTreeGrid::redraw() {
   Display* display = XtDisplay(area_);
   XSetForeground(display, gc_, backgroundPixel_);
   XFillRectangle(display, XtWindow(area_), gc_, 0, 0, width, height);
-  int end = std::min(int(shown_.size()), top_ + viewRows() + 1);
-  for (int i = top_; i < end; ++i) drawRow(shown_[size_t(i)], (i - top_) * rowHeight_, width);
+  int end = std::min(rows_.shownCount(), top_ + viewRows() + 1);
+  for (int i = top_; i < end; ++i) drawRow(rows_.rowAtShown(i), (i - top_) * rowHeight_, width);
   call(kOnRedraw, kReasonRedrawn, -1, nullptr);
 }
 
 void KwTreeGrid::drawRow(int row, int y, int width) {
-  const Row& r = rows_[size_t(row)];
+  const Row& r = rows_.at(row);
   Display* display = XtDisplay(area_);
   Window window = XtWindow(area_);
   XSetForeground(display, gc_, r.selected ? selectPixel_ : r.hasBackground ? r.background : backgroundPixel_);
@@ -507,18 +507,15 @@ void KwTreeGrid::drawRow(int row, int y, int width) {
 
 bool KwTreeGrid::isSelected(int row) const {
   addPending();
-  return valid(row) && rows_[size_t(row)].selected;
+  return valid(row) && rows_.at(row).selected;
 }
 
 // Pending rows are never selected: the count stands without them.
-int KwTreeGrid::selectedCount() const { return selectedCount_; }
+int KwTreeGrid::selectedCount() const { return rows_.selectedCount(); }
 
 KtArray<int> KwTreeGrid::selectedRows() const {
   addPending();
-  KtArray<int> rows;
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].selected) rows.append(int(i));
-  return rows;
+  return rows_.selectedRows();
 }
 
 // Sets the wanted state of every row, then reports the changes: the
@@ -527,22 +524,32 @@ void KwTreeGrid::applySelection(const std::vector<int>& wanted, bool onlyWanted,
                                 XEvent* event) {
   std::vector<std::pair<int, bool>> changes;
   if (onlyWanted) {
-    std::vector<char> isWanted(rows_.size(), 0);
-    for (int row : wanted)
-      if (valid(row)) isWanted[size_t(row)] = 1;
-    for (size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].selected && !isWanted[i]) {
-        rows_[i].selected = false;
-        --selectedCount_;
-        changes.emplace_back(int(i), false);
+    std::vector<int> sorted(wanted);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> others;
+    for (int row : rows_.selectedRowList())
+      if (!std::binary_search(sorted.begin(), sorted.end(), row)) {
+        others.push_back(row);
+        changes.emplace_back(row, false);
       }
+    rows_.setSelected(others, false);
   }
-  for (int row : wanted)
-    if (valid(row) && rows_[size_t(row)].selected != select) {
-      rows_[size_t(row)].selected = select;
-      selectedCount_ += select ? 1 : -1;
-      changes.emplace_back(row, select);
+  // Many rows are marked first and set in one pass; each counts once.
+  std::vector<char> flags;
+  if (wanted.size() * 8 >= size_t(rows_.count())) flags = rows_.selectedFlags();
+  std::vector<int> marked;
+  for (int row : wanted) {
+    if (!valid(row)) continue;
+    if (flags.empty()) {
+      if (!rows_.setSelected(row, select)) continue;
+    } else {
+      if (bool(flags[size_t(row)]) == select) continue;
+      flags[size_t(row)] = select;
+      marked.push_back(row);
     }
+    changes.emplace_back(row, select);
+  }
+  if (!marked.empty()) rows_.setSelected(marked, select);
   if (changes.empty()) return;
   changed();
   if (!notify) return;
@@ -579,7 +586,7 @@ void KwTreeGrid::deselectRow(int row, bool notify) {
 void KwTreeGrid::selectAll(bool notify) {
   addPending();
   if (policy_ != kSelectMultiple) return;
-  std::vector<int> all(rows_.size());
+  std::vector<int> all(size_t(rows_.count()));
   for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
   applySelection(all, false, true, notify, nullptr);
 }
@@ -666,7 +673,7 @@ void KwTreeGrid::buttonPress(XEvent* event) {
   XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
   int row = rowAt(button.x, button.y);
   if (row < 0) return;
-  const Row& r = rows_[size_t(row)];
+  const Row& r = rows_.at(row);
   int boxLeft = kMargin + r.level * kIndent - xOffset_;
   if (r.expands && button.x >= boxLeft && button.x < boxLeft + kIndent) {
     bool expand = !r.expanded;
@@ -713,10 +720,11 @@ void KwTreeGrid::keyPress(XEvent* event) {
 
 void KwTreeGrid::moveFocus(int delta, XEvent* event) {
   layout();
-  if (shown_.empty()) return;
-  int index = valid(focus_) && shownPos_[size_t(focus_)] >= 0 ? shownPos_[size_t(focus_)] + delta : 0;
-  index = std::clamp(index, 0, int(shown_.size()) - 1);
+  if (rows_.shownCount() == 0) return;
+  int focusIndex = valid(focus_) ? rows_.shownIndex(focus_) : -1;
+  int index = focusIndex >= 0 ? focusIndex + delta : 0;
+  index = std::clamp(index, 0, rows_.shownCount() - 1);
   if (index < top_) top_ = index;
   if (index >= top_ + viewRows()) top_ = index - viewRows() + 1;
-  userSelect(shown_[size_t(index)], event->xkey.state & ShiftMask, event);
+  userSelect(rows_.rowAtShown(index), event->xkey.state & ShiftMask, event);
 }

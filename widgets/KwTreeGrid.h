@@ -1,11 +1,14 @@
 #pragma once
 // KwTreeGrid is the tree grid under the hierarchical list: a form holding an
 // optional heading label, a drawing area that draws the rows itself, and a
-// vertical and a horizontal scroll bar. It keeps its own row records.
+// vertical and a horizontal scroll bar. It keeps its own row records
+// (KwTreeGridRows), so that a row is found, added or deleted, and the view
+// drawn, in time that does not grow with the other rows.
 //
 // Rows are content rows 0 ... n-1 in display order; headings never count.
 // Every row has a level, whether it expands (a +/- box) and is expanded, a
-// picture with its mask, a text, an optional background and a selected flag.
+// picture with its mask, a text, an optional background, a selected flag and
+// a data pointer of the owner's.
 // A row is shown unless a row above it with a lower level is collapsed; rows
 // under collapsed rows keep their numbers and may stay selected.
 //
@@ -19,8 +22,7 @@
 // the view (KwAddWheelScrolling).
 //
 // An owner that fills the grid item by item may let rows pend instead of
-// splicing each in (which costs the square of the rows): every call that
-// reads, changes or draws rows, and every event, first has the owner add the
+// splicing each in: every call that reads, changes or draws rows, and every event, first has the owner add the
 // pending rows in one pass, so that a pending row is never seen.
 //
 // A procedure may destroy the grid's widgets: the grid then stops at once.
@@ -35,6 +37,7 @@
 #include "base/KtArray.h"
 #include "base/KtStr.h"
 #include "widgets/KwLiveness.h"
+#include "widgets/KwTreeGridRows.h"
 
 class KwArgList;
 class KwTreeGrid;
@@ -48,6 +51,7 @@ struct KwTreeGridRow {
   Pixmap pixmap = 2;  // XmUNSPECIFIED_PIXMAP: none
   Pixmap mask = 2;
   KtStr text;
+  void* data = nullptr;  // the owner's, answered by rowData
 };
 
 // What a procedure gets: the reason, the row and the X event, null for calls.
@@ -95,8 +99,9 @@ public:
 
   void setProcedure(Procedure which, KwTreeGridProc proc, void* closure);
 
-  // Rows. Positions are clamped to 0 ... rowCount().
-  void addRows(const KwTreeGridRow* rows, int count, int position);
+  // Rows. Positions are clamped to 0 ... rowCount(). handles, when given,
+  // receives the handle of each new row (see rowOfHandle).
+  void addRows(const KwTreeGridRow* rows, int count, int position, int* handles = nullptr);
   // Deletes the rows first ... first+count-1 that exist.
   void deleteRows(int first, int count);
   void deleteAllRows();
@@ -113,9 +118,16 @@ public:
   // (rowCount() for the end) in one pass, moving the rows out of `rows`;
   // before never decreases, and rows at the same place keep their order. The
   // focus and anchor rows move as with addRows, and no redraw is asked for.
-  void addPendingRows(std::vector<KwTreeGridRow>& rows, const std::vector<int>& before);
+  void addPendingRows(std::vector<KwTreeGridRow>& rows, const std::vector<int>& before, int* handles = nullptr);
+  // The row of a handle whose row holds data, among the rows as they stand
+  // (this adds no pending rows); -1 when there is none. A row keeps its
+  // handle while it lives; a deleted row's handle may go to a new row.
+  int rowOfHandle(int handle, const void* data) const;
+  // Whether that row is the last row, as they stand.
+  bool isLastRow(int handle, const void* data) const;
 
   // Per row; rows outside 0 ... rowCount()-1 answer defaults and change nothing.
+  void* rowData(int row) const;
   int level(int row) const;
   bool rowExpands(int row) const;
   void setRowExpands(int row, bool expands);
@@ -173,17 +185,7 @@ public:
   static constexpr int kIndent = 16;
 
 private:
-  struct Row {
-    int level = 0;
-    bool expands = false;
-    bool expanded = false;
-    bool selected = false;
-    bool hasBackground = false;
-    Pixmap pixmap = 2;
-    Pixmap mask = 2;
-    Pixel background = 0;
-    KtStr text;
-  };
+  using Row = KwTreeGridRows::Row;
   static void formDestroyed(Widget, XtPointer data, XtPointer);
   static void areaEvent(Widget, XtPointer data, XEvent* event, Boolean*);
   static void scrolled(Widget, XtPointer data, XtPointer callData);
@@ -192,7 +194,10 @@ private:
   // Has the owner add its pending rows; for const callers too, since they
   // are part of what the grid holds.
   void addPending() const;
-  bool valid(int row) const { return row >= 0 && row < int(rows_.size()); }
+  bool valid(int row) const { return row >= 0 && row < rows_.count(); }
+  // The room a row needs, for the horizontal scroll bar.
+  int widthOf(const Row& row) const;
+  // Brings the pending rows in and keeps the view within the shown rows.
   void layout();
   void changed();
   void redraw();
@@ -222,19 +227,14 @@ private:
   int rowHeight_ = 18;
   int shadowThickness_ = 2;
 
-  std::vector<Row> rows_;
-  int selectedCount_ = 0;  // rows with selected set
-  std::vector<int> shown_;      // rows in view order
-  std::vector<int> shownPos_;   // per row: its index in shown_, -1 when hidden
-  bool layoutValid_ = false;
+  KwTreeGridRows rows_;
   bool drawPending_ = false;
   bool frozen_ = false;
   int policy_ = kSelectBrowse;
   int visibleRows_ = 0;
   KtStr headings_;
-  int top_ = 0;       // index into shown_
+  int top_ = 0;       // index among the shown rows
   int xOffset_ = 0;   // horizontal scroll in pixels
-  int contentWidth_ = 0;
   int focus_ = -1;
   int anchor_ = -1;
   Time lastClick_ = 0;

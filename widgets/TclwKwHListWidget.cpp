@@ -231,7 +231,8 @@ int TclwKwHListWidget::readRow(TclInterp* interp, const char* word, int* row) {
   return TclInterp::kOk;
 }
 
-// Opens the item's closed ancestors, then selects it as a click does.
+// Opens the item's closed ancestors, then selects it alone, as a click does
+// under every policy.
 int TclwKwHListWidget::selectItemById(TclInterp* interp, const char* word) {
   int id = 0;
   if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
@@ -243,7 +244,7 @@ int TclwKwHListWidget::selectItemById(TclInterp* interp, const char* word) {
       list_->refreshItem(p);
     }
   KwDestroyDeferral deferral;  // for the list's code after the -select script
-  list_->selectItem(item, true);
+  list_->selectItemAlone(item, true);
   interp->resetResult();
   return TclInterp::kOk;
 }

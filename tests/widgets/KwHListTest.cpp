@@ -62,6 +62,65 @@ std::string rowStates(const KwHList2& list) {
   return states;
 }
 
+// The rows against the tree: one row per item below the root, in pre-order,
+// at its depth, selected when the set holds it, expanded when the item is
+// open, shown unless a closed ancestor hides it; the focus on the focus item.
+void expectRowsFollowTheTree(KwHList2& list, const std::set<const KwHListItem*>& selected,
+                             const KwHListItem* focus, int step) {
+  struct Entry {
+    const KwHListItem* item;
+    int depth;
+    bool hidden;
+  };
+  std::vector<Entry> order;
+  std::vector<Entry> pending;
+  for (int i = list.rootItem()->childCount(); i-- > 0;) pending.push_back(Entry{list.rootItem()->childAt(i), 1, false});
+  while (!pending.empty()) {
+    Entry entry = pending.back();
+    pending.pop_back();
+    order.push_back(entry);
+    bool hides = entry.hidden || (!entry.item->isLeaf() && !entry.item->isOpen());
+    for (int i = entry.item->childCount(); i-- > 0;)
+      pending.push_back(Entry{entry.item->childAt(i), entry.depth + 1, hides});
+  }
+  KwTreeGrid* grid = list.grid();
+  ASSERT_EQ(list.rowCount(), int(order.size())) << "step " << step;
+  std::string selectedRows;
+  for (int row = 0; row < int(order.size()); ++row) {
+    const KwHListItem* item = order[size_t(row)].item;
+    ASSERT_EQ(list.itemAtRow(row), item) << "step " << step << " row " << row;
+    EXPECT_EQ(list.rowOf(item), row) << "step " << step;
+    EXPECT_EQ(grid->text(row), item->text()) << "step " << step;
+    EXPECT_EQ(grid->level(row), order[size_t(row)].depth) << "step " << step;
+    EXPECT_EQ(grid->isSelected(row), selected.count(item) == 1) << "step " << step;
+    EXPECT_EQ(grid->rowIsExpanded(row), !item->isLeaf() && item->isOpen()) << "step " << step;
+    EXPECT_EQ(grid->rowIsShown(row), !order[size_t(row)].hidden) << "step " << step << " row " << row;
+    if (selected.count(item)) selectedRows += (selectedRows.empty() ? "" : " ") + std::to_string(row);
+  }
+  std::string answered;
+  for (int row : list.selectedRows()) answered += (answered.empty() ? "" : " ") + std::to_string(row);
+  EXPECT_EQ(answered, selectedRows) << "step " << step;
+  EXPECT_EQ(list.selectedCount(), int(selected.size())) << "step " << step;
+  EXPECT_EQ(grid->focusRow(), focus ? list.rowOf(focus) : -1) << "step " << step;
+}
+
+// Drops the removed subtrees from the test's records, then deletes them.
+void dropRemoved(const std::vector<KwHListItem*>& roots, std::vector<KwHListItem*>& items,
+                 std::set<const KwHListItem*>& selected, const KwHListItem*& focus) {
+  std::vector<KwHListItem*> gone(roots);
+  for (size_t i = 0; i < gone.size(); ++i)
+    for (int c = 0; c < gone[i]->childCount(); ++c) gone.push_back(gone[i]->childAt(c));
+  for (KwHListItem* g : gone) {
+    items.erase(std::find(items.begin(), items.end(), g));
+    selected.erase(g);
+    if (focus == g) focus = nullptr;
+  }
+  for (KwHListItem* root : roots) {
+    root->deleteDescendants();
+    delete root;
+  }
+}
+
 // Top-left corner of a widget in its shell.
 XPoint placeOf(Widget w) {
   Position x = 0, y = 0;
@@ -100,6 +159,49 @@ TEST(KwHListItem, RemovesEveryEntryOfAnItem) {
   EXPECT_FALSE(root.removeChild(&a));
   EXPECT_EQ(a.parent(), &root);  // left alone
   EXPECT_EQ(a.indexInParent(), -1);
+}
+
+// A child goes only from the list that holds it: after it moved, while two
+// lists hold it, after its holder took its children or went.
+TEST(KwHListItem, RemovesAChildOnlyFromTheListsThatHoldIt) {
+  KwHList2_RootItem one, two;
+  NamedItem a("a"), b("b"), c("c");
+  auto names = [](const KwHListItem& holder) {
+    std::string order;
+    for (int i = 0; i < holder.childCount(); ++i) order += holder.childAt(i)->text().chars();
+    return order;
+  };
+  one.appendChild(&a);
+  one.appendChild(&b);
+  one.insertChild(&c, 1);
+  EXPECT_FALSE(two.removeChild(&c));
+  EXPECT_EQ(names(one), "acb");
+  EXPECT_TRUE(one.removeChild(&c));
+  EXPECT_FALSE(one.removeChild(&c));
+  EXPECT_EQ(names(one), "ab");
+  two.appendChild(&c);
+  one.appendChild(&c);
+  EXPECT_TRUE(two.removeChild(&c));
+  EXPECT_EQ(names(two), "");
+  EXPECT_EQ(names(one), "abc");
+  EXPECT_TRUE(one.removeChild(&c));
+  EXPECT_EQ(names(one), "ab");
+  EXPECT_EQ(one.takeChildren().size(), 2u);
+  EXPECT_FALSE(one.removeChild(&a));
+  two.appendChild(&b);
+  two.appendChild(&a);
+  EXPECT_TRUE(two.removeChild(&b));
+  EXPECT_EQ(names(two), "a");
+  {
+    KwHList2_RootItem gone;
+    gone.appendChild(&c);
+  }
+  KwHList2_RootItem three;  // may stand where the one that went stood
+  EXPECT_FALSE(three.removeChild(&c));
+  three.appendChild(&c);
+  three.appendChild(&b);
+  EXPECT_TRUE(three.removeChild(&c));
+  EXPECT_EQ(names(three), "b");
 }
 
 TEST(KwHListItem, CountsAndDeletesDescendantsDeepestFirst) {
@@ -315,29 +417,7 @@ TEST(KwHList2, RowsFollowTheTreeThroughRandomEdits) {
     size_t index = random() % (items.size() + 1);
     return index < items.size() ? items[index] : nullptr;
   };
-  auto check = [&](int step) {
-    std::vector<std::pair<const KwHListItem*, int>> order;
-    std::vector<std::pair<const KwHListItem*, int>> pending;
-    for (int i = list->rootItem()->childCount(); i-- > 0;) pending.emplace_back(list->rootItem()->childAt(i), 1);
-    while (!pending.empty()) {
-      auto [item, depth] = pending.back();
-      pending.pop_back();
-      order.emplace_back(item, depth);
-      for (int i = item->childCount(); i-- > 0;) pending.emplace_back(item->childAt(i), depth + 1);
-    }
-    const KwTreeGrid* grid = list->grid();
-    ASSERT_EQ(list->rowCount(), int(order.size())) << "step " << step;
-    for (int row = 0; row < int(order.size()); ++row) {
-      const KwHListItem* item = order[size_t(row)].first;
-      ASSERT_EQ(list->itemAtRow(row), item) << "step " << step << " row " << row;
-      EXPECT_EQ(list->rowOf(item), row) << "step " << step;
-      EXPECT_EQ(grid->text(row), item->text()) << "step " << step;
-      EXPECT_EQ(grid->level(row), order[size_t(row)].second) << "step " << step;
-      EXPECT_EQ(grid->isSelected(row), selected.count(item) == 1) << "step " << step;
-      EXPECT_EQ(grid->rowIsExpanded(row), item->isOpen()) << "step " << step;
-    }
-    EXPECT_EQ(grid->focusRow(), focus ? list->rowOf(focus) : -1) << "step " << step;
-  };
+  auto check = [&](int step) { expectRowsFollowTheTree(list.list(), selected, focus, step); };
   for (int step = 0; step < 400; ++step) {
     switch (random() % 12) {
       case 0:
@@ -369,16 +449,7 @@ TEST(KwHList2, RowsFollowTheTreeThroughRandomEdits) {
         KwHListItem* item = pick();
         if (!item) break;
         list->removeChild(item->parent(), item);
-        std::vector<KwHListItem*> gone{item};
-        for (size_t i = 0; i < gone.size(); ++i)
-          for (int c = 0; c < gone[i]->childCount(); ++c) gone.push_back(gone[i]->childAt(c));
-        for (KwHListItem* g : gone) {
-          items.erase(std::find(items.begin(), items.end(), g));
-          selected.erase(g);
-          if (focus == g) focus = nullptr;
-        }
-        item->deleteDescendants();
-        delete item;
+        dropRemoved({item}, items, selected, focus);
         break;
       }
       case 8:
@@ -405,6 +476,65 @@ TEST(KwHList2, RowsFollowTheTreeThroughRandomEdits) {
     }
   }
   check(400);
+}
+
+// Removals from a full list, one item or subtree at a time in a random order
+// (through the parent, at the top level, or all children at once), with
+// closed items, a scattered selection and a focus row: after each, the rows,
+// the positions, the selection and the focus follow the tree.
+TEST(KwHList2, RowsFollowTheTreeThroughRandomRemovals) {
+  ZTCL_WIDGET_SHELL(shell);
+  ListFixture list(shell, 3);
+  std::mt19937 random(71);
+  std::vector<KwHListItem*> items;
+  for (int i = 0; i < 1500; ++i) {
+    size_t parent = random() % (items.size() + 8);
+    NamedItem* item = new NamedItem(("n" + std::to_string(i)).c_str(), random() % 4 == 0);
+    item->setOpen(random() % 3 != 0);
+    list->appendChild(parent < items.size() && !items[parent]->isLeaf() ? items[parent] : nullptr, item);
+    items.push_back(item);
+  }
+  std::set<const KwHListItem*> selected;
+  KtArray<KwHListItem*> chosen;
+  for (int i = 0; i < 60; ++i) {
+    KwHListItem* item = items[random() % items.size()];
+    chosen.append(item);
+    selected.insert(item);
+  }
+  list->selectItems(chosen, false);
+  const KwHListItem* focus = chosen[chosen.count() - 1];
+  list->grid()->setTopRow(700);
+  expectRowsFollowTheTree(list.list(), selected, focus, -1);
+  for (int step = 0; !items.empty() && step < 300; ++step) {
+    KwHListItem* item = items[random() % items.size()];
+    std::vector<KwHListItem*> gone;
+    switch (random() % 4) {
+      case 0:  // every child at once
+        for (int c = 0; c < item->childCount(); ++c) gone.push_back(item->childAt(c));
+        list->removeAllChildren(item);
+        break;
+      case 1:
+        if (item->parent() == list->rootItem()) {
+          list->removeTopLevel(item);
+          gone.push_back(item);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        list->removeChild(item->parent(), item);
+        gone.push_back(item);
+        break;
+    }
+    dropRemoved(gone, items, selected, focus);
+    if (step % 5 == 0) {
+      expectRowsFollowTheTree(list.list(), selected, focus, step);
+      if (HasFatalFailure()) return;
+      // The redraw of the scrolled view.
+      XSync(XtDisplay(shell.shell()), False);
+      while (XtAppPending(shell.app())) XtAppProcessEvent(shell.app(), XtIMAll);
+    }
+  }
+  expectRowsFollowTheTree(list.list(), selected, focus, 300);
 }
 
 TEST(KwHList2, LevelsFollowTheTopLevelIndentation) {
