@@ -220,6 +220,7 @@ void ZRVPServer::acceptPending() {
 }
 
 void ZRVPServer::acceptFailed() {
+  if (!KtGlobalMessages().hasMessages()) return;
   std::ostringstream text;
   KtPrintMessages(text, KtGlobalMessages().top());
   KtGlobalMessages().clear();
