@@ -167,7 +167,8 @@ Result viaServer(int readerCount, bool withStopped, int frames, int* busyLines, 
   for (int i = 0; i < readerCount; ++i) readers.push_back(std::make_unique<Reader>(fds[size_t(i)]));
   for (auto& r : readers) threads.emplace_back([&r, frames] { r->run(frames); });
 
-  // The stopped client's busy lines go to a scratch file, counted afterwards.
+  // The stopped client's busy lines go to a scratch file, counted afterwards
+  // with the lines they tell were held back and those held back still.
   fflush(stderr);
   int savedErr = dup(2);
   FILE* scratch = tmpfile();
@@ -199,10 +200,16 @@ Result viaServer(int readerCount, bool withStopped, int frames, int* busyLines, 
   dup2(savedErr, 2);
   close(savedErr);
   rewind(scratch);
-  *busyLines = 0;
+  const char* busy = "ZRVP: client busy -- not sending frame";
+  *busyLines = int(server.peerLog().heldBack(busy));
   char line[256];
-  while (fgets(line, sizeof line, scratch))
-    if (strstr(line, "ZRVP: client busy")) ++*busyLines;
+  while (fgets(line, sizeof line, scratch)) {
+    if (!strstr(line, busy)) continue;
+    ++*busyLines;
+    unsigned long long held = 0;
+    const char* note = strstr(line, " (");
+    if (note && sscanf(note, " (%llu more", &held) == 1) *busyLines += int(held);
+  }
   fclose(scratch);
 
   for (int fd : fds) shutdown(fd, SHUT_RDWR);

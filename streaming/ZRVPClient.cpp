@@ -15,8 +15,10 @@ bool ZRVPClient::connect(const char* host, unsigned port) {
   connected_ = online_ = streaming_ = retrieving_ = false;
   dropPendingAnimation();
   linkError_ = KtStr();
-  connectStartedAt_ = Clock::now();
-  if (connection_.connect(host, port)) return true;
+  if (connection_.connect(host, port)) {
+    connectedAt_ = Clock::now();
+    return true;
+  }
   KtStr why = KtGlobalMessages().hasError() ? KtGlobalMessages().top()->text() : KtStr("");
   KtGlobalMessages().clear();
   connectFailed(why);
@@ -58,8 +60,7 @@ bool ZRVPClient::poll(bool wait) {
         return true;
       case ZRVPConnection::kReadFailed:
         if (connection_.stalled()) {
-          KtStr why;
-          dropConnection(why.sprintf("Packet from server stalled for %g seconds.", connection_.readLimit() / 1000.0));
+          dropConnection(stallText("Packet"));
         } else {
           disconnect();
         }
@@ -84,13 +85,13 @@ bool ZRVPClient::poll(bool wait) {
 bool ZRVPClient::checkGreeting(bool wait) {
   for (;;) {
     int code = connection_.takeGreeting();
+    bool stalled = connection_.stalled();
     if (code == ZRVPConnection::kNoInputYet) {
-      // The greeting must come within the connect limit, counted from connect.
-      long left = connection_.connectLimit() - millisecondsSince(connectStartedAt_);
-      long begun = connection_.inputTimeLeft();
-      if (begun >= 0 && begun < left) left = begun;
+      // The whole greeting is due within the read limit of the connection being made.
+      long left = connection_.readLimit() - millisecondsSince(connectedAt_);
       if (left <= 0) {
         code = ZRVPConnection::kGreetingError;
+        stalled = true;
       } else if (wait) {
         connection_.waitForInput(left);
         continue;
@@ -109,10 +110,15 @@ bool ZRVPClient::checkGreeting(bool wait) {
         return false;
       default:
         connection_.close();
-        connectFailed("Read error from server while reading header.");
+        connectFailed(stalled ? stallText("Greeting") : KtStr("Read error from server while reading header."));
         return false;
     }
   }
+}
+
+KtStr ZRVPClient::stallText(const char* what) const {
+  KtStr text;
+  return text.sprintf("%s from server stalled for %g seconds.", what, connection_.readLimit() / 1000.0);
 }
 
 void ZRVPClient::handlePacket(const KtByteBuffer& body) {

@@ -16,14 +16,14 @@
 // anew) ends the handling of the packet that ran it, and the poll returns as
 // if it had finished. Hooks must not poll.
 //
-// No call waits past a bound: the greeting must come within the connect limit
-// (counted from connect), a waiting poll waits at most the read limit for a
-// silent server, and a begun packet is kept between polls until it is whole or
+// No call waits past a bound: the whole greeting must come within the read
+// limit after the connection was made, a waiting poll waits at most the read
+// limit for a silent server, and a begun packet is kept between polls until it is whole or
 // older than the read limit. An animation being received holds at most
 // kZRVPMaxAnimationBytes of joint records, counting those still announced.
 //
-// The client drops a connection it cannot go on with, for a stalled packet or
-// a failed request, always the same way: onError gets the reason, which stays
+// The client drops a connection it cannot go on with, for a stalled greeting
+// or packet or a failed request, always the same way: onError gets the reason, which stays
 // in linkError, and then the client disconnects, as when the server closes.
 // A request whose send fails closes the connection (ZRVPConnection::sendFailed);
 // the reason is the connection's text of the failure, given once the send has
@@ -72,10 +72,11 @@ public:
   void disconnect();
   // One polling pass. While the socket is closed: false, nothing runs. Before
   // the greeting: takes what has come of it (with wait, waits for the rest
-  // until the connect limit) and answers whether it was accepted; a wrong
-  // greeting ("Invalid header from server.") or a failed, stalled or late one
-  // ("Read error from server while reading header.") closes the socket and
-  // goes to onError. Afterwards: takes what has come of the next packet (with
+  // until it is due) and answers whether it was accepted. A wrong greeting
+  // ("Invalid header from server."), a failed one ("Read error from server
+  // while reading header.") or one not whole within the read limit (5 s)
+  // after the connection was made, partly come or not at all ("Greeting from
+  // server stalled for 5 seconds.") closes the socket and goes to onError. Afterwards: takes what has come of the next packet (with
   // wait, waits for it at most the read limit) and answers true when one was
   // whole or reading failed; a failure disconnects, and a packet begun longer
   // ago than the read limit (5 s) drops the connection ("Packet from server
@@ -148,6 +149,8 @@ private:
   static long millisecondsSince(Clock::time_point t);
   // Keeps the reason in linkError, then onError.
   void connectFailed(const KtStr& why);
+  // "WHAT from server stalled for N seconds.", N the read limit.
+  KtStr stallText(const char* what) const;
   // Keeps the reason in linkError, onError, then disconnect unless the hook
   // connected or disconnected meanwhile.
   void dropConnection(const KtStr& why);
@@ -177,7 +180,7 @@ private:
   uint64_t announced_ = 0; // its announced joint count; 0 when none is pending
   uint64_t pendingBytes_ = 0;  // wire bytes of its records
   KtStr linkError_;
-  Clock::time_point connectStartedAt_;
+  Clock::time_point connectedAt_;  // when the TCP connection was made
   // Counts connects and disconnects, so that code after a hook can tell
   // whether the hook ended the link it was serving.
   uint64_t link_ = 0;

@@ -9,6 +9,7 @@
 
 #include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
+#include "streaming/ZRVPPeerLog.h"
 
 namespace {
 
@@ -260,7 +261,10 @@ bool ZRVPConnection::sendPacket(const KtByteBuffer& body) {
 }
 
 void ZRVPConnection::sendFailed(const KtStr& text) {
-  fputs("packet send error\n", stderr);
+  if (peerLog_)
+    peerLog_->write("packet send error\n");
+  else
+    fputs("packet send error\n", stderr);
   sendError_ = text;
   if (errorHandler_) errorHandler_->handleError(text);
   close();

@@ -14,8 +14,11 @@
 // read). The read calls and hasInput go to the socket directly: a connection
 // uses one family or the other. A send is judged by its own result: a failure goes through
 // sendFailed, which closes the connection and keeps the text in sendError.
+// Its line "packet send error" goes to standard error, or through the peer
+// log that the owner set.
 // Closing, on any path, drops the queued output: it belongs to that peer.
-// The connection owns its socket and queue; the error handler is not owned.
+// The connection owns its socket and queue; the error handler and the peer
+// log are not owned.
 
 #include <chrono>
 #include <cstddef>
@@ -27,6 +30,8 @@
 #include "base/KtStr.h"
 #include "streaming/NonBlockingWriter.h"
 #include "streaming/ZRVPMessages.h"
+
+class ZRVPPeerLog;
 
 class ZRVPConnection {
 public:
@@ -73,6 +78,8 @@ public:
 
   void setErrorHandler(ErrorHandler* handler) { errorHandler_ = handler; }
   ErrorHandler* errorHandler() const { return errorHandler_; }
+  // Where sendFailed's line goes; null (standard error) until set. Not owned.
+  void setPeerLog(ZRVPPeerLog* log) { peerLog_ = log; }
   // How long the rest of a begun greeting, length field or body may take (5 s).
   void setReadLimit(long milliseconds) { readLimitMs_ = milliseconds; }
   long readLimit() const { return readLimitMs_; }
@@ -140,7 +147,8 @@ public:
 
   // Frames and sends (or queues) one body; false through sendFailed.
   bool sendPacket(const KtByteBuffer& body);
-  // The failure path of a send: "packet send error" on standard error, the text
+  // The failure path of a send: "packet send error" on standard error (or the
+  // peer log), the text
   // kept in sendError and given to the error handler, the connection closed.
   void sendFailed(const KtStr& text);
   // The text of the last failed send; null while none failed.
@@ -173,6 +181,7 @@ private:
   bool sendStrings(char letter, const KtStr* strings, int count);
 
   ErrorHandler* errorHandler_ = nullptr;
+  ZRVPPeerLog* peerLog_ = nullptr;
   KtSocket socket_;
   Writer writer_;
   long readLimitMs_ = 5000;

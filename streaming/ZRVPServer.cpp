@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include <arpa/inet.h>
 
@@ -172,7 +174,7 @@ bool ZRVPServer::poll(bool wait) {
     if (code != ZRVPConnection::kNoInput) lastServed_ = client->serial;
     switch (code) {
       case ZRVPConnection::kZeroLength:
-        fputs("Invalid packet received\n", stderr);
+        peerLog_.write("Invalid packet received\n");
         closeClient(client);
         return true;
       case ZRVPConnection::kReadFailed:
@@ -212,35 +214,46 @@ ZRVPServer::ClientData* ZRVPServer::idleClient() const {
 
 void ZRVPServer::acceptPending() {
   // A burst as long as the queue is answered at once; the next pass takes more.
-  for (int i = 0; i < kListenBacklog && listener_.isValid() && listener_.hasInput(); ++i) acceptClient();
+  // A failed accept ends it: the next pass tries again.
+  for (int i = 0; i < kListenBacklog && listener_.isValid() && listener_.hasInput(); ++i)
+    if (!acceptClient()) return;
 }
 
-void ZRVPServer::acceptClient() {
+void ZRVPServer::acceptFailed() {
+  if (!KtGlobalMessages().hasMessages()) return;
+  std::ostringstream text;
+  KtPrintMessages(text, KtGlobalMessages().top());
+  KtGlobalMessages().clear();
+  peerLog_.write("accept failed", text.str());
+}
+
+bool ZRVPServer::acceptClient() {
   if (clients_.size() >= size_t(kMaxClients)) {
     // The slot of a client that has said nothing for a while goes to the newcomer.
     if (ClientData* idle = idleClient()) {
-      fputs("ZRVP: too many clients -- closing one that sent nothing\n", stderr);
+      peerLog_.write("ZRVP: too many clients -- closing one that sent nothing\n");
       closeClient(idle);
     }
   }
   size_t before = clients_.size();
   if (before >= size_t(kMaxClients)) {
     int fd = -1;
-    if (listener_.accept(&fd)) {
-      SocketClose(fd);
-      fputs("ZRVP: too many clients\n", stderr);
-    } else {
-      KtFlushMessages();
+    if (!listener_.accept(&fd)) {
+      acceptFailed();
+      return false;
     }
-    return;
+    SocketClose(fd);
+    peerLog_.write("ZRVP: too many clients\n");
+    return true;
   }
 
   ClientData* client = new ClientData(this);
   client->connection.setReadLimit(readLimitMs_);
+  client->connection.setPeerLog(&peerLog_);
   if (!client->connection.accept(listener_)) {
-    KtFlushMessages();
+    acceptFailed();
     delete client;
-    return;
+    return false;
   }
   // Not yet listed: a failure here reaches no hook.
   if (!client->connection.sendGreeting() || !sendInitialState(client) ||
@@ -248,13 +261,14 @@ void ZRVPServer::acceptClient() {
     client->connection.close();
     KtGlobalMessages().clear();
     delete client;
-    return;
+    return true;
   }
   client->acceptedAt = std::chrono::steady_clock::now();
   client->serial = ++lastSerial_;
   clients_.push_back(client);
   client->connection.setErrorHandler(client);
   if (before == 0) onClientConnected();
+  return true;
 }
 
 bool ZRVPServer::sendInitialState(ClientData* client) {
@@ -278,7 +292,7 @@ bool ZRVPServer::sendAnimationToClient(const ZRVPAnimation& animation, ClientDat
 bool ZRVPServer::sendJointAttachments(const ZRVPAttachmentMap& attachments, ClientData* client) {
   for (const auto& entry : attachments) {
     if (!client->connection.sendJointAttachment(entry.first, entry.second)) {
-      fputs("ZRVP: Failed to send joint attachments\n", stderr);
+      peerLog_.write("ZRVP: Failed to send joint attachments\n");
       return false;
     }
   }
@@ -289,7 +303,7 @@ bool ZRVPServer::sendJointProperties(const ZRVPPropertyMap& properties, ClientDa
   for (const auto& joint : properties) {
     for (const auto& property : joint.second) {
       if (!client->connection.sendJointProperty(joint.first, property.first, property.second)) {
-        fputs("ZRVP: Failed to send joint properties\n", stderr);
+        peerLog_.write("ZRVP: Failed to send joint properties\n");
         return false;
       }
     }
@@ -346,7 +360,7 @@ void ZRVPServer::handleClientPacket(const KtByteBuffer& body, ClientData* client
 
 void ZRVPServer::handleBegin(ClientData* client) {
   if (client == retrievingClient_) {
-    fputs("Streaming requested during retrieving.\n", stderr);
+    peerLog_.write("Streaming requested during retrieving.\n");
     onEndRetrieving();
     if (!isListed(client)) return;
   }
@@ -366,8 +380,7 @@ void ZRVPServer::handleBegin(ClientData* client) {
 void ZRVPServer::handleEnd(ClientData* client) {
   client->streamingRequested = false;
   if (!isAnyClientStreaming() && !retrieving_) {
-    fputs("Client requested end streaming when not streaming or ", stderr);
-    fputs("retrieving.\n", stderr);
+    peerLog_.write("Client requested end streaming when not streaming or retrieving.\n");
     if (!client->connection.sendEnd()) dropFailedClient(client);
     return;
   }
@@ -386,7 +399,7 @@ void ZRVPServer::handleEnd(ClientData* client) {
 
 void ZRVPServer::handleRetrieve(ClientData* client) {
   if (isAnyClientStreaming()) {
-    fputs("Retrieve requested during streaming.\n", stderr);
+    peerLog_.write("Retrieve requested during streaming.\n");
     onEndStreaming();
     if (!isListed(client)) return;
   }
@@ -409,11 +422,11 @@ void ZRVPServer::handleAttachment(const KtByteBuffer& body, ClientData* client) 
     size_t held = client->attachmentBytes + attachmentBytes(at != map.end() ? at->first : joint, object);
     if (at != map.end()) held -= attachmentBytes(at->first, at->second);
     if (at == map.end() && map.size() >= kMaxAttachments) {
-      fputs("ZRVP: too many joint attachments\n", stderr);
+      peerLog_.write("ZRVP: too many joint attachments\n");
       return;
     }
     if (held > kMaxAttachmentBytes) {
-      fputs("ZRVP: joint attachment names too long\n", stderr);
+      peerLog_.write("ZRVP: joint attachment names too long\n");
       return;
     }
     if (at != map.end())
@@ -500,7 +513,8 @@ bool ZRVPServer::sendFrame(uint32_t frame, const KtArray<float>& values, const Z
     }
     // A failing flush is left to sendFrame, which reports it.
     if (!c.outputDrained() && c.flush() >= 0 && !c.outputDrained()) {
-      fprintf(stderr, "ZRVP: client busy -- not sending frame %u\n", unsigned(frame));
+      peerLog_.write("ZRVP: client busy -- not sending frame",
+                     "ZRVP: client busy -- not sending frame " + std::to_string(frame) + "\n");
       continue;
     }
     if (!c.sendFrame(frame, values, timecode)) dropFailedClient(client);

@@ -22,6 +22,11 @@
 // stays listed with a dead connection, and none is sent to again. Hooks never
 // run from inside a connection.
 //
+// Its lines about peers on standard error (refused, dropped, failed sends,
+// invalid or untimely packets, busy clients, failed accepts) go through a
+// ZRVPPeerLog: at most one of each kind a second, the rest counted and the
+// count told in the next line of that kind.
+//
 // The server owns its clients and their connections; at most kMaxClients are
 // served at once and each keeps at most kMaxAttachments joint attachments,
 // which hold at most kMaxAttachmentBytes of the heap: the blocks of both
@@ -39,6 +44,7 @@
 #include "streaming/ZRVPClass.h"
 #include "streaming/ZRVPConnection.h"
 #include "streaming/ZRVPMessages.h"
+#include "streaming/ZRVPPeerLog.h"
 
 class ZRVPServer : public ZRVPClass {
 public:
@@ -126,6 +132,8 @@ public:
   void setReadLimit(long milliseconds) { readLimitMs_ = milliseconds; }
   // How long a client that has sent nothing keeps its slot from newcomers (5 s).
   void setIdleLimit(long milliseconds) { idleLimitMs_ = milliseconds; }
+  // The log of the lines about peers (standard error, 1 s between two of a kind).
+  ZRVPPeerLog& peerLog() { return peerLog_; }
 
   // Stores the flag and, when it changed, tells every client: '1' and, when it
   // asked to stream, 'b'; or, going offline, 'e' to those streaming and '0'.
@@ -202,9 +210,13 @@ private:
   // The client connected longest that has sent no byte, once the idle limit
   // has passed since it came; null when none.
   ClientData* idleClient() const;
-  // acceptClient while connections are pending, at most kListenBacklog times.
+  // acceptClient while connections are pending, at most kListenBacklog times,
+  // until an accept fails.
   void acceptPending();
-  void acceptClient();
+  // Takes one pending connection; false when the accept failed.
+  bool acceptClient();
+  // Writes the accept's error from the message stack to the peer log and clears it.
+  void acceptFailed();
   void handleClientPacket(const KtByteBuffer& body, ClientData* client);
   void handleBegin(ClientData* client);
   void handleEnd(ClientData* client);
@@ -232,6 +244,7 @@ private:
   bool retrieving_ = false;
   uint32_t requestedFrame_ = 0;
   KtSocket listener_;
+  ZRVPPeerLog peerLog_;
   long readLimitMs_ = 5000;
   long idleLimitMs_ = 5000;
   uint64_t lastSerial_ = 0;  // of the client accepted last

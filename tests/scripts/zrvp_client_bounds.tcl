@@ -1,6 +1,6 @@
 # The streaming client never waits past its bounds: on a server that accepts
-# and never speaks, on one that stops inside a packet, and on packets that come
-# in pieces. The peer plays the server on port 4161.
+# and never speaks, on one that stops inside its greeting or a packet, and on
+# packets that come in pieces. The peer plays the server on port 4161.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
 
 # Runs the script; prints its result and whether it took at least `from` and
@@ -17,22 +17,32 @@ timed {.zrvp_client.connect 127.0.0.1} 0 5000
 puts "last error: [.zrvp_client.lasterror]"
 .zrvp_client.seterrorproc {puts "error script: [.zrvp_client.lasterror]"}
 
-puts "-- a server that accepts and never greets: connect fails within 10 s"
+puts "-- a server that accepts and never greets: the greeting stalls after 5 s"
 puts [peer listen]
 timed {.zrvp_client.connect 127.0.0.1} 0 5000
 puts [peer accept]
 puts "last error: '[.zrvp_client.lasterror]'"
 timed {.zrvp_client.checkforevent 0} 0 10
-timed {.zrvp_client.checkforevent 1} 9000 11500
+timed {.zrvp_client.checkforevent 1} 4500 6500
 puts "active [.zrvp_client.isactive], last error: [.zrvp_client.lasterror]"
 puts [peer eof 0]
+
+puts "-- a server that sends 2 of the greeting's 4 bytes and stops: the same after 5 s"
+timed {.zrvp_client.connect 127.0.0.1} 0 5000
+puts [peer accept]
+peer send 1 7a 72
+timed {.zrvp_client.checkforevent 0} 0 10
+puts "last error: '[.zrvp_client.lasterror]'"
+timed {.zrvp_client.checkforevent 1} 4500 6500
+puts "active [.zrvp_client.isactive], last error: [.zrvp_client.lasterror]"
+puts [peer eof 1]
 
 puts "-- a server that greets, then says nothing: a waiting poll gives up after 5 s"
 .zrvp_client.connect 127.0.0.1
 puts [peer accept]
-peer send 1 7a 72
+peer send 2 7a 72
 timed {.zrvp_client.checkforevent 0} 0 10
-peer send 1 76 70
+peer send 2 76 70
 .zrvp_client.setconnectionestablishedproc {puts "script: connection established"}
 .zrvp_client.checkforevent 1
 puts "last error: '[.zrvp_client.lasterror]'"
@@ -41,17 +51,17 @@ puts "active [.zrvp_client.isactive]"
 
 puts "-- a packet in pieces is kept between polls"
 .zrvp_client.setonlinechangedproc {puts "script: online [.zrvp_client.isonline]"}
-peer send 1 00
+peer send 2 00
 timed {.zrvp_client.checkforevent 0} 0 10
-peer send 1 01
+peer send 2 01
 timed {.zrvp_client.checkforevent 0} 0 10
-peer send 1 31
+peer send 2 31
 timed {.zrvp_client.checkforevent 0} 0 10
 
 puts "-- a server that stops after 6 of 1000 bytes: dropped 5 s after they began, with the reason"
-peer send 1 03 e8 31 32 33 34
+peer send 2 03 e8 31 32 33 34
 timed {.zrvp_client.checkforevent 0} 0 10
 timed {.zrvp_client.checkforevent 1} 4500 6500
 puts "active [.zrvp_client.isactive], online [.zrvp_client.isonline], last error: [.zrvp_client.lasterror]"
-puts [peer eof 1]
+puts [peer eof 2]
 endPeer

@@ -2,7 +2,8 @@
 // A streaming server for tests: every hook writes one line into `events`
 // ("connected", "error <text>", "mark <type> <frame> <description>", ...),
 // new clients get the animation, attachments and properties it holds, and
-// `whenError` runs after each error line.
+// `whenError` runs after each error line. Every line about a peer goes to
+// standard error, however close to the last one of its kind.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ public:
   ZRVPAttachmentMap attachments;
   ZRVPPropertyMap properties;
   std::function<void()> whenError;
+
+  RecordingServer() { peerLog().setInterval(0); }
 
   std::vector<std::string> takeEvents() {
     std::vector<std::string> e;

@@ -50,8 +50,8 @@ int listenOnTheProtocolPort(int backlog) {
 }  // namespace
 
 // On the protocol's own port; holds the port's CTest lock. The limits are
-// shortened here; the object's own are 10 s to connect and 5 s for the rest
-// of a begun greeting or packet.
+// shortened here; the object's own are 10 s to connect, 5 s for the greeting
+// after the connection was made and 5 s for the rest of a begun packet.
 TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   TclInterp interp;
   ClientRoot root;
@@ -76,7 +76,7 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   close(full);
   EXPECT_EQ(eval("set errors"), "{Error connecting to 127.0.0.1 on port 4161: Connection timed out}");
 
-  // A greeting that stops after two bytes.
+  // A greeting that stops after two bytes stalls.
   int listener = listenOnTheProtocolPort(5);
   ASSERT_GE(listener, 0) << "port 4161 is taken";
   eval("set errors {}");
@@ -88,9 +88,9 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "0");
   EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "1 {}");
   EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "0");
-  EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "0 {{Read error from server while reading header.}}");
+  EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "0 {{Greeting from server stalled for 0.1 seconds.}}");
   // The reason stays until the next connect.
-  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Read error from server while reading header.");
+  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Greeting from server stalled for 0.1 seconds.");
   EXPECT_TRUE(server.ended());
 
   // A packet that stops after its first bytes: reported, then disconnected;

@@ -157,7 +157,8 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
   EXPECT_FALSE(client.poll(true));
   EXPECT_FALSE(client.poll(false));
 
-  client.setReadLimit(100);
+  // The whole greeting is due within the read limit after the connection was made.
+  client.setReadLimit(300);
   struct Row {
     const char* what;
     std::string sent;
@@ -167,7 +168,7 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
       {"greeting", "zrvp", false, "established"},
       {"a wrong greeting", "ZRVP", false, "error Invalid header from server."},
       {"three bytes and the end", "zrv", true, "error Invalid header from server."},
-      {"stalls after two bytes", "zr", false, "error Read error from server while reading header."},
+      {"stalls after two bytes", "zr", false, "error Greeting from server stalled for 0.3 seconds."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -205,9 +206,8 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     client.takeEvents();
   }
 
-  // A server that accepts and never speaks: the greeting is due within the
-  // connect limit, counted from connect; the reason stays in linkError.
-  client.setConnectLimit(300);
+  // A server that accepts and never speaks stalls the greeting as well; the
+  // reason stays in linkError.
   {
     auto server = open(false);
     EXPECT_TRUE(client.linkError().isNull());
@@ -216,12 +216,11 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     EXPECT_FALSE(client.poll(true));
     EXPECT_GE(secondsSince(t0), 0.25);
     EXPECT_LT(secondsSince(t0), 2.0);
-    EXPECT_EQ(client.takeEvents(), Events{"error Read error from server while reading header."});
+    EXPECT_EQ(client.takeEvents(), Events{"error Greeting from server stalled for 0.3 seconds."});
     EXPECT_FALSE(client.isActive());
-    EXPECT_STREQ(client.linkError().chars(), "Read error from server while reading header.");
+    EXPECT_STREQ(client.linkError().chars(), "Greeting from server stalled for 0.3 seconds.");
     EXPECT_TRUE(server->ended());
   }
-  client.setConnectLimit(10000);
 
   // Nothing listening: refused at once.
   unsigned closedPort = port;

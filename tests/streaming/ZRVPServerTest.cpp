@@ -413,6 +413,46 @@ TEST_F(ZRVPServerTest, ABurstOfConnectionsIsAnsweredInOnePass) {
   EXPECT_TRUE(peers[0]->quiet());
 }
 
+TEST_F(ZRVPServerTest, LinesAboutPeersAreBoundedByKind) {
+  // Refusals past the cap, and the failed sends to peers that left before
+  // they were greeted: the first line of each kind at once, those that follow
+  // within the interval held back, and their count told by the next line of
+  // that kind once the interval has passed.
+  server.peerLog().setInterval(300);
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < ZRVPServer::kMaxClients + 10; ++i) peers.push_back(std::make_unique<Peer>(port));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients\n");
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  EXPECT_EQ(server.peerLog().heldBack("ZRVP: too many clients\n"), 9u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  Peer late(port);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZRVP: too many clients (9 more like this suppressed)\n");
+  EXPECT_TRUE(late.ended());
+
+  peers.clear();
+  while (server.clientCount() > 0) ASSERT_TRUE(server.poll(true));
+  server.takeEvents();
+  auto leaveAtOnce = [&](int count) {
+    std::vector<std::unique_ptr<Peer>> gone;
+    for (int i = 0; i < count; ++i) gone.push_back(std::make_unique<Peer>(port));
+    for (auto& peer : gone) peer->reset();
+    EXPECT_TRUE(server.poll(true));
+  };
+  testing::internal::CaptureStderr();
+  leaveAtOnce(5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "packet send error\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  testing::internal::CaptureStderr();
+  leaveAtOnce(1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "packet send error (4 more like this suppressed)\n");
+  EXPECT_EQ(server.clientCount(), 0);
+  EXPECT_TRUE(server.takeEvents().empty());
+}
+
 TEST_F(ZRVPServerTest, AFloodingClientStarvesNoOther) {
   // A client whose packets never run out, connected first, and one that
   // connects later: the passes take turns, so the later one is greeted and

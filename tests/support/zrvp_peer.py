@@ -35,6 +35,11 @@ standard output, so that a test script can drive it step by step:
                            closed: "greeted G closed C waiting W"
   flood N COUNT            send COUNT 5-byte packets (a joint detached) at
                            once on connection N: "sent"
+  churn COUNT MS [HEX...]  COUNT peers side by side, each for MS ms
+                           connecting, sending the bytes and closing with a
+                           reset, over and over: "churned N connections"
+                           (connects that failed are not counted); these
+                           connections are not numbered
   roundtrips N COUNT HEX...
                            COUNT times send the bytes and read one packet (5 s
                            at most): "COUNT round trips in S s", or "failed
@@ -53,6 +58,7 @@ import select
 import socket
 import struct
 import sys
+import threading
 import time
 
 conns = []
@@ -148,6 +154,38 @@ def sort_connections(first, count, ms):
     return "greeted %d closed %d waiting %d" % (greeted, closed, len(pending))
 
 
+def reset(sock):
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    sock.close()
+
+
+def churn(count, ms, data):
+    deadline = time.monotonic() + ms / 1000.0
+    made = [0] * count
+
+    def peer(index):
+        while time.monotonic() < deadline:
+            try:
+                sock = socket.create_connection(("127.0.0.1", 4161), timeout=1)
+            except OSError:
+                time.sleep(0.001)
+                continue
+            try:
+                if data:
+                    sock.sendall(data)
+            except OSError:
+                pass
+            reset(sock)
+            made[index] += 1
+
+    threads = [threading.Thread(target=peer, args=(i,)) for i in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return "churned %d connections" % sum(made)
+
+
 def round_trips(sock, count, data):
     start = time.monotonic()
     for i in range(count):
@@ -219,6 +257,8 @@ def run(words):
             sock.settimeout(None)
             conns.append(sock)
         return "connected %s" % args[0]
+    if command == "churn":
+        return churn(int(args[0]), int(args[1]), bytes(int(b, 16) for b in args[2:]))
     if command == "sort":
         return sort_connections(int(args[0]), int(args[1]), int(args[2]))
     sock = conns[int(args[0])]
@@ -261,8 +301,7 @@ def run(words):
         sock.close()
         return "closed"
     if command == "reset":
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        sock.close()
+        reset(sock)
         return "reset"
     if command == "flood":
         sock.sendall(b"\x00\x03j\x00\x00" * int(args[1]))

@@ -1,0 +1,51 @@
+#pragma once
+// ZRVPPeerLog writes the server's lines about its peers (refused, dropped,
+// failed sends, invalid packets) to a stream, at most one line of each kind
+// per interval (1 s), so that peers that churn or flood cannot fill a disk.
+// The first line of a kind goes out at once and as given; a line of that kind
+// within the interval after it is held back and counted, and the count is told
+// at the end of the next line of that kind that goes out:
+//   "packet send error (37 more like this suppressed)".
+// A kind is a fixed text, usually the line without its variable part. The log
+// does not own the stream.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class ZRVPPeerLog {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ZRVPPeerLog(FILE* stream = stderr) : stream_(stream) {}
+  ZRVPPeerLog(const ZRVPPeerLog&) = delete;
+  ZRVPPeerLog& operator=(const ZRVPPeerLog&) = delete;
+
+  void setStream(FILE* stream) { stream_ = stream; }
+  // The shortest time between two lines of one kind; 0 lets every line out.
+  void setInterval(long milliseconds) { intervalMs_ = milliseconds; }
+  long interval() const { return intervalMs_; }
+
+  // Writes `text` (which ends with its line end) unless a line of `kind` went
+  // out less than the interval before `now`. The count of lines held back goes
+  // before the text's final line ends. True when the text was written.
+  bool write(const char* kind, const std::string& text, Clock::time_point now);
+  bool write(const char* kind, const std::string& text) { return write(kind, text, Clock::now()); }
+  // A line that is its own kind.
+  bool write(const char* line) { return write(line, line); }
+  // Lines of the kind held back since the last one written.
+  uint64_t heldBack(const char* kind) const;
+
+private:
+  struct Kind {
+    std::string name;
+    Clock::time_point lastWritten;
+    uint64_t heldBack = 0;
+  };
+
+  FILE* stream_;
+  long intervalMs_ = 1000;
+  std::vector<Kind> kinds_;  // few: one per distinct line of the server
+};
