@@ -3,6 +3,7 @@
 // prompt, a command that spans lines at the "+ " prompt; "ztcl -v" tells the release. Results of interactive commands
 // go to standard output; the prompt and every other message to standard error.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -43,12 +44,11 @@ void flushTclStdout() {
 // Reads one line (a carriage return before its end dropped) of at most
 // `limit` bytes; a longer one is read to its end, and `line` is then empty with
 // tooLong set. Returns false at the end of input.
-bool readCommandLine(std::istream& in, size_t limit, std::string& line, bool& tooLong) {
-  std::streambuf* buffer = in.rdbuf();
+bool readCommandLine(FILE* in, size_t limit, std::string& line, bool& tooLong) {
   bool any = false;
   line.clear();
   tooLong = false;
-  for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+  for (int c; (c = getc_unlocked(in)) != EOF;) {
     any = true;
     if (c == '\n') break;
     if (tooLong) continue;
@@ -86,7 +86,7 @@ void RunInteractiveLoop(TclHandler* handler) {
   for (;;) {
     std::cerr << (command.empty() ? "ztcl> " : kContinuationPrompt) << std::flush;
     bool tooLong;
-    bool more = readCommandLine(std::cin, limit, line, tooLong);
+    bool more = readCommandLine(stdin, limit, line, tooLong);
     if (!more && command.empty()) return;
     if (more && !tooLong) {
       // The text holds the earlier lines, each with its line end.
