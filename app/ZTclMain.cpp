@@ -3,9 +3,11 @@
 // prompt, a command that spans lines at the "+ " prompt; "ztcl -v" tells the release. Results of interactive commands
 // go to standard output; the prompt and every other message to standard error.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <tcl.h>
 
@@ -13,6 +15,7 @@
 #include "base/KtEnv.h"
 #include "base/KtStr.h"
 #include "base/KtSystem.h"
+#include "shell/TclCommandBuffer.h"
 #include "shell/TclHandler.h"
 #include "shell/TclInterp.h"
 #include "shell/XtAppHolder.h"
@@ -39,27 +42,25 @@ void flushTclStdout() {
 }
 
 // Reads one line (a carriage return before its end dropped) of at most
-// `limit` bytes; a longer one is read to its end, and `line` is then null with
+// `limit` bytes; a longer one is read to its end, and `line` is then empty with
 // tooLong set. Returns false at the end of input.
-bool readCommandLine(std::istream& in, int limit, KtStr& line, bool& tooLong) {
-  std::string text;
-  std::streambuf* buffer = in.rdbuf();
+bool readCommandLine(FILE* in, size_t limit, std::string& line, bool& tooLong) {
   bool any = false;
+  line.clear();
   tooLong = false;
-  for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+  for (int c; (c = getc_unlocked(in)) != EOF;) {
     any = true;
     if (c == '\n') break;
     if (tooLong) continue;
-    if (int(text.size()) >= limit) {
+    if (line.size() >= limit) {
       tooLong = true;
-      text = std::string();
+      std::string().swap(line);
       continue;
     }
-    text += char(c);
+    line += char(c);
   }
   if (!any) return false;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  line = tooLong ? KtStr() : KtStr(text.c_str(), unsigned(text.size()));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
@@ -79,25 +80,31 @@ const char kContinuationPrompt[] = "+ ";
 // its result is the refusal.
 void RunInteractiveLoop(TclHandler* handler) {
   TclInterp* interp = handler->interp();
-  KtStr command;  // null while no command is open
+  const size_t limit = TclInterp::kMaxCommandLength;
+  TclCommandBuffer command;  // empty while no command is open
+  std::string line;
   for (;;) {
-    std::cerr << (command.isNull() ? "ztcl> " : kContinuationPrompt) << std::flush;
-    KtStr line;
+    std::cerr << (command.empty() ? "ztcl> " : kContinuationPrompt) << std::flush;
     bool tooLong;
-    bool more = readCommandLine(std::cin, TclInterp::kMaxCommandLength, line, tooLong);
-    if (!more && command.isNull()) return;
+    bool more = readCommandLine(stdin, limit, line, tooLong);
+    if (!more && command.empty()) return;
     if (more && !tooLong) {
-      if (!command.isNull() && int64_t(command.length()) + 1 + line.length() > TclInterp::kMaxCommandLength)
+      // The text holds the earlier lines, each with its line end.
+      if (!command.empty() && command.text().size() + line.size() > limit) {
         tooLong = true;
-      else
-        command = command.isNull() ? line : command + "\n" + line;
-      if (!tooLong && !TclInterp::commandComplete((command + "\n").chars())) continue;
+      } else {
+        command.appendLine(line.data(), line.size());
+        if (!command.complete()) continue;
+      }
     }
-    if (tooLong)
+    if (tooLong) {
+      command.clear();
       interp->setResult(TclInterp::kCommandTooLong);
-    else
-      interp->eval(command.chars());
-    command = KtStr();
+    } else {
+      std::string text = command.take();
+      text.pop_back();
+      interp->eval(text.c_str());
+    }
     flushTclStdout();
     std::cout << interp->resultChars() << "\n" << std::flush;
     if (!more) return;

@@ -350,19 +350,19 @@ void TclHandler::connectionOpened() {
 void TclHandler::connectionClosed() {}
 
 void TclHandler::handleLine(const KtStr& line) {
-  if (int64_t(pending_.length()) + line.length() > TclInterp::kMaxCommandLength) {
+  if (pending_.text().size() + size_t(line.length()) > size_t(TclInterp::kMaxCommandLength)) {
     lineTooLong();
     return;
   }
-  pending_.append(line).append("\n");
-  if (TclInterp::commandComplete(pending_.chars())) {
-    if (debug_) std::cerr << "command: '" << pending_.chars() << "'\n";
-    int code = interp_->recordAndEval(pending_.chars());
+  pending_.appendLine(line.chars(), size_t(line.length()));
+  if (pending_.complete()) {
+    std::string command = pending_.take();
+    if (debug_) std::cerr << "command: '" << command.c_str() << "'\n";
+    int code = interp_->recordAndEval(command.c_str());
     KtStr result = interp_->result();
     if (debug_) std::cerr << "result: " << result.chars() << "\n";
     writeResult(code, result);
     writePrompt();
-    pending_ = "";
   } else {
     write("+ ");
   }
@@ -370,7 +370,7 @@ void TclHandler::handleLine(const KtStr& line) {
 }
 
 void TclHandler::lineTooLong() {
-  pending_ = "";
+  pending_.clear();
   writeResult(TclInterp::kError, TclInterp::kCommandTooLong);
   writePrompt();
   KtGlobalMessages().clear();

@@ -21,6 +21,7 @@
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
+#include "shell/TclCommandBuffer.h"
 #include "shell/TclInterp.h"
 #include "shell/TclObject.h"
 #include "shell/TclSocketServer.h"
@@ -120,7 +121,7 @@ private:
     std::vector<KtStr> commands;
   };
 
-  KtStr pending_ = "";
+  TclCommandBuffer pending_;
   TclInterp* ownedInterp_ = nullptr;
   TclInterp* interp_ = nullptr;
   KtStr greeting_;

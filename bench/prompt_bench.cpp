@@ -1,0 +1,159 @@
+// Times commands typed over many lines at the ztcl prompt: "set y {", then
+// 500, 2,000, 16,000 and 17,000 lines of 1 KB, then "}; string length $y",
+// fed to a fresh ztcl on standard input. 17,000 lines pass the 16 MB limit,
+// so that command is refused; the lines after the refusal are comments.
+// Prints for each size the best wall and CPU seconds of a few runs
+// (interleaved), the same less a ztcl given empty input (start-up and
+// teardown), what ztcl answered, and the slope of log net time against log
+// lines from the 500-line row (1 is linear growth). A run past the time limit
+// is stopped and shown as such.
+//
+//   prompt_bench [--ztcl path] [--limit seconds] [--rounds n]
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Run {
+  double seconds = -1;  // -1: stopped at the limit or failed
+  double cpu = -1;
+  std::string answer;  // ztcl's standard output, cut
+};
+
+// Runs ztcl with the file as standard input; standard error (the prompts) is dropped.
+Run runZtcl(const std::string& ztcl, const std::string& input, const std::string& output, double limit) {
+  Run run;
+  double start = now();
+  pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    int in = open(input.c_str(), O_RDONLY);
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || null < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(null, 2);
+    execl(ztcl.c_str(), ztcl.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  bool stopped = false;
+  for (;;) {
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0) return run;
+    if (!stopped && now() - start > limit) {
+      kill(pid, SIGKILL);
+      stopped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  double seconds = now() - start;
+  if (stopped || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  run.seconds = seconds;
+  run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::ifstream in(output);
+  std::getline(in, run.answer);
+  return run;
+}
+
+// The command of `lines` lines of 1 KB; each is a comment when read alone.
+void writeInput(const std::string& path, int lines) {
+  std::ofstream out(path, std::ios::binary);
+  const std::string line = "# " + std::string(1021, 'x') + "\n";
+  out << "set y {\n";
+  for (int i = 0; i < lines; ++i) out << line;
+  out << "}; string length $y\n";
+}
+
+double slope(double t1, double t2, int n1, int n2) {
+  if (t1 <= 0 || t2 <= 0) return NAN;
+  return std::log(t2 / t1) / std::log(double(n2) / double(n1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string ztcl = ZTCL_PROGRAM;
+  double limit = 60;
+  int rounds = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--ztcl") == 0) ztcl = argv[i + 1];
+    if (std::strcmp(argv[i], "--limit") == 0) limit = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
+  }
+  char tmpl[] = "/tmp/prompt_benchXXXXXX";
+  if (!mkdtemp(tmpl)) {
+    perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = tmpl;
+  const std::vector<int> sizes = {0, 500, 2000, 16000, 17000};
+  for (int n : sizes) writeInput(dir + "/in" + std::to_string(n), n);
+  {
+    std::ofstream(dir + "/empty");
+  }
+
+  std::printf("ztcl: %s\n", ztcl.c_str());
+  // The best of the rounds; a size stopped at the limit is not run again.
+  std::vector<Run> best(sizes.size());
+  Run bare;
+  for (int round = 0; round < rounds; ++round) {
+    Run r = runZtcl(ztcl, dir + "/empty", dir + "/out", limit);
+    if (r.seconds >= 0 && (bare.seconds < 0 || r.seconds < bare.seconds)) bare = r;
+    for (size_t i = 1; i < sizes.size(); ++i) {
+      if (round > 0 && best[i].seconds < 0) continue;
+      r = runZtcl(ztcl, dir + "/in" + std::to_string(sizes[i]), dir + "/out", limit);
+      if (r.seconds >= 0 && (best[i].seconds < 0 || r.seconds < best[i].seconds)) best[i] = r;
+    }
+  }
+  std::printf("empty input: %.3f s wall, %.3f s cpu\n", bare.seconds, bare.cpu);
+  std::printf("%7s %8s %9s %9s %9s %9s %7s %7s  %s\n", "lines", "MB", "wall s", "cpu s", "net wall", "net cpu",
+              "slope", "cpu", "answer");
+  double firstWall = -1, firstCpu = -1;
+  for (size_t i = 1; i < sizes.size(); ++i) {
+    const Run& r = best[i];
+    const int n = sizes[i];
+    const double mb = (8.0 + 1024.0 * n + 20.0) / (1024.0 * 1024.0);
+    if (r.seconds < 0) {
+      std::printf("%7d %8.2f  stopped at %.0f s or failed\n", n, mb, limit);
+      continue;
+    }
+    const double wall = std::max(r.seconds - bare.seconds, 1e-4);
+    const double cpu = std::max(r.cpu - bare.cpu, 1e-4);
+    std::printf("%7d %8.2f %9.3f %9.3f %9.3f %9.3f", n, mb, r.seconds, r.cpu, wall, cpu);
+    if (i > 1 && firstWall > 0)
+      std::printf(" %7.2f %7.2f", slope(firstWall, wall, sizes[1], n), slope(firstCpu, cpu, sizes[1], n));
+    else
+      std::printf(" %7s %7s", "", "");
+    std::printf("  %s\n", r.answer.c_str());
+    if (i == 1) {
+      firstWall = wall;
+      firstCpu = cpu;
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

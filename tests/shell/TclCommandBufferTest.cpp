@@ -1,0 +1,199 @@
+#include "shell/TclCommandBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shell/TclInterp.h"
+
+namespace {
+
+// Appends the line and checks the buffer's answer against Tcl's over the whole
+// text. Counts in *wasted the times Tcl was asked and said incomplete: the
+// scan could not tell.
+void appendAndCompare(TclCommandBuffer& buffer, const std::string& line, int* wasted) {
+  buffer.appendLine(line.data(), line.size());
+  int before = buffer.tclChecks();
+  bool complete = buffer.complete();
+  ASSERT_EQ(complete, TclInterp::commandComplete(buffer.text().c_str())) << "text: [" << buffer.text() << "]";
+  if (!complete && buffer.tclChecks() > before) ++*wasted;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    lines.push_back(text.substr(from, at - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+// Random texts over the alphabet, cut into lines at their line ends, fed line
+// by line; after a complete answer the buffer is emptied as the prompt does,
+// or (every other text) kept growing. Answers the count of wasted checks.
+int compareRandomTexts(const std::string& alphabet, int texts, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  int wasted = 0;
+  for (int t = 0; t < texts; ++t) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += alphabet[pick(random)];
+    TclCommandBuffer buffer;
+    for (const std::string& line : splitLines(text)) {
+      appendAndCompare(buffer, line, &wasted);
+      if (testing::Test::HasFatalFailure()) return wasted;
+      if (t % 2 == 0 && buffer.complete()) buffer.clear();
+    }
+  }
+  return wasted;
+}
+
+}  // namespace
+
+// Tricky texts, line by line: the buffer agrees with Tcl after every line, and
+// asks Tcl only where the text may be complete.
+TEST(TclCommandBuffer, AgreesWithTclOnTrickyTexts) {
+  const char* const texts[] = {
+      "set x {a\nb}",
+      "set x {a {b} \\}\n}\n}",
+      "set x \"a\nb\\\"\nc\"",
+      "puts [list a\n[list b\n]\n]",
+      "puts a \\\n  b \\\n\n",
+      "puts a\\\nb",
+      "puts {a}\\\nb",
+      "# comment \\\n still comment {\nputs a",
+      "# comment \\\\\nputs a",
+      "\\\n",
+      " \\\n",
+      "puts a;\\\n#c",
+      "set x {a}b {\n",
+      "set x \"a\"b {\n",
+      "\"a\"]",
+      "[\"a\"]",
+      "puts [# comment ]\n]",
+      "puts [a;# c\n]",
+      "puts {*}{a\nb}",
+      "puts {*}\"a\nb\"",
+      "puts {*}[list a\nb]",
+      "puts {*}{*}{a\n}",
+      "puts {*}\\\na",
+      "puts {*}\\{a\n",
+      "puts [list {*}]\n",
+      "puts {\\\n}",
+      "set a(\n",
+      "puts $a(b\nc)",
+      "puts $(\n)",
+      "puts $::(\n)",
+      "puts $a:::b(\n)",
+      "puts $a:b(\n",
+      "puts $:(\n",
+      "puts ${a[}\n",
+      "puts ${a\nb}",
+      "puts \"${a\"}\"",
+      "puts $a([list\n])",
+      "puts \"$a(\"\n)\"",
+      "puts \"[set a \"\n\"]\"",
+      "puts a]",
+      "puts \\[a",
+      "puts \"\\[a",
+      "puts {\\{}",
+      ";;#c {\n",
+      "\t\v\f\rputs {\r\n}",
+      "puts {a}\t{b\n}",
+      "puts a\\ b {\n}",
+      "if {1} {\n  puts [string repeat \"a\" 3]\n} else {\n  # not ]\n}",
+      "proc p {} {\n  return \"x\n}\n",
+  };
+  int wasted = 0;
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TclCommandBuffer buffer;
+    for (const std::string& line : splitLines(text)) {
+      appendAndCompare(buffer, line, &wasted);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_EQ(wasted, 0);
+}
+
+TEST(TclCommandBuffer, AgreesWithTclOnRandomTexts) {
+  EXPECT_EQ(compareRandomTexts("{}[]\"\\;# \na", 40000, 71), 0);
+  // Variable names, array indices and braced names.
+  EXPECT_EQ(compareRandomTexts("{}[]\"\\;# \na$():", 40000, 72), 0);
+}
+
+// A byte from 128 up after a variable name (whether it continues the name
+// depends on the Tcl release) or nesting deeper than the scan follows: Tcl
+// decides, and the answers still agree.
+TEST(TclCommandBuffer, LeavesToTclWhatItCannotFollow) {
+  int wasted = 0;
+  const std::string deep = "puts " + std::string(5000, '[') + "\n" + std::string(5000, ']');
+  for (const std::string& text : {std::string("puts $a\xc3\xa9(\nb\n)\n"), std::string("puts $\xc5\x81(\n)"), deep}) {
+    TclCommandBuffer buffer;
+    for (const std::string& line : splitLines(text)) {
+      appendAndCompare(buffer, line, &wasted);
+      if (HasFatalFailure()) return;
+    }
+  }
+  compareRandomTexts("{}[]\"\\; \na$(\xc3\xa9", 5000, 73);
+}
+
+// A command open over thousands of lines is collected with one question to
+// Tcl, at its last line; so is each form of a line that continues a command.
+TEST(TclCommandBuffer, AsksTclOnceWhereTheCommandMayEnd) {
+  const std::string kilobyte(1023, 'x');
+  struct Row {
+    const char* first;
+    std::string middle;
+    const char* last;
+  } rows[] = {
+      {"set y {", kilobyte, "}"},
+      {"set y \"", kilobyte, "\""},
+      {"set y [list", kilobyte, "]"},
+      {"puts a \\", kilobyte + " \\", "b"},
+      {"# note \\", kilobyte + " \\", "end"},
+      {"set y {", "{" + kilobyte + "}", "}"},
+      {"puts $a(", kilobyte, ")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.first);
+    TclCommandBuffer buffer;
+    buffer.appendLine(row.first, strlen(row.first));
+    for (int i = 0; i < 2000; ++i) buffer.appendLine(row.middle.data(), row.middle.size());
+    EXPECT_FALSE(buffer.complete());
+    EXPECT_EQ(buffer.tclChecks(), 0);
+    buffer.appendLine(row.last, strlen(row.last));
+    EXPECT_TRUE(buffer.complete());
+    EXPECT_EQ(buffer.tclChecks(), 1);
+    EXPECT_GT(buffer.text().size(), 2000 * kilobyte.size());
+  }
+}
+
+// Each line is read up to its first NUL byte; take hands the text over and
+// starts afresh, also after a syntax error or a line the scan left to Tcl.
+TEST(TclCommandBuffer, TextAndReset) {
+  TclCommandBuffer buffer;
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_TRUE(buffer.complete());
+  buffer.appendLine("set a {\0b", 9);
+  EXPECT_EQ(buffer.text(), "set a {\n");
+  buffer.appendLine("x}", 2);
+  EXPECT_TRUE(buffer.complete());
+  EXPECT_EQ(buffer.take(), "set a {\nx}\n");
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(buffer.tclChecks(), 0);
+
+  for (const char* line : {"puts {a}b {", "puts $\xc3\xa9("}) {
+    buffer.appendLine(line, strlen(line));
+    buffer.complete();
+    buffer.clear();
+    buffer.appendLine("set b {", 7);
+    EXPECT_FALSE(buffer.complete());
+    EXPECT_EQ(buffer.tclChecks(), 0) << line;
+    buffer.clear();
+  }
+}
