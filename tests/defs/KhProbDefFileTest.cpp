@@ -466,7 +466,7 @@ TEST(KhProbDefFile, SaveRefusesWhatCouldNotBeReadBack) {
       {"leading quote", [](KhProbDef& d) { d.addBodyMap("\"x", kKhReferenceSystemZero, 2); },
        "The name \"\"x\" cannot be written in a name field."},
       {"line end", [](KhProbDef& d) { d.appendRealMarker(KhPDDRealMarker(2, 1, "a\nb")); },
-       "The name \"a\nb\" cannot be written in a name field."},
+       "The name \"a\\nb\" cannot be written in a name field."},
       {"missing variable", [](KhProbDef& d) { d.findBodyByName("Hips")->setTransformMap(5, 3); },
        "Transformation 6 of body Hips refers to system variable 3; the highest system variable is 2."},
       {"term count",

@@ -498,12 +498,17 @@ TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
 }
 
 TEST(KtMetaDataTag, PathNamesTheFileCannotCarryAreRefused) {
-  const char* const paths[] = {"",    "a..b", ".a",  "a.",  "a b", "a\tb", "a\nb", "a:b",
-                               "a{b", "a}b",  "#a",  "a.#b", "a\rb", " a",  "}"};
-  for (const char* path : paths) {
-    SCOPED_TRACE(path);
-    EXPECT_FALSE(KtMetaDataTag::checkPathNames(path));
-    EXPECT_EQ(takeMessages(), std::string("Invalid tag path '") + path +
+  // The message shows control characters escaped.
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {{"", ""},         {"a..b", "a..b"}, {".a", ".a"},     {"a.", "a."},     {"a b", "a b"},
+               {"a\tb", "a\\tb"}, {"a\nb", "a\\nb"}, {"a:b", "a:b"},   {"a{b", "a{b"},   {"a}b", "a}b"},
+               {"#a", "#a"},     {"a.#b", "a.#b"}, {"a\rb", "a\\rb"}, {" a", " a"},     {"}", "}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_FALSE(KtMetaDataTag::checkPathNames(c.path));
+    EXPECT_EQ(takeMessages(), std::string("Invalid tag path '") + c.shown +
                                   "': a name is empty, holds white space, ':', '{' or '}', or starts with '#'.");
   }
 }
