@@ -236,6 +236,7 @@ TEST(KhProbDefFile, ReadErrorsStackNewestFirst) {
       {"artificial other body", replaced(s, empty, "  1\n    2   3   1.000    Hips                    \"Hips\"x"),
        "Unable to read Artificial marker other body name. | No space after closing quote around body name Hips.\n"},
       {"unexpected tag", s + "FOO: 1\n", "Unexpected key word \"FOO\"."},
+      {"unexpected tag with control characters", s + "F\x1bO\x7f: 1\n", "Unexpected key word \"F\\x1bO\\x7f\"."},
       {"no file name", s + "INCLUDE {\n  BODY_ID_OFFSET: 1\n}\n",
        "Unable to read INCLUDE section. | No FILE_NAME specified."},
       {"bad offset", s + "include {\n  FILE_NAME: x.pd\n  BODY_ID_OFFSET: abc\n}\n",

@@ -393,6 +393,10 @@ TEST(KtMetaDataTag, ReadErrorsKeepWhatWasRead) {
       {"missing brace", "first: 1\nblock {\n  inner: 2\n", "Hit end of file without reading '}' for tag block",
        "first: 1\n"},
       {"no separator", "first: 1\njust words\nlast: 2\n", "No ':' or '{' following tag 'just words'.", "first: 1\n"},
+      // Control characters of the file show escaped.
+      {"carriage return in a tag", "first: 1\na\rb\nlast: 2\n", "No ':' or '{' following tag 'a\\rb'.", "first: 1\n"},
+      {"escape sequence in a tag", "first: 1\n\x1b[2Jx\x7f {\n",
+       "Hit end of file without reading '}' for tag \\x1b[2Jx\\x7f", "first: 1\n"},
       {"huge instance", "first: 1\ncam5000000: 1\nlast: 2\n",
        "Instance number of tag 'cam5000000' exceeds the limit of 10000.", "first: 1\n"},
       {"error inside a block", "b {\n  ok: 1\n  bad\n}\nlast: 2\n", "No ':' or '{' following tag 'bad'.",

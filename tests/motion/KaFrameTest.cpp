@@ -410,6 +410,7 @@ TEST(KaFrame, ReadTextRefuses) {
       {" Results for frame -4\nx\n", 0, "Invalid frame id -4."},
       {" Results for frame xx\nx\n", 0, "Error reading file."},
       {" Results for frame 3    xyz \nx\n", 0, "Unable to convert \"xyz\" to timecode."},
+      {" Results for frame 3    \x1b[2J10:00\x7f\nx\n", 0, "Unable to convert \"\\x1b[2J10:00\\x7f\" to timecode."},
       {" Results for frame 3\n", 0, "Unexpected end of file encountered."},
       {" Results for frame 3\n:a \"x\" \n", 0, "Unable to read tag value pair. | Invalid tag."},
       {" Results for frame 3\n:a b c\n", 0, "Unable to read tag value pair. | Invalid tag."},

@@ -506,6 +506,10 @@ TEST(KaMotionFile, FileQueries) {
   EXPECT_FALSE(KaReadMotionFileCounts(missing.c_str(), frames, vars));
   EXPECT_EQ(takeMessages(), "Unable to open file '" + missing + "'. | Unable to open \"" + missing +
                                 "\". | File does not exist.");
+  // A name's control characters show escaped.
+  EXPECT_FALSE(KaReadMotionFileCounts((dir / "no\rne.mot").c_str(), frames, vars));
+  EXPECT_EQ(takeMessages(), "Unable to open file '" + (dir / "no\\rne.mot") + "'. | Unable to open \"" +
+                                (dir / "no\\rne.mot") + "\". | File does not exist.");
   EXPECT_FALSE(KaReadMotionFileCounts(fixture("predicted.pmot").c_str(), frames, vars));
   EXPECT_EQ(takeMessages(), "Unable to read file '" + fixture("predicted.pmot") +
                                 "'. | Not a valid Kem System Variable File. | Unable to validate datafile header. | "
