@@ -14,6 +14,7 @@
 #include "base/KtEnv.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 
 namespace {
@@ -97,8 +98,8 @@ KtStr KtFindApplication(const KtStr& name) {
     for (KtStr entry; !(entry = entries.nextToken(":")).isNull();)
       if (holds(entry)) return entry;
   }
-  std::cerr << "Couldn't find application " << (name.isNull() ? "" : name.chars()) << "\n";
-  for (const KtStr& dir : tried) std::cerr << "  looked in " << dir.chars() << "\n";
+  std::cerr << "Couldn't find application " << KtEscapeForMessage(name).chars() << "\n";
+  for (const KtStr& dir : tried) std::cerr << "  looked in " << KtEscapeForMessage(dir).chars() << "\n";
   return KtStr();
 }
 
@@ -116,7 +117,7 @@ bool KtRunApplication(const KtStr& commandLine) {
   std::vector<std::string> args{path.chars()};
   for (KtStr word; !(word = rest.nextToken(kWordDelimiters)).isNull();) args.push_back(word.chars());
   if (spawnDetached(path.chars(), args) != 0) {
-    std::cerr << "Couldn't execute " << (commandLine.isNull() ? "" : commandLine.chars()) << "\n";
+    std::cerr << "Couldn't execute " << KtEscapeForMessage(commandLine).chars() << "\n";
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 
 namespace {
@@ -56,7 +57,9 @@ mode_t currentUmask() {
   return mask;
 }
 
-void pushUnwritable(const char* target) { KtPushError("File \"%s\" is unwritable.", target); }
+void pushUnwritable(const char* target) {
+  KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(target).chars());
+}
 
 // The temporary files of the saves now open, for the handler of the signals
 // that end the program: each slot holds a path of its own or null. A save
@@ -135,7 +138,7 @@ int KtAtomicFile::create(const char* target, mode_t newMode) {
   struct stat st;
   if (stat(resolved_.chars(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
-      KtPushError("\"%s\" is not a regular file.", target);
+      KtPushError("\"%s\" is not a regular file.", KtEscapeForMessage(target).chars());
       pushUnwritable(target);
       return -1;
     }
@@ -189,7 +192,7 @@ bool KtAtomicFile::commit() {
   if (!ok) {
     unlink(tempPath_.chars());
     KtPushErrorStr(KtErrorText(error));
-    KtPushError("Unable to replace \"%s\".", target_.chars());
+    KtPushError("Unable to replace \"%s\".", KtEscapeForMessage(target_).chars());
   }
   forgetOpenSave(slot_);
   slot_ = -1;

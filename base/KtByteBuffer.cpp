@@ -16,6 +16,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 
 extern char** environ;
 
@@ -133,7 +134,7 @@ bool KtExtractUuencodedFile(const char* const* lines, bool gunzip) {
     return false;
   }
   if (leavesDirectory(fileName)) {
-    KtPushError("Invalid built-in file name \"%s\".", fileName.chars());
+    KtPushError("Invalid built-in file name \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   KtStr target = KtStripCompressionExt(fileName.chars());
@@ -148,16 +149,16 @@ bool KtExtractUuencodedFile(const char* const* lines, bool gunzip) {
   if (!dir.isNull() && dir.length() > 0) {
     if (KtIsDirectory(dir.chars())) {
       if (!KtIsExecutable(dir.chars())) {
-        KtPushError("Insufficient privileges to write to %s.", dir.chars());
+        KtPushError("Insufficient privileges to write to %s.", KtEscapeForMessage(dir).chars());
         return false;
       }
     } else if (KtFileExists(dir.chars())) {
-      KtPushError("File %s is in the way.", dir.chars());
+      KtPushError("File %s is in the way.", KtEscapeForMessage(dir).chars());
       return false;
     } else {
       KtStr full = KtCurrentDir() + "/" + dir;
       if (!KtMakeDirs(full)) {
-        KtPushError("Unable to create %s.", full.chars());
+        KtPushError("Unable to create %s.", KtEscapeForMessage(full).chars());
         return false;
       }
     }
@@ -167,7 +168,7 @@ bool KtExtractUuencodedFile(const char* const* lines, bool gunzip) {
 
   KtOFStream out(fileName.chars(), std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out.is_open()) {
-    KtPushErrorStr(KtStr("Couldn't create ") + fileName);
+    KtPushErrorStr(KtStr("Couldn't create ") + KtEscapeForMessage(fileName));
     return false;
   }
   unsigned char bytes[64];
@@ -178,7 +179,7 @@ bool KtExtractUuencodedFile(const char* const* lines, bool gunzip) {
   }
   if (!out.closeChecked()) {
     KtUnlink(fileName.chars());
-    KtPushError("Unable to write %s.", fileName.chars());
+    KtPushError("Unable to write %s.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   KtCheckReadable(fileName.chars());
@@ -188,7 +189,7 @@ bool KtExtractUuencodedFile(const char* const* lines, bool gunzip) {
       // Leave nothing half-done behind, so that the next start writes it again.
       KtUnlink(target.chars());
       KtUnlink(fileName.chars());
-      KtPushError("Unable to decompress %s.", fileName.chars());
+      KtPushError("Unable to decompress %s.", KtEscapeForMessage(fileName).chars());
       return false;
     }
     struct stat st;
@@ -218,7 +219,7 @@ bool KtWriteByteBuffer(const KtByteBuffer& buffer, const char* path) {
     return false;
   }
   if (!writeAll(fd, buffer.begin(), buffer.size()) || !file.commit()) {
-    KtPushError("Unable to write \"%s\".", path);
+    KtPushError("Unable to write \"%s\".", KtEscapeForMessage(path).chars());
     return false;
   }
   return true;
@@ -247,7 +248,7 @@ bool KtReadFileBytes(KtByteBuffer& buffer, const char* path) {
   close(fd);
   if (!ok) {
     buffer.clear();
-    KtPushError("Unable to read \"%s\".", path);
+    KtPushError("Unable to read \"%s\".", KtEscapeForMessage(path).chars());
   }
   return ok;
 }

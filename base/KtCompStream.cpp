@@ -39,7 +39,7 @@ const KtCommandSpec kDecompressors[] = {{"Z", "uncompress", "-c"}, {"gz", "gunzi
 const KtCommandSpec* findCommand(const KtCommandSpec (&table)[3], const KtStr& kind) {
   for (const KtCommandSpec& entry : table)
     if (kind == entry.kind) return &entry;
-  KtPushError("Unknown compression extension '%s'.", kind.isNull() ? "" : kind.chars());
+  KtPushError("Unknown compression extension '%s'.", KtEscapeForMessage(kind).chars());
   return nullptr;
 }
 
@@ -171,7 +171,7 @@ KtStr takeCommandOutput(int& fd) {
   ::close(fd);
   fd = -1;
   text.trimLeft().trimRight();
-  return KtQuoteForMessage(text);
+  return KtQuoteForMessage(text, true);
 }
 
 // Waits for the child; true when its status counts as success. A failure
@@ -186,7 +186,7 @@ bool waitForChild(pid_t pid, int& errFd, const KtStr& command, const KtStr& file
   int waitError = errno;
   KtStr said = takeCommandOutput(errFd);
   const char* cmd = command.chars();
-  const char* file = fileName.chars();
+  KtStr file = KtEscapeForMessage(fileName);
   if (r >= 0 && WIFEXITED(status)) {
     int code = WEXITSTATUS(status);
     // compress says 2 when the data did not shrink; its output is still valid.
@@ -198,9 +198,9 @@ bool waitForChild(pid_t pid, int& errFd, const KtStr& command, const KtStr& file
   if (r < 0)
     pushSystemError(waitError);
   else if (WIFEXITED(status))
-    KtPushError("Command '%s' failed on \"%s\" with exit status %d.", cmd, file, WEXITSTATUS(status));
+    KtPushError("Command '%s' failed on \"%s\" with exit status %d.", cmd, file.chars(), WEXITSTATUS(status));
   else if (WIFSIGNALED(status))
-    KtPushError("Command '%s' on \"%s\" was ended by signal %d.", cmd, file, WTERMSIG(status));
+    KtPushError("Command '%s' on \"%s\" was ended by signal %d.", cmd, file.chars(), WTERMSIG(status));
   KtPushError(reading ? "Unable to decompress file." : "Unable to compress file.");
   return false;
 }
@@ -253,7 +253,7 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
   KtStr commandPath;
   if (!KtCommandOnPath(entry->name, &commandPath)) {
     KtPushError("Cannot find command '%s' to compress\n'%s'.\nThis command needs to be in your path.", entry->name,
-                name);
+                KtEscapeForMessage(name).chars());
     return false;
   }
   // Appending writes to the file itself; anything else replaces it as a whole.
@@ -263,7 +263,7 @@ bool KtCompOFStream::startCompressor(const char* name, const KtStr& kind, std::i
     fileFd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fileFd < 0) {
       pushSystemError(errno);
-      KtPushError("File \"%s\" is unwritable.", name);
+      KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(name).chars());
       return false;
     }
   } else {
@@ -381,7 +381,7 @@ void KtCompIFStream::open(const char* name, std::ios::openmode mode) {
   KtIFStream::open(path.chars(), mode);
   if (!is_open() && !mark.newError()) {
     pushSystemError(errno);
-    KtPushError("Unable to open \"%s\".", path.chars());
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(path).chars());
   }
 }
 
@@ -391,7 +391,7 @@ bool KtCompIFStream::startDecompressor(const char* path, const KtStr& kind) {
   KtStr commandPath;
   if (!KtCommandOnPath(entry->name, &commandPath)) {
     KtPushError("Cannot find command '%s' to uncompress\n'%s'.\nThis command needs to be in your path.", entry->name,
-                path);
+                KtEscapeForMessage(path).chars());
     return false;
   }
   KtMessageMark mark;

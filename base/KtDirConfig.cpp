@@ -8,6 +8,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "base/KtTaggedText.h"
 
 namespace {
@@ -81,7 +82,7 @@ void KtLoadDirConfig(KtList<KtStr>& list, const KtStr& dir) {
   if (in.is_open())
     readConfig(in, list);
   else
-    KtPushError("Unable to open \"%s\".", path.chars());
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(path).chars());
   KtFlushMessages();
 }
 
@@ -90,7 +91,7 @@ void KtSaveDirConfig(const KtList<KtStr>& list, const KtStr& dir) {
   if (KtCheckWritable(path.chars())) {
     KtOFStream out(path.chars(), std::ios::out | std::ios::trunc);
     if (!out.is_open()) {
-      KtPushError("Unable to save file \"%s\".", path.chars());
+      KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(path).chars());
     } else {
       // The names follow only a good header; messages left on the stack by
       // the caller do not keep them out of the file.
@@ -103,7 +104,7 @@ void KtSaveDirConfig(const KtList<KtStr>& list, const KtStr& dir) {
         }
         out << "}\n";
       }
-      if (!out.closeChecked() || !ok) KtPushError("Unable to save file \"%s\".", path.chars());
+      if (!out.closeChecked() || !ok) KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(path).chars());
     }
   }
   KtFlushMessages();

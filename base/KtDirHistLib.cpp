@@ -206,13 +206,13 @@ void KtDirHistLib::load() {
   }
   KtIFStream in(path_.chars());
   if (!in.is_open()) {
-    KtPushError("Unable to open \"%s\".", path_.chars());
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(path_).chars());
     return;
   }
   KtMessageMark mark;
   read(in);
   if (mark.newError()) {
-    KtPushError("Unable to read \"%s\".", path_.chars());
+    KtPushError("Unable to read \"%s\".", KtEscapeForMessage(path_).chars());
     clear();
   }
 }
@@ -276,7 +276,7 @@ KtDirHistLib::Context* KtDirHistLib::readContext(const KtStr& body) const {
 // ---- writing ----
 
 void KtDirHistLib::warnUnsaved() const {
-  KtPushWarning("Unable to save file \"%s\".", path_.chars());
+  KtPushWarning("Unable to save file \"%s\".", KtEscapeForMessage(path_).chars());
   KtFlushMessages();
 }
 

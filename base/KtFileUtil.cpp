@@ -156,12 +156,12 @@ bool KtCheckWritable(const char* path) {
     if (dir.isNull() || dir.length() == 0) dir = "/";
     if (KtFileExists(dir.chars())) {
       if (KtIsWritable(dir.chars())) return true;
-      KtPushError("Insufficient access to create file in \"%s\".  Check permissions.", dir.chars());
+      KtPushError("Insufficient access to create file in \"%s\".  Check permissions.", KtEscapeForMessage(dir).chars());
     } else {
-      KtPushError("Parent directory \"%s\" does not exist.", dir.chars());
+      KtPushError("Parent directory \"%s\" does not exist.", KtEscapeForMessage(dir).chars());
     }
   }
-  KtPushError("File \"%s\" is unwritable.", path);
+  KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(path).chars());
   return false;
 }
 
@@ -365,14 +365,14 @@ KtStr KtFindExecutableOnPath(const KtStr& name) {
 bool KtCopyFile(const char* source, const char* target) {
   int in = KtOpenRegularFile(source);
   if (in < 0) {
-    KtPushErrorStr(KtStr("Couldn't open ") + source);
+    KtPushErrorStr(KtStr("Couldn't open ") + KtEscapeForMessage(source));
     return false;
   }
   // The target is replaced only by a complete copy.
   KtAtomicFile copy;
   int out = copy.create(target, 0644);
   if (out < 0) {
-    KtPushErrorStr(KtStr("Couldn't create ") + target);
+    KtPushErrorStr(KtStr("Couldn't create ") + KtEscapeForMessage(target));
     close(in);
     return false;
   }

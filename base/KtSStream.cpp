@@ -12,6 +12,7 @@
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSystem.h"
@@ -105,7 +106,7 @@ void KtOFStream::open(const char* name, std::ios::openmode mode) {
     std::ofstream::open(name, mode);
     if (!is_open()) {
       KtPushErrorStr(KtErrorText(errno));
-      KtPushError("File \"%s\" is unwritable.", name);
+      KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(name).chars());
     }
     return;
   }
@@ -116,7 +117,7 @@ bool KtOFStream::openTemporary(std::ios::openmode mode) {
   std::ofstream::open(KtDescriptorPath(save_.fd()).chars(), mode | std::ios::out | std::ios::trunc);
   if (is_open()) return true;
   KtPushErrorStr(KtErrorText(errno));
-  KtPushError("File \"%s\" is unwritable.", save_.target().chars());
+  KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(save_.target()).chars());
   save_.discard();
   return false;
 }

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 
 namespace {
@@ -542,7 +543,8 @@ bool KtSocket::connect(const char* host, unsigned port, long limitMs) {
     }
   }
   int herr = h_errno;
-  std::string msg = std::string("Error connecting to ") + host + " on port " + std::to_string(port);
+  std::string msg = std::string("Error connecting to ") + KtEscapeForMessage(host).chars() + " on port " +
+                    std::to_string(port);
   if (herr != 0) {
     char text[256];
     HostErrorText(text, sizeof text);

@@ -144,12 +144,44 @@ int KtStr::compareLocale(const KtStr& other) const {
 
 // ---- quoting in messages ----
 
-KtStr KtQuoteForMessage(const KtStr& text) {
-  if (text.isNull() || text.length() <= kKtMessageQuoteLength) return text;
+KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks) {
+  if (text.isNull()) return text;
+  if (text.length() <= kKtMessageQuoteLength) return KtEscapeForMessage(text, keepLineBreaks);
   int n = kKtMessageQuoteLength;
   // Back up over continuation bytes to the start of the character that is cut.
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.left(n) + "...";
+  return KtEscapeForMessage(text.left(n), keepLineBreaks) + "...";
+}
+
+KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks) {
+  if (text.isNull()) return KtStr("");
+  const char* s = text.chars();
+  size_t n = size_t(text.length());
+  auto isControl = [keepLineBreaks](unsigned char c) {
+    return (c < 0x20 && !(keepLineBreaks && c == '\n')) || c == 0x7f;
+  };
+  size_t i = 0;
+  while (i < n && !isControl(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == n) return text;
+  static const char kHex[] = "0123456789abcdef";
+  std::string out(s, i);
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!isControl(c)) {
+      out += char(c);
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return KtStr(out.data(), unsigned(out.size()));
 }
 
 // ---- numbered names ----

@@ -27,8 +27,16 @@ KtStr KtExpandEnvVars(const KtStr& text);
 const int kKtMessageQuoteLength = 200;
 // The text as a message quotes it: whole up to kKtMessageQuoteLength
 // characters, else its first ones (never splitting a UTF-8 character)
-// followed by "...". The null string stays null.
-KtStr KtQuoteForMessage(const KtStr& text);
+// followed by "...", and then escaped as KtEscapeForMessage escapes it, so
+// that the cut never splits an escape. With keepLineBreaks a line end stays
+// a line end. The null string stays null.
+KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks = false);
+// The text with every control character (bytes 0x00 to 0x1f and 0x7f)
+// written as an escape a terminal shows as it stands: "\r", "\n", "\t",
+// any other as "\x" and two hex digits ("\x0b", "\x7f"); other bytes, UTF-8
+// included, unchanged. For names a caller gave, which are never cut. The
+// null string gives "", so that the result can always go to a "%s".
+KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks = false);
 
 // ---- numbered names ----
 

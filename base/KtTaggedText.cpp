@@ -165,7 +165,9 @@ bool readBlockBody(std::istream& in, const KtStr& tag, KtStr& value) {
       if (c == '#')
         while (c != kEnd && !isLineEnd(c)) c = src.next();
       if (c != kEnd && !isLineEnd(c)) {
-        KtPushError("Invalid character ('%c') trailing '%c' for '%s'.", c, '}', KtQuoteForMessage(tag).chars());
+        char found = char(c);
+        KtPushError("Invalid character ('%s') trailing '%c' for '%s'.", KtEscapeForMessage(KtStr(&found, 1)).chars(),
+                    '}', KtQuoteForMessage(tag).chars());
         return false;
       }
       if (--depth == 0) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -261,7 +262,8 @@ bool KtTimecodeParse(const KtStr& text, KtTimecode& tc, float& fraction, bool& d
     if (rate.empty()) return fail(report, "No value given for timecode frame rate.");
     int v = 0;
     if (!KtStr(rate.c_str()).toInt(v) || v < 1)
-      return fail(report, "Invalid value \"%s\" given for timecode frame rate.", rate.c_str());
+      return fail(report, "Invalid value \"%s\" given for timecode frame rate.",
+                  KtEscapeForMessage(rate.c_str()).chars());
     if (v > 30) return fail(report, "The timecode frame rate cannot be greater than %d.", 30);
     fps = v;
     rest.erase(slash);
@@ -278,7 +280,8 @@ bool KtTimecodeParse(const KtStr& text, KtTimecode& tc, float& fraction, bool& d
     long v = strtol(p, &end, 10);
     if (end == p) {
       std::string bad(p, strcspn(p, ":"));
-      if (!bad.empty()) return fail(report, "Invalid value (%s) for %s.", bad.c_str(), name);
+      if (!bad.empty())
+        return fail(report, "Invalid value (%s) for %s.", KtEscapeForMessage(bad.c_str()).chars(), name);
       return fail(report, "No value given for %s.", name);
     }
     int max = KtTimecodeMaxValue(part, fps);
@@ -291,7 +294,8 @@ bool KtTimecodeParse(const KtStr& text, KtTimecode& tc, float& fraction, bool& d
     if (*p == ';' && part == 3) {
       drop = true;
     } else if (*p != ':') {
-      return fail(report, "Expecting separator character '%c' after %s.", *p, name);
+      return fail(report, "Expecting separator character '%s' after %s.", KtEscapeForMessage(KtStr(p, 1)).chars(),
+                  name);
     }
     ++p;
   }
@@ -299,11 +303,12 @@ bool KtTimecodeParse(const KtStr& text, KtTimecode& tc, float& fraction, bool& d
   if (*p == '.') {
     KtStr number = KtStr("0") + p;
     float f = 0;
-    if (!number.toFloat(f)) return fail(report, "Invalid value \"%s\" for timecode percentage.", p);
+    if (!number.toFloat(f))
+      return fail(report, "Invalid value \"%s\" for timecode percentage.", KtEscapeForMessage(p).chars());
     fraction = f;
     p += strlen(p);
   }
-  if (*p) return fail(report, "Unexpected extra characters \"%s\" in timecode.", p);
+  if (*p) return fail(report, "Unexpected extra characters \"%s\" in timecode.", KtEscapeForMessage(p).chars());
 
   tc.hour = values[0];
   tc.minute = values[1];

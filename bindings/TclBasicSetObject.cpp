@@ -1,5 +1,6 @@
 #include "bindings/TclBasicSetObject.h"
 
+#include "base/KtStrUtil.h"
 #include "bindings/Tcl3DDataObject.h"
 #include "bindings/TclBodyDefObject.h"
 #include "bindings/TclModelObject.h"
@@ -148,7 +149,7 @@ int TclBasicSetObject<Traits>::create(TclHandler* handler, int argc, const char*
   } else {
     name = argv[0];
     if (!validMemberName(name)) {
-      interp->setResult((KtStr("Invalid member name \"") + name + "\".").chars());
+      interp->setResult((KtStr("Invalid member name \"") + KtEscapeForMessage(name) + "\".").chars());
       return TclInterp::kError;
     }
     if (findMember(name)) {

@@ -6,6 +6,7 @@
 
 #include "base/KtCheckedAllocation.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "defs/KhProbDef.h"
 #include "shell/TclHandler.h"
 
@@ -33,7 +34,7 @@ KhPDDBodyMap* transformOf(TclInterp* interp, const KhProbDef& def, const char* b
   }
   int n = 0;
   if (interp->getInt(number, &n) != TclInterp::kOk) {
-    interp->setResult((KtStr("Invalid transform id: ") + number).chars());
+    interp->setResult((KtStr("Invalid transform id: ") + KtEscapeForMessage(number)).chars());
     return nullptr;
   }
   if (n < 1 || n > KhPDDBodyMap::kTransformCount || n > map->mappings.count()) {

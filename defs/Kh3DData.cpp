@@ -9,6 +9,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void Kh3DData::load(const char* fileName) {
   if (!fileName) fileName = "";
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Unable to open '%s'.", fileName);
+    KtPushError("Unable to open '%s'.", KtEscapeForMessage(fileName).chars());
     return;
   }
   // Read into a fresh object, taken over only when the whole file was read.
@@ -185,9 +186,9 @@ void Kh3DData::save(const char* fileName) const {
   if (!KtCheckWritable(fileName)) return;
   KtOFStream out(fileName);
   if (!out.is_open()) {
-    KtPushError("Unable to open \"%s\".", fileName);
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(fileName).chars());
     return;
   }
   write(out);
-  if (!out.closeChecked()) KtPushError("Unable to write \"%s\".", fileName);
+  if (!out.closeChecked()) KtPushError("Unable to write \"%s\".", KtEscapeForMessage(fileName).chars());
 }

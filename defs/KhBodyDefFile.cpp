@@ -395,12 +395,12 @@ bool KhBodyDef::loadGuarded(const char* fileName, const KhProbDef* p, const KtSt
   if (!KtCheckReadable(fileName)) return false;
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Unable to open model file '%s'.", fileName);
+    KtPushError("Unable to open model file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   bool complete = read(in, p, suffix);
   if (hasError()) {
-    KtPushError("Unable to read '%s'.", fileName);
+    KtPushError("Unable to read '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   if (!complete) return false;  // cancelled: the warning is on top
@@ -467,12 +467,12 @@ bool KhBodyDef::isBodyDefFile(const char* fileName) {
   if (!KtCheckReadable(fileName)) return false;
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Unable to open model file '%s'.", fileName);
+    KtPushError("Unable to open model file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   bool ok = checkHeader(in);
   if (hasError()) {
-    KtPushError("Error reading '%s'.", fileName);
+    KtPushError("Error reading '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return ok;
@@ -613,17 +613,17 @@ bool KhBodyDef::save(const char* fileName, const KhProbDef* p) const {
   if (!KtCheckWritable(fileName)) return false;
   // Checked before the file is opened, so that an existing file is left alone.
   if (!checkWritable(p)) {
-    KtPushError("Unable to write file \"%s\".", fileName);
+    KtPushError("Unable to write file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   KtOFStream out(fileName);
   if (!out.is_open()) {
-    KtPushError("Couldn't create file \"%s\".", fileName);
+    KtPushError("Couldn't create file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   write(out, p);
   if (!out.closeChecked()) {
-    KtPushError("Unable to write file \"%s\".", fileName);
+    KtPushError("Unable to write file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "defs/KhCalibrationFileData.h"
 #include "math/KtDMatrix.h"
 
@@ -340,7 +341,7 @@ bool KhCalibrationData::write(std::ostream& out) const {
 bool KhCalibrationData::load(const char* fileName) {
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Cannot open calibration file '%s'.", fileName);
+    KtPushError("Cannot open calibration file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return read(in);
@@ -350,13 +351,13 @@ bool KhCalibrationData::save(const char* fileName) const {
   if (!KtCheckWritable(fileName)) return false;
   KtOFStream out(fileName);
   if (!out.is_open()) {
-    KtPushError("Cannot create calibration file '%s'.", fileName);
+    KtPushError("Cannot create calibration file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   // A failed write keeps the old file.
   if (!write(out)) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Unable to write calibration file '%s'.", fileName);
+    KtPushError("Unable to write calibration file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;

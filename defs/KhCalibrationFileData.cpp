@@ -196,7 +196,7 @@ void KhReadDistortionBlock(std::istream& in, KhLensDistortion& distortion) {
     bool known = false;
     for (int k = 0; k < KhLensDistortion::kNumValues && !known; ++k)
       known = KhReadFloatItem(tag, value, KhLensDistortion::kKeywords[k], distortion.*KhLensDistortion::kMembers[k]);
-    if (!known) std::cerr << "Unknown keyword " << tag << "\n";
+    if (!known) std::cerr << "Unknown keyword " << KtEscapeForMessage(tag).chars() << "\n";
     if (hasError()) return;
   }
 }
@@ -319,11 +319,11 @@ bool KhReadCalibrationFile(KhCalibrationFileData& data, std::istream& in) {
 bool KhLoadCalibrationFile(KhCalibrationFileData& data, const char* fileName) {
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Cannot open calibration data file '%s'.", fileName);
+    KtPushError("Cannot open calibration data file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   if (!KhReadCalibrationFile(data, in)) {
-    KtPushError("Unable to read calibration file '%s'.", fileName);
+    KtPushError("Unable to read calibration file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;
@@ -398,13 +398,13 @@ bool KhSaveCalibrationFile(const KhCalibrationFileData& data, const char* fileNa
   if (!KtCheckWritable(fileName)) return false;
   KtOFStream out(fileName);
   if (!out.is_open()) {
-    KtPushError("Cannot write calibration data file '%s'.", fileName);
+    KtPushError("Cannot write calibration data file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   // A failed write keeps the old file.
   if (!KhWriteCalibrationFile(data, out) || hasError()) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Unable to write calibration file '%s'.", fileName);
+    KtPushError("Unable to write calibration file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;

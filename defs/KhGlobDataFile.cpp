@@ -263,12 +263,12 @@ bool KhGlobData::loadFrame(const char* fileName, int frameId, KtDArray<KhGlobRec
   if (!KtCheckReadable(fileName)) return false;
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Unable to open \"%s\".", fileName);
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   readFrame(in, frameId, perCamera);
   if (hasError()) {
-    KtPushError("Unable to read \"%s\".", fileName);
+    KtPushError("Unable to read \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;
@@ -297,7 +297,7 @@ bool KhGlobData::scanFile(const char* fileName, int& numFrames, int& maxCamera, 
   if (!KtCheckReadable(fileName)) return false;
   KtIFStream in(fileName);
   if (!in.is_open()) {
-    KtPushError("Unable to open \"%s\".", fileName);
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   scanFileStats(in, numFrames, maxCamera, firstFrame, lastFrame);
@@ -347,14 +347,14 @@ bool KhGlobData::save(const char* fileName) const {
   if (!KtCheckWritable(fileName)) return false;
   KtCompOFStream out(fileName);
   if (!out.is_open() || out.fail()) {
-    KtPushError("Unable to create \"%s\".", fileName);
+    KtPushError("Unable to create \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   write(out);
   // A failed write keeps the old file.
   if (hasError()) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Unable to save \"%s\".", fileName);
+    KtPushError("Unable to save \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;

@@ -19,6 +19,7 @@
 
 #include "base/KtIncludeGuard.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "defs/KhProbDef.h"
 
 namespace {
@@ -58,13 +59,15 @@ void forEachSysVarRef(KhPDDBodyMap& b, F f) {
 bool offsetsFit(const SubProblem& sub, int varShift) {
   for (KhPDDBodyMap* b : sub.def.bodies()) {
     if (!fitsInt(static_cast<long long>(b->id) + sub.bodyIdOffset)) {
-      KtPushErrorStr(KtStr("BODY_ID_OFFSET of \"") + sub.fileName + "\" takes body ids out of range.");
+      KtPushErrorStr(KtStr("BODY_ID_OFFSET of \"") + KtEscapeForMessage(sub.fileName) +
+                     "\" takes body ids out of range.");
       return false;
     }
     bool fits = true;
     forEachSysVarRef(*b, [&](int& id) { fits = fits && fitsInt(static_cast<long long>(id) + varShift); });
     if (!fits) {
-      KtPushErrorStr(KtStr("SYS_VAR_ID_OFFSET of \"") + sub.fileName + "\" takes system variable ids out of range.");
+      KtPushErrorStr(KtStr("SYS_VAR_ID_OFFSET of \"") + KtEscapeForMessage(sub.fileName) +
+                     "\" takes system variable ids out of range.");
       return false;
     }
   }

@@ -163,19 +163,19 @@ bool KhProbDef::save(const char* fileName) const {
   if (!fileName) fileName = "";
   if (!KtCheckWritable(fileName)) return false;
   if (!checkWritable()) {
-    KtPushError("Unable to write file \"%s\".", fileName);
+    KtPushError("Unable to write file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   // A compression extension gets the compressor, so that load, which decompresses
   // such names, reads the file back.
   KtCompOFStream out(fileName);
   if (!out.good()) {
-    KtPushError("Couldn't create file \"%s\".", fileName);
+    KtPushError("Couldn't create file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   writeRecords(out);  // checked above
   if (!out.closeChecked()) {
-    KtPushError("Unable to write file \"%s\".", fileName);
+    KtPushError("Unable to write file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;

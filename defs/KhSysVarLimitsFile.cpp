@@ -523,13 +523,13 @@ bool KhSysVarLimits::save(const char* fileName) const {
   if (!KtCheckWritable(name)) return false;
   KtOFStream out(name);
   if (!out.is_open()) {
-    KtPushError("Couldn't create file \"%s\".", name);
+    KtPushError("Couldn't create file \"%s\".", KtEscapeForMessage(name).chars());
     return false;
   }
   // A limit found unwritable after the header keeps the old file.
   if (!write(out)) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Couldn't write file \"%s\".", name);
+    KtPushError("Couldn't write file \"%s\".", KtEscapeForMessage(name).chars());
     return false;
   }
   return true;

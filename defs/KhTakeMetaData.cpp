@@ -10,6 +10,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
   if (!KtCheckReadable(name)) return;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open '%s'.", name);
+    KtPushError("Unable to open '%s'.", KtEscapeForMessage(name).chars());
     return;
   }
   // Read into a fresh tree, taken over only when the whole file was read.
@@ -79,17 +80,17 @@ void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName) {
   if (!KtCheckWritable(name)) return;
   // Nothing is written when a tag would not read back.
   if (!root.checkWritable()) {
-    KtPushError("Unable to save file \"%s\".", name);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   KtOFStream out(name);
   if (!out.is_open()) {
-    KtPushError("Unable to save file \"%s\".", name);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   KhWriteTakeMetaData(root, out);
   if (!out.closeChecked()) {
     KtPushError("Error writing take meta data.");
-    KtPushError("Unable to save file \"%s\".", name);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(name).chars());
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagPolygon.h"
@@ -171,7 +172,7 @@ bool KagBody::buildFromModelData(const KtList<KaMDMaterialGroup*>& groups, const
     if (!g) continue;
     if (!vertexSet) {
       if (hasFaces(*g)) {
-        KtPushError("GEOMETRY for body \"%s\" has elements but no VERTICES set.", name().isNull() ? "" : name().chars());
+        KtPushError("GEOMETRY for body \"%s\" has elements but no VERTICES set.", KtEscapeForMessage(name()).chars());
         return false;
       }
     } else if (!g->checkIndices(vertexSet->coordinates.count(), texCoords.count())) {

@@ -17,6 +17,7 @@
 #include "graphics/KgGL.h"
 #include "graphics/KgTexture.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "model/KaBodyId.h"
 #include "model/KaBodyObj.h"
 #include "model/KaLight.h"
@@ -446,7 +447,7 @@ bool KagModel::checkFlexReferences() const {
         if (!e || e->kind != Ka_VertexEffect::kFlex2) continue;
         int id = static_cast<const KagVertexFlex2Effect*>(e)->bodyId;
         if (body(id)) continue;
-        std::cerr << "Flex2 effect on \"" << (b->name().isNull() ? "" : b->name().chars()) << "\" references "
+        std::cerr << "Flex2 effect on \"" << KtEscapeForMessage(b->name()).chars() << "\" references "
                   << "a non-existent body id (" << id << ")." << std::endl;
         return false;
       }

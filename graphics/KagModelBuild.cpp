@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagMaterial.h"
 #include "graphics/KagModel.h"
@@ -26,8 +27,6 @@ namespace {
 
 // Material numbers a file may give; larger ones would size the table.
 const int kMaxMaterialNumber = 1000000;
-
-const char* chars(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 // The bodies by name, each name giving its smallest id: what a walk of the
 // body table in id order would find first.
@@ -155,8 +154,8 @@ void KagModel::buildFromModelData(const KaModelText& text) {
     if (!(record->parentName == "GLOBAL")) {
       parentId = names.find(record->parentName);
       if (parentId < 0) {
-        KtPushError("Body \"%s\" specifies a parent body, \"%s\", that does not exist.", chars(record->name),
-                    chars(record->parentName));
+        KtPushError("Body \"%s\" specifies a parent body, \"%s\", that does not exist.",
+                    KtEscapeForMessage(record->name).chars(), KtEscapeForMessage(record->parentName).chars());
         clear();
         return;
       }
@@ -195,7 +194,7 @@ void KagModel::buildFromModelData(const KaModelText& text) {
     int bodyId = g->body.isNull() ? -1 : g->body == bodies_[0]->name() ? 0 : names.find(g->body);
     KagBody* b = bodyId < 0 ? nullptr : bodies_[bodyId];
     if (!b) {
-      KtPushError("A GEOMETRY section specifies an undefined body name (%s).", chars(g->body));
+      KtPushError("A GEOMETRY section specifies an undefined body name (%s).", KtEscapeForMessage(g->body).chars());
       clear();
       return;
     }

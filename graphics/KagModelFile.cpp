@@ -6,6 +6,7 @@
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "graphics/KagBody.h"
 #include "graphics/KagModel.h"
 #include "modelfile/KaModel.h"
@@ -17,7 +18,7 @@ void KagModel::load(const char* fileName) {
   KtCompIFStream in(name);
   if (mark.newError()) return;
   if (!in) {
-    KtPushError("Unable to open \"%s\".", name);
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   KtStr directory = KtDirName(name);
@@ -29,7 +30,7 @@ void KagModel::load(const char* fileName) {
   // A decompressor that failed fails the load: a truncated file is never a model.
   bool closed = in.closeChecked();
   if (!closed || mark.newError()) {
-    KtPushError("Unable to read \"%s\".", name);
+    KtPushError("Unable to read \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   swapContents(fresh);
@@ -105,21 +106,21 @@ void KagModel::save(const char* fileName) {
   const KagBody* root = body(0);
   if (root && (root->elementCount > 0 || !root->bones.isEmpty())) {
     KtPushError("%s", KaModel::kRootGeometryMessage);
-    KtPushError("Unable to save file \"%s\".", name);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   if (!KtCheckWritable(name)) return;
   KtMessageMark mark;
   KtCompOFStream out(name);
   if (!out || mark.newError()) {
-    KtPushError("Unable to save file \"%s\".", name);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   writeModelText(out);
   bool ok = out.good() && !mark.newError();
   // A writer that reported a failure leaves the old file in place.
   if (!ok) out.setstate(std::ios::failbit);
-  if (!out.closeChecked() && ok) KtPushError("Unable to save file \"%s\".", name);
+  if (!out.closeChecked() && ok) KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(name).chars());
 }
 
 void KagModel::writeModelText(std::ostream& out) {

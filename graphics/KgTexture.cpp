@@ -281,7 +281,7 @@ bool KgTexture2d::read(const char* path) {
   int width = 0, height = 0, channels = 0;
   uint8_t* image = KgReadTextureImage(path, width, height, channels, false);
   if (!image) {
-    KtPushError("Unable to read texture '%s'.", path);
+    KtPushError("Unable to read texture '%s'.", KtEscapeForMessage(path).chars());
     return false;
   }
   KgFreeImage(image_);
@@ -432,7 +432,7 @@ bool KgTextureCube::read(const char* path) {
       KtPushError("Cube map faces differ in size.");
     }
     if (!image) {
-      KtPushError("Unable to read texture '%s'.", name.chars());
+      KtPushError("Unable to read texture '%s'.", KtEscapeForMessage(name).chars());
       return false;
     }
     faces_[face] = image;

@@ -8,6 +8,7 @@
 
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ size_t KgImageRowBytes(int width, int channels) {
 
 uint8_t* KgReadTextureImage(const char* path, int& width, int& height, int& channels, bool topRowFirst) {
   if (!path || std::strlen(path) > kMaxPathLength) {
-    KtPushError("Unable to open \"%s\".", path ? path : "");
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(path).chars());
     return nullptr;
   }
   // Only a regular file passes: a FIFO or device would block the library or never end.
@@ -116,7 +117,7 @@ uint8_t* KgReadTextureImage(const char* path, int& width, int& height, int& chan
   DestroyImageInfo(info);
   if (!image) {
     DestroyExceptionInfo(exception);
-    KtPushError("Unable to open \"%s\".", path);
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(path).chars());
     return nullptr;
   }
   bool gray = IsGrayImage(image, exception) != MagickFalse;

@@ -170,7 +170,7 @@ bool KaScaling::fileVersion(const char* fileName, float* version) {
   const char* name = fileName ? fileName : "";
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open file \"%s\".", name);
+    KtPushError("Unable to open file \"%s\".", KtEscapeForMessage(name).chars());
     return false;
   }
   return checkHeader(in, version);
@@ -506,18 +506,18 @@ bool KaScaling::save(const char* fileName) const {
   if (!KtCheckWritable(name)) return false;
   // Checked before the file is opened, so that an existing file is left alone.
   if (!checkWritable()) {
-    KtPushError("Unable to save \"%s\".", name);
+    KtPushError("Unable to save \"%s\".", KtEscapeForMessage(name).chars());
     return false;
   }
   KtOFStream out(name);
   if (!out.is_open()) {
-    KtPushError("Unable to open \"%s\".", name);
+    KtPushError("Unable to open \"%s\".", KtEscapeForMessage(name).chars());
     return false;
   }
   // Data found unwritable after the header keeps the old file.
   if (!write(out)) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Unable to save \"%s\".", name);
+    KtPushError("Unable to save \"%s\".", KtEscapeForMessage(name).chars());
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include "base/KtDataFileHeader.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "modelfile/KaModel.h"
 
 namespace {
@@ -131,7 +132,7 @@ bool KaModel::checkFileHeader(const char* fileName, float* version) {
   const char* name = nameOrEmpty(fileName);
   KtCompIFStream in(name);
   if (!in) {
-    KtPushError("Unable to open '%s'.", name);
+    KtPushError("Unable to open '%s'.", KtEscapeForMessage(name).chars());
     return false;
   }
   // The rest of a compressed file is not needed: closing early is no error.
@@ -175,7 +176,7 @@ void KaModel::load(const char* fileName) {
   KtCompIFStream in(name);
   if (mark.newError()) return;
   if (!in) {
-    KtPushError("Unable to open '%s'.", name);
+    KtPushError("Unable to open '%s'.", KtEscapeForMessage(name).chars());
     return;
   }
   KtStr directory = KtDirName(name);
@@ -186,7 +187,7 @@ void KaModel::load(const char* fileName) {
   bool closed = in.closeChecked();
   if (!closed || mark.newError()) {
     clear();
-    KtPushError("Unable to read '%s'.", name);
+    KtPushError("Unable to read '%s'.", KtEscapeForMessage(name).chars());
   }
 }
 
@@ -198,7 +199,7 @@ bool KaModel::checkFinite() const {
     for (float v : b->matrix().m) {
       if (!finite(v)) {
         KtPushError("Body %d (%s) has a matrix value that is not a finite number.", b->id(),
-                    b->name().isNull() ? "" : b->name().chars());
+                    KtEscapeForMessage(b->name()).chars());
         return false;
       }
     }
@@ -230,7 +231,7 @@ void KaModel::save(const char* fileName) const {
   const char* name = nameOrEmpty(fileName);
   // Checked before the file is opened, so that an existing file is left alone.
   if (!checkFinite()) {
-    KtPushError("Unable to write '%s'.", name);
+    KtPushError("Unable to write '%s'.", KtEscapeForMessage(name).chars());
     return;
   }
   KaWriteModelFile(name, [this](std::ostream& out) { writeV1(out); });
@@ -258,7 +259,7 @@ bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>
   KtMessageMark mark;
   KtCompOFStream out(name);
   if (!out || mark.newError()) {
-    KtPushError("Unable to open '%s'.", name);
+    KtPushError("Unable to open '%s'.", KtEscapeForMessage(name).chars());
     return false;
   }
   write(out);
@@ -266,6 +267,6 @@ bool KaWriteModelFile(const char* name, const std::function<void(std::ostream&)>
   // A writer that reported a failure leaves the old file in place.
   if (!ok) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) ok = false;
-  if (!ok) KtPushError("Unable to write '%s'.", name);
+  if (!ok) KtPushError("Unable to write '%s'.", KtEscapeForMessage(name).chars());
   return ok;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "model/KaBodyId.h"
 #include "modelfile/KaModel.h"
 
@@ -104,16 +105,17 @@ void Merger::copyElements(const KaBodyElementList<T>& elements, int newId, Add a
 
 bool Merger::mergeBody(const KaBody& body) {
   const char* sourceName = body.name().isNull() ? "" : body.name().chars();
+  KtStr shownName = KtEscapeForMessage(sourceName);
   long long newId = (long long)body.id() + offset_;
   long long newParent = body.parentId() > 0 ? (long long)body.parentId() + offset_ : 0;
   if (newId > 0 && newId < dest_.bodies.count() && dest_.bodies[int(newId)]) {
     KtPushError("Using the specified body id offset (%d) would result in a duplicate body id for body %d (%s).",
-                offset_, int(newId), sourceName);
+                offset_, int(newId), shownName.chars());
     return false;
   }
   if (newId == 0 && dest_.body(0)) {
     KtPushError("Using the specified body id offset (%d) would result in a duplicate body id for body %d (%s).",
-                offset_, 0, sourceName);
+                offset_, 0, shownName.chars());
     return false;
   }
   // The flex2 references are checked here too, so that a body is refused
@@ -125,14 +127,14 @@ bool Merger::mergeBody(const KaBody& body) {
   for (long long id : ids) {
     if (!KaIsValidBodyId(id)) {
       KtPushError("Using the specified body id offset (%d) would result in an invalid body id for body %lld (%s).",
-                  offset_, id, sourceName);
+                  offset_, id, shownName.chars());
       return false;
     }
   }
   std::string newName = std::string(sourceName) + suffix_;
   if (names_.count(newName)) {
-    KtPushErrorStr(KtStr("Using the specified body suffix (") + suffix_.c_str() +
-                   ")  would result in a duplicate body name (" + newName.c_str() + ").");
+    KtPushErrorStr(KtStr("Using the specified body suffix (") + KtEscapeForMessage(suffix_.c_str()) +
+                   ")  would result in a duplicate body name (" + KtEscapeForMessage(newName.c_str()) + ").");
     return false;
   }
   KaBody* created = dest_.createBody(int(newId), int(newParent), newName.c_str(), body.matrix());

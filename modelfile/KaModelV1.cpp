@@ -12,6 +12,7 @@
 
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "model/KaBodyId.h"
 #include "modelfile/KaModel.h"
 
@@ -220,7 +221,7 @@ void V1Reader::readRecord(char letter, bool sPrefix) {
       // An 'S' after the prefix is a record without content.
       break;
     default:
-      KtPushError("Unknown object type '%c'.", letter);
+      KtPushError("Unknown object type '%s'.", KtEscapeForMessage(KtStr(&letter, 1)).chars());
   }
 }
 
@@ -350,7 +351,8 @@ void V1Reader::reportError() {
     if (at != std::string::npos) ++at;
   }
   if (at != std::string::npos && at < text.size()) text = text.substr(0, at) + "(subsequent lines omitted)\n";
-  KtGlobalMessages().appendToTop("\nThe last successfully read object was:\n%s", text.c_str());
+  KtGlobalMessages().appendToTop("\nThe last successfully read object was:\n%s",
+                                 KtEscapeForMessage(text.c_str(), true).chars());
 }
 
 template <class T>

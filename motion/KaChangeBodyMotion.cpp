@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "model/KaGenericBody.h"
 #include "model/KaGenericBodyWalk.h"
 #include "motion/KaBodyPose.h"
@@ -193,8 +194,10 @@ bool pairBodySysVars(KaSysVarPairs& pairs, const KaGenericBody& destBody, const 
                      const KtArray<int>* channels) {
   const KaUnlockedBodyMap* dmap = destMapping.bodyMap(destBody.id());
   const KaUnlockedBodyMap* smap = sourceMapping.bodyMap(sourceBody.id());
-  const char* dname = destBody.name().isNull() ? "" : destBody.name().chars();
-  const char* sname = sourceBody.name().isNull() ? "" : sourceBody.name().chars();
+  // Formatted only for messages.
+  KtStr dshown = KtEscapeForMessage(destBody.name()), sshown = KtEscapeForMessage(sourceBody.name());
+  const char* dname = dshown.chars();
+  const char* sname = sshown.chars();
   if (smap && !dmap) {
     KtPushError("Destination body '%s' has no transformations, but the source body '%s' does.", dname, sname);
     return false;
@@ -216,7 +219,7 @@ bool KaPairSysVarsByOrder(KaSysVarPairs& pairs, const KaGenericBody& destBody, c
     if (!pairBodySysVars(pairs, dest, destMapping, source, sourceMapping, channels)) return false;
     if (dest.childCount() == source.childCount()) return true;
     KtPushError("Source body '%s' and destination body '%s' have a different number of children.",
-                source.name().isNull() ? "" : source.name().chars(), dest.name().isNull() ? "" : dest.name().chars());
+                KtEscapeForMessage(source.name()).chars(), KtEscapeForMessage(dest.name()).chars());
     return false;
   });
 }
@@ -227,8 +230,8 @@ bool KaCheckChildCounts(const KaGenericBody& sourceBody, const KaGenericBody& de
     if (source.childCount() == dest.childCount()) return true;
     KtStr text;
     text.sprintf("The number of children (%d) of body %s does not match the number of children (%d) of body %s.",
-                 source.childCount(), source.name().isNull() ? "" : source.name().chars(), dest.childCount(),
-                 dest.name().isNull() ? "" : dest.name().chars());
+                 source.childCount(), KtEscapeForMessage(source.name()).chars(), dest.childCount(),
+                 KtEscapeForMessage(dest.name()).chars());
     KtPushErrorStr(text);
     return false;
   });
@@ -292,8 +295,8 @@ void KaChangeBodyMotion(const KaGenericBody& destBody, const KaLockedMapping& de
     KaCheckChildCounts(sourceBody, destBody, recursive);
   }
   if (KtGlobalMessages().hasError()) {
-    KtPushError("Unable to change the motion of body '%s'%s.",
-                destBody.name().isNull() ? "" : destBody.name().chars(), recursive ? " and descendants" : "");
+    KtPushError("Unable to change the motion of body '%s'%s.", KtEscapeForMessage(destBody.name()).chars(),
+                recursive ? " and descendants" : "");
     return;
   }
 

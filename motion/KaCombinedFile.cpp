@@ -8,6 +8,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "model/KaScaling.h"
 #include "modelfile/KaModelText.h"
 #include "motion/KaMotion.h"
@@ -50,7 +51,7 @@ void KaSaveCombinedFile(const KtStr& fileName, const KaModelText& model, const K
   if (!KtCheckWritable(name)) return;
   KtOFStream out(name);
   if (!out.good()) {
-    KtPushError("Unable to create \"%s\".", name);
+    KtPushError("Unable to create \"%s\".", KtEscapeForMessage(name).chars());
     return;
   }
   if (!KaWriteCombinedFile(out, model, mapping, motion, scaling)) {
@@ -59,5 +60,5 @@ void KaSaveCombinedFile(const KtStr& fileName, const KaModelText& model, const K
     out.closeChecked();
     return;
   }
-  if (!out.closeChecked()) KtPushError("Unable to write \"%s\".", name);
+  if (!out.closeChecked()) KtPushError("Unable to write \"%s\".", KtEscapeForMessage(name).chars());
 }

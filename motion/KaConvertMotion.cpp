@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "model/KaGenericBodyWalk.h"
 #include "motion/KaInterpolateFrames.h"
 
@@ -57,23 +58,24 @@ void checkModels(const KaModel& sourceModel, const KaUnlockedMapping& sourceMapp
     const KaBody* sb = sourceModel.body(id);
     if (!sb) continue;
     const char* name = nameOf(*sb);
+    KtStr shown = KtEscapeForMessage(name);
     const KaBody* tb = sb->name().isNull() ? nullptr : targets.find(name);
     if (!tb) {
       if (checkMotion && !KaBodyHasMotion(id, sourceMapping, sourceMotion)) continue;
       pushBodyMessage(warnOnly,
                       checkMotion ? "Body %s has motion in the source but does not exist in the target."
                                   : "Body %s exists in the source but does not exist in the target.",
-                      name);
+                      shown.chars());
       if (warnOnly) continue;
       return;
     }
     if (!targetMapping.bodyMap(tb->id())) {
       if (!checkMotion) {
-        KtPushError("Body %s is mapped in the source but is not mapped in the target.", name);
+        KtPushError("Body %s is mapped in the source but is not mapped in the target.", shown.chars());
         return;
       }
       if (KaBodyHasMotion(id, sourceMapping, sourceMotion)) {
-        KtPushError("Body %s has motion in the source but is not mapped in the target.", name);
+        KtPushError("Body %s has motion in the source but is not mapped in the target.", shown.chars());
         return;
       }
     }
@@ -87,7 +89,8 @@ void checkModels(const KaModel& sourceModel, const KaUnlockedMapping& sourceMapp
         std::string text = "The source body has a global position of " + printed(so) +
                            ", but the target body has a global position of " + printed(to) + "\n";
         KtPushErrorStr(text.c_str());
-        KtPushError("The origin of body %s is not in the same position in the source and target models.", name);
+        KtPushError("The origin of body %s is not in the same position in the source and target models.",
+                    shown.chars());
         return;
       }
     }
@@ -286,7 +289,7 @@ bool fitOneBodyPosition(KaFrameValues& values, const KaWorldTable& posed, const 
       e.rigidInverse();
       KtCoordSystem::multiply(f, d, e);
       if (!KaFitBodyToCoordSystem(f, values, w, nullptr, options)) {
-        KtPushError("Couldn't accurately set the position of body %s", nameOf(body));
+        KtPushError("Couldn't accurately set the position of body %s", KtEscapeForMessage(nameOf(body)).chars());
         if (options.stopOnFailure) return false;
         KtGlobalMessages().top()->setWarning();
       }

@@ -197,19 +197,31 @@ bool checkValueId(int id, int expectedId) {
   return false;
 }
 
+// The value that a float cannot hold, with where it stands.
+void pushOutsideFloat(const char* number, int id, int frameId) {
+  KtPushError("Value %s of system variable %d in frame %d is outside the float range.", number, id, frameId);
+}
+
 }  // namespace
 
-bool KaVar::read(std::istream& in, int expectedId) {
+bool KaVar::read(std::istream& in, int expectedId, int frameId) {
   std::ios::fmtflags flags = in.flags();
   if ((flags & std::ios::skipws) && (flags & std::ios::basefield) == std::ios::dec) {
     KaTextReader reader(in, false);
-    return read(reader, expectedId);
+    return read(reader, expectedId, frameId);
   }
   // Other number formats: the stream's own extraction.
   double v = 0.0;
   int id = 0;
   in >> v >> id;
-  if (!in.fail() && !KtFitsFloat(v)) in.setstate(std::ios::failbit);
+  if (!in.fail() && !KtFitsFloat(v)) {
+    // A number a float cannot hold is as unreadable as no number.
+    in.setstate(std::ios::failbit);
+    char text[32];
+    *std::to_chars(text, text + sizeof text - 1, v).ptr = '\0';
+    pushOutsideFloat(text, expectedId, frameId);
+    return false;
+  }
   if (in.fail()) {
     KtPushError("Error reading file");
     return false;
@@ -220,13 +232,16 @@ bool KaVar::read(std::istream& in, int expectedId) {
   return ok;
 }
 
-bool KaVar::read(KaTextReader& in, int expectedId) {
+bool KaVar::read(KaTextReader& in, int expectedId, int frameId) {
   double v = 0.0;
   int id = 0;
   // A number a float cannot hold is as unreadable as no number.
   if (in.readValuePair(v, id) && !KtFitsFloat(v)) in.refuse();
   if (in.fail()) {
-    KtPushError("Error reading file");
+    if (!in.outsideFloat().empty())
+      pushOutsideFloat(in.outsideFloat().c_str(), expectedId, frameId);
+    else
+      KtPushError("Error reading file");
     return false;
   }
   bool ok = checkValueId(id, expectedId);
@@ -713,7 +728,7 @@ bool KaFrame::readValueLines(KaTextReader& in, int numValues, KaVarSlab* slab) {
     values_.resize(numValues < 4096 ? numValues : 4096);
   for (int i = 0; i < numValues; ++i) {
     if (i == values_.count()) values_.resize(i > numValues / 2 ? numValues : 2 * i);
-    if (!values_[i].read(in, i + 1)) {
+    if (!values_[i].read(in, i + 1, id_)) {
       if (i == 0)
         KtPushError("Unable to read first system variable.");
       else
@@ -738,13 +753,14 @@ bool KaFrame::readPrediction(std::istream& in) {
     }
   }
   // The value lines run to the first line that does not read; what that line
-  // pushed is dropped, and only that.
+  // pushed is dropped, and only that. A number a float cannot hold is a value
+  // line that fails.
   KtMessageStack saved = KtGlobalMessages();
   KaVarArray read;
   for (;;) {
     KaVar v;
-    bool ok = v.read(reader, read.count() + 1);
-    if (reader.fail()) break;
+    bool ok = v.read(reader, read.count() + 1, id_);
+    if (reader.fail() && reader.outsideFloat().empty()) break;
     if (!ok) {
       if (read.count() == 0)
         KtPushError("Unable to read first system variable.");

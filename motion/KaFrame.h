@@ -32,12 +32,17 @@ public:
   // that read back as the same float when 8 do not; width 9), a blank, the id
   // (width 3), a line end; padded on the side the stream's adjustment selects.
   bool write(std::ostream& out, int id) const;
-  // One value line. A wrong id pushes "Invalid id for system variable <id>." and
-  // still stores the value; a stream failure, or a number outside the float
-  // range (which fails the stream), pushes "Error reading file" and leaves the
-  // value alone. True only when neither happened.
-  bool read(std::istream& in, int expectedId);
-  bool read(KaTextReader& in, int expectedId);
+  // One value line of the frame with id frameId. A wrong id pushes "Invalid id
+  // for system variable <id>." and still stores the value. A number outside
+  // the float range fails the stream as an unreadable one does and pushes
+  // "Value <number> of system variable <expectedId> in frame <frameId> is
+  // outside the float range.", the number as the file writes it (the stream
+  // reading of other number formats, which keeps no text, quotes the number
+  // it read, and counts one beyond the double range as unreadable); any other
+  // stream failure pushes "Error reading file". Both leave the value alone.
+  // True only when none of these happened.
+  bool read(std::istream& in, int expectedId, int frameId);
+  bool read(KaTextReader& in, int expectedId, int frameId);
 
   float value = 0.0f;
 };

@@ -215,7 +215,7 @@ bool openForReading(KtCompIFStream& in, const char* fileName, bool always) {
   in.open(fileName);
   if (in.good()) return true;
   if (always || !mark.newError())
-    KtPushError("Unable to open file '%s'.", fileName);
+    KtPushError("Unable to open file '%s'.", KtEscapeForMessage(fileName).chars());
   return false;
 }
 
@@ -372,7 +372,7 @@ bool KaMotion::load(const char* fileName) {
   // A decompressor that failed may have cut the data short: that is a failed read too.
   bool closed = in.closeChecked();
   if (!ok || !closed) {
-    KtPushError("Unable to read file '%s'.", fileName);
+    KtPushError("Unable to read file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   takeFrom(m);
@@ -585,19 +585,19 @@ bool KaMotion::write(std::ostream& out) const {
 
 bool KaMotion::save(const char* fileName) const {
   if (!checkWritable(format_)) {
-    KtPushError("Unable to save file \"%s\".", fileName);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   if (!KtCheckWritable(fileName)) return false;
   KtCompOFStream out(fileName);
   if (!out.good()) {
-    KtPushError("Unable to save file \"%s\".", fileName);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   // A frame found unwritable mid-way keeps the old file.
   if (!writeMotionFileHeader(out, format_) || !writeBody(out, format_)) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Unable to save file \"%s\".", fileName);
+    KtPushError("Unable to save file \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return true;
@@ -740,7 +740,7 @@ bool KaReadMotionFileCounts(const char* fileName, int& numFrames, int& numSysVar
   if (!readMotionFileHeader(in, nullptr, &format)) {
     KtPushError("Unable to validate datafile header.");
     KtPushError("Not a valid Kem System Variable File.");
-    KtPushError("Unable to read file '%s'.", fileName);
+    KtPushError("Unable to read file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;
   }
   return KaMotion::readCounts(in, numFrames, numSysVars, format);

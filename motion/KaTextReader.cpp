@@ -11,6 +11,7 @@
 
 #include "base/KtArray.h"
 #include "base/KtCompStream.h"
+#include "base/KtSStream.h"
 
 namespace {
 
@@ -324,9 +325,19 @@ bool KaTextReader::readInt(int& value) {
 }
 
 bool KaTextReader::readDouble(double& value) {
+  if (!outsideFloat_.empty()) outsideFloat_.clear();
   const char *first, *last;
   if (!startNumber() || !scanNumber(true, first, last)) return false;
-  if (KaDecimalToDouble(first, last, value)) return true;
+  if (KaDecimalToDouble(first, last, value)) {
+    if (!KtFitsFloat(value)) outsideFloat_.assign(first, last);
+    return true;
+  }
+  // A well-formed number that the conversion cannot hold is beyond the double
+  // range: an underflow is read.
+  double ignored;
+  const char* digits = *first == '+' ? first + 1 : first;
+  std::from_chars_result r = std::from_chars(digits, last, ignored);
+  if (r.ec == std::errc::result_out_of_range && r.ptr == last) outsideFloat_.assign(first, last);
   state_ |= std::ios::failbit;
   return false;
 }
@@ -425,6 +436,10 @@ bool KaTextReader::quickValuePair(double& value, int& id) {
 }
 
 bool KaTextReader::readValuePair(double& value, int& id) {
-  if (state_ == std::ios::goodbit && quickValuePair(value, id)) return true;
+  // A quick value is far inside the float range.
+  if (state_ == std::ios::goodbit && quickValuePair(value, id)) {
+    if (!outsideFloat_.empty()) outsideFloat_.clear();
+    return true;
+  }
   return readDouble(value) && readInt(id);
 }

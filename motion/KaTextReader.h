@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <string>
 
 class KtCompIFStream;
 
@@ -46,6 +47,11 @@ public:
   bool readDouble(double& value);
   // readDouble, then readInt: the pair of a value line.
   bool readValuePair(double& value, int& id);
+  // The text of the number that the last readDouble or readValuePair took
+  // when a float cannot hold it (KtFitsFloat), a number beyond the double
+  // range included (which fails the reading, as the stream's extraction
+  // does); empty after any other number and after no number.
+  const std::string& outsideFloat() const { return outsideFloat_; }
   // Fails the reading, as a caller that finds a number unusable fails a stream.
   void refuse() { state_ |= std::ios::failbit; }
 
@@ -79,6 +85,7 @@ private:
   char* keep_ = nullptr;  // start of the text a refill keeps, or null
   std::ios::iostate state_ = std::ios::goodbit;
   bool finished_ = false;
+  std::string outsideFloat_;
 };
 
 // The decimal number text in [first, last) (the form KaTextReader takes) as

@@ -675,18 +675,18 @@ bool KaUnlockedMapping::save(const char* fileName) const {
   const char* name = fileName ? fileName : "";
   // Checked before the file is opened, so that an existing file is left alone.
   if (!checkWritable()) {
-    KtPushError("Unable to write '%s'.", name);
+    KtPushError("Unable to write '%s'.", KtEscapeForMessage(name).chars());
     return false;
   }
   if (!KtCheckWritable(name)) return false;
   KtCompOFStream out(name);
   if (!out.good()) {
-    KtPushError("Unable to open '%s'.", name);
+    KtPushError("Unable to open '%s'.", KtEscapeForMessage(name).chars());
     return false;
   }
   if (!writeMapping(*this, out)) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
-    KtPushError("Unable to write '%s'.", name);
+    KtPushError("Unable to write '%s'.", KtEscapeForMessage(name).chars());
     return false;
   }
   return true;

@@ -380,6 +380,21 @@ TEST(KtCompStream, KilledCompressorLeavesTheOldFile) {
   EXPECT_EQ(t.names(), (std::vector<std::string>{"bin", "f.gz"}));
 }
 
+TEST(KtCompStream, ControlCharactersOfNamesAndCommandOutputShowEscaped) {
+  TempDir t;
+  std::string f = t / "f\tx.gz";
+  mkdir((t / "bin").c_str(), 0755);
+  // The command's lines stay lines; its other control characters are escaped.
+  writeExecutable(t / "bin/gzip", "#!/bin/sh\ncat >/dev/null\nprintf 'gzip: a\\rb\\033[31m\\nnext\\177' >&2\nexit 1\n");
+  PathOverride path((t / "bin") + ":/usr/bin:/bin");
+  KtCompOFStream out(f.c_str());
+  ASSERT_TRUE(out.good()) << takeMessages();
+  out << "data\n";
+  EXPECT_FALSE(out.closeChecked());
+  EXPECT_EQ(takeMessages(), "Unable to compress file. | Command 'gzip' failed on \"" + (t / "f\\tx.gz") +
+                                "\" with exit status 1. | gzip: a\\rb\\x1b[31m\nnext\\x7f");
+}
+
 TEST(KtCompStream, ReadersRefuseWhatIsNotARegularFile) {
   TempDir t;
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);

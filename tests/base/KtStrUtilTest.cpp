@@ -381,6 +381,49 @@ TEST(KtStrUtil, QuoteForMessageCutsLongText) {
   EXPECT_TRUE(KtQuoteForMessage(KtStr()).isNull());
 }
 
+TEST(KtStrUtil, QuoteForMessageEscapesControlCharacters) {
+  const std::string a199(199, 'a');
+  struct Case {
+    std::string text;
+    std::string quoted;
+    bool keepLineBreaks;
+  } cases[] = {
+      {"pel\rvis", "pel\\rvis", false},
+      {"a\nb\tc", "a\\nb\\tc", false},
+      {"\x0b\x0c\x1b[2J", "\\x0b\\x0c\\x1b[2J", false},
+      {"del\x7f", "del\\x7f", false},
+      {std::string("nul\0", 4), "nul\\x00", false},
+      {"\x01\x1f", "\\x01\\x1f", false},
+      // Left as they stand: printable ASCII with its backslashes, UTF-8, bytes above 0x7f.
+      {"back\\slash \"q\" ~", "back\\slash \"q\" ~", false},
+      {"caf\xc3\xa9 \xe2\x82\xac \xff", "caf\xc3\xa9 \xe2\x82\xac \xff", false},
+      // The cut counts the characters of the text; the escape after it is whole.
+      {a199 + "\r" + "tail", a199 + "\\r...", false},
+      {std::string(200, '\x7f') + "x", [] {
+         std::string e;
+         for (int i = 0; i < 200; ++i) e += "\\x7f";
+         return e + "...";
+       }(), false},
+      // Command output keeps its lines.
+      {"gzip: a\rb\ngzip: c\x7f", "gzip: a\\rb\ngzip: c\\x7f", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted.substr(0, 40));
+    KtStr text(c.text.data(), unsigned(c.text.size()));
+    KtStr quoted = KtQuoteForMessage(text, c.keepLineBreaks);
+    EXPECT_EQ(std::string(quoted.chars(), size_t(quoted.length())), c.quoted);
+    if (c.text.size() <= 200) {
+      KtStr escaped = KtEscapeForMessage(text, c.keepLineBreaks);
+      EXPECT_EQ(std::string(escaped.chars(), size_t(escaped.length())), c.quoted);
+    }
+  }
+  // A caller's name is escaped but never cut; null gives an empty text.
+  const std::string long300 = std::string(300, 'n') + "\t";
+  EXPECT_EQ(str(KtEscapeForMessage(long300.c_str())), std::string(300, 'n') + "\\t");
+  EXPECT_EQ(str(KtEscapeForMessage(KtStr())), "");
+  EXPECT_EQ(str(KtEscapeForMessage(static_cast<const char*>(nullptr))), "");
+}
+
 namespace {
 
 // names[i] joined by blanks, then "|" and the index entries.

@@ -329,7 +329,7 @@ TEST(KhBodyDefFile, RefusesToWriteWhatCannotBeReadBack) {
       {"padded name", [](KhBodyDef& d) { d.findBody("Hips")->name = "Hips "; },
        "The body name \"Hips \" holds a line end or white space at an end, so it cannot be read back."},
       {"two-line name", [](KhBodyDef& d) { d.findBody("Hips")->name = "Hi\nps"; },
-       "The body name \"Hi\nps\" holds a line end or white space at an end, so it cannot be read back."},
+       "The body name \"Hi\\nps\" holds a line end or white space at an end, so it cannot be read back."},
       {"zero length", [](KhBodyDef& d) { d.findBody("Neck")->typeOneLength = 4e-7f; },
        "Body 'Neck' has a zero type one vector length."},
       {"infinite matrix", [](KhBodyDef& d) { d.findBody("Hips")->baseMatrix(2, 1) = INFINITY; },

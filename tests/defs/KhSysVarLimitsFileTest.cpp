@@ -485,7 +485,7 @@ TEST(KhSysVarLimitsFile, LoadAndSaveFailures) {
     writeFile(dir / "kept.lim", "old");
     EXPECT_FALSE(continued.save((dir / "kept.lim").c_str()));
     EXPECT_EQ(takeMessages(), "Couldn't write file \"" + (dir / "kept.lim") +
-                                  "\". | The INCLUDE of \"first\nsecond.lim\" holds a line end, a brace, a final "
+                                  "\". | The INCLUDE of \"first\\nsecond.lim\" holds a line end, a brace, a final "
                                   "backslash or white space at an end, which cannot be written.");
     EXPECT_EQ(readFile(dir / "kept.lim"), "old");
   }

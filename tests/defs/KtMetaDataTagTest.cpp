@@ -393,6 +393,10 @@ TEST(KtMetaDataTag, ReadErrorsKeepWhatWasRead) {
       {"missing brace", "first: 1\nblock {\n  inner: 2\n", "Hit end of file without reading '}' for tag block",
        "first: 1\n"},
       {"no separator", "first: 1\njust words\nlast: 2\n", "No ':' or '{' following tag 'just words'.", "first: 1\n"},
+      // Control characters of the file show escaped.
+      {"carriage return in a tag", "first: 1\na\rb\nlast: 2\n", "No ':' or '{' following tag 'a\\rb'.", "first: 1\n"},
+      {"escape sequence in a tag", "first: 1\n\x1b[2Jx\x7f {\n",
+       "Hit end of file without reading '}' for tag \\x1b[2Jx\\x7f", "first: 1\n"},
       {"huge instance", "first: 1\ncam5000000: 1\nlast: 2\n",
        "Instance number of tag 'cam5000000' exceeds the limit of 10000.", "first: 1\n"},
       {"error inside a block", "b {\n  ok: 1\n  bad\n}\nlast: 2\n", "No ':' or '{' following tag 'bad'.",
@@ -498,12 +502,17 @@ TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
 }
 
 TEST(KtMetaDataTag, PathNamesTheFileCannotCarryAreRefused) {
-  const char* const paths[] = {"",    "a..b", ".a",  "a.",  "a b", "a\tb", "a\nb", "a:b",
-                               "a{b", "a}b",  "#a",  "a.#b", "a\rb", " a",  "}"};
-  for (const char* path : paths) {
-    SCOPED_TRACE(path);
-    EXPECT_FALSE(KtMetaDataTag::checkPathNames(path));
-    EXPECT_EQ(takeMessages(), std::string("Invalid tag path '") + path +
+  // The message shows control characters escaped.
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {{"", ""},         {"a..b", "a..b"}, {".a", ".a"},     {"a.", "a."},     {"a b", "a b"},
+               {"a\tb", "a\\tb"}, {"a\nb", "a\\nb"}, {"a:b", "a:b"},   {"a{b", "a{b"},   {"a}b", "a}b"},
+               {"#a", "#a"},     {"a.#b", "a.#b"}, {"a\rb", "a\\rb"}, {" a", " a"},     {"}", "}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_FALSE(KtMetaDataTag::checkPathNames(c.path));
+    EXPECT_EQ(takeMessages(), std::string("Invalid tag path '") + c.shown +
                                   "': a name is empty, holds white space, ':', '{' or '}', or starts with '#'.");
   }
 }

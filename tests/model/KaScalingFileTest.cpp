@@ -502,7 +502,7 @@ TEST_F(KaScalingFileTest, SaveRefusesWhatWouldNotReadBack) {
       {"NaN rotation", [](KaScaling& s) { s.bodyScaling(5)->rotation(2, 1) = std::nanf(""); },
        "The body scaling of body 5 holds a value that is not a finite number."},
       {"include name on two lines", [](KaScaling& s) { s.addInclude("/data/a\nb", 0); },
-       "The INCLUDE of \"/data/a\nb\" holds a line end, a brace, a final backslash or white space at an end, "
+       "The INCLUDE of \"/data/a\\nb\" holds a line end, a brace, a final backslash or white space at an end, "
        "which cannot be written."},
       {"include without a name", [](KaScaling& s) { s.addInclude(KtStr(), 0); }, "No FILE_NAME specified."},
   };

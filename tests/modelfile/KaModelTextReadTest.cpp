@@ -190,6 +190,13 @@ TEST_F(KaModelTextReadTest, FailuresNameEverySectionFromTheInnermostOut) {
       {body("hips", "  ID: x\n"),
        "Unable to read BODY section. | Unable to read ID for body \"hips\". | Invalid integer value."},
       {body("a b"), "Unable to read BODY section. | Body name \"a b\" has invalid characters."},
+      // Control characters show escaped.
+      {body("pel\rvis"), "Unable to read BODY section. | Body name \"pel\\rvis\" has invalid characters."},
+      {body("pel\fvis"), "Unable to read BODY section. | Body name \"pel\\x0cvis\" has invalid characters."},
+      {body("pel\vvis"), "Unable to read BODY section. | Body name \"pel\\x0bvis\" has invalid characters."},
+      {body("pel\x7fvis"), "Unable to read BODY section. | Body name \"pel\\x7fvis\" has invalid characters."},
+      {body("hips", "  C\x1bLOUR: red\n"),
+       "Unable to read BODY section. | Unrecognized key word \"C\\x1bLOUR\" in BODY section for body \"hips\"."},
       {body("hips", "", "GLOB AL"),
        "Unable to read BODY section. | Invalid value for PARENT_NAME for body \"hips\". | Body names cannot contain "
        "spaces."},

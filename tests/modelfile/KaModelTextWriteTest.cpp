@@ -260,16 +260,16 @@ TEST_F(KaModelTextWriteTest, RecordsThatCannotBeReadBackWriteNothing) {
        "BODY \"h\xc3\xa9\": NAME \"h\xc3\xa9\" cannot be read back."},
       {[](KaModelText& d) { d.bodies.at(0)->parentName = KtStr(); }, "BODY \"hips\": PARENT_NAME is missing."},
       {[](KaModelText& d) { d.materials.at(0)->name = "a\nb"; },
-       "MATERIAL \"a\nb\": NAME \"a\nb\" cannot be read back."},
+       "MATERIAL \"a\\nb\": NAME \"a\\nb\" cannot be read back."},
       {[](KaModelText& d) { d.materials.at(0)->name = "a\vb"; },
-       "MATERIAL \"a\vb\": NAME \"a\vb\" cannot be read back."},
-      // A message quotes the name up to its NUL.
+       "MATERIAL \"a\\x0bb\": NAME \"a\\x0bb\" cannot be read back."},
+      // A message shows a name's NUL (and the zeros a string keeps after it) escaped.
       {[](KaModelText& d) {
          KaMDTexture t;
          t.name = KtStr("a\0b", 3);
          d.materials.at(0)->textures.append(t);
        },
-       "TEXTURE of MATERIAL \"skin\": NAME \"a\" cannot be read back."},
+       "TEXTURE of MATERIAL \"skin\": NAME \"a\\x00\\x00\" cannot be read back."},
       {[](KaModelText& d) { d.vertexGroups.at(0)->name = "v{"; }, "VERTICES \"v{\": NAME \"v{\" cannot be read back."},
       {[](KaModelText& d) {
          KaMDSliderGroup g;

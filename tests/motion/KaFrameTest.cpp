@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,12 +80,12 @@ TEST(KaVar, ValueLineFollowsTheStreamAdjustment) {
 TEST(KaVar, ReadChecksTheIdAndKeepsTheValueOnFailure) {
   std::istringstream in("  0.25 1 trailing words\n  0.75 3\n  x\n");
   KaVar v;
-  EXPECT_TRUE(v.read(in, 1));
+  EXPECT_TRUE(v.read(in, 1, 5));
   EXPECT_EQ(v.value, 0.25f);
-  EXPECT_FALSE(v.read(in, 2));
+  EXPECT_FALSE(v.read(in, 2, 5));
   EXPECT_EQ(v.value, 0.75f);
   EXPECT_EQ(takeMessages(), "Invalid id for system variable 2.");
-  EXPECT_FALSE(v.read(in, 3));
+  EXPECT_FALSE(v.read(in, 3, 5));
   EXPECT_EQ(v.value, 0.75f);
   EXPECT_EQ(takeMessages(), "Error reading file");
 
@@ -99,16 +100,32 @@ TEST(KaVar, ReadMatchesTheStreamExtraction) {
   const char* lines[] = {"0.5 1\n",        "+1.5 +1 x\n",  "-.5\n1\n",   "1e3 1",         "1E-2 -1\n",
                          "1e-400 1\n",     "1e999 1\n",    "abc 1\n",    "1e 1\n",       "0x10 1\n",
                          ". 1\n",          "- 1\n",        "5 99999999999\n", "  \n\t 7 1\n", "",
-                         "3.25e+2 1\n",    "-0 1\n",       "12.5.5 1\n", "1e+ 1\n",      "2 1e3\n"};
+                         "3.25e+2 1\n",    "-0 1\n",       "12.5.5 1\n", "1e+ 1\n",      "2 1e3\n",
+                         "1e39 2\n",       "-3.5e38 1\n",  "-1E+400 x\n"};
+  // A number outside the float range: the reader of the file's text quotes it
+  // as written; the stream's extraction keeps no text, quotes what it read,
+  // and finds a number beyond the double range unreadable.
+  const std::string outside = " of system variable 1 in frame 4 is outside the float range.";
+  const std::map<std::string, std::pair<std::string, std::string>> differ = {
+      {"1e999 1\n", {"Value 1e999" + outside, "Error reading file"}},
+      {"1e39 2\n", {"Value 1e39" + outside, "Value 1e+39" + outside}},
+      {"-3.5e38 1\n", {"Value -3.5e38" + outside, "Value -3.5e+38" + outside}},
+      {"-1E+400 x\n", {"Value -1E+400" + outside, "Error reading file"}},
+  };
   for (const char* line : lines) {
     std::istringstream fast(line), slow(line);
     slow.flags(slow.flags() & ~std::ios::basefield);
     KaVar a(-7.0f), b(-7.0f);
-    bool okA = a.read(fast, 1);
+    bool okA = a.read(fast, 1, 4);
     std::string messagesA = takeMessages();
-    bool okB = b.read(slow, 1);
+    bool okB = b.read(slow, 1, 4);
+    std::string messagesB = takeMessages();
     EXPECT_EQ(okA, okB) << line;
-    EXPECT_EQ(messagesA, takeMessages()) << line;
+    auto d = differ.find(line);
+    EXPECT_EQ(messagesA, d == differ.end() ? messagesB : d->second.first) << line;
+    if (d != differ.end()) {
+      EXPECT_EQ(messagesB, d->second.second) << line;
+    }
     EXPECT_EQ(a.value, b.value) << line;
     EXPECT_EQ(fast.rdstate(), slow.rdstate()) << line;
     fast.clear();
@@ -393,6 +410,7 @@ TEST(KaFrame, ReadTextRefuses) {
       {" Results for frame -4\nx\n", 0, "Invalid frame id -4."},
       {" Results for frame xx\nx\n", 0, "Error reading file."},
       {" Results for frame 3    xyz \nx\n", 0, "Unable to convert \"xyz\" to timecode."},
+      {" Results for frame 3    \x1b[2J10:00\x7f\nx\n", 0, "Unable to convert \"\\x1b[2J10:00\\x7f\" to timecode."},
       {" Results for frame 3\n", 0, "Unexpected end of file encountered."},
       {" Results for frame 3\n:a \"x\" \n", 0, "Unable to read tag value pair. | Invalid tag."},
       {" Results for frame 3\n:a b c\n", 0, "Unable to read tag value pair. | Invalid tag."},
@@ -402,6 +420,15 @@ TEST(KaFrame, ReadTextRefuses) {
       {" Results for frame 3\nx\n    1 1\n    2 3\n", 2,
        "Unable to the read system variable after system variable id 1. | Invalid id for system variable 2."},
       {" Results for frame 3\nx\n", 2, "Unable to read first system variable. | Error reading file"},
+      {" Results for frame 3\nx\n  1e39 1\n", 1,
+       "Unable to read first system variable. | Value 1e39 of system variable 1 in frame 3 is outside the float "
+       "range."},
+      {" Results for frame 3\nx\n  1 1\n  -3.5e38 2\n", 2,
+       "Unable to the read system variable after system variable id 1. | Value -3.5e38 of system variable 2 in frame "
+       "3 is outside the float range."},
+      {" Results for frame 3\nx\n  1 1\n  1e400 2\n", 2,
+       "Unable to the read system variable after system variable id 1. | Value 1e400 of system variable 2 in frame 3 "
+       "is outside the float range."},
   };
   for (const Row& row : rows) {
     std::istringstream in(row.text);
@@ -530,6 +557,13 @@ TEST(KaFrame, PredictionValuesRunToTheFirstOtherLine) {
       {" Results for frame 0\nx\n", "Invalid frame id 0."},
       {" Results for frame 3", "Unexpected end of file encountered."},
       {"", "Error reading file."},
+      // A value a float cannot hold is a value line that fails, not the end of the values.
+      {" Results for frame 12\nx\n    0.5 1\n    1e39 2\n    0.5 3\n",
+       "Unable to the read system variable after system variable id 1. | Value 1e39 of system variable 2 in frame 12 "
+       "is outside the float range."},
+      {" Results for frame 12\nx\n    -2e400 1\n",
+       "Unable to read first system variable. | Value -2e400 of system variable 1 in frame 12 is outside the float "
+       "range."},
   };
   for (const Row& row : rows) {
     std::istringstream bad(row.text);

@@ -506,6 +506,10 @@ TEST(KaMotionFile, FileQueries) {
   EXPECT_FALSE(KaReadMotionFileCounts(missing.c_str(), frames, vars));
   EXPECT_EQ(takeMessages(), "Unable to open file '" + missing + "'. | Unable to open \"" + missing +
                                 "\". | File does not exist.");
+  // A name's control characters show escaped.
+  EXPECT_FALSE(KaReadMotionFileCounts((dir / "no\rne.mot").c_str(), frames, vars));
+  EXPECT_EQ(takeMessages(), "Unable to open file '" + (dir / "no\\rne.mot") + "'. | Unable to open \"" +
+                                (dir / "no\\rne.mot") + "\". | File does not exist.");
   EXPECT_FALSE(KaReadMotionFileCounts(fixture("predicted.pmot").c_str(), frames, vars));
   EXPECT_EQ(takeMessages(), "Unable to read file '" + fixture("predicted.pmot") +
                                 "'. | Not a valid Kem System Variable File. | Unable to validate datafile header. | "
@@ -662,18 +666,39 @@ TEST(KaMotionFile, TextValuesReadBackAsTheSameFloats) {
 
 TEST(KaMotionFile, TextNumbersBeyondTheFloatRangeAreRefused) {
   TempDir dir;
-  for (const char* number : {"1e39", "-3.5e38", "1e400"}) {
+  // The value as written, the system variable and the frame id as the file names them.
+  const struct {
+    const char* number;
+    const char* why;
+  } rows[] = {
+      {"1e39", "Value 1e39 of system variable 2 in frame 7 is outside the float range."},
+      {"-1e39", "Value -1e39 of system variable 2 in frame 7 is outside the float range."},
+      {"-3.5e38", "Value -3.5e38 of system variable 2 in frame 7 is outside the float range."},
+      {"1e400", "Value 1e400 of system variable 2 in frame 7 is outside the float range."},
+      {"340282366920938463463374607431768211456.0",
+       "Value 340282366920938463463374607431768211456.0 of system variable 2 in frame 7 is outside the float range."},
+      // Not a number at all.
+      {"e39", "Error reading file"},
+      {"inf", "Error reading file"},
+  };
+  for (const auto& row : rows) {
     std::string path = dir / "far.mot";
-    writeFile(path, kTextHeader + "1\n2\n Results for frame 1\n    Value      #   Description\n    1 1\n    " +
-                        number + " 2\n");
+    writeFile(path, kTextHeader + "2\n2\n Results for frame 1\n    Value      #   Description\n    1 1\n    2 2\n" +
+                        " Results for frame 7\n    Value      #   Description\n    1 1\n    " + row.number + " 2\n");
     KaMotion m = bystander();
-    EXPECT_FALSE(m.load(path.c_str())) << number;
+    EXPECT_FALSE(m.load(path.c_str())) << row.number;
     EXPECT_EQ(takeMessages(), "Unable to read file '" + path +
-                                  "'. | Unable to read first frame. | Unable to the read system variable after "
-                                  "system variable id 1. | Error reading file")
-        << number;
-    expectBystander(m, number);
+                                  "'. | Unable to read frame.  Last successfully read frame was 1. | Unable to the "
+                                  "read system variable after system variable id 1. | " + row.why)
+        << row.number;
+    expectBystander(m, row.number);
   }
+  // The largest float itself reads.
+  std::string path = dir / "edge.mot";
+  writeFile(path, kTextHeader + "1\n1\n Results for frame 1\n    Value      #   Description\n    -3.4028235e+38 1\n");
+  KaMotion m;
+  ASSERT_TRUE(m.load(path.c_str())) << takeMessages();
+  EXPECT_EQ(m.frame(0)->values()[0].value, -3.4028235e+38f);
 }
 
 // Number texts of every kind a value line may hold: written floats, long and

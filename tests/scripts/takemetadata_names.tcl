@@ -27,3 +27,13 @@ foreach path [concat $paths multi keep] {
 }
 try {.tmf_set.back.num_tag_instances cam}
 try {.tmf_set.back.num_tag_instances take}
+puts "-- a tag the reader refuses shows its control characters escaped"
+set f [open names.tmf]
+set header [join [lrange [split [read $f] \n] 0 1] \n]
+close $f
+foreach line [list "a\rb" "\x1b\[2Jred\x7f {"] {
+  set f [open bad.tmf w]
+  puts $f "$header\n$line"
+  close $f
+  try {.tmf_set.back.read bad.tmf}
+}
