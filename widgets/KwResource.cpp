@@ -10,10 +10,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/KtMessageStack.h"
+#include "widgets/KwUtil.h"
 
 namespace {
+
+// Whether a living descendant (KwWidgetLives) matches the names, each bound
+// to the one before it, or to the widget, as XtNameToWidget reads them.
+bool matchLiving(Widget widget, const XrmBinding* bindings, const XrmQuark* names) {
+  if (names[0] == NULLQUARK) return true;
+  auto matches = [&](Widget child) {
+    if (!KwWidgetLives(child)) return false;  // nor any of its descendants
+    if (child->core.xrm_name == names[0] && matchLiving(child, bindings + 1, names + 1)) return true;
+    return bindings[0] == XrmBindLoosely && matchLiving(child, bindings, names);
+  };
+  if (XtIsWidget(widget))
+    for (Cardinal i = 0; i < widget->core.num_popups; ++i)
+      if (matches(widget->core.popup_list[i])) return true;
+  if (!XtIsComposite(widget)) return false;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
+    if (matches(composite->composite.children[i])) return true;
+  return false;
+}
 
 // The nearest ancestor that is a full widget: gadgets have no screen or colormap of their own.
 Widget screenWidget(Widget widget) {
@@ -268,7 +289,10 @@ void KwSetTextFieldSensitive(Widget textField, bool sensitive) {
 bool KwFindWidgetByName(Widget widget, const char* name) {
   KtStr pattern("*");
   pattern += name;
-  return XtNameToWidget(widget, pattern.chars()) != nullptr;
+  std::vector<XrmBinding> bindings(size_t(pattern.length()) + 1);
+  std::vector<XrmQuark> names(size_t(pattern.length()) + 1);
+  XrmStringToBindingQuarkList(pattern.chars(), bindings.data(), names.data());
+  return matchLiving(widget, bindings.data(), names.data());
 }
 
 Widget KwWidgetByName(Widget widget, const char* name) {

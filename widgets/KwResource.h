@@ -60,7 +60,9 @@ void KwSetScrolledTextEditable(Widget text, bool editable);
 void KwSetTextSensitive(Widget text, bool sensitive);
 void KwSetTextFieldSensitive(Widget textField, bool sensitive);
 
-// True when a descendant at any depth (popups included) has that Xt name.
+// True when a descendant at any depth (popups included) has that Xt name, or
+// matches that path of names as XtNameToWidget reads it; a widget on its way
+// out (KwWidgetLives) and its descendants are passed over.
 bool KwFindWidgetByName(Widget widget, const char* name);
 // The descendant of that name. A missing one is a programming error: a message
 // on standard output, then the process aborts.

@@ -2,6 +2,7 @@
 
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
+#include <X11/ShellP.h>
 #include <X11/cursorfont.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Protocols.h>
@@ -186,15 +187,57 @@ bool isDoomed(Widget widget) {
   return false;
 }
 
+void hideShell(Widget shell);
+
+// Pops down every popup shell held by the widget or a descendant.
+void hidePopups(Widget widget) {
+  if (XtIsWidget(widget))
+    for (Cardinal i = 0; i < widget->core.num_popups; ++i) hideShell(widget->core.popup_list[i]);
+  if (!XtIsComposite(widget)) return;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i) hidePopups(composite->composite.children[i]);
+}
+
+// A popup goes down by XtPopdown (Xt refuses to unmanage the child of a
+// shell being destroyed); the application shell's window is withdrawn.
+void hideShell(Widget shell) {
+  hidePopups(shell);
+  if (reinterpret_cast<ShellWidget>(shell)->shell.popped_up)
+    XtPopdown(shell);
+  else if (!XtParent(shell) && XtIsRealized(shell))
+    XWithdrawWindow(XtDisplay(shell), XtWindow(shell), XScreenNumberOfScreen(XtScreen(shell)));
+}
+
+// Takes a widget whose destroy is put off off the screen: it is unmanaged
+// (a shell popped down or withdrawn), and so are the popups below it.
+void hide(Widget widget) {
+  if (XtIsShell(widget)) {
+    hideShell(widget);
+  } else {
+    hidePopups(widget);
+    Widget parent = XtParent(widget);
+    if (XtIsManaged(widget) && !parent->core.being_destroyed) XtUnmanageChild(widget);
+  }
+  XFlush(XtDisplayOfObject(widget));
+}
+
 }  // namespace
 
 void KwDestroyWidget(Widget widget) {
-  if (gDeferrals == 0) {
-    XtDestroyWidget(widget);
-  } else if (!isDoomed(widget)) {
+  if (gDeferrals > 0) {
+    if (isDoomed(widget)) return;
     gDoomed.push_back(widget);
     XtAddCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
+    hide(widget);
+    return;
   }
+  // Inside a dispatch Xt only marks the widget and frees it when the dispatch ends.
+  bool destroyed = false;
+  XtAddCallback(widget, XmNdestroyCallback, markDestroyed, &destroyed);
+  XtDestroyWidget(widget);
+  if (destroyed) return;
+  XtRemoveCallback(widget, XmNdestroyCallback, markDestroyed, &destroyed);
+  hide(widget);
 }
 
 KwDestroyDeferral::KwDestroyDeferral() { ++gDeferrals; }

@@ -39,7 +39,10 @@ Widget KwCreateMenu(Widget menuBar, const char* name, const char* label, char mn
 // KwCreateMenu, and the cascade becomes the menu bar's help widget.
 Widget KwCreateHelpMenu(Widget menuBar, const char* name, const char* label, char mnemonic);
 // XtDestroyWidget, or, while a KwDestroyDeferral is open, a mark: the last
-// deferral to close destroys the marked widgets.
+// deferral to close destroys the marked widgets. A widget whose destroy is
+// put off (marked, or inside an Xt dispatch) leaves the screen at once:
+// unmanaged, a shell popped down or withdrawn, the popups below it popped
+// down; KwWidgetLives answers false for it and its descendants from then on.
 void KwDestroyWidget(Widget widget);
 // Xt completes a destroy asked for while it dispatches an event only once the
 // dispatch ends, so a callback that destroys its own widget leaves it whole

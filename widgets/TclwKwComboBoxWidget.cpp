@@ -1,7 +1,6 @@
 #include "widgets/TclwKwComboBoxWidget.h"
 
 #include <cstring>
-#include <iostream>
 
 #include "shell/TclHandler.h"
 #include "widgets/KwArgList.h"
@@ -41,11 +40,9 @@ int done(TclInterp* interp) {
 
 }  // namespace
 
-void TclwComboBoxValueChanged(KwComboBox2*, void* data) {
+void TclwComboBoxValueChanged(KwComboBox2* box, void* data) {
   TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
-  TclInterp* interp = closure->interp;
-  KtStr script = closure->script;
-  if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+  TclwRunCallbackScript(box->topForm(), closure->interp, closure->script);
 }
 
 TclwKwComboBoxWidget::TclwKwComboBoxWidget() : box_(new KwComboBox2), ownedBox_(box_) {}

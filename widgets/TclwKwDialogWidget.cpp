@@ -23,28 +23,22 @@ int fail(TclInterp* interp, const char* message) {
   return TclInterp::kError;
 }
 
-void runScript(const TclwDialogScripts* scripts, const KtStr& script) {
-  // The script may destroy the dialog: hold on to what it needs.
-  TclInterp* interp = scripts->interp;
-  KtStr text = script;
-  if (interp->eval(text.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
-}
-
-int okScript(TclwKwDialogWidget*, void* data) {
+// The script may destroy the dialog and its scripts: TclwRunCallbackScript copies it.
+int okScript(TclwKwDialogWidget* dialog, void* data) {
   const TclwDialogScripts* scripts = static_cast<TclwDialogScripts*>(data);
-  runScript(scripts, scripts->ok);
+  TclwRunCallbackScript(dialog->TclwWidgetObject::widget(), scripts->interp, scripts->ok);
   return 0;
 }
 
-int applyScript(TclwKwDialogWidget*, void* data) {
+int applyScript(TclwKwDialogWidget* dialog, void* data) {
   const TclwDialogScripts* scripts = static_cast<TclwDialogScripts*>(data);
-  runScript(scripts, scripts->apply);
+  TclwRunCallbackScript(dialog->TclwWidgetObject::widget(), scripts->interp, scripts->apply);
   return 1;
 }
 
-int cancelScript(TclwKwDialogWidget*, void* data) {
+int cancelScript(TclwKwDialogWidget* dialog, void* data) {
   const TclwDialogScripts* scripts = static_cast<TclwDialogScripts*>(data);
-  runScript(scripts, scripts->cancel);
+  TclwRunCallbackScript(dialog->TclwWidgetObject::widget(), scripts->interp, scripts->cancel);
   return 0;
 }
 

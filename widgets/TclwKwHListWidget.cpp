@@ -67,11 +67,9 @@ std::vector<KwHListItem*> subtreeDeepestFirst(KwHListItem* item) {
 
 }  // namespace
 
-void TclwHListScriptCallback(KwHList2*, void* data) {
+void TclwHListScriptCallback(KwHList2* list, void* data) {
   TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
-  TclInterp* interp = closure->interp;
-  KtStr script = closure->script;
-  if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+  TclwRunCallbackScript(list->widget(), closure->interp, closure->script);
 }
 
 TclwKwHListWidget::TclwKwHListWidget() : list_(new KwHList2) {}

@@ -1,7 +1,6 @@
 #include "widgets/TclwKwListWidget.h"
 
 #include <cstring>
-#include <iostream>
 
 #include "shell/TclHandler.h"
 #include "widgets/KwArgList.h"
@@ -59,11 +58,9 @@ int readPosition(TclInterp* interp, const char* text, int count, int* position) 
 
 }  // namespace
 
-void TclwListScriptCallback(KwList*, void* data) {
+void TclwListScriptCallback(KwList* list, void* data) {
   TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
-  TclInterp* interp = closure->interp;
-  KtStr script = closure->script;  // the script may replace the closure's owner
-  if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+  TclwRunCallbackScript(list->topForm(), closure->interp, closure->script);
 }
 
 TclwKwListWidget::TclwKwListWidget() : list_(new KwList) {}

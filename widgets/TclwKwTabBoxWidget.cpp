@@ -27,11 +27,9 @@ int fail(TclInterp* interp, const char* message) {
 
 }  // namespace
 
-void TclwTabSelectedCallback(KwTabBox*, void* data) {
+void TclwTabSelectedCallback(KwTabBox* box, void* data) {
   TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
-  TclInterp* interp = closure->interp;
-  KtStr script = closure->script;
-  if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+  TclwRunCallbackScript(box->topForm(), closure->interp, closure->script);
 }
 
 TclwKwTabBoxWidget::TclwKwTabBoxWidget() : box_(new KwTabBox) {}

@@ -259,12 +259,15 @@ int createMadeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, con
 
 }  // namespace
 
-void TclwScriptCallback(Widget, XtPointer data, XtPointer) {
-  TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
-  // The script may destroy the widget and with it the closure: hold on to both.
-  TclInterp* interp = closure->interp;
-  KtStr script = closure->script;
+void TclwRunCallbackScript(Widget widget, TclInterp* interp, KtStr script) {
+  if (!KwWidgetLives(widget)) return;
   if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
+}
+
+void TclwScriptCallback(Widget widget, XtPointer data, XtPointer) {
+  // The script may destroy the widget and with it the closure: the script is copied.
+  TclwScriptClosure* closure = static_cast<TclwScriptClosure*>(data);
+  TclwRunCallbackScript(widget, closure->interp, closure->script);
 }
 
 TclwWidgetObject::TclwWidgetObject() = default;
@@ -348,6 +351,7 @@ int TclwWidgetObject::resolveWidgetValue(TclwWidgetObject* parent, TclHandler* h
   TclObjectRef ref = handler->resolveTypedObject(value, "Widget", parent);
   if (!ref.object) return TclInterp::kError;
   *widget = static_cast<TclwWidgetObject*>(ref.object)->widget_;
+  if (!KwWidgetLives(*widget)) *widget = nullptr;  // one on its way out counts as destroyed
   *hasWrapperWidget = *widget != nullptr;
   if (ref.owned) delete ref.object;
   return TclInterp::kOk;
@@ -672,6 +676,12 @@ int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* recor
     // with the reason on the message stack.
     if (mark.newError()) r->handler->interp()->checkPendingErrors();
     return TclInterp::kError;
+  }
+  // A widget on its way out answers as a destroyed one.
+  Widget widget = static_cast<TclwWidgetObject*>(ref.object)->widget_;
+  if (widget && !KwWidgetLives(widget)) {
+    if (ref.owned) delete ref.object;
+    return fail(r->handler->interp(), "Widget has been destroyed");
   }
   int code = body(ref.object, r->handler, r->method, argc - 2, argv + 2, argv[1]);
   if (ref.owned) delete ref.object;

@@ -15,6 +15,11 @@
 // widget in any other way (with an ancestor) its wrapper forgets the widget,
 // and commands on it fail with "Widget has been destroyed".
 //
+// A destroy put off while a callback runs (KwDestroyWidget) takes the widget
+// off the screen at once; from then on its wrapper's commands fail with
+// "Widget has been destroyed", `haschild` no longer finds it, and no script
+// callback of it or of its descendants runs. Xt frees it later.
+//
 // Script callbacks (-activate, -valueChanged, -drag) evaluate their script in
 // the shell's interpreter in whatever Tcl call frame is active when the widget
 // calls them: the global level from the main loop, but the frame of a
@@ -43,6 +48,11 @@ struct TclwScriptClosure {
 
 // The Xt callback of every script option; closure is a TclwScriptClosure.
 void TclwScriptCallback(Widget widget, XtPointer closure, XtPointer callData);
+// Evaluates a callback script of the widget, unless the widget is gone or on
+// its way out (KwWidgetLives): a widget destroyed while its own callback
+// runs calls no script again, nor do its descendants. A code other than
+// TCL_OK writes the result and a line end to standard error.
+void TclwRunCallbackScript(Widget widget, TclInterp* interp, KtStr script);
 
 class TclwWidgetObject : public TclObject {
 public:

@@ -1,6 +1,7 @@
 # A -select script set off by a command asks for a file; a timer destroys the
-# form around the list meanwhile. The destroy waits for the command to end,
-# and the file dialog's wait ends at once, unanswered.
+# form around the list meanwhile. The form leaves at once (haschild no longer
+# finds it) but is freed only once the command ends, and the file dialog's
+# wait ends at once, unanswered.
 .widget.createform f -managed
 .widget.f.createkwlist l -visibleItemCount 3 -select {
   after 300 {.widget.f.destroy}

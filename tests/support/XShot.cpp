@@ -1,14 +1,48 @@
 // Writes what the screen of $DISPLAY shows as a PNG file, for script tests
 // whose picture is looked at: "xshot <file> [x y width height]", the whole
 // root window without a rectangle. Status 0 once written, 1 otherwise.
+// "xshot --diff <a> <b>" compares two such files instead: it prints "same", or
+// the box around the pixels that differ as "<width>x<height>+<x>+<y>" (the
+// whole picture when the sizes differ); status 1 when a file cannot be read.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/support/RgbImage.h"
 
+namespace {
+
+int printDifference(const char* first, const char* second) {
+  RgbImage a, b;
+  if (!readPng(first, a) || !readPng(second, b)) {
+    fprintf(stderr, "xshot: cannot read %s or %s\n", first, second);
+    return 1;
+  }
+  int left = a.width, top = a.height, right = -1, bottom = -1;
+  if (a.width != b.width || a.height != b.height) {
+    left = top = 0, right = std::max(a.width, b.width) - 1, bottom = std::max(a.height, b.height) - 1;
+  } else {
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        size_t at = (size_t(y) * a.width + x) * 3;
+        if (memcmp(&a.pixels[at], &b.pixels[at], 3) == 0) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  if (right < 0)
+    printf("same\n");
+  else
+    printf("%dx%d+%d+%d\n", right - left + 1, bottom - top + 1, left, top);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "--diff") == 0) return printDifference(argv[2], argv[3]);
   if (argc != 2 && argc != 6) {
-    fprintf(stderr, "usage: xshot <file> [x y width height]\n");
+    fprintf(stderr, "usage: xshot <file> [x y width height] | xshot --diff <a> <b>\n");
     return 1;
   }
   Display* display = XOpenDisplay(nullptr);

@@ -3,8 +3,11 @@
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
 
+#include <utility>
+
 #include "tests/support/TestSupport.h"
 #include "widgets/KwResource.h"
+#include "widgets/KwUtil.h"
 
 namespace {
 
@@ -69,4 +72,19 @@ TEST(KwResource, WidgetsByNameAtAnyDepth) {
   XmCreatePushButton(inner, const_cast<char*>(longName.c_str()), nullptr, 0);
   EXPECT_TRUE(KwFindWidgetByName(shell.shell(), longName.c_str()));
   EXPECT_FALSE(KwFindWidgetByName(shell.shell(), longName.substr(0, 79).c_str()));
+  // Paths of names bind as in XtNameToWidget: '.' a child, '*' any descendant.
+  for (auto [path, found] : {std::pair{"inner.deepButton", true}, {"outer.deepButton", false},
+                             {"outer*deepButton", true}, {"outer.inner.deepButton", true}})
+    EXPECT_EQ(KwFindWidgetByName(shell.shell(), path), found) << path;
+  // A widget on its way out is not found, nor its descendants; a new one of the same name is.
+  {
+    KwDestroyDeferral deferral;
+    KwDestroyWidget(inner);
+    EXPECT_FALSE(KwFindWidgetByName(shell.shell(), "inner"));
+    EXPECT_FALSE(KwFindWidgetByName(shell.shell(), "deepButton"));
+    XmCreatePushButton(form, const_cast<char*>("deepButton"), nullptr, 0);
+    EXPECT_TRUE(KwFindWidgetByName(shell.shell(), "deepButton"));
+    EXPECT_FALSE(KwFindWidgetByName(shell.shell(), "inner.deepButton"));
+  }
+  EXPECT_TRUE(KwFindWidgetByName(shell.shell(), "outer.deepButton"));
 }

@@ -1,5 +1,7 @@
 #include "tests/widgets/ListTestSupport.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
@@ -63,7 +65,65 @@ void release(Widget w, unsigned button) {
   XtDispatchEvent(&event);
 }
 
+void markFreed(Widget, XtPointer data, XtPointer) { *static_cast<bool*>(data) = true; }
+
+// What a destroy put off leaves of a button with a dialog below it.
+struct PutOff {
+  Widget button;
+  Widget dialog;
+  bool freed = false;
+  bool managed = true, poppedUp = true, buttonLives = true, dialogLives = true, freedAtOnce = true;
+  void destroyAndLook() {
+    KwDestroyWidget(button);
+    managed = XtIsManaged(button);
+    poppedUp = reinterpret_cast<ShellWidget>(XtParent(dialog))->shell.popped_up;
+    buttonLives = KwWidgetLives(button);
+    dialogLives = KwWidgetLives(dialog);
+    freedAtOnce = freed;
+  }
+};
+
+void destroyInDispatch(Widget, XtPointer data, XEvent*, Boolean*) { static_cast<PutOff*>(data)->destroyAndLook(); }
+
 }  // namespace
+
+// Put off by a deferral or by an Xt dispatch, a destroy unmanages the widget
+// and pops its dialogs down at once; Xt frees it afterwards.
+TEST(KwUtil, ADestroyPutOffTakesTheWidgetOffTheScreenAtOnce) {
+  ZTCL_WIDGET_SHELL(shell);
+  XtRealizeWidget(shell.shell());
+  for (bool inDispatch : {false, true}) {
+    SCOPED_TRACE(inDispatch ? "in a dispatch" : "under a deferral");
+    Widget form = widgettest::managedForm(shell.shell(), "form");
+    PutOff putOff;
+    putOff.button = XmCreatePushButton(form, const_cast<char*>("b"), nullptr, 0);
+    XtManageChild(putOff.button);
+    putOff.dialog = XmCreateFormDialog(putOff.button, const_cast<char*>("d"), nullptr, 0);
+    XtManageChild(putOff.dialog);
+    XtAddCallback(putOff.button, XmNdestroyCallback, markFreed, &putOff.freed);
+    if (inDispatch) {
+      XtAddEventHandler(form, NoEventMask, True, destroyInDispatch, &putOff);
+      XEvent event = {};
+      event.xclient.type = ClientMessage;
+      event.xclient.display = XtDisplay(form);
+      event.xclient.window = XtWindow(form);
+      event.xclient.format = 8;
+      XtDispatchEvent(&event);
+    } else {
+      KwDestroyDeferral deferral;
+      putOff.destroyAndLook();
+    }
+    EXPECT_FALSE(putOff.managed);
+    EXPECT_FALSE(putOff.poppedUp);
+    EXPECT_FALSE(putOff.buttonLives);
+    EXPECT_FALSE(putOff.dialogLives);
+    EXPECT_FALSE(putOff.freedAtOnce);
+    EXPECT_TRUE(putOff.freed);
+    EXPECT_TRUE(KwWidgetLives(form));
+    EXPECT_TRUE(XtIsManaged(form));
+    XtDestroyWidget(form);
+  }
+}
 
 TEST(KwUtil, WaitForFlagEndsWithTheFlagOrWhenAnAncestorIsUnmanaged) {
   ZTCL_WIDGET_SHELL(shell);
