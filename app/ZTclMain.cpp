@@ -41,26 +41,29 @@ void flushTclStdout() {
   if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
 }
 
-// Reads one line (a carriage return before its end dropped) of at most
-// `limit` bytes; a longer one is read to its end, and `line` is then empty with
-// tooLong set. Returns false at the end of input.
-bool readCommandLine(FILE* in, size_t limit, std::string& line, bool& tooLong) {
+// How many bytes of a line are read before they are handed on.
+const size_t kPiece = 1 << 16;
+
+// Reads one line into the command (a carriage return before its end dropped),
+// handing its bytes over in pieces as they come. Returns false at the end of
+// input, with nothing read.
+bool readCommandLine(FILE* in, TclCommandBuffer& command, std::string& piece) {
   bool any = false;
-  line.clear();
-  tooLong = false;
+  piece.clear();
   for (int c; (c = getc_unlocked(in)) != EOF;) {
     any = true;
     if (c == '\n') break;
-    if (tooLong) continue;
-    if (line.size() >= limit) {
-      tooLong = true;
-      std::string().swap(line);
-      continue;
+    // The last byte stays behind, for the carriage return.
+    if (piece.size() == kPiece) {
+      command.appendPart(piece.data(), piece.size());
+      piece.clear();
     }
-    line += char(c);
+    piece += char(c);
   }
   if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+  command.appendPart(piece.data(), piece.size());
+  command.endLine();
   return true;
 }
 
@@ -76,31 +79,23 @@ const char kContinuationPrompt[] = "+ ";
 // complete"), evaluates it and prints its result, whatever its code, until
 // standard input ends; a complete line runs at once. Lines of a command still
 // open when the input ends are evaluated as they stand, so that the reason
-// shows. A command longer than TclInterp::kMaxCommandLength is not evaluated;
-// its result is the refusal.
+// shows. A command longer than TclInterp::kMaxCommandLength is read through
+// its end but not evaluated; its result is the refusal.
 void RunInteractiveLoop(TclHandler* handler) {
   TclInterp* interp = handler->interp();
-  const size_t limit = TclInterp::kMaxCommandLength;
   TclCommandBuffer command;  // empty while no command is open
-  std::string line;
+  std::string piece;
+  piece.reserve(kPiece);
   for (;;) {
     std::cerr << (command.empty() ? "ztcl> " : kContinuationPrompt) << std::flush;
-    bool tooLong;
-    bool more = readCommandLine(stdin, limit, line, tooLong);
+    bool more = readCommandLine(stdin, command, piece);
     if (!more && command.empty()) return;
-    if (more && !tooLong) {
-      // The text holds the earlier lines, each with its line end.
-      if (!command.empty() && command.text().size() + line.size() > limit) {
-        tooLong = true;
-      } else {
-        command.appendLine(line.data(), line.size());
-        if (!command.complete()) continue;
-      }
-    }
-    if (tooLong) {
+    if (more && !command.complete()) continue;
+    if (command.refused()) {
       command.clear();
       interp->setResult(TclInterp::kCommandTooLong);
     } else {
+      // The text holds every line with its line end.
       std::string text = command.take();
       text.pop_back();
       interp->eval(text.c_str());

@@ -1,7 +1,8 @@
 // Times commands typed over many lines at the ztcl prompt: "set y {", then
 // 500, 2,000, 16,000 and 17,000 lines of 1 KB, then "}; string length $y",
 // fed to a fresh ztcl on standard input. 17,000 lines pass the 16 MB limit,
-// so that command is refused; the lines after the refusal are comments.
+// so that command is refused: its lines after the limit are scanned through
+// its closing brace, and not stored.
 // Prints for each size the best wall and CPU seconds of a few runs
 // (interleaved), the same less a ztcl given empty input (start-up and
 // teardown), what ztcl answered, and the slope of log net time against log

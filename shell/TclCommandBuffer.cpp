@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "shell/TclInterp.h"
-
 // The scan follows Tcl's parser. The bottom frame is the script of the text;
 // `[` pushes a nested script, which a `]` between its words closes. A script
 // frame's state says where in a command the scan stands; a word in progress
@@ -47,17 +45,30 @@ bool isNameChar(unsigned char c) {
 
 }  // namespace
 
-TclCommandBuffer::TclCommandBuffer() { clear(); }
+TclCommandBuffer::TclCommandBuffer(size_t limit) : limit_(limit) { clear(); }
 
-void TclCommandBuffer::appendLine(const char* line, size_t n) {
-  if (const void* nul = memchr(line, '\0', n)) n = size_t(static_cast<const char*>(nul) - line);
-  size_t from = text_.size();
-  text_.append(line, n);
-  text_ += '\n';
-  scan(text_.data() + from, text_.data() + text_.size());
+void TclCommandBuffer::appendPart(const char* bytes, size_t n) {
+  if (lineCut_) return;
+  if (const void* nul = memchr(bytes, '\0', n)) {
+    n = size_t(static_cast<const char*>(nul) - bytes);
+    lineCut_ = true;
+  }
+  if (!refused_ && text_.size() + n > limit_) refuse();
+  if (!refused_) text_.append(bytes, n);
+  scan(bytes, bytes + n);
+}
+
+void TclCommandBuffer::endLine() {
+  // An empty line after a full one passes the limit too.
+  if (!refused_ && text_.size() > limit_) refuse();
+  if (!refused_) text_ += '\n';
+  static const char kLineEnd = '\n';
+  scan(&kLineEnd, &kLineEnd + 1);
+  lineCut_ = false;
 }
 
 bool TclCommandBuffer::complete() {
+  if (refused_) return !certainlyIncomplete();
   if (text_.empty()) return true;
   if (certainlyIncomplete()) return false;
   ++tclChecks_;
@@ -70,10 +81,21 @@ std::string TclCommandBuffer::take() {
   return text;
 }
 
-void TclCommandBuffer::clear() {
+void TclCommandBuffer::refuse() {
+  dropText();
+  refused_ = true;
+}
+
+void TclCommandBuffer::dropText() {
   // A big command's storage goes with it.
   if (text_.capacity() > (1u << 20)) std::string().swap(text_);
   text_.clear();
+}
+
+void TclCommandBuffer::clear() {
+  dropText();
+  refused_ = false;
+  lineCut_ = false;
   frames_.assign(1, Frame{kScript, kCommandStart, 0, 0});
   error_ = false;
   lost_ = false;

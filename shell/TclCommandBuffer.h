@@ -9,6 +9,11 @@
 // always agrees with Tcl. Where the scan cannot follow Tcl (a variable name
 // running into a non-ASCII byte, nested commands deeper than it tracks) it
 // leaves every answer to Tcl until the buffer is emptied.
+// A command whose text grows past the limit is refused: its text is dropped,
+// and the rest of its lines are scanned without being stored, so that the
+// command is consumed through its own end. Tcl cannot be asked without the
+// text: a refused command ends at the first line end where the scan no longer
+// calls it certainly incomplete.
 // It holds text only; it never evaluates anything.
 
 #include <cstddef>
@@ -16,16 +21,30 @@
 #include <string>
 #include <vector>
 
+#include "shell/TclInterp.h"
+
 class TclCommandBuffer {
 public:
-  TclCommandBuffer();
-  // Appends the line up to its first NUL byte (Tcl reads no further), then a
-  // line end.
-  void appendLine(const char* line, size_t n);
+  // A command whose text, without its last line end, would pass `limit`
+  // bytes is refused.
+  explicit TclCommandBuffer(size_t limit = size_t(TclInterp::kMaxCommandLength));
+  // Appends bytes of the current line; a line ends at its first NUL byte
+  // (Tcl reads no further), so the bytes after one are dropped.
+  void appendPart(const char* bytes, size_t n);
+  // Ends the current line with a line end.
+  void endLine();
+  void appendLine(const char* line, size_t n) {
+    appendPart(line, n);
+    endLine();
+  }
   // Whether the text holds only complete commands, as Tcl_CommandComplete
-  // says of it; an empty buffer is complete.
+  // says of it; an empty buffer is complete. A refused command is complete
+  // once the scan no longer calls it certainly incomplete.
   bool complete();
-  bool empty() const { return text_.empty(); }
+  // Whether nothing was appended since the buffer was last emptied.
+  bool empty() const { return text_.empty() && !refused_; }
+  // Whether the command grew past the limit; it holds no text then.
+  bool refused() const { return refused_; }
   // The lines appended since the buffer was last emptied, each with its line end.
   const std::string& text() const { return text_; }
   // Hands the text over and empties the buffer.
@@ -44,6 +63,9 @@ private:
     uint32_t depth;  // brace depth of a braced word
   };
 
+  // Drops the text; the lines that follow are only scanned.
+  void refuse();
+  void dropText();
   void scan(const char* p, const char* end);
   // Steps one byte; false when the byte is to be stepped again in the frame
   // now on top (the frame it ended could not take it).
@@ -60,8 +82,11 @@ private:
   bool nested() const { return frames_.size() > 1; }
   bool certainlyIncomplete() const;
 
+  size_t limit_;
   std::string text_;
   std::vector<Frame> frames_;
+  bool refused_ = false;
+  bool lineCut_ = false;       // the current line met a NUL byte
   bool error_ = false;         // Tcl stops at a syntax error here and calls the text complete
   bool lost_ = false;          // the scan cannot follow; Tcl decides every time
   bool escapedLineEnd_ = false;  // the last byte was the newline of a backslash-newline

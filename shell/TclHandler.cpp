@@ -350,12 +350,25 @@ void TclHandler::connectionOpened() {
 void TclHandler::connectionClosed() {}
 
 void TclHandler::handleLine(const KtStr& line) {
-  if (pending_.text().size() + size_t(line.length()) > size_t(TclInterp::kMaxCommandLength)) {
-    lineTooLong();
-    return;
-  }
   pending_.appendLine(line.chars(), size_t(line.length()));
-  if (pending_.complete()) {
+  lineEnded();
+}
+
+void TclHandler::linePart(const char* bytes, size_t n) { pending_.appendPart(bytes, n); }
+
+void TclHandler::longLineEnded() {
+  pending_.endLine();
+  lineEnded();
+}
+
+void TclHandler::lineEnded() {
+  if (!pending_.complete()) {
+    write("+ ");
+  } else if (pending_.refused()) {
+    pending_.clear();
+    writeResult(TclInterp::kError, TclInterp::kCommandTooLong);
+    writePrompt();
+  } else {
     std::string command = pending_.take();
     if (debug_) std::cerr << "command: '" << command.c_str() << "'\n";
     int code = interp_->recordAndEval(command.c_str());
@@ -363,16 +376,7 @@ void TclHandler::handleLine(const KtStr& line) {
     if (debug_) std::cerr << "result: " << result.chars() << "\n";
     writeResult(code, result);
     writePrompt();
-  } else {
-    write("+ ");
   }
-  KtGlobalMessages().clear();
-}
-
-void TclHandler::lineTooLong() {
-  pending_.clear();
-  writeResult(TclInterp::kError, TclInterp::kCommandTooLong);
-  writePrompt();
   KtGlobalMessages().clear();
 }
 

@@ -85,10 +85,12 @@ public:
   void connectionOpened() override;
   void connectionClosed() override;
   // Collects the line into the pending command and evaluates it once
-  // complete. A command that would grow past TclInterp::kMaxCommandLength is
-  // dropped and answered with an error, as lineTooLong does.
+  // complete. A command that grows past TclInterp::kMaxCommandLength is
+  // refused: the rest of its lines are consumed unevaluated (each answered
+  // "+ " as usual), and its end is answered with the refusal as an error.
   void handleLine(const KtStr& line) override;
-  void lineTooLong() override;
+  void linePart(const char* bytes, size_t n) override;
+  void longLineEnded() override;
   void writeResult(int code, const KtStr& result);
   void writePrompt();
 
@@ -120,6 +122,9 @@ private:
     KtStr path;
     std::vector<KtStr> commands;
   };
+
+  // Answers the line just ended: "+ " while the command is open, else its result.
+  void lineEnded();
 
   TclCommandBuffer pending_;
   TclInterp* ownedInterp_ = nullptr;

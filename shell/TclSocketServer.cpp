@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kBacklog = 5;
 constexpr int kLastPort = 65535;
+// The pieces of a line too long to be held whole, after its first.
+constexpr int kLinePiece = 1 << 16;
 
 // Commands run programs; their children never inherit the command sockets.
 void keepFromChildren(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
@@ -242,7 +244,9 @@ void TclLineSocketServer::receiveByte(int byte) {
   if (byte == '\n') {
     if (overlong_) {
       overlong_ = false;
-      lineTooLong();
+      if (line_.count()) linePart(line_.data(), size_t(line_.count()));
+      line_.resize(0);
+      longLineEnded();
       return;
     }
     KtStr line = line_.count() ? KtStr(line_.data(), unsigned(line_.count())) : KtStr("");
@@ -250,11 +254,10 @@ void TclLineSocketServer::receiveByte(int byte) {
     handleLine(line);
     return;
   }
-  if (overlong_) return;
-  if (line_.count() >= TclInterp::kMaxCommandLength) {
+  if (line_.count() >= (overlong_ ? kLinePiece : TclInterp::kMaxCommandLength)) {
     overlong_ = true;
+    linePart(line_.data(), size_t(line_.count()));
     line_.resize(0);
-    return;
   }
   line_.append(char(byte));
 }

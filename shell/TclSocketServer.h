@@ -6,11 +6,13 @@
 // the port or socket name and the re-entry guard, and tells its subclass when a
 // connection opens or closes and which bytes arrive.
 // TclLineSocketServer cuts the bytes into lines (carriage returns dropped) and
-// hands each line on.
+// hands each line on, one too long to hold in pieces.
 // Every line received is evaluated as Tcl, so the server only ever binds the
 // loopback address, and on a socket file it accepts only peers that run as the
 // same user. Writing never raises SIGPIPE; a write to a peer that has gone
 // closes the connection. Nothing here opens a listener by itself.
+
+#include <cstddef>
 
 #include "base/KtArray.h"
 #include "base/KtStr.h"
@@ -77,14 +79,16 @@ private:
 class TclLineSocketServer : public TclSocketServer {
 public:
   // A line feed hands the collected bytes on as one line (empty when none);
-  // a carriage return is dropped; any other byte is collected, up to
-  // TclInterp::kMaxCommandLength bytes: the bytes after those are dropped, and
-  // the line feed that ends such a line calls lineTooLong instead.
+  // a carriage return is dropped; any other byte is collected. A line longer
+  // than TclInterp::kMaxCommandLength bytes is never held whole: once it
+  // passes that length, its bytes go to linePart in pieces as they come, and
+  // the line feed that ends it calls longLineEnded.
   void receiveByte(int byte) override;
   virtual void handleLine(const KtStr& line) = 0;
-  virtual void lineTooLong() = 0;
+  virtual void linePart(const char* bytes, size_t n) = 0;
+  virtual void longLineEnded() = 0;
 
 private:
   KtArray<char> line_;
-  bool overlong_ = false;  // the current line lost bytes
+  bool overlong_ = false;  // the current line went to linePart
 };

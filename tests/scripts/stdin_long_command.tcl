@@ -1,6 +1,7 @@
 # Standard input at the prompt: a command spread over many lines is collected
-# whole; one just at the 16 MB limit runs, one byte more is refused unevaluated
-# and the prompt goes on. Prints what ztcl answered and how often it prompted.
+# whole; one just at the 16 MB limit runs, one byte more is refused and none
+# of its lines runs, and the prompt goes on. Prints what ztcl answered and how
+# often it prompted.
 set ztcl [lindex $argv 0]
 set limit [expr {16 * 1024 * 1024}]
 set line [string repeat x 1023]
@@ -43,3 +44,10 @@ run "set y \{\r\n[join $lines \r\n]\r\n\}; string length \$y\r\nstring first \\r
 # 16 MB of text, then one byte more, then the value is still the first one;
 # the last line has no line end.
 run "[command $limit]\n[command [expr {$limit + 1}]]\nstring length \$y"
+
+# Lines that would end ztcl or print when read alone, after the line that
+# takes a command past the limit: they go with it, up to its closing brace
+# (the same line's rest too), and the next command runs. Then such a command
+# still open at the end of input: its result is the refusal.
+set past "set y \{\n[join [lrepeat 16384 $line] \n]\nexit\nputs RAN"
+run "set y small\n$past\n\}; puts RAN\nstring length \$y\n$past"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -196,4 +197,71 @@ TEST(TclCommandBuffer, TextAndReset) {
     EXPECT_EQ(buffer.tclChecks(), 0) << line;
     buffer.clear();
   }
+}
+
+// A refused command is scanned through its end without its text: fed in
+// pieces of any size, it ends exactly where Tcl calls the whole text complete.
+TEST(TclCommandBuffer, RefusedCommandEndsWhereTclSays) {
+  std::mt19937 random(74);
+  std::uniform_int_distribution<int> length(0, 40);
+  std::uniform_int_distribution<size_t> cut(0, 6);
+  for (const std::string& alphabet : {std::string("{}[]\"\\;# \na$():"), std::string("{}[\"\\ \na$(\0", 11)}) {
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    for (int t = 0; t < 20000; ++t) {
+      std::string text;
+      for (int n = length(random); n > 0; --n) text += alphabet[pick(random)];
+      TclCommandBuffer buffer(0);  // every line with a byte passes the limit
+      std::string whole;           // what Tcl would have been given
+      for (const std::string& line : splitLines(text)) {
+        for (size_t at = 0, n; at < line.size(); at += n) {
+          n = std::min(cut(random), line.size() - at);
+          buffer.appendPart(line.data() + at, n);
+        }
+        buffer.endLine();
+        whole += line.substr(0, line.find('\0')) + "\n";
+        ASSERT_EQ(buffer.refused(), whole != "\n") << "text: [" << text << "]";
+        ASSERT_TRUE(!buffer.refused() || buffer.text().empty());
+        ASSERT_FALSE(buffer.empty());
+        ASSERT_EQ(buffer.complete(), TclInterp::commandComplete(whole.c_str())) << "text: [" << whole << "]";
+        if (buffer.complete()) {
+          buffer.clear();
+          whole.clear();
+        }
+      }
+    }
+  }
+}
+
+// Where the scan cannot follow, a refused command ends at the line end where
+// it lost track. The limit counts the text without its last line end.
+TEST(TclCommandBuffer, RefusedCommandLostAndLimit) {
+  const std::string deep = "puts " + std::string(5000, '[');
+  for (const std::string& line : {std::string("puts \"$a\xc3\xa9("), deep}) {
+    TclCommandBuffer buffer(4);
+    buffer.appendLine(line.data(), line.size());
+    EXPECT_TRUE(buffer.refused());
+    EXPECT_TRUE(buffer.complete());
+  }
+
+  TclCommandBuffer buffer(10);
+  buffer.appendLine("0123456789", 10);
+  EXPECT_FALSE(buffer.refused());
+  EXPECT_EQ(buffer.take(), "0123456789\n");
+  buffer.appendLine("set v {", 7);
+  buffer.appendLine("ab", 2);
+  EXPECT_EQ(buffer.text().size(), 11u);
+  EXPECT_FALSE(buffer.refused());
+  buffer.appendLine("", 0);  // the text is now 11 bytes without its line end
+  EXPECT_TRUE(buffer.refused());
+  EXPECT_TRUE(buffer.text().empty());
+  EXPECT_FALSE(buffer.empty());
+  EXPECT_FALSE(buffer.complete());
+  buffer.appendLine("}", 1);
+  EXPECT_TRUE(buffer.complete());
+  buffer.clear();
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_FALSE(buffer.refused());
+  buffer.appendLine("set v {", 7);
+  EXPECT_FALSE(buffer.complete());
+  EXPECT_EQ(buffer.text(), "set v {\n");
 }

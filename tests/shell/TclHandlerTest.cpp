@@ -188,29 +188,46 @@ TEST(TclHandler, SocketProtocol) {
   feed("who\n");  // nothing to write to any more
 }
 
-TEST(TclHandler, SocketCommandsStopGrowingAtTheLimit) {
+// A command past the limit is consumed through its own end without running
+// any of its lines: each line that leaves it open is answered "+ ", its end
+// with the refusal; then the next command runs. So for lines that add up past
+// the limit, for one line past it that opens a brace, and for one that does not.
+TEST(TclHandler, SocketRefusesACommandPastTheLimitWhole) {
   Shell sh;
   Peer peer(sh);
   auto feed = [&](const std::string& bytes) { peer.feed(bytes); };
   auto take = [&]() { return peer.take(); };
   const std::string refused = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
-  const int limit = TclInterp::kMaxCommandLength;
+  const size_t limit = size_t(TclInterp::kMaxCommandLength);
+  // Lines that would run if read as commands of their own.
+  sh.eval("rename exit {}; proc exit {args} {lappend ::ran exit}");
+  const std::string data = "exit\nlappend ran data\n}; lappend ran tail\n";
+  const std::string dataAnswer = "+ + ";
 
   // One line past the limit, then the next command on the same connection.
-  feed("set v " + std::string(size_t(limit), 'x') + "\n");
+  feed("set v " + std::string(limit, 'x') + "\n");
   EXPECT_EQ(take(), refused);
   feed("set v ok\n");
   EXPECT_EQ(take(), "ok\n1\nok\n> ");
 
-  // Lines of a command still open that add up past the limit.
-  const std::string quarter(size_t(limit / 4), 'y');
+  // Lines of a braced word that add up past the limit.
+  const std::string quarter(limit / 4, 'y');
   feed("set v {\n");
-  for (int i = 0; i < 3; ++i) feed(quarter + "\n");
-  EXPECT_EQ(take(), "+ + + + ");
-  feed(quarter + "\n");
-  EXPECT_EQ(take(), refused);
-  feed("set v done\n");
-  EXPECT_EQ(take(), "ok\n1\ndone\n> ");
+  for (int i = 0; i < 4; ++i) feed(quarter + "\n");
+  EXPECT_EQ(take(), "+ + + + + ");
+  feed(data);
+  EXPECT_EQ(take(), dataAnswer + refused);
+
+  // One line past the limit that opens a brace.
+  feed("set v {" + std::string(limit, 'z') + "{\n}\n");
+  EXPECT_EQ(take(), "+ + ");
+  feed(data);
+  EXPECT_EQ(take(), dataAnswer + refused);
+
+  feed("list [info exists ran] [string length $v] {a\n");
+  EXPECT_EQ(take(), "+ ");
+  feed("b}\n");
+  EXPECT_EQ(take(), "ok\n2\n0 2 {a\nb}\n> ");
 }
 
 TEST(TclHandler, CommandSocketOverLoopback) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +38,16 @@ public:
     events.push_back(std::string("line ") + line.chars());
     if (onLine) onLine();
   }
-  void lineTooLong() override { events.push_back("too long"); }
+  void linePart(const char* bytes, size_t n) override {
+    longLine.append(bytes, n);
+    largestPiece = std::max(largestPiece, n);
+  }
+  void longLineEnded() override { events.push_back("long line"); }
   int listener() const { return listener_; }
 
   std::vector<std::string> events;
+  std::string longLine;  // the pieces of long lines
+  size_t largestPiece = 0;
   std::function<void()> onLine;
 };
 
@@ -175,7 +182,9 @@ TEST(TclSocketServer, CutsLinesAndServesOneConnectionAtATime) {
   EXPECT_FALSE(server.hasConnection());
 }
 
-TEST(TclSocketServer, LinesStopGrowingAtTheLimit) {
+// A line past the limit is never held whole: its bytes go on in pieces no
+// longer than the limit, then its end is told; the next line is whole again.
+TEST(TclSocketServer, LinesPastTheLimitGoOnInPieces) {
   Recorder server;
   auto feed = [&](const std::string& bytes) {
     for (char c : bytes) server.receiveByte(static_cast<unsigned char>(c));
@@ -184,9 +193,16 @@ TEST(TclSocketServer, LinesStopGrowingAtTheLimit) {
   feed(std::string(limit, 'a') + "\r\n");  // a carriage return is no byte of the line
   EXPECT_EQ(server.events.size(), 1u);
   EXPECT_EQ(server.events.back().size(), 5 + limit);
-  feed(std::string(limit + 1, 'b') + "\nnext\n");
-  const std::vector<std::string> tail = {"too long", "line next"};
+  EXPECT_TRUE(server.longLine.empty());
+  const std::string tailBytes = "c{\r}" + std::string(200000, 'd') + "e";
+  feed(std::string(limit, 'b') + tailBytes + "\nnext\n");
+  const std::vector<std::string> tail = {"long line", "line next"};
   EXPECT_EQ(std::vector<std::string>(server.events.begin() + 1, server.events.end()), tail);
+  EXPECT_EQ(server.longLine.size(), limit + tailBytes.size() - 1);
+  EXPECT_EQ(server.longLine.find_first_not_of('b'), limit);
+  EXPECT_EQ(server.longLine.substr(limit, 3), "c{}");
+  EXPECT_EQ(server.longLine.back(), 'e');
+  EXPECT_LE(server.largestPiece, limit);
 }
 
 TEST(TclSocketServer, PollRefusesToRunInsideItself) {
