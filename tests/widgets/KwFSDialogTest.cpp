@@ -467,6 +467,144 @@ TEST(KwFSDialog, TitleRowStaysWholeAtBothEndsOfTheSash) {
   }
 }
 
+// Made narrow the way a window manager does it (the shell's window resized,
+// here by xdotool), the dialog keeps "Files" and "Show Hidden" whole: at their
+// natural widths, wholly on the screen and inside every ancestor, apart, and
+// drawn with the same ink as when wide; the title row takes two lines, then
+// three. The shell's minimum size fits both lists' title rows in one line, and
+// back at full width the row draws as before.
+TEST(KwFSDialog, NarrowDialogKeepsFilesAndShowHiddenWhole) {
+  ZTCL_WIDGET_SHELL(shell);
+  ZTCL_REQUIRE_XDOTOOL();
+  Tree tree;
+  KwFSDialog dialog;
+  dialog.setDirectory(tree.path().c_str(), false);
+  const int wide = 620, tall = 440;  // on the 640 x 480 screen whole, at its top left
+  KwArgList size;
+  size.add(XmNwidth, wide);
+  size.add(XmNheight, tall);
+  size.add(XmNdefaultPosition, False);
+  dialog.create(shell.shell(), "fs", size);
+  dialog.show();
+  Display* display = XtDisplay(shell.shell());
+  listtest::settle(shell.app(), display, 300);
+  Widget top = XtParent(dialog.widget());
+  ASSERT_TRUE(XtIsWMShell(top));
+
+  struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    Rect cut(const Rect& o) const {
+      int left = std::max(x, o.x), up = std::max(y, o.y);
+      int right = std::min(x + width, o.x + o.width), down = std::min(y + height, o.y + o.height);
+      return {left, up, std::max(0, right - left), std::max(0, down - up)};
+    }
+  };
+  // Rectangles in the shell's window; what of one shows: cut by every
+  // ancestor and by the screen.
+  auto rect = [&](Widget w) {
+    Position x = 0, y = 0, shellX = 0, shellY = 0;
+    Dimension width = 0, height = 0;
+    XtTranslateCoords(w, 0, 0, &x, &y);
+    XtTranslateCoords(top, 0, 0, &shellX, &shellY);
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+    return Rect{x - shellX, y - shellY, width, height};
+  };
+  auto shown = [&](Widget w) {
+    Position shellX = 0, shellY = 0;
+    XtTranslateCoords(top, 0, 0, &shellX, &shellY);
+    Rect r = rect(w).cut({-shellX, -shellY, DisplayWidth(display, 0), DisplayHeight(display, 0)});
+    for (Widget a = XtParent(w); a && a != top; a = XtParent(a)) r = r.cut(rect(a));
+    return r;
+  };
+  // The ink of a label or button as the screen shows it: per column, the
+  // pixels of its foreground, empty columns at both ends dropped.
+  auto ink = [&](Widget w) {
+    std::vector<int> columns;
+    Rect r = shown(w);
+    if (r.width == 0 || r.height == 0) return columns;
+    Pixel foreground = 0;
+    XtVaGetValues(w, XmNforeground, &foreground, static_cast<void*>(nullptr));
+    XImage* image = XGetImage(display, XtWindow(top), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes,
+                              ZPixmap);
+    if (!image) return columns;
+    for (int i = 0; i < r.width; ++i) {
+      int count = 0;
+      for (int j = 0; j < r.height; ++j) count += XGetPixel(image, i, j) == foreground;
+      columns.push_back(count);
+    }
+    XDestroyImage(image);
+    while (!columns.empty() && columns.back() == 0) columns.pop_back();
+    columns.erase(columns.begin(), std::find_if(columns.begin(), columns.end(), [](int n) { return n > 0; }));
+    return columns;
+  };
+  auto natural = [](Widget w) {
+    XtWidgetGeometry preferred = {};
+    XtQueryGeometry(w, nullptr, &preferred);
+    return int(preferred.width);
+  };
+  auto resize = [&](int width, int height) {
+    return listtest::xdotool(shell.app(), display,
+                             {"windowsize", listtest::windowOf(top), std::to_string(width), std::to_string(height)});
+  };
+
+  Widget files = dialog.fileList().titleLabel(), hidden = dialog.showHiddenToggle();
+  Widget row = XtParent(files);
+  const std::vector<int> filesInk = ink(files), hiddenInk = ink(hidden);
+  ASSERT_EQ(dialog.titleRowLines(), 1);
+  ASSERT_GT(filesInk.size(), 10u);
+  ASSERT_GT(hiddenInk.size(), 40u);
+  // The screen's pixels of a rectangle of the shell's window.
+  auto pixels = [&](const Rect& r) {
+    std::vector<unsigned long> out;
+    XImage* image = XGetImage(display, XtWindow(top), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes,
+                              ZPixmap);
+    if (!image) return out;
+    for (int j = 0; j < r.height; ++j)
+      for (int i = 0; i < r.width; ++i) out.push_back(XGetPixel(image, i, j));
+    XDestroyImage(image);
+    return out;
+  };
+  // "Files", and the row from "Show Hidden" to its right end.
+  auto filesPixels = [&] { return pixels(rect(files)); };
+  auto buttonsPixels = [&] {
+    Rect r = rect(row), h = rect(hidden);
+    return pixels({h.x, r.y, r.x + r.width - h.x, r.height});
+  };
+  const std::vector<unsigned long> filesBefore = filesPixels(), buttonsBefore = buttonsPixels();
+
+  XSizeHints hints = {};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, XtWindow(top), &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  ASSERT_LT(hints.min_width, wide);
+  ASSERT_LT(hints.min_height, tall);
+
+  struct Case {
+    int width, height, lines;
+  } cases[] = {{hints.min_width, hints.min_height, 1}, {300, tall, 2}, {200, tall, 2}, {140, tall, 3}, {wide, tall, 1}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(resize(c.width, c.height)) << c.width;
+    listtest::settle(shell.app(), display, 200);
+    ASSERT_EQ(rect(top).width, c.width);
+    EXPECT_EQ(dialog.titleRowLines(), c.lines) << c.width;
+    for (Widget w : {files, hidden}) {
+      EXPECT_EQ(rect(w).width, natural(w)) << c.width << " " << XtName(w);
+      EXPECT_TRUE(shown(w) == rect(w)) << c.width << " " << XtName(w);
+    }
+    EXPECT_EQ(rect(files).cut(rect(hidden)).width * rect(files).cut(rect(hidden)).height, 0) << c.width;
+    EXPECT_TRUE(ink(files) == filesInk) << c.width;
+    EXPECT_TRUE(ink(hidden) == hiddenInk) << c.width;
+    // At the minimum size the directory list's title row shows whole as well.
+    if (c.width == hints.min_width) {
+      for (Widget w : {dialog.dirList().titleLabel(), dialog.dirsText(), dialog.newDirButton()})
+        EXPECT_TRUE(shown(w) == rect(w)) << XtName(w);
+    }
+  }
+  EXPECT_TRUE(filesPixels() == filesBefore);
+  EXPECT_TRUE(buttonsPixels() == buttonsBefore);
+}
+
 TEST(KwFSDialog, HistoryRemembersDirectoriesThatStillExist) {
   ZTCL_WIDGET_SHELL(shell);
   Tree tree;
