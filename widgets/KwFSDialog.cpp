@@ -259,6 +259,9 @@ void KwFSDialog::panesLaidOut(KwPanedForm*, void* dialog) { static_cast<KwFSDial
 void KwFSDialog::fitTitleRow() {
   if (!created() || !sortByBox_) return;
   Widget files = fileList_.titleLabel();
+  // The widths negotiated before the row has a window are passing ones, and
+  // a form without a window does not lay its children out again.
+  if (!XtIsRealized(XtParent(files))) return;
   int filesWidth = 0, hiddenWidth = 0, sortByWidth = 0;
   titleRowWidths(&filesWidth, &hiddenWidth, &sortByWidth);
   int width = widthOf(XtParent(files));
@@ -371,7 +374,7 @@ bool KwFSDialog::canOk() {
   KtStr existing = dir;
   while (!existing.isNull() && !KtFileExists(existing.chars())) existing = KtDirName(existing.chars());
   if (!existing.isNull() && !KtIsDirectory(existing.chars())) {
-    KtPushError("%s already exists, but is not a directory.", existing.chars());
+    KtPushErrorStr(existing + " already exists, but is not a directory.");
     KwShowPendingMessages(XtParent(selectionText_));
     return false;
   }
@@ -556,7 +559,7 @@ int KwFSDialog::createNewDirectory(KwStrDialog* newDir, void* data) {
     newDir->hide();
     self->scanDirectory();
   } else {
-    KtPushError("Unable to create \"%s\".", path.chars());
+    pushUnableToCreate(path);
     KwShowPendingMessages(parent);
   }
   return 0;

@@ -176,6 +176,8 @@ private:
   void addToHistory(const KtStr& dir);
   void reloadHistory();
   bool askCreateDirectory(Widget parent, const KtStr& path);
+  // Pushes "Unable to create "<path>"." whole, however long the path.
+  static void pushUnableToCreate(const KtStr& path);
   KtStr checkDirectory(Widget parent, const KtStr& path, KtStr fallback, bool* failed);
   void selectInLists(KtStr path);
   // The file-list position of a plain name (with either prefix while "Show Hidden" is on); 0 for none.
