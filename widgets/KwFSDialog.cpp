@@ -6,6 +6,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <Xm/XmP.h>
 
 #include "base/KtDirHistLib.h"
 #include "base/KtFileUtil.h"
@@ -61,18 +62,6 @@ int preferredWidth(Widget w) {
   XtWidgetGeometry preferred = {};
   XtQueryGeometry(w, nullptr, &preferred);
   return preferred.width;
-}
-
-int widthOf(Widget w) {
-  Dimension width = 0;
-  XtVaGetValues(w, XmNwidth, &width, static_cast<void*>(nullptr));
-  return width;
-}
-
-int heightOf(Widget w) {
-  Dimension height = 0;
-  XtVaGetValues(w, XmNheight, &height, static_cast<void*>(nullptr));
-  return height;
 }
 
 // The gap between "Files" and "Show Hidden", and before "Sort By:".
@@ -264,7 +253,7 @@ void KwFSDialog::fitTitleRow() {
   if (!XtIsRealized(XtParent(files))) return;
   int filesWidth = 0, hiddenWidth = 0, sortByWidth = 0;
   titleRowWidths(&filesWidth, &hiddenWidth, &sortByWidth);
-  int width = widthOf(XtParent(files));
+  int width = XtWidth(XtParent(files));
   int lines = width >= filesWidth + kTitleGap + hiddenWidth + kTitleGap + sortByWidth ? 1
               : width >= filesWidth + kTitleGap + hiddenWidth                         ? 2
                                                                                       : 3;
@@ -315,17 +304,17 @@ void KwFSDialog::setMinimumSize() {
   Widget fileRow = XtParent(fileList_.titleLabel());
   Widget dirRow = XtParent(dirList_.titleLabel());
   // The lists' frames around their title rows, the same on both sides.
-  int frame = widthOf(panes_.rightForm) - widthOf(fileRow);
+  int frame = XtWidth(panes_.rightForm) - XtWidth(fileRow);
   int files = 0, hidden = 0, sortBy = 0;
   titleRowWidths(&files, &hidden, &sortBy);
-  int width = widthOf(shell) - widthOf(panes_.form) + preferredWidth(dirRow) + frame + KwPanedForm::kSashWidth +
+  int width = XtWidth(shell) - XtWidth(panes_.form) + preferredWidth(dirRow) + frame + KwPanedForm::kSashWidth +
               files + kTitleGap + hidden + kTitleGap + sortBy + frame;
   // Below the rows, room for a few lines of the lists.
   Position rowY = 0, panesY = 0, x = 0;
   XtTranslateCoords(fileRow, 0, 0, &x, &rowY);
   XtTranslateCoords(panes_.form, 0, 0, &x, &panesY);
-  int row = heightOf(fileRow) / titleRowLines_;
-  int height = heightOf(shell) - heightOf(panes_.form) + (rowY - panesY) + 5 * row;
+  int row = XtHeight(fileRow) / titleRowLines_;
+  int height = XtHeight(shell) - XtHeight(panes_.form) + (rowY - panesY) + 5 * row;
   XtVaSetValues(shell, XmNminWidth, width, XmNminHeight, height, static_cast<void*>(nullptr));
 }
 
