@@ -43,7 +43,9 @@ proc press {id key} {
   after 300 [list after idle [list exec xdotool key $key]]
 }
 
-set path /[string range [string repeat abcdefghi/ 1000] 0 9998]
+# Below the working directory: the failed creation leaves the levels it made.
+set path [pwd]/
+append path [string range [string repeat abcdefghi/ 1000] 0 [expr {9999 - [string length $path]}]]
 puts "path: [string length $path] characters"
 set text "Directory \"$path\" does not exist, create it?"
 
