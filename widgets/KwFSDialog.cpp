@@ -6,6 +6,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <Xm/XmP.h>
 
 #include "base/KtDirHistLib.h"
 #include "base/KtFileUtil.h"
@@ -62,6 +63,9 @@ int preferredWidth(Widget w) {
   XtQueryGeometry(w, nullptr, &preferred);
   return preferred.width;
 }
+
+// The gap between "Files" and "Show Hidden", and before "Sort By:".
+constexpr int kTitleGap = 10;
 
 KtStr trimmedLeft(KtStr text) {
   if (text.isNull()) return KtStr("");
@@ -148,6 +152,8 @@ void KwFSDialog::createContents(Widget area) {
   args.attachForm("LR");
   args.attachWidget("T", filterForm);
   args.attachWidget("B", userArea_ ? userArea_ : selectionForm);
+  panes_.laidOutProc = panesLaidOut;
+  panes_.clientData = this;
   panes_.create(area, "panedWindow", &args);
 
   // Directories on the left, with "New" and the directory pattern in the title row.
@@ -206,28 +212,110 @@ void KwFSDialog::createContents(Widget area) {
   args.add(XmNpacking, XmPACK_COLUMN);
   args.add(XmNmarginHeight, 0);
   args.attachForm("TR");
-  Widget radioBox = KwCreateWidgetFromList(XmCreateRadioBox, fileTitle, "sortByRadioBox", args);
+  sortByBox_ = KwCreateWidgetFromList(XmCreateRadioBox, fileTitle, "sortByRadioBox", args);
   args.clear();
-  sortByNameToggle_ = makeTitleToggle(radioBox, "sortByNameToggle", "Name", sortMode_ == 1, args);
+  sortByNameToggle_ = makeTitleToggle(sortByBox_, "sortByNameToggle", "Name", sortMode_ == 1, args);
   args.clear();
-  sortByTimeToggle_ = makeTitleToggle(radioBox, "sortByModTimeToggle", "Time", sortMode_ == 2, args);
+  sortByTimeToggle_ = makeTitleToggle(sortByBox_, "sortByModTimeToggle", "Time", sortMode_ == 2, args);
   addCallback(sortByNameToggle_, XmNvalueChangedCallback, &KwFSDialog::sortChanged, nullptr);
-  XtManageChild(radioBox);
+  XtManageChild(sortByBox_);
   args.clear();
-  args.attachWidget("R", radioBox);
+  args.attachWidget("R", sortByBox_);
   args.attachForm("TB");
-  Widget sortLabel = makeLabel(fileTitle, "sortByLabel", "Sort By:", args);
+  sortByLabel_ = makeLabel(fileTitle, "sortByLabel", "Sort By:", args);
   args.clear();
-  args.attachWidget("R", sortLabel, 10);
+  args.attachWidget("R", sortByLabel_, kTitleGap);
   args.attachForm("TB");
   showHiddenToggle_ = makeTitleToggle(fileTitle, "showHiddenToggle", "Show Hidden", false, args);
   addCallback(showHiddenToggle_, XmNvalueChangedCallback, &KwFSDialog::showHiddenChanged, nullptr);
-  // The sash stops where the title row would no longer show "Files" and its
-  // buttons whole: their natural widths, with a gap as wide as the one before "Sort By:".
-  panes_.rightMinimum = preferredWidth(fileList_.titleLabel()) + 10 + preferredWidth(showHiddenToggle_) + 10 +
-                        preferredWidth(sortLabel) + preferredWidth(radioBox);
+  // The sash stops where the title row would no longer fit in one line: the
+  // natural widths, with gaps after "Files" and before "Sort By:".
+  int files = 0, hidden = 0, sortBy = 0;
+  titleRowWidths(&files, &hidden, &sortBy);
+  panes_.rightMinimum = files + kTitleGap + hidden + kTitleGap + sortBy;
   fileList_.refreshAndManage();
   panes_.manage();
+}
+
+void KwFSDialog::titleRowWidths(int* files, int* hidden, int* sortBy) const {
+  *files = preferredWidth(fileList_.titleLabel());
+  *hidden = preferredWidth(showHiddenToggle_);
+  *sortBy = preferredWidth(sortByLabel_) + preferredWidth(sortByBox_);
+}
+
+void KwFSDialog::panesLaidOut(KwPanedForm*, void* dialog) { static_cast<KwFSDialog*>(dialog)->fitTitleRow(); }
+
+void KwFSDialog::fitTitleRow() {
+  if (!created() || !sortByBox_) return;
+  Widget files = fileList_.titleLabel();
+  // The widths negotiated before the row has a window are passing ones, and
+  // a form without a window does not lay its children out again.
+  if (!XtIsRealized(XtParent(files))) return;
+  int filesWidth = 0, hiddenWidth = 0, sortByWidth = 0;
+  titleRowWidths(&filesWidth, &hiddenWidth, &sortByWidth);
+  int width = XtWidth(XtParent(files));
+  int lines = width >= filesWidth + kTitleGap + hiddenWidth + kTitleGap + sortByWidth ? 1
+              : width >= filesWidth + kTitleGap + hiddenWidth                         ? 2
+                                                                                      : 3;
+  if (lines == titleRowLines_) return;
+  titleRowLines_ = lines;
+  // One line: "Files" at the left, the buttons from the right end, all as
+  // tall as the row. Two: "Show Hidden" at the right of "Files", the sort
+  // buttons under it. Three: each on a line of its own, the buttons at the
+  // right. Every part first goes to the top with nothing leaning on another,
+  // so that no step on the way holds contradictory attachments.
+  Widget parts[] = {files, showHiddenToggle_, sortByLabel_, sortByBox_};
+  for (Widget w : parts) {
+    KwArgList args;
+    args.attachForm("T");
+    args.add(XmNbottomAttachment, XmATTACH_NONE);
+    if (w == showHiddenToggle_) args.attachForm("R", 0);
+    args.setValues(w);
+  }
+  KwArgList args;
+  args.attachForm("B");
+  if (lines == 1) {
+    args.setValues(sortByLabel_);
+    args.setValues(files);
+    args.attachWidget("R", sortByLabel_, kTitleGap);
+    args.setValues(showHiddenToggle_);
+    return;
+  }
+  args.clear();
+  if (lines == 3) {
+    args.attachWidget("T", files);
+    args.setValues(showHiddenToggle_);
+    args.clear();
+  }
+  args.attachWidget("T", showHiddenToggle_);
+  args.attachForm("B");
+  args.setValues(sortByBox_);
+  args.setValues(sortByLabel_);
+  if (lines == 2) {
+    args.clear();
+    args.attachOppositeWidget("B", showHiddenToggle_);
+    args.setValues(files);
+  }
+}
+
+void KwFSDialog::setMinimumSize() {
+  Widget shell = XtParent(widget());
+  if (!XtIsWMShell(shell)) return;
+  Widget fileRow = XtParent(fileList_.titleLabel());
+  Widget dirRow = XtParent(dirList_.titleLabel());
+  // The lists' frames around their title rows, the same on both sides.
+  int frame = XtWidth(panes_.rightForm) - XtWidth(fileRow);
+  int files = 0, hidden = 0, sortBy = 0;
+  titleRowWidths(&files, &hidden, &sortBy);
+  int width = XtWidth(shell) - XtWidth(panes_.form) + preferredWidth(dirRow) + frame + KwPanedForm::kSashWidth +
+              files + kTitleGap + hidden + kTitleGap + sortBy + frame;
+  // Below the rows, room for a few lines of the lists.
+  Position rowY = 0, panesY = 0, x = 0;
+  XtTranslateCoords(fileRow, 0, 0, &x, &rowY);
+  XtTranslateCoords(panes_.form, 0, 0, &x, &panesY);
+  int row = XtHeight(fileRow) / titleRowLines_;
+  int height = XtHeight(shell) - XtHeight(panes_.form) + (rowY - panesY) + 5 * row;
+  XtVaSetValues(shell, XmNminWidth, width, XmNminHeight, height, static_cast<void*>(nullptr));
 }
 
 void KwFSDialog::show() {
@@ -244,7 +332,10 @@ void KwFSDialog::show() {
   reloadHistory();
   KwDialogBase::show();
   // Shown, the panes keep the file list's title row whole.
-  if (created()) panes_.layout(false, 0);
+  if (created()) {
+    panes_.layout(false, 0);
+    setMinimumSize();
+  }
   if (selectionPath_.isNull()) {
     if (currentDir_.isNull()) currentDir_ = defaultDirectory();
     setSelectionText(currentDir_.chars());
@@ -272,7 +363,7 @@ bool KwFSDialog::canOk() {
   KtStr existing = dir;
   while (!existing.isNull() && !KtFileExists(existing.chars())) existing = KtDirName(existing.chars());
   if (!existing.isNull() && !KtIsDirectory(existing.chars())) {
-    KtPushError("%s already exists, but is not a directory.", existing.chars());
+    KtPushErrorStr(existing + " already exists, but is not a directory.");
     KwShowPendingMessages(XtParent(selectionText_));
     return false;
   }
@@ -457,7 +548,7 @@ int KwFSDialog::createNewDirectory(KwStrDialog* newDir, void* data) {
     newDir->hide();
     self->scanDirectory();
   } else {
-    KtPushError("Unable to create \"%s\".", path.chars());
+    pushUnableToCreate(path);
     KwShowPendingMessages(parent);
   }
   return 0;

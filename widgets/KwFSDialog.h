@@ -10,7 +10,11 @@
 // asking the accept procedure.
 //
 // The sash between the lists stops where the file list's title row ("Files",
-// "Show Hidden", "Sort By:" and its toggles) would no longer show whole.
+// "Show Hidden", "Sort By:" and its toggles) would no longer show in one
+// line. Once shown, the dialog asks the window manager for a minimum size at
+// which both lists' title rows fit in one line; given less all the same, the
+// file list's title row goes on two lines ("Files" and "Show Hidden" above
+// the sort buttons), or three, so that "Files" and "Show Hidden" stay whole.
 //
 // Directories carry a trailing "/" once current. While "Show Hidden" is on,
 // every file-list text starts with two characters, "H " for a hidden file and
@@ -63,8 +67,9 @@ public:
   ~KwFSDialog() override;
 
   // The first show fixes the start directory; every show reloads the history,
-  // goes to the selection path (the current directory when there is none) and
-  // lays the panes out so that the file list's title row shows whole.
+  // goes to the selection path (the current directory when there is none),
+  // lays the panes out so that the file list's title row shows whole and sets
+  // the shell's minimum size.
   void show() override;
   // Records the current directory in the history, closes the history popup.
   void hide() override;
@@ -135,6 +140,10 @@ public:
   Widget showHiddenToggle() const { return live(showHiddenToggle_); }
   Widget sortByNameToggle() const { return live(sortByNameToggle_); }
   Widget sortByTimeToggle() const { return live(sortByTimeToggle_); }
+  Widget sortByLabel() const { return live(sortByLabel_); }
+  Widget sortByBox() const { return live(sortByBox_); }
+  // The lines the file list's title row takes now: 1, 2 or 3.
+  int titleRowLines() const { return titleRowLines_; }
   Widget userChildArea() const { return live(userArea_); }
   Widget hiddenMenu() const { return live(popupMenu_); }
   Widget hiddenToggle() const { return live(hiddenToggle_); }
@@ -167,12 +176,21 @@ private:
   void addToHistory(const KtStr& dir);
   void reloadHistory();
   bool askCreateDirectory(Widget parent, const KtStr& path);
+  // Pushes "Unable to create "<path>"." whole, however long the path.
+  static void pushUnableToCreate(const KtStr& path);
   KtStr checkDirectory(Widget parent, const KtStr& path, KtStr fallback, bool* failed);
   void selectInLists(KtStr path);
   // The file-list position of a plain name (with either prefix while "Show Hidden" is on); 0 for none.
   int filePosition(const KtStr& name) const;
   bool showHidden() const;
   void bell();
+  // The natural widths of the file list's title row: "Files", "Show Hidden", and "Sort By:" with its buttons.
+  void titleRowWidths(int* files, int* showHidden, int* sortBy) const;
+  // Puts the file list's title row on as many lines as its width needs.
+  void fitTitleRow();
+  // The shell's minimum size: both title rows in one line, and a few lines of the lists.
+  void setMinimumSize();
+  static void panesLaidOut(KwPanedForm*, void* dialog);
 
   // Member callbacks.
   void selectionActivated();
@@ -193,6 +211,9 @@ private:
   Widget showHiddenToggle_ = nullptr;
   Widget sortByNameToggle_ = nullptr;
   Widget sortByTimeToggle_ = nullptr;
+  Widget sortByLabel_ = nullptr;
+  Widget sortByBox_ = nullptr;
+  int titleRowLines_ = 1;
   Widget filterText_ = nullptr;
   KwPanedForm panes_;
   KwList dirList_;

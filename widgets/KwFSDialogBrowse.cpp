@@ -73,12 +73,17 @@ void KwFSDialog::setDirectory(const char* path, bool force, bool noHistory) {
   if (created() && usable && !noHistory) addToHistory(dir);
 }
 
+// Texts with a path are joined, not formatted: a path may be longer than a
+// formatted text can be.
+void KwFSDialog::pushUnableToCreate(const KtStr& path) {
+  KtPushErrorStr(KtStr("Unable to create \"") + path + "\".");
+}
+
 bool KwFSDialog::askCreateDirectory(Widget parent, const KtStr& path) {
-  KtStr question;
-  question.sprintf("Directory \"%s\" does not exist, create it?", path.chars());
+  KtStr question = KtStr("Directory \"") + path + "\" does not exist, create it?";
   if (KwQuestionBox::askYesNo(parent, question.chars()) != 1) return false;
   if (KtMakeDirs(path)) return true;
-  KtPushError("Unable to create \"%s\".", path.chars());
+  pushUnableToCreate(path);
   // The parent may have gone while the question was up.
   if (created()) KwShowPendingMessages(parent);
   return false;

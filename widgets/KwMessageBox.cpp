@@ -6,6 +6,8 @@
 #include <Xm/PushB.h>
 #include <Xm/ToggleB.h>
 
+#include <string>
+
 #include "base/KtMessageStack.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwSpringBox.h"
@@ -81,11 +83,9 @@ void finishBox(Widget box, BoxState* state) {
   XtAddCallback(box, XmNdestroyCallback, boxDestroyed, state);
 }
 
-KtStr wrapped(const char* message) {
-  KtStr text;
-  KtWrapText(text, KtStr(message ? message : ""), 50, 8);
-  return text;
-}
+KtStr wrapped(const char* message) { return KwBoxText(KtStr(message ? message : ""), 50); }
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
 Widget createQuestion(Widget parent, const char* message, const char* okLabel, const char* cancelLabel,
                       const char* thirdLabel, BoxState* state) {
@@ -184,6 +184,31 @@ void showMessage(KwCreateProc create, Widget parent, const char* name, const cha
 }
 
 }  // namespace
+
+KtStr KwBoxText(const KtStr& message, int columns) {
+  const char* s = message.isNull() ? "" : message.chars();
+  int length = message.isNull() ? 0 : message.length();
+  std::string shortened;
+  shortened.reserve(size_t(length));
+  for (int i = 0; i < length;) {
+    int end = i;
+    while (end < length && s[end] != ' ' && s[end] != '\t' && s[end] != '\n') ++end;
+    if (end - i > columns && columns > 3) {
+      int head = i + (columns - 3) / 2;
+      int tail = end - (columns - 3 - (head - i));
+      while (head > i && continuationByte(s[head])) --head;
+      while (tail < end && continuationByte(s[tail])) ++tail;
+      shortened.append(s + i, size_t(head - i)).append("...").append(s + tail, size_t(end - tail));
+    } else {
+      shortened.append(s + i, size_t(end - i));
+    }
+    if (end < length) shortened += s[end++];
+    i = end;
+  }
+  KtStr text;
+  KtWrapText(text, KtStr(shortened.c_str(), unsigned(shortened.size())), columns, 8);
+  return text;
+}
 
 int KwQuestionBox::ask(Widget parent, const char* message, const char* okLabel, const char* cancelLabel,
                        const char* thirdLabel) {

@@ -2,8 +2,8 @@
 // The toolkit's blocking message and question boxes. Each call builds a stock
 // Motif message dialog under the parent (a gadget's nearest widget ancestor),
 // waits in a nested event loop (KwWaitForFlag) until a button is pressed,
-// destroys the box and returns the answer. Texts are word-wrapped at 50
-// columns with tab stops every 8.
+// destroys the box and returns the answer. Texts are laid out by KwBoxText at
+// 50 columns.
 // Every box keeps its own answer and show-again toggle, so a box opened by a
 // callback inside another box's wait neither ends nor changes the outer one.
 // Closing a box through the window manager answers like its third button when
@@ -12,6 +12,16 @@
 // was destroyed) answers -1 for every question.
 
 #include <X11/Intrinsic.h>
+
+#include "base/KtStr.h"
+
+// The text of a box that shows a given message (message, question and working
+// boxes): word-wrapped at `columns` with tab stops every 8. A word (a run
+// without blanks, tabs or line ends, such as a path) longer than `columns`
+// keeps its first and last characters around "..." and takes `columns`, so
+// that no box grows wider than its wrapped lines however long the message.
+// UTF-8 characters are never cut.
+KtStr KwBoxText(const KtStr& message, int columns);
 
 class KwQuestionBox {
 public:

@@ -108,6 +108,11 @@ void KwPanedForm::layout(bool fromDrag, int newLeftWidth) {
   if (!form) return;
   updateManaged();
   if (leftHidden && rightHidden) return;
+  placePanes(fromDrag, newLeftWidth);
+  if (laidOutProc) laidOutProc(this, clientData);
+}
+
+void KwPanedForm::placePanes(bool fromDrag, int newLeftWidth) {
   int W = widthOf(form), H = heightOf(form);
   int L = fromDrag ? newLeftWidth : widthOf(leftForm), R = widthOf(rightForm);
   if (leftHidden) {

@@ -7,7 +7,9 @@
 // a drag nor a resize makes the right pane narrower than rightMinimum while
 // the left pane has width to give: the sash stops there.
 // The owner builds its contents in leftForm and rightForm and sets the flags;
-// after changing a hidden flag it calls layout. The resize callback is a
+// after changing a hidden flag it calls layout. laidOutProc, when set, is
+// called with clientData after every layout that placed a pane, so the owner
+// can fit the panes' contents to their new widths. The resize callback is a
 // member callback of the form; the destructor takes it off while the form
 // exists and frees it either way.
 
@@ -45,9 +47,12 @@ public:
   int lineX = -1;
   int keepLeftWidth = 1;
   int rightMinimum = 0;
+  void (*laidOutProc)(KwPanedForm* panes, void* clientData) = nullptr;
+  void* clientData = nullptr;
 
 private:
   void updateManaged();
+  void placePanes(bool fromDrag, int newLeftWidth);
   void resized();
   void drawLine(int rootX);
   void eraseLine();

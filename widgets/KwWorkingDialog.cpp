@@ -9,6 +9,7 @@
 
 #include "base/KtMessageStack.h"
 #include "widgets/KwArgList.h"
+#include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwUtil.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-KtStr wrapped(const KtStr& message) {
-  KtStr text;
-  KtWrapText(text, message.isNull() ? KtStr("") : message, 50, 8);
-  return text;
-}
+KtStr wrapped(const KtStr& message) { return KwBoxText(message, 50); }
 
 }  // namespace
 
@@ -67,7 +64,7 @@ void KwWorkingDialog::create(Widget parent, const char* name, const KwArgList& e
   args.add(XmNokCallback, okList);
   args.add(XmNcancelCallback, cancelList);
   args.add(XmNdialogTitle, args.addString(title_.chars()));
-  args.add(XmNmessageString, args.addString(message_.chars()));
+  args.add(XmNmessageString, args.addString(wrapped(message_).chars()));
   args.add(XmNdialogStyle, modal_ == 1 ? XmDIALOG_FULL_APPLICATION_MODAL : XmDIALOG_MODELESS);
   args.add(XmNautoUnmanage, XtArgVal(False));
   if (!cancelLabel_.isNull()) args.add(XmNcancelLabelString, args.addString(cancelLabel_.chars()));

@@ -33,7 +33,7 @@ public:
   bool isShown() const;
   void setTitle(const KtStr& title);
   // A text equal to the stored one changes and redraws nothing; otherwise the
-  // box shows it wrapped at 50 columns.
+  // box shows it laid out at 50 columns (KwBoxText), as create does.
   void setMessage(const KtStr& message);
   // Clamped to 0..100; the bar is redrawn when the box is shown.
   void setProgress(float percent);

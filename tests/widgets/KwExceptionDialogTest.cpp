@@ -116,6 +116,32 @@ TEST(KwExceptionDialog, KeepsMessagesPushedWhileItWasUp) {
   KtGlobalMessages().clear();
 }
 
+// An error quoting a path of 10,000 characters leaves the dialog as wide as
+// a short one: its text scrolls within the 80 columns, the whole path in it.
+TEST(KwExceptionDialog, LongPathKeepsTheWidth) {
+  ZTCL_WIDGET_SHELL(shell);
+  std::string path = "/" + std::string(9999, 'p');
+  int widths[2] = {0, 0};
+  std::string shown;
+  for (int i = 0; i < 2; ++i) {
+    KtGlobalMessages().clear();
+    std::string text = "Unable to create \"" + (i == 0 ? std::string("/tmp/x") : path) + "\".";
+    KtPushErrorStr(text.c_str());
+    BoxDriver driver(shell.shell(), "exceptionDialog", [&](Widget dialog) {
+      Dimension width = 0;
+      XtVaGetValues(XtParent(dialog), XmNwidth, &width, static_cast<void*>(nullptr));
+      widths[i] = width;
+      shown = textOf(dialog);
+      close(dialog);
+    });
+    KwExceptionDialog(shell.shell());
+  }
+  EXPECT_GT(widths[0], 0);
+  EXPECT_EQ(widths[1], widths[0]);
+  EXPECT_EQ(shown, "Unable to create\n\"" + path + "\".");
+  KtGlobalMessages().clear();
+}
+
 TEST(KwShowPendingMessages, EmptyStackShowsNothingAndWarningsAnswerFalse) {
   ZTCL_WIDGET_SHELL(shell);
   KtGlobalMessages().clear();

@@ -2,6 +2,7 @@
 #include "tests/widgets/ListTestSupport.h"
 
 #include <Xm/List.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwFSDialog.h"
+#include "widgets/KwMessageBox.h"
 #include "widgets/KwStrDialog.h"
 #include "widgets/KwTextField.h"
 #include "widgets/KwXmList.h"
@@ -78,6 +80,96 @@ XEvent pressOn(KwFSDialog& dialog, int position, unsigned button, unsigned state
   event.xbutton.x = x + 2;
   event.xbutton.y = y + height / 2;
   return event;
+}
+
+// The size at which a dialog shows whole on the 640 x 480 test screen, at its top left.
+constexpr int kWide = 620, kTall = 440;
+
+// Creates the dialog at the screen's top left, whole on it when sized, and shows it.
+void onScreen(KwFSDialog& dialog, Widget parent, const char* name, bool sized = true) {
+  KwArgList size;
+  if (sized) {
+    size.add(XmNwidth, kWide);
+    size.add(XmNheight, kTall);
+  }
+  size.add(XmNdefaultPosition, False);
+  dialog.create(parent, name, size);
+  dialog.show();
+}
+
+struct Rect {
+  int x, y, width, height;
+  bool operator==(const Rect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+  Rect cut(const Rect& o) const {
+    int left = std::max(x, o.x), up = std::max(y, o.y);
+    int right = std::min(x + width, o.x + o.width), down = std::min(y + height, o.y + o.height);
+    return {left, up, std::max(0, right - left), std::max(0, down - up)};
+  }
+  int area() const { return width * height; }
+};
+
+Widget shellOf(Widget w) {
+  while (w && !XtIsShell(w)) w = XtParent(w);
+  return w;
+}
+
+// A widget's rectangle in its shell's window.
+Rect rectOf(Widget w) {
+  Position x = 0, y = 0, shellX = 0, shellY = 0;
+  Dimension width = 0, height = 0;
+  XtTranslateCoords(w, 0, 0, &x, &y);
+  XtTranslateCoords(shellOf(w), 0, 0, &shellX, &shellY);
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  return Rect{x - shellX, y - shellY, width, height};
+}
+
+// What of a widget shows: its rectangle cut by every ancestor and by the screen.
+Rect shownOf(Widget w) {
+  Widget top = shellOf(w);
+  Position shellX = 0, shellY = 0;
+  XtTranslateCoords(top, 0, 0, &shellX, &shellY);
+  Display* display = XtDisplayOfObject(w);  // w may be a gadget
+  Rect r = rectOf(w).cut({-shellX, -shellY, DisplayWidth(display, 0), DisplayHeight(display, 0)});
+  for (Widget a = XtParent(w); a && a != top; a = XtParent(a)) r = r.cut(rectOf(a));
+  return r;
+}
+
+// The screen's pixels of a rectangle of the shell's window.
+std::vector<unsigned long> pixelsOf(Widget top, const Rect& r) {
+  std::vector<unsigned long> out;
+  XImage* image = XGetImage(XtDisplay(top), XtWindow(top), r.x, r.y, unsigned(r.width), unsigned(r.height),
+                            AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int j = 0; j < r.height; ++j)
+    for (int i = 0; i < r.width; ++i) out.push_back(XGetPixel(image, i, j));
+  XDestroyImage(image);
+  return out;
+}
+
+// The ink of a label or button as the screen shows it: per column, the pixels
+// of its foreground, empty columns at both ends dropped.
+std::vector<int> inkOf(Widget w) {
+  std::vector<int> columns;
+  Rect r = shownOf(w);
+  if (r.area() == 0) return columns;
+  Pixel foreground = 0;
+  XtVaGetValues(w, XmNforeground, &foreground, static_cast<void*>(nullptr));
+  std::vector<unsigned long> pixels = pixelsOf(shellOf(w), r);
+  if (pixels.empty()) return columns;
+  for (int i = 0; i < r.width; ++i) {
+    int count = 0;
+    for (int j = 0; j < r.height; ++j) count += pixels[size_t(j * r.width + i)] == foreground;
+    columns.push_back(count);
+  }
+  while (!columns.empty() && columns.back() == 0) columns.pop_back();
+  columns.erase(columns.begin(), std::find_if(columns.begin(), columns.end(), [](int n) { return n > 0; }));
+  return columns;
+}
+
+int naturalWidth(Widget w) {
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(w, nullptr, &preferred);
+  return preferred.width;
 }
 
 }  // namespace
@@ -363,6 +455,34 @@ TEST(KwFSDialog, OkOffersToCreateAMissingDirectoryThenAsksTheAcceptProcedure) {
   }
 }
 
+// A missing directory of thousands of characters is asked about and, when
+// it cannot be made, reported with the whole path: the question as its box
+// lays it out, the error to its closing quote.
+TEST(KwFSDialog, LongMissingDirectoryIsAskedAboutAndReportedWhole) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  std::string missing = tree.dir.path();
+  while (missing.size() < 6000) missing += "/" + std::string(250, 'd');
+  KwFSDialog dialog;
+  open(dialog, shell.shell(), tree.dir.path());
+  KwTextFieldSetString(dialog.selectionText(), (missing + "/f.txt").c_str());
+  std::string question, error;
+  widgettest::BoxDriver yes(shell.shell(), "questionMessageBox", [&](Widget box) {
+    question = widgettest::messageOf(box);
+    widgettest::press(box, XmDIALOG_OK_BUTTON);
+  });
+  widgettest::BoxDriver close(shell.shell(), "exceptionDialog", [&](Widget box) {
+    char* text = XmTextGetString(XtNameToWidget(box, "*text"));
+    error = text ? text : "";
+    XtFree(text);
+    press(XtNameToWidget(box, "*CloseBtn"));
+  });
+  dialog.ok();
+  EXPECT_EQ(question, KwBoxText(("Directory \"" + missing + "\" does not exist, create it?").c_str(), 50).chars());
+  EXPECT_EQ(error, "Unable to create\n\"" + missing + "\".");  // wrapped at 80 columns
+  EXPECT_TRUE(dialog.isShown());
+}
+
 // A path whose directory part is a file, or lies below one, is refused in an
 // error box naming the file: no question, no accept procedure, the dialog stays up.
 TEST(KwFSDialog, OkRefusesAPathBelowAFile) {
@@ -465,6 +585,104 @@ TEST(KwFSDialog, TitleRowStaysWholeAtBothEndsOfTheSash) {
     EXPECT_TRUE(files() == filesBefore) << end.rootX;
     EXPECT_TRUE(buttons() == buttonsBefore) << end.rootX;
   }
+}
+
+// Made narrow the way a window manager does it (the shell's window resized,
+// here by xdotool), the dialog keeps "Files" and "Show Hidden" whole: at their
+// natural widths, wholly on the screen and inside every ancestor, apart, and
+// drawn with the same ink as when wide; the title row takes two lines, then
+// three. The shell's minimum size fits both lists' title rows in one line, and
+// back at full width the row draws as before.
+TEST(KwFSDialog, NarrowDialogKeepsFilesAndShowHiddenWhole) {
+  ZTCL_WIDGET_SHELL(shell);
+  ZTCL_REQUIRE_XDOTOOL();
+  Tree tree;
+  KwFSDialog dialog;
+  dialog.setDirectory(tree.path().c_str(), false);
+  onScreen(dialog, shell.shell(), "fs");
+  Display* display = XtDisplay(shell.shell());
+  listtest::settle(shell.app(), display, 300);
+  Widget top = XtParent(dialog.widget());
+  ASSERT_TRUE(XtIsWMShell(top));
+  auto resize = [&](int width, int height) {
+    return listtest::xdotool(shell.app(), display,
+                             {"windowsize", listtest::windowOf(top), std::to_string(width), std::to_string(height)});
+  };
+
+  Widget files = dialog.fileList().titleLabel(), hidden = dialog.showHiddenToggle();
+  Widget row = XtParent(files);
+  const std::vector<int> filesInk = inkOf(files), hiddenInk = inkOf(hidden);
+  ASSERT_EQ(dialog.titleRowLines(), 1);
+  ASSERT_GT(filesInk.size(), 10u);
+  ASSERT_GT(hiddenInk.size(), 40u);
+  // "Files", and the row from "Show Hidden" to its right end.
+  auto filesPixels = [&] { return pixelsOf(top, rectOf(files)); };
+  auto buttonsPixels = [&] {
+    Rect r = rectOf(row), h = rectOf(hidden);
+    return pixelsOf(top, {h.x, r.y, r.x + r.width - h.x, r.height});
+  };
+  const std::vector<unsigned long> filesBefore = filesPixels(), buttonsBefore = buttonsPixels();
+
+  XSizeHints hints = {};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, XtWindow(top), &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  ASSERT_LT(hints.min_width, kWide);
+  ASSERT_LT(hints.min_height, kTall);
+
+  struct Case {
+    int width, height, lines;
+  } cases[] = {{hints.min_width, hints.min_height, 1}, {300, kTall, 2}, {200, kTall, 2}, {140, kTall, 3},
+               {kWide, kTall, 1}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(resize(c.width, c.height)) << c.width;
+    listtest::settle(shell.app(), display, 200);
+    ASSERT_EQ(rectOf(top).width, c.width);
+    EXPECT_EQ(dialog.titleRowLines(), c.lines) << c.width;
+    for (Widget w : {files, hidden}) {
+      EXPECT_EQ(rectOf(w).width, naturalWidth(w)) << c.width << " " << XtName(w);
+      EXPECT_TRUE(shownOf(w) == rectOf(w)) << c.width << " " << XtName(w);
+    }
+    EXPECT_EQ(rectOf(files).cut(rectOf(hidden)).area(), 0) << c.width;
+    EXPECT_TRUE(inkOf(files) == filesInk) << c.width;
+    EXPECT_TRUE(inkOf(hidden) == hiddenInk) << c.width;
+    // At the minimum size the directory list's title row shows whole as well.
+    if (c.width == hints.min_width) {
+      for (Widget w : {dialog.dirList().titleLabel(), dialog.dirsText(), dialog.newDirButton()})
+        EXPECT_TRUE(shownOf(w) == rectOf(w)) << XtName(w);
+    }
+  }
+  EXPECT_TRUE(filesPixels() == filesBefore);
+  EXPECT_TRUE(buttonsPixels() == buttonsBefore);
+}
+
+// A question asked while the dialog first shows at its natural size (the
+// directory of its selection is missing) leaves the title row in one line,
+// whole: the widths passed through before the row has a window do not count.
+TEST(KwFSDialog, QuestionDuringTheFirstShowLeavesTheTitleRowWhole) {
+  ZTCL_WIDGET_SHELL(shell);
+  Tree tree;
+  Display* display = XtDisplay(shell.shell());
+  std::vector<int> hiddenInk;
+  {
+    KwFSDialog plain;
+    plain.setDirectory(tree.path().c_str(), false);
+    onScreen(plain, shell.shell(), "plain");
+    listtest::settle(shell.app(), display, 300);
+    hiddenInk = inkOf(plain.showHiddenToggle());
+  }
+  KwFSDialog dialog;
+  dialog.setSelectionPath((tree.path() + "missing/f.txt").c_str());
+  widgettest::BoxDriver no(shell.shell(), "questionMessageBox",
+                           [](Widget box) { widgettest::press(box, XmDIALOG_CANCEL_BUTTON); });
+  onScreen(dialog, shell.shell(), "fs", false);
+  listtest::settle(shell.app(), display, 300);
+  EXPECT_TRUE(no.done());
+  EXPECT_EQ(dialog.titleRowLines(), 1);
+  Widget hidden = dialog.showHiddenToggle();
+  EXPECT_TRUE(shownOf(hidden) == rectOf(hidden));
+  EXPECT_GT(hiddenInk.size(), 40u);
+  EXPECT_TRUE(inkOf(hidden) == hiddenInk);
 }
 
 TEST(KwFSDialog, HistoryRemembersDirectoriesThatStillExist) {

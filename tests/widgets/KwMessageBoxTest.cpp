@@ -3,6 +3,7 @@
 #include <Xm/ToggleB.h>
 
 #include <memory>
+#include <string>
 
 #include "base/KtMessageStack.h"
 #include "widgets/KwMessageBox.h"
@@ -54,6 +55,32 @@ TEST(KwQuestionBox, WrapsAtFiftyColumnsAndAnswersByButton) {
   }
   // The box goes with its call.
   EXPECT_EQ(XtNameToWidget(shell.shell(), "*questionMessageBox"), nullptr);
+}
+
+// A word longer than the wrap width keeps both ends around "..." and takes
+// the wrap width; shorter words, blanks, tabs and line ends stay as they are,
+// and no UTF-8 character is cut.
+TEST(KwBoxText, ShortensOnlyWordsLongerThanALine) {
+  const std::string x50(50, 'x'), e60 = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += "\xc3\xa9";  // é
+    return s;
+  }();
+  std::string path = "/";
+  while (path.size() < 10000) path += "take";
+  path += "/end.mot";
+  struct Case {
+    std::string message, shown;
+  } cases[] = {
+      {"Save the take?", "Save the take?"},
+      {"a\tb\n\nc d", "a\tb\n\nc d"},
+      {x50, x50},
+      {"<" + x50 + ">", "<" + std::string(22, 'x') + "..." + std::string(23, 'x') + ">"},
+      {"Directory \"" + path + "\" does not exist, create it?",
+       "Directory\n\"/taketaketaketaketaket...aketaketaketake/end.mot\"\ndoes not exist, create it?"},
+      {"\xc3\xa9" + e60, e60.substr(0, 22) + "..." + e60.substr(120 - 24)},  // 11 and 12 of 61
+  };
+  for (const Case& c : cases) EXPECT_EQ(KwBoxText(c.message.c_str(), 50).chars(), c.shown) << c.message.substr(0, 60);
 }
 
 TEST(KwQuestionBox, ToggleStartsAsGivenAndReportsItsState) {
