@@ -6,6 +6,7 @@
 #include <Xm/PushB.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/KtMessageStack.h"
@@ -185,28 +186,50 @@ void showMessage(KwCreateProc create, Widget parent, const char* name, const cha
 
 }  // namespace
 
+namespace {
+
+// Appends the word to out with a line end after every `columns` bytes, backed
+// up to the start of a UTF-8 character.
+void appendBroken(std::string& out, const char* word, int length, int columns) {
+  for (int first = 0; first < length;) {
+    int stop = std::min(length, first + columns);
+    while (stop > first + 1 && stop < length && continuationByte(word[stop])) --stop;
+    while (stop < length && continuationByte(word[stop])) ++stop;  // a character wider than a line
+    out.append(word + first, size_t(stop - first));
+    first = stop;
+    if (first < length) out += '\n';
+  }
+}
+
+}  // namespace
+
 KtStr KwBoxText(const KtStr& message, int columns) {
   const char* s = message.isNull() ? "" : message.chars();
   int length = message.isNull() ? 0 : message.length();
-  std::string shortened;
-  shortened.reserve(size_t(length));
+  const int longest = kKwBoxWordLines * columns;
+  std::string laidOut;
+  laidOut.reserve(size_t(std::min(length, 64 * 1024)));
   for (int i = 0; i < length;) {
     int end = i;
     while (end < length && s[end] != ' ' && s[end] != '\t' && s[end] != '\n') ++end;
-    if (end - i > columns && columns > 3) {
-      int head = i + (columns - 3) / 2;
-      int tail = end - (columns - 3 - (head - i));
+    if (end - i <= columns || columns <= 3) {
+      laidOut.append(s + i, size_t(end - i));
+    } else if (end - i <= longest) {
+      appendBroken(laidOut, s + i, end - i, columns);
+    } else {
+      int head = i + (longest - 3) / 2;
+      int tail = end - (longest - 3 - (head - i));
       while (head > i && continuationByte(s[head])) --head;
       while (tail < end && continuationByte(s[tail])) ++tail;
-      shortened.append(s + i, size_t(head - i)).append("...").append(s + tail, size_t(end - tail));
-    } else {
-      shortened.append(s + i, size_t(end - i));
+      std::string word(s + i, size_t(head - i));
+      word.append("...").append(s + tail, size_t(end - tail));
+      appendBroken(laidOut, word.data(), int(word.size()), columns);
     }
-    if (end < length) shortened += s[end++];
+    if (end < length) laidOut += s[end++];
     i = end;
   }
   KtStr text;
-  KtWrapText(text, KtStr(shortened.c_str(), unsigned(shortened.size())), columns, 8);
+  KtWrapText(text, KtStr(laidOut.c_str(), unsigned(laidOut.size())), columns, 8);
   return text;
 }
 

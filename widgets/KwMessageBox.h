@@ -17,10 +17,12 @@
 
 // The text of a box that shows a given message (message, question and working
 // boxes): word-wrapped at `columns` with tab stops every 8. A word (a run
-// without blanks, tabs or line ends, such as a path) longer than `columns`
-// keeps its first and last characters around "..." and takes `columns`, so
+// without blanks, tabs or line ends, such as a path) longer than `columns` is
+// broken over lines of `columns`; one longer than kKwBoxWordLines such lines
+// keeps its first and last characters around "..." in that many lines, so
 // that no box grows wider than its wrapped lines however long the message.
 // UTF-8 characters are never cut.
+const int kKwBoxWordLines = 4;
 KtStr KwBoxText(const KtStr& message, int columns);
 
 class KwQuestionBox {

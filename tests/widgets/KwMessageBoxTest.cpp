@@ -57,28 +57,41 @@ TEST(KwQuestionBox, WrapsAtFiftyColumnsAndAnswersByButton) {
   EXPECT_EQ(XtNameToWidget(shell.shell(), "*questionMessageBox"), nullptr);
 }
 
-// A word longer than the wrap width keeps both ends around "..." and takes
-// the wrap width; shorter words, blanks, tabs and line ends stay as they are,
-// and no UTF-8 character is cut.
-TEST(KwBoxText, ShortensOnlyWordsLongerThanALine) {
-  const std::string x50(50, 'x'), e60 = [] {
-    std::string s;
-    for (int i = 0; i < 60; ++i) s += "\xc3\xa9";  // é
-    return s;
-  }();
+// A word longer than the wrap width is broken over lines whole up to four
+// lines, and keeps both ends around "..." in four lines when longer; shorter
+// words, blanks, tabs and line ends stay as they are, and no UTF-8 character
+// is cut.
+TEST(KwBoxText, BreaksLongWordsAndShortensOnlyVeryLongOnes) {
+  const std::string x50(50, 'x'), e = "\xc3\xa9";  // é
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
   std::string path = "/";
   while (path.size() < 10000) path += "take";
   path += "/end.mot";
+  // The quoted path keeps its first 98 and last 99 bytes: 200 with "...".
+  const std::string quoted = "\"" + path + "\"";
+  const std::string kept = quoted.substr(0, 98) + "..." + quoted.substr(quoted.size() - 99);
+  const std::string path120 = "/" + times("abcdefghi/", 11) + "end.mot..";  // 120 bytes
   struct Case {
     std::string message, shown;
   } cases[] = {
       {"Save the take?", "Save the take?"},
       {"a\tb\n\nc d", "a\tb\n\nc d"},
       {x50, x50},
-      {"<" + x50 + ">", "<" + std::string(22, 'x') + "..." + std::string(23, 'x') + ">"},
-      {"Directory \"" + path + "\" does not exist, create it?",
-       "Directory\n\"/taketaketaketaketaket...aketaketaketake/end.mot\"\ndoes not exist, create it?"},
-      {"\xc3\xa9" + e60, e60.substr(0, 22) + "..." + e60.substr(120 - 24)},  // 11 and 12 of 61
+      {"<" + x50 + ">", "<" + std::string(49, 'x') + "\nx>"},
+      {"Open " + path120 + " now",
+       "Open\n" + path120.substr(0, 50) + "\n" + path120.substr(50, 50) + "\n" + path120.substr(100) + " now"},
+      {"Directory " + quoted + " does not exist, create it?",
+       "Directory\n" + kept.substr(0, 50) + "\n" + kept.substr(50, 50) + "\n" + kept.substr(100, 50) + "\n" +
+           kept.substr(150) + "\ndoes not exist, create it?"},
+      // 61 two-byte characters: 25, 25 and 11 to a line.
+      {e + times(e, 60), times(e, 25) + "\n" + times(e, 25) + "\n" + times(e, 11)},
+      // 150 of them: 49 whole ones, "...", 49 whole ones, no line cutting one.
+      {times(e, 150),
+       times(e, 25) + "\n" + times(e, 24) + "..\n." + times(e, 24) + "\n" + times(e, 25)},
   };
   for (const Case& c : cases) EXPECT_EQ(KwBoxText(c.message.c_str(), 50).chars(), c.shown) << c.message.substr(0, 60);
 }
