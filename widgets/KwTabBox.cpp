@@ -5,6 +5,7 @@
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "widgets/KwLiveness.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwStyle.h"
+#include "widgets/KwUtil.h"
 #include "widgets/KwXmStr.h"
 
 namespace {
@@ -60,6 +62,9 @@ struct KwTabBox::State {
   uint16_t border = 0;
   GC topWide = nullptr, topThin = nullptr, bottomWide = nullptr, bottomThin = nullptr, fill = nullptr;
   Tab* current = nullptr;
+  // Grows whenever the current tab changes: a notification that changed it
+  // again (or removed the tab) ends the code that sent it.
+  uint64_t selections = 0;
   int32_t counter = 0;
   // Dead once the top form is destroyed: the owner's procedures may destroy it.
   KwLiveness liveness;
@@ -122,6 +127,8 @@ struct KwTabBox::State {
   void drawRow();
   void drawAll();
   void setHidden(Tab* tab, bool hidden);
+  void remove(Tab* tab, bool focus);
+  void raiseScroller();
   Tab* neighbour(Tab* tab, int direction) const;
   void stepTo(Tab* tab, bool focus);
   void buildScroller();
@@ -264,6 +271,8 @@ void KwTabBox::State::manageWaiting() {
   fit(nullptr);
   XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
   XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
+  // Windows made now lie above the scroller.
+  raiseScroller();
   drawRow();
 }
 
@@ -274,9 +283,13 @@ Boolean KwTabBox::State::manageWaitingWork(XtPointer data) {
   return True;
 }
 
-// A script may destroy a tab's work area through its path.
+// A script may destroy a tab's work area through its path: the tab goes with
+// it, unless the whole box goes.
 void KwTabBox::State::workAreaDestroyed(Widget, XtPointer data, XtPointer) {
-  static_cast<Tab*>(data)->workArea = nullptr;
+  Tab* tab = static_cast<Tab*>(data);
+  tab->workArea = nullptr;
+  State* state = tab->state;
+  if (KwWidgetLives(state->box->form_)) state->remove(tab, state->focusOnLabel());
 }
 
 void KwTabBox::State::attachChildArea() {
@@ -317,6 +330,7 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
   current = nullptr;
   tab->selected = 1;
   current = tab;
+  ++selections;
   if (tab->label) {
     XtVaSetValues(tab->label, XmNbackground, gNormalBackground, XmNforeground, gNormalForeground, XmNhighlightColor,
                   gNormalForeground, static_cast<void*>(nullptr));
@@ -329,20 +343,25 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
 void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
   manageWaiting();
   Tab* chosen = nullptr;
-  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+  for (KtDLListNode* n = tabs.head(); n && label; n = n->next)
     if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
+  // The tab went while a procedure of the owner ran.
+  if (!chosen) return;
   KwLiveness::Guard guard = liveness.guard();
-  if (chosen) select(chosen, notify);
-  if (!guard.alive()) return;
-  // The selected procedure may have removed tabs: walk the list again.
+  uint64_t expected = selections + (chosen == current ? 0 : 1);
+  select(chosen, notify);
+  // The selected procedure may have chosen another tab (and shown it), or
+  // removed this one.
+  if (!guard.alive() || selections != expected) return;
+  // It may have removed other tabs: walk the list again.
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
     if (n->deleted || !tab->workArea) continue;
-    XtSetMappedWhenManaged(tab->workArea, tab->label == label && label ? True : False);
+    XtSetMappedWhenManaged(tab->workArea, tab == chosen ? True : False);
   }
   fit(chosen);
   if (tabParent && XtIsRealized(tabParent)) drawAll();
-  if (focus && label) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
+  if (focus) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
 }
 
 void KwTabBox::State::drawTab(Tab* tab) {
@@ -498,6 +517,66 @@ KwTabBox::Tab* KwTabBox::State::neighbour(Tab* tab, int direction) const {
   return n ? tabOf(n) : nullptr;
 }
 
+// Takes the tab out of the list and the row and destroys its widgets. A
+// current tab hands over to a neighbour: the next tab that shows, else the
+// previous one; with none showing, the next or else the previous hidden one.
+// The chosen tab is selected with notification and shown, with the focus
+// when focus is set.
+void KwTabBox::State::remove(Tab* tab, bool focus) {
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), tab), waiting.end());
+  KtDLListNode* node = nodeOf(tab);
+  Tab* chosen = nullptr;
+  if (tab == current) {
+    chosen = neighbour(tab, 1);
+    if (!chosen) chosen = neighbour(tab, -1);
+    KtDLListNode* next = node->next;
+    while (!chosen && next && next->deleted) next = next->next;
+    KtDLListNode* prev = node->prev;
+    while (!chosen && prev && prev->deleted) prev = prev->prev;
+    if (!chosen) chosen = next ? tabOf(next) : prev ? tabOf(prev) : nullptr;
+    current = nullptr;
+    ++selections;
+  }
+  tabs.remove(node);
+  refindName(key(tab->name));
+  refindId(tab->id);
+  Widget labelForm = tab->labelForm, workArea = tab->workArea;
+  if (labelForm) {
+    XtRemoveEventHandler(labelForm, ExposureMask, False, tabExposed, tab);
+    XtRemoveEventHandler(tab->label, ButtonReleaseMask, False, labelReleased, tab);
+    XtRemoveEventHandler(tab->label, KeyPressMask, False, labelKey, tab);
+  }
+  if (workArea) XtRemoveCallback(workArea, XmNdestroyCallback, workAreaDestroyed, tab);
+  tab->name = KtStr();
+  tab->tag = 0;
+  delete tab;
+  if (labelForm) {
+    // Out of the row before it goes: no attachment names it any more.
+    XtUnmanageChild(labelForm);
+    chain();
+    attachChildArea();
+    KwDestroyWidget(labelForm);
+  }
+  if (workArea) KwDestroyWidget(workArea);
+  if (chosen) {
+    KwLiveness::Guard guard = liveness.guard();
+    uint64_t expected = selections + 1;
+    select(chosen, true);
+    if (!guard.alive() || selections != expected) return;
+    showTab(chosen->label, focus, true);
+    if (!guard.alive()) return;
+  }
+  if (tabParent) {
+    chain();
+    fit(nullptr);
+    drawAll();
+  }
+  // Without tabs nothing draws the row and the border: the last tab's go too.
+  if (!current)
+    for (Widget w : {tabParent, workAreaParent})
+      if (w && XtIsRealized(w)) XClearWindow(XtDisplay(w), XtWindow(w));
+}
+
 // As a click on the tab's label.
 void KwTabBox::State::stepTo(Tab* tab, bool focus) {
   if (!tab || !tab->label) return;
@@ -571,7 +650,7 @@ void KwTabBox::State::fit(Tab* shown) {
   if (scroller) {
     if (overflow) {
       XtManageChild(scroller);
-      if (XtIsRealized(scroller)) XRaiseWindow(XtDisplay(scroller), XtWindow(scroller));
+      raiseScroller();
       XtSetSensitive(scrollLeft, neighbour(current, -1) ? True : False);
       XtSetSensitive(scrollRight, neighbour(current, 1) ? True : False);
     } else {
@@ -584,6 +663,12 @@ void KwTabBox::State::fit(Tab* shown) {
   // The child area after the last tab gives the shift back: the box keeps
   // asking for the width of every tab.
   if (childArea) XtVaSetValues(childArea, XmNleftOffset, scroll, static_cast<void*>(nullptr));
+}
+
+// Above the label forms, which may be made after it.
+void KwTabBox::State::raiseScroller() {
+  if (scroller && XtIsManaged(scroller) && XtIsRealized(scroller))
+    XRaiseWindow(XtDisplay(scroller), XtWindow(scroller));
 }
 
 void KwTabBox::State::rowChanged(Widget, XtPointer data, XEvent* event, Boolean*) {
@@ -685,8 +770,14 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   XtAddCallback(form_, XmNdestroyCallback, topDestroyed, state_);
   int border = KwShadowThickness();
 
+  bool widthGiven = false;
+  XtArgVal givenWidth = args.find(XmNwidth, &widthGiven);
   args.clear();
   args.attachForm("LRT");
+  if (widthGiven) {
+    args.add(XmNresizePolicy, XmRESIZE_NONE);
+    args.add(XmNwidth, givenWidth);
+  }
   s.tabParent = XmCreateForm(form_, const_cast<char*>("tabParent"), args.args(), args.count());
   args.clear();
   args.add(XmNmarginWidth, border);
@@ -840,8 +931,9 @@ void KwTabBox::addTab(const char* name, void* id) {
     return;
   }
   KwLiveness::Guard guard = s.liveness.guard();
+  uint64_t expected = s.selections + 1;
   s.select(tab, true);
-  if (!guard.alive()) return;
+  if (!guard.alive() || s.selections != expected) return;
   s.showTab(tab->label, false, true);
   if (!guard.alive()) return;
   s.drawWorkAreaBorder();
@@ -853,43 +945,11 @@ void KwTabBox::removeTab(const char* name) {
   Tab* tab = s.find(name);
   if (tab) s.setHidden(tab, true);
   bool focus = s.focusOnLabel();
+  // Hiding may have notified the owner, who may have removed the tab.
   tab = s.find(name);
-  Tab* chosen = nullptr;
   if (tab) {
-    if (tab->labelForm) {
-      XtRemoveEventHandler(tab->labelForm, ExposureMask, False, State::tabExposed, tab);
-      XtRemoveEventHandler(tab->label, ButtonReleaseMask, False, State::labelReleased, tab);
-      XtRemoveEventHandler(tab->label, KeyPressMask, False, State::labelKey, tab);
-      XtDestroyWidget(tab->labelForm);
-    }
-    if (tab->workArea) {
-      XtRemoveCallback(tab->workArea, XmNdestroyCallback, State::workAreaDestroyed, tab);
-      XtDestroyWidget(tab->workArea);
-    }
-    KtDLListNode* node = s.nodeOf(tab);
-    if (tab == s.current) {
-      s.current = nullptr;
-      KtDLListNode* next = node->next;
-      while (next && next->deleted) next = next->next;
-      KtDLListNode* prev = node->prev;
-      while (prev && prev->deleted) prev = prev->prev;
-      chosen = next ? State::tabOf(next) : prev ? State::tabOf(prev) : nullptr;
-    }
-    s.tabs.remove(node);
-    s.refindName(State::key(tab->name));
-    s.refindId(tab->id);
-    tab->name = KtStr();
-    tab->tag = 0;
-    delete tab;
-    if (chosen) {
-      KwLiveness::Guard guard = s.liveness.guard();
-      s.select(chosen, true);
-      if (!guard.alive()) return;
-      s.showTab(chosen->label, focus, true);
-      if (!guard.alive()) return;
-    }
-  }
-  if (s.tabParent) {
+    s.remove(tab, focus);
+  } else if (s.tabParent) {
     s.chain();
     s.fit(nullptr);
     s.drawAll();
@@ -897,10 +957,19 @@ void KwTabBox::removeTab(const char* name) {
 }
 
 void KwTabBox::removeTabById(void* id) {
-  Tab* tab = state_->findId(id);
-  if (!tab) return;
-  KtStr name = tab->name;
-  removeTab(name.isNull() ? nullptr : name.chars());
+  State& s = *state_;
+  s.manageWaiting();
+  Tab* tab = s.findId(id);
+  if (tab) s.setHidden(tab, true);
+  bool focus = s.focusOnLabel();
+  tab = s.findId(id);
+  if (tab) s.remove(tab, focus);
+}
+
+void KwTabBox::dropTabById(void* id) {
+  State& s = *state_;
+  Tab* tab = s.findId(id);
+  if (tab) s.remove(tab, s.focusOnLabel());
 }
 
 void KwTabBox::selectTab(const char* name, bool notify) {

@@ -17,6 +17,8 @@
 // next idle, or before anything needs the row, since Motif lays out every form
 // of a parent whenever one is managed.
 //
+// A tab goes with its work area: destroying the work area removes the tab.
+//
 // The owner sets the four procedure and data fields directly; a null
 // procedure means no notification, or for the change query that every change
 // is allowed. The procedures may destroy the box's widgets: the code after
@@ -52,8 +54,12 @@ public:
   Widget topForm() const { return form_; }
 
   void addTab(const char* name, void* id);
+  // Hides the tab first: a current tab hands over to the first tab that shows.
   void removeTab(const char* name);
   void removeTabById(void* id);
+  // Removes the tab as when its work area is destroyed: a current tab hands
+  // over to its neighbour, the next tab that shows or else the previous one.
+  void dropTabById(void* id);
   void selectTab(const char* name, bool notify);
   void selectTabById(void* id, bool notify);
   void setTabHidden(const char* name, bool hidden);
