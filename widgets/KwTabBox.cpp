@@ -537,9 +537,24 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
     current = nullptr;
     ++selections;
   }
+  // The tab after it in the row takes its place: no attachment names its
+  // label form any more.
+  bool last = tab == lastShown;
+  if (inRow(tab)) {
+    Tab* after = neighbour(tab, 1);
+    Tab* before = neighbour(tab, -1);
+    if (after && before)
+      XtVaSetValues(after->labelForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, before->labelForm,
+                    XmNleftOffset, 1, static_cast<void*>(nullptr));
+    else if (after)
+      XtVaSetValues(after->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset,
+                    -scroll, static_cast<void*>(nullptr));
+  }
   tabs.remove(node);
   refindName(key(tab->name));
   refindId(tab->id);
+  measureRow();
+  if (last) attachChildArea();
   Widget labelForm = tab->labelForm, workArea = tab->workArea;
   if (labelForm) {
     XtRemoveEventHandler(labelForm, ExposureMask, False, tabExposed, tab);
@@ -551,10 +566,7 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
   tab->tag = 0;
   delete tab;
   if (labelForm) {
-    // Out of the row before it goes: no attachment names it any more.
     XtUnmanageChild(labelForm);
-    chain();
-    attachChildArea();
     KwDestroyWidget(labelForm);
   }
   if (workArea) KwDestroyWidget(workArea);
@@ -567,7 +579,6 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
     if (!guard.alive()) return;
   }
   if (tabParent) {
-    chain();
     fit(nullptr);
     drawAll();
   }
