@@ -91,6 +91,11 @@ struct KwTabBox::State {
 
   static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
   static bool inRow(const Tab* tab) { return !tab->hidden && tab->labelForm; }
+  // False once the work area's destruction was asked for, also inside a
+  // callback that Xt or a deferral lets finish first: no input chooses the tab.
+  static bool pageLives(const Tab* tab) { return !tab->workArea || KwWidgetLives(tab->workArea); }
+  // The tab next to tab in the row before (direction -1) or after (1) it.
+  Tab* rowNeighbour(Tab* tab, int direction) const;
   // A null name has a key of its own.
   static std::string key(const KtStr& name) { return name.isNull() ? std::string() : "=" + std::string(name.chars()); }
   Tab* find(const char* name) const {
@@ -509,11 +514,19 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   if (visible) showTab(visible->label, focusOnLabel(), true);
 }
 
-// The next tab that is not hidden before (direction -1) or after (1) tab.
+// The next tab that is not hidden before (direction -1) or after (1) tab,
+// whose page lives.
 KwTabBox::Tab* KwTabBox::State::neighbour(Tab* tab, int direction) const {
   KtDLListNode* n = tab ? nodeOf(tab) : nullptr;
   if (n) n = direction < 0 ? n->prev : n->next;
-  while (n && (n->deleted || tabOf(n)->hidden || !tabOf(n)->label)) n = direction < 0 ? n->prev : n->next;
+  while (n && (n->deleted || tabOf(n)->hidden || !tabOf(n)->label || !pageLives(tabOf(n))))
+    n = direction < 0 ? n->prev : n->next;
+  return n ? tabOf(n) : nullptr;
+}
+
+KwTabBox::Tab* KwTabBox::State::rowNeighbour(Tab* tab, int direction) const {
+  KtDLListNode* n = direction < 0 ? nodeOf(tab)->prev : nodeOf(tab)->next;
+  while (n && (n->deleted || !inRow(tabOf(n)))) n = direction < 0 ? n->prev : n->next;
   return n ? tabOf(n) : nullptr;
 }
 
@@ -530,9 +543,9 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
     chosen = neighbour(tab, 1);
     if (!chosen) chosen = neighbour(tab, -1);
     KtDLListNode* next = node->next;
-    while (!chosen && next && next->deleted) next = next->next;
+    while (!chosen && next && (next->deleted || !pageLives(tabOf(next)))) next = next->next;
     KtDLListNode* prev = node->prev;
-    while (!chosen && prev && prev->deleted) prev = prev->prev;
+    while (!chosen && prev && (prev->deleted || !pageLives(tabOf(prev)))) prev = prev->prev;
     if (!chosen) chosen = next ? tabOf(next) : prev ? tabOf(prev) : nullptr;
     current = nullptr;
     ++selections;
@@ -541,8 +554,8 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
   // label form any more.
   bool last = tab == lastShown;
   if (inRow(tab)) {
-    Tab* after = neighbour(tab, 1);
-    Tab* before = neighbour(tab, -1);
+    Tab* after = rowNeighbour(tab, 1);
+    Tab* before = rowNeighbour(tab, -1);
     if (after && before)
       XtVaSetValues(after->labelForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, before->labelForm,
                     XmNleftOffset, 1, static_cast<void*>(nullptr));
@@ -709,6 +722,7 @@ void KwTabBox::State::borderExposed(Widget, XtPointer data, XEvent*, Boolean*) {
 void KwTabBox::State::labelReleased(Widget, XtPointer data, XEvent* event, Boolean*) {
   Tab* tab = static_cast<Tab*>(data);
   if (event->xbutton.button != Button1 || (event->xbutton.state & (ShiftMask | ControlMask | Mod1Mask))) return;
+  if (!pageLives(tab)) return;
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
@@ -736,7 +750,7 @@ void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boo
   Modifiers unused = 0;
   KeySym sym = NoSymbol;
   XtTranslateKeycode(XtDisplay(widget), KeyCode(event->xkey.keycode), event->xkey.state, &unused, &sym);
-  if (sym != XK_space) return;
+  if (sym != XK_space || !pageLives(tab)) return;
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;

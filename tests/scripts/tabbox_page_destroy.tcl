@@ -1,8 +1,9 @@
 # A tab goes with its page. Each row shows a form with a tab box of the tabs
 # a b c d, chooses a tab with a real click and destroys a page: by its path
 # while current and while not, the current last one, every page, from the
-# "-tabSelected" script of the tab just chosen, from a button on the page, and
-# the form from a button on a page. Then, under real input through xdotool:
+# "-tabSelected" script of the tab just chosen, from a button on the page, from
+# one on another page that goes on handling events (a click on the tab then
+# chooses nothing), and the form from a button on a page. Then, under real input through xdotool:
 # "-tabSelected" calls and the current tab; which tabs clicks along the row
 # reach, and which Right and Left from the current label reach; the tab added
 # again under the destroyed name, a click on it and a click on a button made
@@ -18,6 +19,7 @@ set rows {
   {path-every-page  c {a b c d} path}
   {tabSelected      b {b}       tabSelected}
   {button           b {b}       button}
+  {button-events    b {d}       buttonEvents}
   {button-form      b {form}    button}
 }
 
@@ -47,6 +49,13 @@ proc destroyPages {} {
     } else {
       [box].$page.destroy
     }
+  }
+  if {$::how eq "buttonEvents"} {
+    # The page is on its way out while this callback goes on handling events:
+    # a click on its tab's label chooses nothing.
+    click 94 10
+    .widget.processevents
+    lappend ::notified "inside: [current]"
   }
 }
 proc report {what} {
@@ -81,7 +90,7 @@ proc queueRow {} {
   then 150 {
     switch $::how {
       path { destroyPages }
-      button { click 20 37 }
+      button - buttonEvents { click 20 37 }
     }
   }
   then 150 {
