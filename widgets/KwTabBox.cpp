@@ -74,6 +74,12 @@ struct KwTabBox::State {
   Widget scroller = nullptr;
   Widget scrollLeft = nullptr;
   Widget scrollRight = nullptr;
+  // How far the scroller stands left of the row's right end: by the part of
+  // the row that its ancestors do not show.
+  int scrollerInset = 0;
+  // The top form and its ancestors up to the shell, whose changes of size or
+  // place may show more or less of the row.
+  std::vector<Widget> watched;
 
   // The row of tabs on screen that are not hidden: its first and last tab
   // and its width without the shift.
@@ -137,7 +143,9 @@ struct KwTabBox::State {
   Tab* neighbour(Tab* tab, int direction) const;
   void stepTo(Tab* tab, bool focus);
   void buildScroller();
+  int shownWidth(int width) const;
   void fit(Tab* shown);
+  void unwatch();
 
   static void tabExposed(Widget, XtPointer data, XEvent* event, Boolean*);
   static void rowExposed(Widget, XtPointer data, XEvent* event, Boolean*);
@@ -643,13 +651,35 @@ void KwTabBox::State::buildScroller() {
   }
 }
 
+// Of a row width wide, the part that its ancestors show: a form lays out a
+// child as wide as it asks, also past the form's own edge.
+int KwTabBox::State::shownWidth(int width) const {
+  int shown = width, x = 0;
+  for (Widget w = tabParent; XtParent(w); w = XtParent(w)) {
+    if (XtIsShell(w)) break;
+    Position wx = 0;
+    Dimension border = 0, parentWidth = 0;
+    XtVaGetValues(w, XmNx, &wx, XmNborderWidth, &border, static_cast<void*>(nullptr));
+    XtVaGetValues(XtParent(w), XmNwidth, &parentWidth, static_cast<void*>(nullptr));
+    x += wx + border;
+    shown = std::min(shown, int(parentWidth) - x);
+  }
+  return shown > 2 * kArrowWidth ? shown : width;
+}
+
+void KwTabBox::State::unwatch() {
+  for (Widget w : watched) XtRemoveEventHandler(w, StructureNotifyMask, False, rowChanged, this);
+  watched.clear();
+}
+
 // Shifts the row so that shown (or else the current tab) shows whole when the
 // tabs do not fit, with the scroller at the row's end; a row that fits is not
 // shifted and has no scroller. The shift never leaves room after the last tab.
 void KwTabBox::State::fit(Tab* shown) {
   if (!tabParent) return;
-  Dimension width = 0;
-  XtVaGetValues(tabParent, XmNwidth, &width, static_cast<void*>(nullptr));
+  Dimension fullWidth = 0;
+  XtVaGetValues(tabParent, XmNwidth, &fullWidth, static_cast<void*>(nullptr));
+  int width = shownWidth(fullWidth);
   Tab* first = firstShown;
   int end = rowEnd;
   if (!shown) shown = current;
@@ -660,9 +690,13 @@ void KwTabBox::State::fit(Tab* shown) {
   int target = 0;
   if (overflow) {
     if (!scroller) buildScroller();
-    Dimension scrollerWidth = 0;
-    XtVaGetValues(scroller, XmNwidth, &scrollerWidth, static_cast<void*>(nullptr));
-    int room = int(width) - int(scrollerWidth) - 1;
+    int inset = int(fullWidth) - width;
+    if (inset != scrollerInset) {
+      scrollerInset = inset;
+      XtVaSetValues(scroller, XmNrightOffset, inset, XmNleftOffset, -2 * kArrowWidth - inset,
+                    static_cast<void*>(nullptr));
+    }
+    int room = width - 2 * kArrowWidth - 1;
     target = scroll;
     if (shownWidth >= 0) {
       if (shownX + shownWidth > target + room) target = shownX + shownWidth - room;
@@ -778,6 +812,7 @@ KwTabBox::~KwTabBox() {
   if (state_->tabParent) {
     XtRemoveEventHandler(state_->tabParent, ExposureMask, False, State::rowExposed, state_);
     XtRemoveEventHandler(state_->tabParent, StructureNotifyMask, False, State::rowChanged, state_);
+    state_->unwatch();
     if (state_->waitingWork) XtRemoveWorkProc(state_->waitingWork);
     XtRemoveEventHandler(state_->workAreaParent, ExposureMask, False, State::borderExposed, state_);
     GC* gcs[] = {&state_->topWide, &state_->topThin, &state_->bottomWide, &state_->bottomThin, &state_->fill};
@@ -870,6 +905,11 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   XtManageChild(dummyForm);
   XtAddEventHandler(s.tabParent, ExposureMask, False, State::rowExposed, state_);
   XtAddEventHandler(s.tabParent, StructureNotifyMask, False, State::rowChanged, state_);
+  for (Widget w = form_; w; w = XtParent(w)) {
+    XtAddEventHandler(w, StructureNotifyMask, False, State::rowChanged, state_);
+    s.watched.push_back(w);
+    if (XtIsShell(w)) break;
+  }
 
   // Tabs added before now.
   for (KtDLListNode* n = s.tabs.head(); n; n = n->next) {
@@ -904,7 +944,8 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
   }
   s->tabParent = s->workAreaParent = s->childArea = nullptr;
   s->scroller = s->scrollLeft = s->scrollRight = nullptr;
-  s->scroll = 0;
+  s->scroll = s->scrollerInset = 0;
+  s->unwatch();
   s->firstShown = s->lastShown = nullptr;
   s->rowEnd = s->rowWidth = 0;
   s->waiting.clear();

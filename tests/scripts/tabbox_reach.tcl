@@ -2,7 +2,9 @@
 # input through xdotool, in the layout the argument names:
 #   added  the box fills a 420-pixel form; its first three tabs fit, the seven
 #          others are added once it is on screen;
-#   width  the box has "-width 300" in the same form and no right attachment.
+#   width  the box has "-width 300" in the same form and no right attachment;
+#   clipped  the same without the width: the form lays the box out as wide as
+#          its tabs, past the form's own edge, and shows 420 pixels of it.
 # What the screen shows is read back (ZTCL_XSHOT writes the row as PPM, and
 # PNG screenshots to the working directory): how wide the box is, whether the
 # arrows show at its right end (their light left and dark right edges), and
@@ -43,9 +45,10 @@ proc boxWidth {pixels} {
   }
   return "more than 420"
 }
+# Where the row ends on the screen: at the box's end, or the form's.
+proc rowEnd {width} { return [expr {[string is integer $width] ? $width : 420}] }
 # The arrows end the row at x right: a light left edge and a dark right one.
 proc arrowsShow {pixels right} {
-  if {![string is integer $right]} { return no }
   foreach y {5 10 15} {
     if {[grey $pixels [expr {$right - 32}] $y] < 200 || [grey $pixels [expr {$right - 1}] $y] > 128
         || [grey $pixels [expr {$right - 2}] $y] > 128} { return no }
@@ -55,7 +58,7 @@ proc arrowsShow {pixels right} {
 proc report {what} {
   set pixels [row]
   set width [boxWidth $pixels]
-  puts "$what: box $width wide, arrows [arrowsShow $pixels $width],\
+  puts "$what: box $width wide, arrows [arrowsShow $pixels [rowEnd $width]],\
         reached [reachedInOrder], current [.widget.f.tb.currenttab]"
   set ::reached [list [.widget.f.tb.currenttab]]
 }
@@ -69,7 +72,8 @@ if {$::layout eq "added"} {
     foreach name [lrange $::tabs 3 end] { .widget.f.tb.addtab $name }
   }
 } else {
-  .widget.f.createtabbox tb -left {} -top {} -width 300 -bottom {} -tabSelected {lappend ::reached [.widget.f.tb.currenttab]}
+  set width [expr {$::layout eq "width" ? {-width 300} : {}}]
+  .widget.f.createtabbox tb -left {} -top {} {*}$width -bottom {} -tabSelected {lappend ::reached [.widget.f.tb.currenttab]}
   foreach name $::tabs { .widget.f.tb.addtab $name }
 }
 .widget.f.tb.manage
@@ -78,8 +82,7 @@ then 300 {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool windowfocus --sync $::win
   shot start
-  set ::right [boxWidth [row]]
-  if {![string is integer $::right]} { set ::right 420 }
+  set ::right [rowEnd [boxWidth [row]]]
   report start
 }
 # A sweep of clicks every 20 pixels along the row, then clicks where the row
