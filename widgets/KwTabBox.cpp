@@ -1,5 +1,7 @@
 #include "widgets/KwTabBox.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <X11/keysym.h>
 #include <Xm/ArrowB.h>
 #include <Xm/Form.h>
@@ -143,7 +145,7 @@ struct KwTabBox::State {
   Tab* neighbour(Tab* tab, int direction) const;
   void stepTo(Tab* tab, bool focus);
   void buildScroller();
-  int shownWidth(int width) const;
+  int visibleWidth(int width) const;
   void fit(Tab* shown);
   void unwatch();
 
@@ -653,16 +655,11 @@ void KwTabBox::State::buildScroller() {
 
 // Of a row width wide, the part that its ancestors show: a form lays out a
 // child as wide as it asks, also past the form's own edge.
-int KwTabBox::State::shownWidth(int width) const {
+int KwTabBox::State::visibleWidth(int width) const {
   int shown = width, x = 0;
-  for (Widget w = tabParent; XtParent(w); w = XtParent(w)) {
-    if (XtIsShell(w)) break;
-    Position wx = 0;
-    Dimension border = 0, parentWidth = 0;
-    XtVaGetValues(w, XmNx, &wx, XmNborderWidth, &border, static_cast<void*>(nullptr));
-    XtVaGetValues(XtParent(w), XmNwidth, &parentWidth, static_cast<void*>(nullptr));
-    x += wx + border;
-    shown = std::min(shown, int(parentWidth) - x);
+  for (Widget w = tabParent; XtParent(w) && !XtIsShell(w); w = XtParent(w)) {
+    x += w->core.x + w->core.border_width;
+    shown = std::min(shown, int(XtParent(w)->core.width) - x);
   }
   return shown > 2 * kArrowWidth ? shown : width;
 }
@@ -679,7 +676,7 @@ void KwTabBox::State::fit(Tab* shown) {
   if (!tabParent) return;
   Dimension fullWidth = 0;
   XtVaGetValues(tabParent, XmNwidth, &fullWidth, static_cast<void*>(nullptr));
-  int width = shownWidth(fullWidth);
+  int width = visibleWidth(fullWidth);
   Tab* first = firstShown;
   int end = rowEnd;
   if (!shown) shown = current;

@@ -88,14 +88,13 @@ void TclwKwTabBoxWidget::dropDestroyedPages() {
   if (TclObject::treeGeneration() == seenGeneration_) return;
   seenGeneration_ = TclObject::treeGeneration();
   KtDArray<TclwWidgetObject*> destroyed;
-  for (int i = 0; i < pages_.count();) {
-    if (pages_[i]->widget()) {
-      ++i;
-      continue;
-    }
-    destroyed.append(pages_[i]);
-    pages_.removeAt(i);
-  }
+  int kept = 0;
+  for (TclwWidgetObject* page : pages_)
+    if (page->widget())
+      pages_[kept++] = page;
+    else
+      destroyed.append(page);
+  pages_.resize(kept);
   // Removing a current tab runs "-tabSelected", which may destroy more.
   for (TclwWidgetObject* page : destroyed) box_->dropTabById(page);
 }
