@@ -141,6 +141,8 @@ struct KwTabBox::State {
   void drawAll();
   void setHidden(Tab* tab, bool hidden);
   void remove(Tab* tab, bool focus);
+  template <class Find>
+  void hideAndRemove(Find find);
   void raiseScroller();
   Tab* neighbour(Tab* tab, int direction) const;
   void stepTo(Tab* tab, bool focus);
@@ -1002,31 +1004,30 @@ void KwTabBox::addTab(const char* name, void* id) {
   s.drawWorkAreaBorder();
 }
 
-void KwTabBox::removeTab(const char* name) {
-  State& s = *state_;
-  s.manageWaiting();
-  Tab* tab = s.find(name);
-  if (tab) s.setHidden(tab, true);
-  bool focus = s.focusOnLabel();
+// The tab that find answers is hidden first, then removed.
+template <class Find>
+void KwTabBox::State::hideAndRemove(Find find) {
+  manageWaiting();
+  Tab* tab = find();
+  if (tab) setHidden(tab, true);
+  bool focus = focusOnLabel();
   // Hiding may have notified the owner, who may have removed the tab.
-  tab = s.find(name);
+  tab = find();
   if (tab) {
-    s.remove(tab, focus);
-  } else if (s.tabParent) {
-    s.chain();
-    s.fit(nullptr);
-    s.drawAll();
+    remove(tab, focus);
+  } else if (tabParent) {
+    chain();
+    fit(nullptr);
+    drawAll();
   }
 }
 
+void KwTabBox::removeTab(const char* name) {
+  state_->hideAndRemove([&] { return state_->find(name); });
+}
+
 void KwTabBox::removeTabById(void* id) {
-  State& s = *state_;
-  s.manageWaiting();
-  Tab* tab = s.findId(id);
-  if (tab) s.setHidden(tab, true);
-  bool focus = s.focusOnLabel();
-  tab = s.findId(id);
-  if (tab) s.remove(tab, focus);
+  state_->hideAndRemove([&] { return state_->findId(id); });
 }
 
 void KwTabBox::dropTabById(void* id) {

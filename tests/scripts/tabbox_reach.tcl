@@ -13,17 +13,9 @@
 # Left). "-tabSelected" records every tab reached, the current one counting
 # from the start of each part. The form sits at the top left of the screen.
 source [file join [file dirname [info script]] input_steps.tcl]
+source [file join [file dirname [info script]] tabbox_steps.tcl]
 set ::layout [lindex $argv 0]
-set ::tabs {Takes Subjects Markers Skeleton Fitting Calibration Cameras Export Settings Log}
-set ::reached {}
 
-proc reachedInOrder {} {
-  set names {}
-  foreach name $::tabs {
-    if {".widget.f.tb.$name" in $::reached} { lappend names $name }
-  }
-  return "[llength $names] of [llength $::tabs]: [join $names]"
-}
 # The row's pixels, 420 by 40 from the top left, as a byte string of RGB.
 proc row {} {
   exec $::env(ZTCL_XSHOT) row.ppm 0 0 420 40
@@ -66,14 +58,14 @@ proc shot {name} { exec $::env(ZTCL_XSHOT) tabbox_reach_${::layout}_$name.png 0 
 
 .widget.createform f -managed -width 420 -height 150
 if {$::layout eq "added"} {
-  .widget.f.createtabbox tb -left {} -top {} -right {} -bottom {} -tabSelected {lappend ::reached [.widget.f.tb.currenttab]}
+  .widget.f.createtabbox tb -left {} -top {} -right {} -bottom {} -tabSelected recordReached
   foreach name [lrange $::tabs 0 2] { .widget.f.tb.addtab $name }
   then 300 {
     foreach name [lrange $::tabs 3 end] { .widget.f.tb.addtab $name }
   }
 } else {
   set width [expr {$::layout eq "width" ? {-width 300} : {}}]
-  .widget.f.createtabbox tb -left {} -top {} {*}$width -bottom {} -tabSelected {lappend ::reached [.widget.f.tb.currenttab]}
+  .widget.f.createtabbox tb -left {} -top {} {*}$width -bottom {} -tabSelected recordReached
   foreach name $::tabs { .widget.f.tb.addtab $name }
 }
 .widget.f.tb.manage
@@ -96,17 +88,11 @@ then 100 {
   report mouse
 }
 # The focus is on the label of the tab the arrows reached last: the first.
-proc keys {what count keys} {
-  for {set i 0} {$i < $count} {incr i} {
-    then 60 [list exec xdotool key {*}$keys]
-  }
-  then 100 [list report $what]
-}
-keys Right 9 Right
+keys Right 9 Right 60 100
 then 0 { shot right }
-keys "Shift-Tab and space" 9 {shift+Tab space}
-keys "Tab and space" 9 {Tab space}
-keys Left 9 Left
+keys "Shift-Tab and space" 9 {shift+Tab space} 60 100
+keys "Tab and space" 9 {Tab space} 60 100
+keys Left 9 Left 60 100
 then 0 { shot left }
 run
 .main_loop
