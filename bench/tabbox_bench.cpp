@@ -5,9 +5,13 @@
 // includes the work and X events that follow, for n = 1,000, 2,000 and 4,000
 // (or the sizes given as arguments, for both). Beside each, the same widgets
 // made bare with Motif calls for n tabs and managed together: what Motif costs
-// alone at the least. Best and median of three interleaved rounds, each on new
-// widgets, the time per tab, and the slope of log time against log n from the
-// previous size (1 is linear growth). Runs on a private Xvfb.
+// alone at the least. Then what destroying the n pages of a shown box one by
+// one (`destroy` on each page's path, first to last) costs, which takes their
+// tabs out of the row, for n = 100, 200 and 400, beside the bare widgets
+// destroyed one by one, each next label form attached to the form's edge first. Best and median of three
+// interleaved rounds, each on new widgets, the time per tab, and the slope of
+// log time against log n from the previous size (1 is linear growth). Runs on
+// a private Xvfb.
 //
 //   tabbox_bench [n ...]
 #include <X11/StringDefs.h>
@@ -47,17 +51,24 @@ void run(TclInterp& interp, const std::string& script) {
   if (interp.eval(script.c_str()) != 0) std::printf("failed: %s: %s\n", script.c_str(), interp.resultChars());
 }
 
-// One round: a new form holding a new box, filled with n tabs.
-double boxRound(TclInterp& interp, XtAppContext app, Display* display, int n, bool shown, int number) {
+// One round: a new form holding a new box, filled with n tabs; timed is the
+// filling, or with destroyPages the destruction of every page after it.
+double boxRound(TclInterp& interp, XtAppContext app, Display* display, int n, bool shown, int number,
+                bool destroyPages = false) {
   std::string form = ".widget.f" + std::to_string(number);
   run(interp, ".widget.createform f" + std::to_string(number) + (shown ? " -managed" : ""));
   run(interp, form + ".createtabbox tb -left {} -right {} -top {} -bottom {}");
   run(interp, form + ".tb.manage");
   settle(app, display);
-  std::string fill = "for {set i 0} {$i < " + std::to_string(n) + "} {incr i} {" + form + ".tb.addtab take$i}";
+  std::string loop = "for {set i 0} {$i < " + std::to_string(n) + "} {incr i} {" + form + ".tb.";
   auto t0 = Clock::now();
-  run(interp, fill);
+  run(interp, loop + "addtab take$i}");
   settle(app, display);
+  if (destroyPages) {
+    t0 = Clock::now();
+    run(interp, loop + "take$i.destroy}");
+    settle(app, display);
+  }
   double s = std::chrono::duration<double>(Clock::now() - t0).count();
   run(interp, form + ".destroy");
   settle(app, display);
@@ -67,7 +78,7 @@ double boxRound(TclInterp& interp, XtAppContext app, Display* display, int n, bo
 // The widgets of n tabs made bare: for each a label form chained in a row
 // form, holding an inner form and a label, and a work-area form in a form
 // below the row, all managed together at the end.
-double bareRound(Widget shell, XtAppContext app, Display* display, int n, bool shown) {
+double bareRound(Widget shell, XtAppContext app, Display* display, int n, bool shown, bool destroyEach = false) {
   Widget form = XmCreateForm(shell, const_cast<char*>("bare"), nullptr, 0);
   if (shown) XtManageChild(form);
   Widget row = XtVaCreateManagedWidget("tabParent", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
@@ -113,6 +124,18 @@ double bareRound(Widget shell, XtAppContext app, Display* display, int n, bool s
   XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
   XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
   settle(app, display);
+  if (destroyEach) {
+    t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+      if (i + 1 < n)
+        XtVaSetValues(labelForms[i + 1], XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr,
+                      static_cast<void*>(nullptr));
+      XtUnmanageChild(labelForms[i]);
+      XtDestroyWidget(labelForms[i]);
+      XtDestroyWidget(workAreas[i]);
+    }
+    settle(app, display);
+  }
   double s = std::chrono::duration<double>(Clock::now() - t0).count();
   XtDestroyWidget(form);
   settle(app, display);
@@ -174,6 +197,16 @@ int main(int argc, char** argv) {
       print(shown ? "bare widgets, shown" : "bare widgets, not shown", n, bare, nullptr);
       print(shown ? "addtab, shown" : "addtab, not shown", n, box, &bare);
     }
+  }
+  // Motif lays out every form of the row again for each one that goes.
+  Line box, bare;
+  for (int n : {100, 200, 400}) {
+    for (int r = 0; r < 3; ++r) {
+      bare.times.push_back(bareRound(holder.shell(), app, display, n, true, true));
+      box.times.push_back(boxRound(interp, app, display, n, true, ++number, true));
+    }
+    print("bare widgets destroyed", n, bare, nullptr);
+    print("pages destroyed", n, box, &bare);
   }
   return 0;
 }

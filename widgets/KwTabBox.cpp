@@ -1,10 +1,13 @@
 #include "widgets/KwTabBox.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <X11/keysym.h>
 #include <Xm/ArrowB.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +19,7 @@
 #include "widgets/KwLiveness.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwStyle.h"
+#include "widgets/KwUtil.h"
 #include "widgets/KwXmStr.h"
 
 namespace {
@@ -60,6 +64,9 @@ struct KwTabBox::State {
   uint16_t border = 0;
   GC topWide = nullptr, topThin = nullptr, bottomWide = nullptr, bottomThin = nullptr, fill = nullptr;
   Tab* current = nullptr;
+  // Grows whenever the current tab changes: a notification that changed it
+  // again (or removed the tab) ends the code that sent it.
+  uint64_t selections = 0;
   int32_t counter = 0;
   // Dead once the top form is destroyed: the owner's procedures may destroy it.
   KwLiveness liveness;
@@ -69,6 +76,12 @@ struct KwTabBox::State {
   Widget scroller = nullptr;
   Widget scrollLeft = nullptr;
   Widget scrollRight = nullptr;
+  // How far the scroller stands left of the row's right end: by the part of
+  // the row that its ancestors do not show.
+  int scrollerInset = 0;
+  // The top form and its ancestors up to the shell, whose changes of size or
+  // place may show more or less of the row.
+  std::vector<Widget> watched;
 
   // The row of tabs on screen that are not hidden: its first and last tab
   // and its width without the shift.
@@ -86,6 +99,11 @@ struct KwTabBox::State {
 
   static Tab* tabOf(KtDLListNode* node) { return static_cast<Tab*>(node->data); }
   static bool inRow(const Tab* tab) { return !tab->hidden && tab->labelForm; }
+  // False once the work area's destruction was asked for, also inside a
+  // callback that Xt or a deferral lets finish first: no input chooses the tab.
+  static bool pageLives(const Tab* tab) { return !tab->workArea || KwWidgetLives(tab->workArea); }
+  // The tab next to tab in the row before (direction -1) or after (1) it.
+  Tab* rowNeighbour(Tab* tab, int direction) const;
   // A null name has a key of its own.
   static std::string key(const KtStr& name) { return name.isNull() ? std::string() : "=" + std::string(name.chars()); }
   Tab* find(const char* name) const {
@@ -122,10 +140,16 @@ struct KwTabBox::State {
   void drawRow();
   void drawAll();
   void setHidden(Tab* tab, bool hidden);
+  void remove(Tab* tab, bool focus);
+  template <class Find>
+  void hideAndRemove(Find find);
+  void raiseScroller();
   Tab* neighbour(Tab* tab, int direction) const;
   void stepTo(Tab* tab, bool focus);
   void buildScroller();
+  int visibleWidth(int width) const;
   void fit(Tab* shown);
+  void unwatch();
 
   static void tabExposed(Widget, XtPointer data, XEvent* event, Boolean*);
   static void rowExposed(Widget, XtPointer data, XEvent* event, Boolean*);
@@ -264,6 +288,8 @@ void KwTabBox::State::manageWaiting() {
   fit(nullptr);
   XtManageChildren(labelForms.data(), Cardinal(labelForms.size()));
   XtManageChildren(workAreas.data(), Cardinal(workAreas.size()));
+  // Windows made now lie above the scroller.
+  raiseScroller();
   drawRow();
 }
 
@@ -274,9 +300,13 @@ Boolean KwTabBox::State::manageWaitingWork(XtPointer data) {
   return True;
 }
 
-// A script may destroy a tab's work area through its path.
+// A script may destroy a tab's work area through its path: the tab goes with
+// it, unless the whole box goes.
 void KwTabBox::State::workAreaDestroyed(Widget, XtPointer data, XtPointer) {
-  static_cast<Tab*>(data)->workArea = nullptr;
+  Tab* tab = static_cast<Tab*>(data);
+  tab->workArea = nullptr;
+  State* state = tab->state;
+  if (KwWidgetLives(state->box->form_)) state->remove(tab, state->focusOnLabel());
 }
 
 void KwTabBox::State::attachChildArea() {
@@ -317,6 +347,7 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
   current = nullptr;
   tab->selected = 1;
   current = tab;
+  ++selections;
   if (tab->label) {
     XtVaSetValues(tab->label, XmNbackground, gNormalBackground, XmNforeground, gNormalForeground, XmNhighlightColor,
                   gNormalForeground, static_cast<void*>(nullptr));
@@ -329,20 +360,25 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
 void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
   manageWaiting();
   Tab* chosen = nullptr;
-  for (KtDLListNode* n = tabs.head(); n; n = n->next)
+  for (KtDLListNode* n = tabs.head(); n && label; n = n->next)
     if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
+  // The tab went while a procedure of the owner ran.
+  if (!chosen) return;
   KwLiveness::Guard guard = liveness.guard();
-  if (chosen) select(chosen, notify);
-  if (!guard.alive()) return;
-  // The selected procedure may have removed tabs: walk the list again.
+  uint64_t expected = selections + (chosen == current ? 0 : 1);
+  select(chosen, notify);
+  // The selected procedure may have chosen another tab (and shown it), or
+  // removed this one.
+  if (!guard.alive() || selections != expected) return;
+  // It may have removed other tabs: walk the list again.
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
     if (n->deleted || !tab->workArea) continue;
-    XtSetMappedWhenManaged(tab->workArea, tab->label == label && label ? True : False);
+    XtSetMappedWhenManaged(tab->workArea, tab == chosen ? True : False);
   }
   fit(chosen);
   if (tabParent && XtIsRealized(tabParent)) drawAll();
-  if (focus && label) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
+  if (focus) XmProcessTraversal(label, XmTRAVERSE_CURRENT);
 }
 
 void KwTabBox::State::drawTab(Tab* tab) {
@@ -490,12 +526,91 @@ void KwTabBox::State::setHidden(Tab* tab, bool hidden) {
   if (visible) showTab(visible->label, focusOnLabel(), true);
 }
 
-// The next tab that is not hidden before (direction -1) or after (1) tab.
+// The next tab that is not hidden before (direction -1) or after (1) tab,
+// whose page lives.
 KwTabBox::Tab* KwTabBox::State::neighbour(Tab* tab, int direction) const {
   KtDLListNode* n = tab ? nodeOf(tab) : nullptr;
   if (n) n = direction < 0 ? n->prev : n->next;
-  while (n && (n->deleted || tabOf(n)->hidden || !tabOf(n)->label)) n = direction < 0 ? n->prev : n->next;
+  while (n && (n->deleted || tabOf(n)->hidden || !tabOf(n)->label || !pageLives(tabOf(n))))
+    n = direction < 0 ? n->prev : n->next;
   return n ? tabOf(n) : nullptr;
+}
+
+KwTabBox::Tab* KwTabBox::State::rowNeighbour(Tab* tab, int direction) const {
+  KtDLListNode* n = direction < 0 ? nodeOf(tab)->prev : nodeOf(tab)->next;
+  while (n && (n->deleted || !inRow(tabOf(n)))) n = direction < 0 ? n->prev : n->next;
+  return n ? tabOf(n) : nullptr;
+}
+
+// Takes the tab out of the list and the row and destroys its widgets. A
+// current tab hands over to a neighbour: the next tab that shows, else the
+// previous one; with none showing, the next or else the previous hidden one.
+// The chosen tab is selected with notification and shown, with the focus
+// when focus is set.
+void KwTabBox::State::remove(Tab* tab, bool focus) {
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), tab), waiting.end());
+  KtDLListNode* node = nodeOf(tab);
+  Tab* chosen = nullptr;
+  if (tab == current) {
+    chosen = neighbour(tab, 1);
+    if (!chosen) chosen = neighbour(tab, -1);
+    KtDLListNode* next = node->next;
+    while (!chosen && next && (next->deleted || !pageLives(tabOf(next)))) next = next->next;
+    KtDLListNode* prev = node->prev;
+    while (!chosen && prev && (prev->deleted || !pageLives(tabOf(prev)))) prev = prev->prev;
+    if (!chosen) chosen = next ? tabOf(next) : prev ? tabOf(prev) : nullptr;
+    current = nullptr;
+    ++selections;
+  }
+  // The tab after it in the row takes its place: no attachment names its
+  // label form any more.
+  bool last = tab == lastShown;
+  if (inRow(tab)) {
+    Tab* after = rowNeighbour(tab, 1);
+    Tab* before = rowNeighbour(tab, -1);
+    if (after && before)
+      XtVaSetValues(after->labelForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, before->labelForm,
+                    XmNleftOffset, 1, static_cast<void*>(nullptr));
+    else if (after)
+      XtVaSetValues(after->labelForm, XmNleftAttachment, XmATTACH_FORM, XmNleftWidget, nullptr, XmNleftOffset,
+                    -scroll, static_cast<void*>(nullptr));
+  }
+  tabs.remove(node);
+  refindName(key(tab->name));
+  refindId(tab->id);
+  measureRow();
+  if (last) attachChildArea();
+  Widget labelForm = tab->labelForm, workArea = tab->workArea;
+  if (labelForm) {
+    XtRemoveEventHandler(labelForm, ExposureMask, False, tabExposed, tab);
+    XtRemoveEventHandler(tab->label, ButtonReleaseMask, False, labelReleased, tab);
+    XtRemoveEventHandler(tab->label, KeyPressMask, False, labelKey, tab);
+  }
+  if (workArea) XtRemoveCallback(workArea, XmNdestroyCallback, workAreaDestroyed, tab);
+  tab->name = KtStr();
+  tab->tag = 0;
+  delete tab;
+  if (labelForm) {
+    XtUnmanageChild(labelForm);
+    KwDestroyWidget(labelForm);
+  }
+  if (workArea) KwDestroyWidget(workArea);
+  if (chosen) {
+    KwLiveness::Guard guard = liveness.guard();
+    uint64_t expected = selections + 1;
+    select(chosen, true);
+    if (!guard.alive() || selections != expected) return;
+    showTab(chosen->label, focus, true);
+    if (!guard.alive()) return;
+  }
+  if (tabParent) {
+    fit(nullptr);
+    drawAll();
+  }
+  // Without tabs nothing draws the row and the border: the last tab's go too.
+  if (!current)
+    for (Widget w : {tabParent, workAreaParent})
+      if (w && XtIsRealized(w)) XClearWindow(XtDisplay(w), XtWindow(w));
 }
 
 // As a click on the tab's label.
@@ -540,13 +655,30 @@ void KwTabBox::State::buildScroller() {
   }
 }
 
+// Of a row width wide, the part that its ancestors show: a form lays out a
+// child as wide as it asks, also past the form's own edge.
+int KwTabBox::State::visibleWidth(int width) const {
+  int shown = width, x = 0;
+  for (Widget w = tabParent; XtParent(w) && !XtIsShell(w); w = XtParent(w)) {
+    x += w->core.x + w->core.border_width;
+    shown = std::min(shown, int(XtParent(w)->core.width) - x);
+  }
+  return shown > 2 * kArrowWidth ? shown : width;
+}
+
+void KwTabBox::State::unwatch() {
+  for (Widget w : watched) XtRemoveEventHandler(w, StructureNotifyMask, False, rowChanged, this);
+  watched.clear();
+}
+
 // Shifts the row so that shown (or else the current tab) shows whole when the
 // tabs do not fit, with the scroller at the row's end; a row that fits is not
 // shifted and has no scroller. The shift never leaves room after the last tab.
 void KwTabBox::State::fit(Tab* shown) {
   if (!tabParent) return;
-  Dimension width = 0;
-  XtVaGetValues(tabParent, XmNwidth, &width, static_cast<void*>(nullptr));
+  Dimension fullWidth = 0;
+  XtVaGetValues(tabParent, XmNwidth, &fullWidth, static_cast<void*>(nullptr));
+  int width = visibleWidth(fullWidth);
   Tab* first = firstShown;
   int end = rowEnd;
   if (!shown) shown = current;
@@ -557,9 +689,13 @@ void KwTabBox::State::fit(Tab* shown) {
   int target = 0;
   if (overflow) {
     if (!scroller) buildScroller();
-    Dimension scrollerWidth = 0;
-    XtVaGetValues(scroller, XmNwidth, &scrollerWidth, static_cast<void*>(nullptr));
-    int room = int(width) - int(scrollerWidth) - 1;
+    int inset = int(fullWidth) - width;
+    if (inset != scrollerInset) {
+      scrollerInset = inset;
+      XtVaSetValues(scroller, XmNrightOffset, inset, XmNleftOffset, -2 * kArrowWidth - inset,
+                    static_cast<void*>(nullptr));
+    }
+    int room = width - 2 * kArrowWidth - 1;
     target = scroll;
     if (shownWidth >= 0) {
       if (shownX + shownWidth > target + room) target = shownX + shownWidth - room;
@@ -571,7 +707,7 @@ void KwTabBox::State::fit(Tab* shown) {
   if (scroller) {
     if (overflow) {
       XtManageChild(scroller);
-      if (XtIsRealized(scroller)) XRaiseWindow(XtDisplay(scroller), XtWindow(scroller));
+      raiseScroller();
       XtSetSensitive(scrollLeft, neighbour(current, -1) ? True : False);
       XtSetSensitive(scrollRight, neighbour(current, 1) ? True : False);
     } else {
@@ -584,6 +720,12 @@ void KwTabBox::State::fit(Tab* shown) {
   // The child area after the last tab gives the shift back: the box keeps
   // asking for the width of every tab.
   if (childArea) XtVaSetValues(childArea, XmNleftOffset, scroll, static_cast<void*>(nullptr));
+}
+
+// Above the label forms, which may be made after it.
+void KwTabBox::State::raiseScroller() {
+  if (scroller && XtIsManaged(scroller) && XtIsRealized(scroller))
+    XRaiseWindow(XtDisplay(scroller), XtWindow(scroller));
 }
 
 void KwTabBox::State::rowChanged(Widget, XtPointer data, XEvent* event, Boolean*) {
@@ -613,6 +755,7 @@ void KwTabBox::State::borderExposed(Widget, XtPointer data, XEvent*, Boolean*) {
 void KwTabBox::State::labelReleased(Widget, XtPointer data, XEvent* event, Boolean*) {
   Tab* tab = static_cast<Tab*>(data);
   if (event->xbutton.button != Button1 || (event->xbutton.state & (ShiftMask | ControlMask | Mod1Mask))) return;
+  if (!pageLives(tab)) return;
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
@@ -640,7 +783,7 @@ void KwTabBox::State::labelKey(Widget widget, XtPointer data, XEvent* event, Boo
   Modifiers unused = 0;
   KeySym sym = NoSymbol;
   XtTranslateKeycode(XtDisplay(widget), KeyCode(event->xkey.keycode), event->xkey.state, &unused, &sym);
-  if (sym != XK_space) return;
+  if (sym != XK_space || !pageLives(tab)) return;
   State* state = tab->state;
   KtStr name = tab->name;
   Widget label = tab->label;
@@ -668,6 +811,7 @@ KwTabBox::~KwTabBox() {
   if (state_->tabParent) {
     XtRemoveEventHandler(state_->tabParent, ExposureMask, False, State::rowExposed, state_);
     XtRemoveEventHandler(state_->tabParent, StructureNotifyMask, False, State::rowChanged, state_);
+    state_->unwatch();
     if (state_->waitingWork) XtRemoveWorkProc(state_->waitingWork);
     XtRemoveEventHandler(state_->workAreaParent, ExposureMask, False, State::borderExposed, state_);
     GC* gcs[] = {&state_->topWide, &state_->topThin, &state_->bottomWide, &state_->bottomThin, &state_->fill};
@@ -685,8 +829,14 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   XtAddCallback(form_, XmNdestroyCallback, topDestroyed, state_);
   int border = KwShadowThickness();
 
+  bool widthGiven = false;
+  XtArgVal givenWidth = args.find(XmNwidth, &widthGiven);
   args.clear();
   args.attachForm("LRT");
+  if (widthGiven) {
+    args.add(XmNresizePolicy, XmRESIZE_NONE);
+    args.add(XmNwidth, givenWidth);
+  }
   s.tabParent = XmCreateForm(form_, const_cast<char*>("tabParent"), args.args(), args.count());
   args.clear();
   args.add(XmNmarginWidth, border);
@@ -754,6 +904,11 @@ void KwTabBox::create(Widget parent, const char* name, const KwArgList* extra) {
   XtManageChild(dummyForm);
   XtAddEventHandler(s.tabParent, ExposureMask, False, State::rowExposed, state_);
   XtAddEventHandler(s.tabParent, StructureNotifyMask, False, State::rowChanged, state_);
+  for (Widget w = form_; w; w = XtParent(w)) {
+    XtAddEventHandler(w, StructureNotifyMask, False, State::rowChanged, state_);
+    s.watched.push_back(w);
+    if (XtIsShell(w)) break;
+  }
 
   // Tabs added before now.
   for (KtDLListNode* n = s.tabs.head(); n; n = n->next) {
@@ -788,7 +943,8 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
   }
   s->tabParent = s->workAreaParent = s->childArea = nullptr;
   s->scroller = s->scrollLeft = s->scrollRight = nullptr;
-  s->scroll = 0;
+  s->scroll = s->scrollerInset = 0;
+  s->unwatch();
   s->firstShown = s->lastShown = nullptr;
   s->rowEnd = s->rowWidth = 0;
   s->waiting.clear();
@@ -840,67 +996,44 @@ void KwTabBox::addTab(const char* name, void* id) {
     return;
   }
   KwLiveness::Guard guard = s.liveness.guard();
+  uint64_t expected = s.selections + 1;
   s.select(tab, true);
-  if (!guard.alive()) return;
+  if (!guard.alive() || s.selections != expected) return;
   s.showTab(tab->label, false, true);
   if (!guard.alive()) return;
   s.drawWorkAreaBorder();
 }
 
-void KwTabBox::removeTab(const char* name) {
-  State& s = *state_;
-  s.manageWaiting();
-  Tab* tab = s.find(name);
-  if (tab) s.setHidden(tab, true);
-  bool focus = s.focusOnLabel();
-  tab = s.find(name);
-  Tab* chosen = nullptr;
+// The tab that find answers is hidden first, then removed.
+template <class Find>
+void KwTabBox::State::hideAndRemove(Find find) {
+  manageWaiting();
+  Tab* tab = find();
+  if (tab) setHidden(tab, true);
+  bool focus = focusOnLabel();
+  // Hiding may have notified the owner, who may have removed the tab.
+  tab = find();
   if (tab) {
-    if (tab->labelForm) {
-      XtRemoveEventHandler(tab->labelForm, ExposureMask, False, State::tabExposed, tab);
-      XtRemoveEventHandler(tab->label, ButtonReleaseMask, False, State::labelReleased, tab);
-      XtRemoveEventHandler(tab->label, KeyPressMask, False, State::labelKey, tab);
-      XtDestroyWidget(tab->labelForm);
-    }
-    if (tab->workArea) {
-      XtRemoveCallback(tab->workArea, XmNdestroyCallback, State::workAreaDestroyed, tab);
-      XtDestroyWidget(tab->workArea);
-    }
-    KtDLListNode* node = s.nodeOf(tab);
-    if (tab == s.current) {
-      s.current = nullptr;
-      KtDLListNode* next = node->next;
-      while (next && next->deleted) next = next->next;
-      KtDLListNode* prev = node->prev;
-      while (prev && prev->deleted) prev = prev->prev;
-      chosen = next ? State::tabOf(next) : prev ? State::tabOf(prev) : nullptr;
-    }
-    s.tabs.remove(node);
-    s.refindName(State::key(tab->name));
-    s.refindId(tab->id);
-    tab->name = KtStr();
-    tab->tag = 0;
-    delete tab;
-    if (chosen) {
-      KwLiveness::Guard guard = s.liveness.guard();
-      s.select(chosen, true);
-      if (!guard.alive()) return;
-      s.showTab(chosen->label, focus, true);
-      if (!guard.alive()) return;
-    }
-  }
-  if (s.tabParent) {
-    s.chain();
-    s.fit(nullptr);
-    s.drawAll();
+    remove(tab, focus);
+  } else if (tabParent) {
+    chain();
+    fit(nullptr);
+    drawAll();
   }
 }
 
+void KwTabBox::removeTab(const char* name) {
+  state_->hideAndRemove([&] { return state_->find(name); });
+}
+
 void KwTabBox::removeTabById(void* id) {
-  Tab* tab = state_->findId(id);
-  if (!tab) return;
-  KtStr name = tab->name;
-  removeTab(name.isNull() ? nullptr : name.chars());
+  state_->hideAndRemove([&] { return state_->findId(id); });
+}
+
+void KwTabBox::dropTabById(void* id) {
+  State& s = *state_;
+  Tab* tab = s.findId(id);
+  if (tab) s.remove(tab, s.focusOnLabel());
 }
 
 void KwTabBox::selectTab(const char* name, bool notify) {

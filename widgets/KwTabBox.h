@@ -6,16 +6,21 @@
 // match in adding order wins. Tabs may be added, hidden and looked up before
 // `create`; their widgets are made then.
 //
-// The box asks for the width of every tab. Given less, the tab row shifts so
-// that the current tab shows whole, and a scroller at the row's end offers
-// arrows to the previous and the next tab; Left and Right on a focused label
-// go to its neighbour, and Tab brings the next label into view before the
-// focus moves. A row that fits is drawn as ever, without a scroller.
+// The box asks for the width of every tab, unless created with a width, which
+// it keeps. Given less, or shown less by its ancestors (a form lays a child
+// out past its own edge), the tab row shifts so that the current tab shows
+// whole, and a scroller at the end of the part that shows offers arrows to the
+// previous and the next tab; Left and Right on a focused label go to its
+// neighbour, and Tab brings the next label into view before the focus moves.
+// A row that fits is drawn as ever, without a scroller.
 //
 // Tabs are found by name and id through indexes. Adding a tab moves no other
 // tab; tabs added to a box on screen are managed together when the program is
 // next idle, or before anything needs the row, since Motif lays out every form
 // of a parent whenever one is managed.
+//
+// A tab goes with its work area: destroying the work area removes the tab,
+// and once its destruction is asked for no input chooses the tab.
 //
 // The owner sets the four procedure and data fields directly; a null
 // procedure means no notification, or for the change query that every change
@@ -52,8 +57,12 @@ public:
   Widget topForm() const { return form_; }
 
   void addTab(const char* name, void* id);
+  // Hides the tab first: a current tab hands over to the first tab that shows.
   void removeTab(const char* name);
   void removeTabById(void* id);
+  // Removes the tab as when its work area is destroyed: a current tab hands
+  // over to its neighbour, the next tab that shows or else the previous one.
+  void dropTabById(void* id);
   void selectTab(const char* name, bool notify);
   void selectTabById(void* id, bool notify);
   void setTabHidden(const char* name, bool hidden);

@@ -82,17 +82,49 @@ int TclwKwTabBoxWidget::handleCommand(int argc, const char** argv, void* record)
   return runWrapperCommand(argc, argv, record, runBody);
 }
 
+void TclwKwTabBoxWidget::dropDestroyedPages() {
+  if (TclObject::treeGeneration() == seenGeneration_) return;
+  seenGeneration_ = TclObject::treeGeneration();
+  KtDArray<TclwWidgetObject*> destroyed;
+  int kept = 0;
+  for (TclwWidgetObject* page : pages_)
+    if (page->widget())
+      pages_[kept++] = page;
+    else
+      destroyed.append(page);
+  pages_.resize(kept);
+  // Removing a current tab runs "-tabSelected", which may destroy more.
+  for (TclwWidgetObject* page : destroyed) box_->dropTabById(page);
+}
+
 int TclwKwTabBoxWidget::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv,
                                   const char* path) {
   TclInterp* interp = handler->interp();
   if (!widget() || !box_->topForm()) return fail(interp, "Widget has been destroyed");
+  dropDestroyedPages();
+  if (!widget() || !box_->topForm()) return fail(interp, "Widget has been destroyed");
   if (method == "addtab") {
     TclwWidgetObject* tab = new TclwWidgetObject;
+    bool seen = TclObject::treeGeneration() == seenGeneration_;
     tab->setName(argv[0]);
+    if (seen) seenGeneration_ = TclObject::treeGeneration();  // a new page changes no other
     addChild(tab);
+    // The first tab becomes current with notification: the script runs once
+    // the page has its work area.
+    bool first = box_->currentTabId() == nullptr;
+    KwTabBoxSelectedProc selected = box_->selectedProc;
+    box_->selectedProc = nullptr;
     box_->addTab(argv[0], tab);
-    tab->setWidget(box_->tabWorkArea(argv[0]));
-    interp->setResult((KtStr(path) + "." + argv[0]).chars());
+    box_->selectedProc = selected;
+    // The box's own tab, also when an older one has the same name.
+    Widget workArea = box_->tabWorkAreaById(tab);
+    if (workArea) {
+      tab->setWidget(workArea);
+      pages_.append(tab);
+    }
+    KtStr result = KtStr(path) + "." + argv[0];
+    if (first && selected && box_->currentTabId() == tab) selected(box_, box_->selectedData);
+    interp->setResult(result.chars());
     return TclInterp::kOk;
   }
   if (method == "currenttab") {

@@ -6,6 +6,9 @@
 // also the tab's id in the box. "-tabSelected" runs a script when the user
 // selects a tab.
 //
+// A tab goes with its page: destroying the child (by its path, from any
+// callback) removes the tab from the box, and its name may be added again.
+//
 // The wrapper deletes its box. Once the widget is destroyed every "KwTabBox"
 // method fails with "Widget has been destroyed".
 
@@ -35,6 +38,14 @@ public:
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
 
 private:
+  // Removes the tabs whose pages were destroyed since the last look: inside a
+  // callback Xt destroys a page's work area, which removes its tab, only
+  // once the callback is done.
+  void dropDestroyedPages();
+
   KwTabBox* box_;
   KtDArray<TclwScriptClosure*> scripts_;
+  // The children that are pages of tabs in the box.
+  KtDArray<TclwWidgetObject*> pages_;
+  uint64_t seenGeneration_ = 0;  // of the object tree when pages_ was last looked at
 };

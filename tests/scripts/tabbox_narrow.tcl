@@ -6,15 +6,7 @@
 # of each part. The form sits at the top left of the screen. Screenshots
 # (ZTCL_XSHOT) go to the working directory.
 source [file join [file dirname [info script]] input_steps.tcl]
-set ::tabs {Takes Subjects Markers Skeleton Fitting Calibration Cameras Export Settings Log}
-set ::reached {}
-proc reachedInOrder {} {
-  set names {}
-  foreach name $::tabs {
-    if {".widget.f.tb.$name" in $::reached} { lappend names $name }
-  }
-  return "[llength $names] of [llength $::tabs]: [join $names]"
-}
+source [file join [file dirname [info script]] tabbox_steps.tcl]
 proc report {what} {
   puts "$what: reached [reachedInOrder], current [.widget.f.tb.currenttab]"
   set ::reached [list [.widget.f.tb.currenttab]]
@@ -22,7 +14,7 @@ proc report {what} {
 proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 420 60 }
 
 .widget.createform f -managed -width 420 -height 150
-.widget.f.createtabbox tb -left {} -top {} -right {} -bottom {} -tabSelected {lappend ::reached [.widget.f.tb.currenttab]}
+.widget.f.createtabbox tb -left {} -top {} -right {} -bottom {} -tabSelected recordReached
 foreach name $::tabs { .widget.f.tb.addtab $name }
 .widget.f.tb.manage
 
@@ -43,12 +35,6 @@ then 200 {
   report mouse
 }
 # The focus is on the last label clicked.
-proc keys {what count keys} {
-  for {set i 0} {$i < $count} {incr i} {
-    then 80 [list exec xdotool key {*}$keys]
-  }
-  then 200 [list report $what]
-}
 keys Left 9 Left
 then 0 { shot tabbox_narrow_left.png }
 keys "Tab and space" 9 {Tab space}

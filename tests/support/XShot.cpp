@@ -1,6 +1,8 @@
 // Writes what the screen of $DISPLAY shows as a PNG file, for script tests
 // whose picture is looked at: "xshot <file> [x y width height]", the whole
-// root window without a rectangle. Status 0 once written, 1 otherwise.
+// root window without a rectangle. A file name ending in ".ppm" gets a binary
+// PPM (P6) instead, whose pixels a script reads back with `binary scan`.
+// Status 0 once written, 1 otherwise.
 // "xshot --diff <a> <b>" compares two such files instead: it prints "same", or
 // the box around the pixels that differ as "<width>x<height>+<x>+<y>" (the
 // whole picture when the sizes differ); status 1 when a file cannot be read.
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tests/support/RgbImage.h"
 
@@ -37,6 +40,16 @@ int printDifference(const char* first, const char* second) {
   return 0;
 }
 
+bool isPpm(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".ppm") == 0; }
+
+bool writePpm(const char* path, const RgbImage& image) {
+  FILE* file = fopen(path, "wb");
+  if (!file) return false;
+  bool ok = fprintf(file, "P6\n%d %d\n255\n", image.width, image.height) > 0 &&
+            fwrite(image.pixels.data(), 1, image.pixels.size(), file) == image.pixels.size();
+  return fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +77,7 @@ int main(int argc, char** argv) {
             y + height <= attributes.height;
   RgbImage image;
   if (ok) image = grabWindow(display, root, x, y, width, height);
-  ok = ok && image.width == width && writePng(argv[1], image);
+  ok = ok && image.width == width && (isPpm(argv[1]) ? writePpm(argv[1], image) : writePng(argv[1], image));
   XCloseDisplay(display);
   if (!ok) fprintf(stderr, "xshot: cannot write %s\n", argv[1]);
   return ok ? 0 : 1;

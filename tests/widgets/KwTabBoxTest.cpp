@@ -407,3 +407,232 @@ TEST(KwTabBox, NarrowRowShowsTheCurrentTabWholeBesideTheScroller) {
   EXPECT_EQ(edges(box, "Takes").left, 0);
   EXPECT_FALSE(XtIsManaged(scroller(box)));
 }
+
+namespace {
+
+// A box of the ten tabs whose form and shell are 420 pixels wide; the form
+// keeps its size. Created with args (may be null) and settled on screen.
+void makeNarrowBox(widgettest::Shell& shell, KwTabBox& box, TabRecorder& r, const KwArgList* args,
+                   const std::vector<const char*>& names) {
+  box.selectedProc = recordSelection;
+  box.selectedData = &r;
+  Widget form = widgettest::managedForm(shell.shell(), "area");
+  XtVaSetValues(form, XmNwidth, 420, XmNheight, 150, XmNresizePolicy, XmRESIZE_NONE, static_cast<void*>(nullptr));
+  box.create(form, "tabs", args);
+  box.manage();
+  for (const char* name : names) box.addTab(name, const_cast<char*>(name));
+  XtVaSetValues(shell.shell(), XmNwidth, 420, XmNheight, 150, static_cast<void*>(nullptr));
+  XtRealizeWidget(shell.shell());
+  listtest::settle(shell.app(), XtDisplay(shell.shell()));
+}
+
+// The screen's colour at x, y of the widget.
+Pixel screenPixel(Widget w, int x, int y) {
+  Display* display = XtDisplay(w);
+  Position rx = 0, ry = 0;
+  XtTranslateCoords(w, Position(x), Position(y), &rx, &ry);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rx, ry, 1, 1, AllPlanes, ZPixmap);
+  Pixel pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return pixel;
+}
+
+// The scroller shows on the screen: its arrows' light left and dark right edges.
+bool scrollerShows(KwTabBox& box) {
+  Widget s = scroller(box);
+  if (!s || !XtIsManaged(s)) return false;
+  Widget left = XtNameToWidget(s, "scrollLeft"), right = XtNameToWidget(s, "scrollRight");
+  Pixel top = 0, bottom = 0;
+  XtVaGetValues(left, XmNtopShadowColor, &top, XmNbottomShadowColor, &bottom, static_cast<void*>(nullptr));
+  Dimension width = 0, height = 0;
+  XtVaGetValues(right, XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  return screenPixel(left, 0, height / 2) == top && screenPixel(right, width - 1, height / 2) == bottom;
+}
+
+}  // namespace
+
+// Tabs added to a box on screen that overflow the row bring the scroller,
+// above their labels; so do tabs added while the row is scrolled, which the
+// right arrow then reaches.
+TEST(KwTabBox, TabsAddedOnScreenBeyondTheRowShowTheScroller) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  KwArgList args;
+  args.attachForm("LRTB");
+  makeNarrowBox(shell, box, r, &args, {"Takes", "Subjects", "Markers"});
+  EXPECT_FALSE(scrollerShows(box));
+  for (size_t i = 3; i < kTenTabs.size(); ++i) box.addTab(kTenTabs[i], nullptr);
+  listtest::settle(shell.app(), XtDisplay(shell.shell()));
+  EXPECT_TRUE(scrollerShows(box));
+  box.selectTab("Log", false);
+  listtest::settle(shell.app(), XtDisplay(shell.shell()));
+  for (const char* name : {"Help", "About"}) box.addTab(name, nullptr);
+  listtest::settle(shell.app(), XtDisplay(shell.shell()));
+  EXPECT_TRUE(scrollerShows(box));
+  Widget right = XtNameToWidget(scroller(box), "scrollRight");
+  Position scrollerX = 0;
+  XtVaGetValues(scroller(box), XmNx, &scrollerX, static_cast<void*>(nullptr));
+  for (const char* name : {"Help", "About"}) {
+    ASSERT_TRUE(XtIsSensitive(right)) << name;
+    XtCallCallbacks(right, XmNactivateCallback, nullptr);
+    listtest::settle(shell.app(), XtDisplay(shell.shell()));
+    EXPECT_EQ(current(box), name);
+    EXPECT_GE(edges(box, name).left, 0) << name;
+    EXPECT_LE(edges(box, name).right, scrollerX) << name;
+  }
+  EXPECT_FALSE(XtIsSensitive(right));
+  EXPECT_TRUE(scrollerShows(box));
+}
+
+// A box given a width narrower than its tabs keeps it, with the scroller at
+// its right end; every tab shows whole in turn.
+TEST(KwTabBox, AGivenWidthIsKeptAndTheRowScrolls) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  KwArgList args;
+  args.attachForm("LTB");
+  args.add(XmNwidth, 300);
+  makeNarrowBox(shell, box, r, &args, kTenTabs);
+  Dimension width = 0;
+  XtVaGetValues(box.topForm(), XmNwidth, &width, static_cast<void*>(nullptr));
+  EXPECT_EQ(width, 300);
+  EXPECT_TRUE(scrollerShows(box));
+  Position scrollerX = 0;
+  XtVaGetValues(scroller(box), XmNx, &scrollerX, static_cast<void*>(nullptr));
+  EXPECT_EQ(scrollerX, 300 - 32);  // two arrows of 16
+  for (const char* name : kTenTabs) {
+    box.selectTab(name, false);
+    listtest::settle(shell.app(), XtDisplay(shell.shell()), 20);
+    EXPECT_GE(edges(box, name).left, 0) << name;
+    EXPECT_LE(edges(box, name).right, scrollerX) << name;
+  }
+  XtVaGetValues(box.topForm(), XmNwidth, &width, static_cast<void*>(nullptr));
+  EXPECT_EQ(width, 300);
+}
+
+// A tab goes with its work area. A current tab hands over to the next tab that
+// shows, else the previous one, with notification; the tab's name and label go.
+TEST(KwTabBox, DestroyingAWorkAreaRemovesItsTab) {
+  struct Case {
+    const char* current;
+    const char* hidden;  // or null
+    const char* destroyed;
+    const char* after;
+    int notified;
+  } cases[] = {
+      {"two", nullptr, "two", "three", 1},   {"four", nullptr, "four", "three", 1},
+      {"one", nullptr, "three", "one", 0},   {"two", "three", "two", "four", 1},
+      {"four", "three", "four", "two", 1},   {"one", nullptr, "one", "two", 1},
+  };
+  ZTCL_WIDGET_SHELL(shell);
+  for (const Case& c : cases) {
+    KwTabBox box;
+    TabRecorder r;
+    makeBox(shell, box, r, {"one", "two", "three", "four"});
+    if (c.hidden) box.setTabHidden(c.hidden, true);
+    box.selectTab(c.current, false);
+    listtest::settle(shell.app(), XtDisplay(shell.shell()), 20);
+    int before = r.selections;
+    Widget labelForm = XtParent(XtParent(box.tabLabel(c.destroyed)));
+    bool destroyed = false;
+    XtAddCallback(
+        labelForm, XmNdestroyCallback, [](Widget, XtPointer data, XtPointer) { *static_cast<bool*>(data) = true; },
+        &destroyed);
+    XtDestroyWidget(box.tabWorkArea(c.destroyed));
+    std::string what = std::string(c.destroyed) + " with " + c.current + " current";
+    EXPECT_EQ(current(box), c.after) << what;
+    EXPECT_EQ(r.selections - before, c.notified) << what;
+    EXPECT_TRUE(destroyed) << what;
+    EXPECT_EQ(box.tabLabel(c.destroyed), nullptr) << what;
+    EXPECT_TRUE(mapped(box.tabWorkArea(c.after))) << what;
+    KtArray<KtStr> names;
+    box.tabNames(names);
+    EXPECT_EQ(names.count(), 3) << what;
+    // The rest of the row closes up; the child area follows the last tab shown.
+    std::vector<const char*> row;
+    for (const char* name : {"one", "two", "three", "four"})
+      if (name != std::string(c.destroyed) && !(c.hidden && name == std::string(c.hidden))) row.push_back(name);
+    for (size_t i = 1; i < row.size(); ++i) EXPECT_EQ(edges(box, row[i]).left, edges(box, row[i - 1]).right + 1) << what;
+    Position childX = 0;
+    XtVaGetValues(box.childArea(), XmNx, &childX, static_cast<void*>(nullptr));
+    EXPECT_EQ(childX, edges(box, row.back()).right) << what;
+    XtDestroyWidget(XtParent(box.topForm()));
+  }
+}
+
+namespace {
+
+// Destroys the work area of the tab just chosen the first time it is called.
+struct PageDestroyer {
+  KwTabBox* box;
+  std::string victim;
+  std::vector<std::string> chosen;
+};
+
+void destroyChosenPage(KwTabBox* box, void* data) {
+  PageDestroyer* d = static_cast<PageDestroyer*>(data);
+  d->chosen.push_back(box->currentTabName());
+  if (d->chosen.back() != d->victim) return;
+  d->victim.clear();
+  XtDestroyWidget(box->tabWorkArea(box->currentTabName()));
+}
+
+}  // namespace
+
+// The notification of a chosen tab may destroy that tab's work area: the
+// choice ends there, and the neighbour is current and shown.
+TEST(KwTabBox, AWorkAreaDestroyedWhenItsTabIsChosenEndsTheChoice) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one", "two", "three"});
+  listtest::settle(shell.app(), XtDisplay(shell.shell()), 20);
+  PageDestroyer d{&box, "two", {}};
+  box.selectedProc = destroyChosenPage;
+  box.selectedData = &d;
+  release(box, "two", Button1, 0);
+  EXPECT_EQ(d.chosen, (std::vector<std::string>{"two", "three"}));
+  EXPECT_EQ(current(box), "three");
+  EXPECT_TRUE(mapped(box.tabWorkArea("three")));
+  EXPECT_FALSE(mapped(box.tabWorkArea("one")));
+  // Also for the first tab of an empty box, chosen as it is added.
+  box.removeTab("one");
+  d.victim = "three";
+  XtDestroyWidget(box.tabWorkArea("three"));
+  EXPECT_EQ(current(box), "<none>");
+  d.victim = "new";
+  d.chosen.clear();
+  box.addTab("new", nullptr);
+  EXPECT_EQ(d.chosen, std::vector<std::string>{"new"});
+  EXPECT_EQ(current(box), "<none>");
+  box.addTab("again", nullptr);
+  EXPECT_EQ(current(box), "again");
+  EXPECT_TRUE(mapped(box.tabWorkArea("again")));
+}
+
+// Once the last tab goes, the row and the page border show nothing.
+TEST(KwTabBox, WithoutTabsTheRowIsBlank) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one", "two"});
+  Display* display = XtDisplay(shell.shell());
+  listtest::settle(shell.app(), display);
+  XtDestroyWidget(box.tabWorkArea("one"));
+  XtDestroyWidget(box.tabWorkArea("two"));
+  EXPECT_EQ(current(box), "<none>");
+  listtest::settle(shell.app(), display);
+  Position x = 0, y = 0;
+  XtTranslateCoords(box.topForm(), 0, 0, &x, &y);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(box.topForm(), XmNwidth, &width, XmNheight, &height, static_cast<void*>(nullptr));
+  RgbImage shot = grabWindow(display, DefaultRootWindow(display), x, y, width, height);
+  ASSERT_EQ(shot.width, int(width));
+  long other = 0;
+  for (size_t i = 3; i < shot.pixels.size(); i += 3)
+    if (shot.pixels[i] != shot.pixels[0] || shot.pixels[i + 1] != shot.pixels[1] || shot.pixels[i + 2] != shot.pixels[2])
+      ++other;
+  EXPECT_EQ(other, 0);
+}
