@@ -58,17 +58,17 @@ set rows {
   } {click 60 20 2}
   dialog-ok {
     .widget.f.createkwdialog w -buttonType okApplyCancel -dialogTitle Destroying -okCallback hit
-  } {press Destroying}
+  } {press Destroying space}
   dialog-apply {
     .widget.f.createkwdialog w -buttonType applyCancel -dialogTitle Destroying -applyCallback hit
-  } {press Destroying}
+  } {press Destroying space}
   dialog-ok-applies {
     .widget.f.createkwdialog w -buttonType okApplyCancel -dialogTitle Destroying -applyCallback hit \
         -cancelCallback followed
-  } {press Destroying}
+  } {press Destroying space}
   dialog-close {
     .widget.f.createkwdialog w -buttonType close -dialogTitle Destroying -cancelCallback hit
-  } {press Destroying}
+  } {press Destroying space}
   pushbutton-activate {
     .widget.f.createpushbutton w -managed -labelString Push -activate hit
   } {click 15 10}
@@ -100,11 +100,6 @@ proc followed {} { incr ::afters }
 proc click {x y {count 1}} {
   set window [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool mousemove --window $window $x $y click --repeat $count --delay 80 1
-}
-# Presses the focused (first) button of the dialog titled title.
-proc press {title} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
-  exec xdotool windowfocus --sync $window key space
 }
 
 source [file join [file dirname [info script]] input_steps.tcl]

@@ -80,7 +80,10 @@ proc windows {title} {
   return $found
 }
 # Runs the script once a window of that title shows and has settled.
-proc once {title script} { upon "\[settled [list ^$title\$]\]" $script }
+proc once {title script} {
+  set pattern [list ^$title\$]
+  upon "\[shown $pattern\] && \[settled $pattern\]" $script
+}
 # Whether a menu is posted at x, y of the screen: an unnamed top-level window there.
 proc posted {x y} {
   foreach line [split [exec xwininfo -root -children] \n] {
@@ -91,7 +94,6 @@ proc posted {x y} {
   }
   return 0
 }
-proc focus {title} { exec xdotool windowfocus --sync [lindex [windows $title] 0] }
 # A click at x, y of the window of that title.
 proc click {title x y button} {
   exec xdotool mousemove --window [lindex [windows $title] 0] $x $y click $button
@@ -120,18 +122,18 @@ switch $kind {
   }
   overwrite {
     .widget.f.fs.setdirspec $dir/a.txt
-    once "Select File" {focus "Select File"; exec xdotool key Return; once Query destroyTarget}
+    once "Select File" {press "Select File" Return; once Query destroyTarget}
     call {.widget.f.fs.selectfileforsave}
   }
   unreadable {
     .widget.f.fs.setdirspec $dir/none.txt
-    once "Select File" {focus "Select File"; exec xdotool key Return; once Error destroyTarget}
+    once "Select File" {press "Select File" Return; once Error destroyTarget}
     call {.widget.f.fs.selectfileforopen}
   }
   createdir {
     # The selection line has the focus and ends in the directory.
     once "Select File" {
-      focus "Select File"
+      focusOn "Select File"
       exec xdotool type new/x.txt
       exec xdotool key Return
       once Query destroyTarget
@@ -153,7 +155,7 @@ switch $kind {
     # "New", then OK with no name: an error box over the new-directory dialog.
     once "Select File" {
       click "Select File" 203 111 1
-      once "New Directory" {focus "New Directory"; exec xdotool key Return; once Error destroyTarget}
+      once "New Directory" {press "New Directory" Return; once Error destroyTarget}
     }
     call {.widget.f.fs.selectfileforopen}
   }
@@ -174,19 +176,19 @@ switch $kind {
     call {.widget.f.selectfilesforopen -dir $::dir}
   }
   overwrite1 {
-    once "Save File" {focus "Save File"; exec xdotool key Return; once Query destroyTarget}
+    once "Save File" {press "Save File" Return; once Query destroyTarget}
     call {.widget.f.selectfileforsave -dirspec $::dir/a.txt}
   }
   unreadable1 {
-    once "Open File" {focus "Open File"; exec xdotool key Return; once Error destroyTarget}
+    once "Open File" {press "Open File" Return; once Error destroyTarget}
     call {.widget.f.selectfileforopen -dirspec $::dir/none.txt}
   }
   unreadables1 {
-    once "Open Files" {focus "Open Files"; exec xdotool key Return; once Error destroyTarget}
+    once "Open Files" {press "Open Files" Return; once Error destroyTarget}
     call {.widget.f.selectfilesforopen -dirspec $::dir/none.txt}
   }
   createdir1 {
-    once "Save File" {focus "Save File"; exec xdotool type new/x.txt; exec xdotool key Return; once Query destroyTarget}
+    once "Save File" {focusOn "Save File"; exec xdotool type new/x.txt; exec xdotool key Return; once Query destroyTarget}
     call {.widget.f.selectfileforsave -dir $::dir}
   }
 }
