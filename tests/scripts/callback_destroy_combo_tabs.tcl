@@ -71,9 +71,9 @@ if {$kind eq "tabs"} {
     set ::armed 1
     # The first label ends near x 28, the second follows it.
     if {$call eq "click"} {
-      await {[settled .]} { startInput; exec xdotool mousemove --window $::win 60 10 click 1 }
+      await {[settled .]} { startInput; exec xdotool mousemove --window $::win 60 10 click --delay 0 1 }
     } else {
-      await {[settled .]} { startInput; exec xdotool mousemove --window $::win 12 10 click 1 }
+      await {[settled .]} { startInput; exec xdotool mousemove --window $::win 12 10 click --delay 0 1 }
       then 0 { exec xdotool key Tab }
       then 0 { exec xdotool key space }
     }
@@ -86,16 +86,16 @@ if {$kind eq "tabs"} {
   # The arrow sits near x 133; the popup opens under the text field at y 25,
   # its second item near y 62.
   if {$call eq "down"} {
-    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 40 12 click 1 }
+    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 40 12 click --delay 0 1 }
     then 0 { exec xdotool key Down }
   } else {
-    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 133 12 click 1 }
+    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
     set open {[lindex [popupGeometry] 0] eq "open"}
     switch $call {
-      item { await $open { exec xdotool mousemove 30 62 click 1 } }
+      item { await $open { exec xdotool mousemove 30 62 click --delay 0 1 } }
       arrow {
         await $open { exec xdotool key Down }
-        then 0 { exec xdotool mousemove --window $::win 133 12 click 1 }
+        then 0 { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
       }
       return { await $open { exec xdotool key Down Return } }
     }

@@ -96,7 +96,7 @@ proc posted {x y} {
 }
 # A click at x, y of the window of that title.
 proc click {title x y button} {
-  exec xdotool mousemove --window [lindex [windows $title] 0] $x $y click $button
+  exec xdotool mousemove --window [lindex [windows $title] 0] $x $y click --delay 0 $button
 }
 proc destroyTarget {} {
   puts "destroy [catch {$::target.destroy} message]$message"

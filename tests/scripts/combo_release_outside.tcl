@@ -12,7 +12,7 @@ proc report {what} {
 }
 # The middle of item n of the open popup list, below its margins.
 proc itemY {n} { expr {[lindex [popupGeometry] 2] + 7 + 17 * $n - 9} }
-proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click 1 }
+proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
 proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 300 200 }
 
 .widget.createform f -managed -width 300 -height 200
@@ -31,7 +31,7 @@ await {[settled .]} {
   report start
   openPopup
 }
-await $isOpen { exec xdotool mousemove 30 [itemY 2] click 4 click 5 click 5 }
+await $isOpen { exec xdotool mousemove 30 [itemY 2] click --delay 0 4 click --delay 0 5 click --delay 0 5 }
 then 0 {
   report "wheel over the list"
   exec xdotool mousemove 30 [itemY 2] mousedown 1
@@ -47,7 +47,7 @@ await {[settled .]} {
   report "released over the form"
 }
 then 250 openPopup
-await $isOpen { exec xdotool mousemove 250 150 click 1 }
+await $isOpen { exec xdotool mousemove 250 150 click --delay 0 1 }
 then 0 { report "press outside" }
 then 250 openPopup
 await $isOpen { exec xdotool mousemove 30 [itemY 3] mousedown 1 }

@@ -34,7 +34,7 @@ then 0 {
   puts "double click: default $::defaults, select at least once [expr {$::selects >= 1}]"
   puts "list selection: [.widget.f.l.selecteditem]"
   report c1
-  exec xdotool mousemove --window $::win 60 12 click 1
+  exec xdotool mousemove --window $::win 60 12 click --delay 0 1
 }
 then 0 { exec xdotool key Down }
 then 0 { exec xdotool key Down }
@@ -42,7 +42,7 @@ then 0 { exec xdotool key Down }
 then 0 { exec xdotool key Up }
 then 0 {
   report c1
-  exec xdotool mousemove --window $::win 60 37 click 1
+  exec xdotool mousemove --window $::win 60 37 click --delay 0 1
 }
 then 0 { exec xdotool key Up }
 then 0 {
@@ -53,23 +53,23 @@ then 0 {
 then 0 {
   report c2
   puts "popup before the click: [popupGeometry]"
-  exec xdotool mousemove --window $::win 133 37 click 1
+  exec xdotool mousemove --window $::win 133 37 click --delay 0 1
 }
 await $isOpen {
   lassign [popupGeometry] state x y
   puts "after an arrow click: $state at x $x y $y"
-  exec xdotool mousemove 300 250 click 1
+  exec xdotool mousemove 300 250 click --delay 0 1
 }
 then 0 {
   puts "after a press outside: [lindex [popupGeometry] 0]"
   report c2
 }
-then 250 { exec xdotool mousemove --window $::win 133 37 click 1 }
+then 250 { exec xdotool mousemove --window $::win 133 37 click --delay 0 1 }
 await $isOpen {
   lassign [popupGeometry] state x y
   puts "reopened: $state"
   # The second item of the list, in the popup's list below its margins.
-  exec xdotool mousemove 30 [expr {$y + 7 + 17 + 8}] click 1
+  exec xdotool mousemove 30 [expr {$y + 7 + 17 + 8}] click --delay 0 1
 }
 then 0 {
   puts "after choosing with the mouse: [lindex [popupGeometry] 0]"

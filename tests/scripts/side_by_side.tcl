@@ -19,13 +19,15 @@ proc sideBySide {commands} {
   set ::sideBySide(free) {}
   set servers {}
   if {[info exists ::env(DISPLAY)]} { lappend ::sideBySide(free) $::env(DISPLAY) }
+  # A server that does not start leaves fewer at a time.
   while {[llength $::sideBySide(free)] < $jobs} {
-    set server [open {|timeout 1200 Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null}]
+    set server [open {|timeout 600 Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null}]
     lappend servers $server
-    lappend ::sideBySide(free) :[gets $server]
+    set number [gets $server]
+    if {$number eq ""} break
+    lappend ::sideBySide(free) :$number
   }
   set ::sideBySide(running) 0
-  set results {}
   set index 0
   foreach command $commands {
     while {[llength $::sideBySide(free)] == 0} { vwait ::sideBySide(running) }
@@ -38,6 +40,7 @@ proc sideBySide {commands} {
     incr index
   }
   while {$::sideBySide(running) > 0} { vwait ::sideBySide(running) }
+  set results {}
   for {set i 0} {$i < $index} {incr i} {
     lappend results $::sideBySide(result,$i)
   }

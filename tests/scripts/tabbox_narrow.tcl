@@ -35,7 +35,7 @@ await {[settled .]} {
 # Four sweeps of clicks every 20 pixels along the row.
 for {set sweep 0} {$sweep < 4} {incr sweep} {
   for {set x 5} {$x < 420} {incr x 20} {
-    then 0 [list exec xdotool mousemove $x 10 click 1]
+    then 0 [list exec xdotool mousemove $x 10 click --delay 0 1]
   }
 }
 await {[settled .]} {
