@@ -90,14 +90,14 @@ if {$kind eq "tabs"} {
     then 0 { exec xdotool key Down }
   } else {
     await {[settled .]} { startInput; exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
-    set open {[lindex [popupGeometry] 0] eq "open"}
+    set isOpen {[lindex [popupGeometry] 0] eq "open"}
     switch $call {
-      item { await $open { exec xdotool mousemove 30 62 click --delay 0 1 } }
+      item { await $isOpen { exec xdotool mousemove 30 62 click --delay 0 1 } }
       arrow {
-        await $open { exec xdotool key Down }
+        await $isOpen { exec xdotool key Down }
         then 0 { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
       }
-      return { await $open { exec xdotool key Down Return } }
+      return { await $isOpen { exec xdotool key Down Return } }
     }
   }
 }

@@ -65,8 +65,8 @@ if {[llength $argv] == 1} {
 
 # One row.
 source [file join [file dirname [info script]] input_steps.tcl]
-lassign $argv - kind victim dir
-cd $dir
+lassign $argv - kind victim rowDir
+cd $rowDir
 file mkdir data
 foreach name {a.txt b.txt} { close [open data/$name w] }
 set dir [pwd]/data
