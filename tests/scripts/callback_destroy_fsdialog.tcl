@@ -63,7 +63,8 @@ if {[llength $argv] == 1} {
   exit 0
 }
 
-# One row.
+# One row; a row stopped by the time limit still shows how far it came.
+fconfigure stdout -buffering line
 source [file join [file dirname [info script]] input_steps.tcl]
 lassign $argv - kind victim rowDir
 cd $rowDir
