@@ -4,7 +4,8 @@
 # and by real input (xdotool): ztcl goes on and ends normally, and nothing
 # that would have followed the callback runs.
 # Usage: callback_destroy.tcl self|form|root [ztcl]. With root every row runs
-# in a ztcl of its own, since nothing is left once .widget is gone.
+# in a ztcl of its own, since nothing is left once .widget is gone; those run
+# side by side, each on a display of its own.
 lassign $argv target ztcl only
 
 # name, build (makes .widget.f.w with the callback script "hit"), trigger
@@ -57,17 +58,17 @@ set rows {
   } {click 60 20 2}
   dialog-ok {
     .widget.f.createkwdialog w -buttonType okApplyCancel -dialogTitle Destroying -okCallback hit
-  } {press Destroying}
+  } {press Destroying space}
   dialog-apply {
     .widget.f.createkwdialog w -buttonType applyCancel -dialogTitle Destroying -applyCallback hit
-  } {press Destroying}
+  } {press Destroying space}
   dialog-ok-applies {
     .widget.f.createkwdialog w -buttonType okApplyCancel -dialogTitle Destroying -applyCallback hit \
         -cancelCallback followed
-  } {press Destroying}
+  } {press Destroying space}
   dialog-close {
     .widget.f.createkwdialog w -buttonType close -dialogTitle Destroying -cancelCallback hit
-  } {press Destroying}
+  } {press Destroying space}
   pushbutton-activate {
     .widget.f.createpushbutton w -managed -labelString Push -activate hit
   } {click 15 10}
@@ -100,41 +101,44 @@ proc click {x y {count 1}} {
   set window [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool mousemove --window $window $x $y click --repeat $count --delay 80 1
 }
-# Presses the focused (first) button of the dialog titled title.
-proc press {title} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
-  exec xdotool windowfocus --sync $window key space
-}
 
 source [file join [file dirname [info script]] input_steps.tcl]
+# Each step waits for what the one before set off: the trigger runs once the
+# row is built and its windows have settled, the report once the callback
+# ran and the events of the trigger's input are handled.
 proc row {name build trigger} {
-  then 50 [list apply {{build} {
+  then 0 [list apply {{build} {
     set ::hits 0
     set ::afters 0
     .widget.createform f -managed -width 300 -height 200
     eval $build
     .widget.f.w.manage
   }} $build]
-  then 400 [list apply {{name trigger} {
+  await {[settled .]} [list apply {{name trigger} {
     if {[catch $trigger message]} { puts "$name: $message" }
   }} $name $trigger]
-  then 400 [list apply {{name} {
+  await {$::hits > 0} [list apply {{name} {
     puts "$name: callbacks $::hits, after it $::afters, went on"
     catch {.widget.f.destroy}
   }} $name]
 }
 
 if {$target eq "root" && $only eq ""} {
+  source [file join [file dirname [info script]] side_by_side.tcl]
+  set commands {}
   foreach {name build trigger} $rows {
-    set status [catch {exec $ztcl [info script] root $ztcl $name 2>@1} output options]
+    lappend commands [list $ztcl [info script] root $ztcl $name 2>@1]
+  }
+  foreach {name build trigger} $rows result [sideBySide $commands] {
+    lassign $result code output errorcode
     puts $output
-    if {$status} { puts "$name: [dict get $options -errorcode]" }
+    if {$code} { puts "$name: $errorcode" }
   }
   exit 0
 }
 # A widget for the main loop to show before the first row.
 .widget.createform start -managed -width 300 -height 200
-then 300 {.widget.start.destroy}
+await {[shown {^ztcl$}]} {.widget.start.destroy}
 foreach {name build trigger} $rows {
   if {$only eq "" || $only eq $name} { row $name $build $trigger }
 }

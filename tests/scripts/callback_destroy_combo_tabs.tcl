@@ -5,7 +5,9 @@
 # click, Return in the popup list and Down in the text field. ztcl goes on: the
 # script reports what it still reaches and ends normally. A destroyed .widget
 # cannot come back, so every row runs in a ztcl of its own (the first
-# argument) started with the row as its further arguments.
+# argument) started with the row as its further arguments; those run side by
+# side, each on a display of its own. Each step of input waits for what the
+# one before set off.
 set ztcl [lindex $argv 0]
 
 if {[llength $argv] == 1} {
@@ -18,8 +20,13 @@ if {[llength $argv] == 1} {
     combo return .widget.f.w   combo return .widget.f   combo return .widget
     combo down .widget.f.w     combo down .widget.f     combo down .widget
   }
+  source [file join [file dirname [info script]] side_by_side.tcl]
+  set commands {}
   foreach {kind call target} $rows {
-    set code [catch {exec $ztcl [info script] $ztcl $kind $call $target 2>@1} output]
+    lappend commands [list $ztcl [info script] $ztcl $kind $call $target 2>@1]
+  }
+  foreach {kind call target} $rows result [sideBySide $commands] {
+    lassign $result code output
     puts "$kind $call $target: [join [split $output \n] {; }] (status $code)"
   }
   exit 0
@@ -57,18 +64,18 @@ if {$kind eq "tabs"} {
     set ::armed 1
     catch {.widget.f.w.addtab first} message
     puts "addtab: $message"
-    after 300 report
+    after idle report
   } else {
     .widget.f.w.addtab a
     .widget.f.w.addtab secondtab
     set ::armed 1
     # The first label ends near x 28, the second follows it.
     if {$call eq "click"} {
-      then 300 { startInput; exec xdotool mousemove --window $::win 60 10 click 1 }
+      await {[settled .]} { startInput; exec xdotool mousemove --window $::win 60 10 click --delay 0 1 }
     } else {
-      then 300 { startInput; exec xdotool mousemove --window $::win 12 10 click 1 }
-      then 200 { exec xdotool key Tab }
-      then 200 { exec xdotool key space }
+      await {[settled .]} { startInput; exec xdotool mousemove --window $::win 12 10 click --delay 0 1 }
+      then 0 { exec xdotool key Tab }
+      then 0 { exec xdotool key space }
     }
   }
 } else {
@@ -79,22 +86,23 @@ if {$kind eq "tabs"} {
   # The arrow sits near x 133; the popup opens under the text field at y 25,
   # its second item near y 62.
   if {$call eq "down"} {
-    then 300 { startInput; exec xdotool mousemove --window $::win 40 12 click 1 }
-    then 200 { exec xdotool key Down }
+    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 40 12 click --delay 0 1 }
+    then 0 { exec xdotool key Down }
   } else {
-    then 300 { startInput; exec xdotool mousemove --window $::win 133 12 click 1 }
+    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
+    set isOpen {[lindex [popupGeometry] 0] eq "open"}
     switch $call {
-      item { then 300 { exec xdotool mousemove 30 62 click 1 } }
+      item { await $isOpen { exec xdotool mousemove 30 62 click --delay 0 1 } }
       arrow {
-        then 300 { exec xdotool key Down }
-        then 200 { exec xdotool mousemove --window $::win 133 12 click 1 }
+        await $isOpen { exec xdotool key Down }
+        then 0 { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
       }
-      return { then 300 { exec xdotool key Down Return } }
+      return { await $isOpen { exec xdotool key Down Return } }
     }
   }
 }
 if {$call ne "addtab"} {
-  then 300 report
+  await {$::ran > 0} report
   run
 }
 catch .main_loop message

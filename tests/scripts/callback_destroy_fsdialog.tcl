@@ -3,10 +3,11 @@
 # own modal wait, the question or error box it shows from its OK and filter
 # steps, the new-directory dialog's error box, the hidden-file menu, a
 # dialog shown without a wait). Each row runs in a ztcl of its own, started
-# with the row as its arguments; the row passes when that ztcl goes on after
-# the destroy, leaves no dialog on screen and ends normally.
+# with the row as its arguments, in a directory and on a display of its own,
+# side by side with others; the row passes when that ztcl goes on after the
+# destroy, leaves no dialog on screen and ends normally.
 #
-# Run with the path of ztcl as the one argument; a row is run with three.
+# Run with the path of ztcl as the one argument; a row is run with four.
 
 if {[llength $argv] == 1} {
   set ztcl [lindex $argv 0]
@@ -29,28 +30,44 @@ if {[llength $argv] == 1} {
     unreadables1 {ancestor root}
     createdir1 {ancestor root}
   }
+  source [file join [file dirname [info script]] side_by_side.tcl]
+  set commands {}
+  set n 0
   foreach {kind victims} $rows {
     foreach victim $victims {
       # A row whose wait never ends is stopped after 30 s: status 124.
-      set code [catch {exec timeout 30 $ztcl [info script] row $kind $victim 2> err.txt} out options]
+      set dir [pwd]/row[incr n]
+      file mkdir $dir
+      lappend commands [list timeout 30 $ztcl [info script] row $kind $victim $dir 2> $dir/err.txt]
+    }
+  }
+  set results [sideBySide $commands]
+  set n 0
+  foreach {kind victims} $rows {
+    foreach victim $victims {
+      lassign [lindex $results $n] code out errorcode
+      set dir [pwd]/row[incr n]
       set status 0
       if {$code} {
-        lassign [dict get $options -errorcode] class pid status
-        if {$class ne "CHILDSTATUS"} { set status $out }
+        lassign $errorcode class pid status
+        if {$class ne "CHILDSTATUS"} { set status $errorcode }
       }
-      set fd [open err.txt]
+      set fd [open $dir/err.txt]
       set err [string trim [read $fd]]
       close $fd
       set line "$kind $victim: status $status; [join [split [string trim $out] \n] {; }]"
       if {$err ne ""} { append line "; stderr: [join [split $err \n] {, }]" }
-      puts [string map [list [pwd] <dir>] $line]
+      puts [string map [list $dir <dir>] $line]
     }
   }
   exit 0
 }
 
-# One row.
-lassign $argv - kind victim
+# One row; a row stopped by the time limit still shows how far it came.
+fconfigure stdout -buffering line
+source [file join [file dirname [info script]] input_steps.tcl]
+lassign $argv - kind victim rowDir
+cd $rowDir
 file mkdir data
 foreach name {a.txt b.txt} { close [open data/$name w] }
 set dir [pwd]/data
@@ -63,24 +80,30 @@ proc windows {title} {
   if {[catch {exec xdotool search --onlyvisible --name "^$title\$"} found]} { return {} }
   return $found
 }
-# Runs the script once a window of that title shows.
+# Runs the script once a window of that title shows and has settled.
 proc once {title script} {
-  if {[windows $title] eq {}} {
-    after 100 [list once $title $script]
-    return
-  }
-  after 300 $script
+  set pattern [list ^$title\$]
+  upon "\[shown $pattern\] && \[settled $pattern\]" $script
 }
-proc focus {title} { exec xdotool windowfocus --sync [lindex [windows $title] 0] }
+# Whether a menu is posted at x, y of the screen: an unnamed top-level window there.
+proc posted {x y} {
+  foreach line [split [exec xwininfo -root -children] \n] {
+    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+\d+x\d+\+(-?\d+)\+(-?\d+)\s} $line -> id left top]
+        && $left == $x && $top == $y && [string match *IsViewable* [exec xwininfo -id $id]]} {
+      return 1
+    }
+  }
+  return 0
+}
 # A click at x, y of the window of that title.
 proc click {title x y button} {
-  exec xdotool mousemove --window [lindex [windows $title] 0] $x $y click $button
+  exec xdotool mousemove --window [lindex [windows $title] 0] $x $y click --delay 0 $button
 }
 proc destroyTarget {} {
   puts "destroy [catch {$::target.destroy} message]$message"
   set ::destroyed 1
 }
-proc run {command} {
+proc call {command} {
   set code [catch {uplevel #0 $command} result]
   puts "[lindex $command 0] $code [list [string map [list $::dir <data>] $result]]"
 }
@@ -88,35 +111,35 @@ proc run {command} {
 switch $kind {
   open {
     once "Select File" destroyTarget
-    run {.widget.f.fs.selectfileforopen}
+    call {.widget.f.fs.selectfileforopen}
   }
   several {
     once "Select File" destroyTarget
-    run {.widget.f.fs.selectfilesforopen}
+    call {.widget.f.fs.selectfilesforopen}
   }
   shown {
     once "Select File" destroyTarget
-    run {.widget.f.fs.manage}
+    call {.widget.f.fs.manage}
   }
   overwrite {
     .widget.f.fs.setdirspec $dir/a.txt
-    once "Select File" {focus "Select File"; exec xdotool key Return; once Query destroyTarget}
-    run {.widget.f.fs.selectfileforsave}
+    once "Select File" {press "Select File" Return; once Query destroyTarget}
+    call {.widget.f.fs.selectfileforsave}
   }
   unreadable {
     .widget.f.fs.setdirspec $dir/none.txt
-    once "Select File" {focus "Select File"; exec xdotool key Return; once Error destroyTarget}
-    run {.widget.f.fs.selectfileforopen}
+    once "Select File" {press "Select File" Return; once Error destroyTarget}
+    call {.widget.f.fs.selectfileforopen}
   }
   createdir {
     # The selection line has the focus and ends in the directory.
     once "Select File" {
-      focus "Select File"
+      focusOn "Select File"
       exec xdotool type new/x.txt
       exec xdotool key Return
       once Query destroyTarget
     }
-    run {.widget.f.fs.selectfileforsave}
+    call {.widget.f.fs.selectfileforsave}
   }
   filter {
     # The filter line shows the directory and "*": a directory that does not exist instead.
@@ -127,53 +150,53 @@ switch $kind {
       exec xdotool key Return
       once Query destroyTarget
     }
-    run {.widget.f.fs.selectfileforopen}
+    call {.widget.f.fs.selectfileforopen}
   }
   newdir {
     # "New", then OK with no name: an error box over the new-directory dialog.
     once "Select File" {
       click "Select File" 203 111 1
-      once "New Directory" {focus "New Directory"; exec xdotool key Return; once Error destroyTarget}
+      once "New Directory" {press "New Directory" Return; once Error destroyTarget}
     }
-    run {.widget.f.fs.selectfileforopen}
+    call {.widget.f.fs.selectfileforopen}
   }
   hiddenmenu {
     # Button 3 held on the first file posts the hidden-file menu.
     once "Select File" {
       exec xdotool mousemove --window [lindex [windows "Select File"] 0] 262 136 mousedown 3
-      after 500 {destroyTarget; exec xdotool mouseup 3}
+      upon {[posted 262 136]} {destroyTarget; exec xdotool mouseup 3}
     }
-    run {.widget.f.fs.selectfileforopen}
+    call {.widget.f.fs.selectfileforopen}
   }
   open1 {
     once "Open File" destroyTarget
-    run {.widget.f.selectfileforopen -dir $::dir}
+    call {.widget.f.selectfileforopen -dir $::dir}
   }
   several1 {
     once "Open Files" destroyTarget
-    run {.widget.f.selectfilesforopen -dir $::dir}
+    call {.widget.f.selectfilesforopen -dir $::dir}
   }
   overwrite1 {
-    once "Save File" {focus "Save File"; exec xdotool key Return; once Query destroyTarget}
-    run {.widget.f.selectfileforsave -dirspec $::dir/a.txt}
+    once "Save File" {press "Save File" Return; once Query destroyTarget}
+    call {.widget.f.selectfileforsave -dirspec $::dir/a.txt}
   }
   unreadable1 {
-    once "Open File" {focus "Open File"; exec xdotool key Return; once Error destroyTarget}
-    run {.widget.f.selectfileforopen -dirspec $::dir/none.txt}
+    once "Open File" {press "Open File" Return; once Error destroyTarget}
+    call {.widget.f.selectfileforopen -dirspec $::dir/none.txt}
   }
   unreadables1 {
-    once "Open Files" {focus "Open Files"; exec xdotool key Return; once Error destroyTarget}
-    run {.widget.f.selectfilesforopen -dirspec $::dir/none.txt}
+    once "Open Files" {press "Open Files" Return; once Error destroyTarget}
+    call {.widget.f.selectfilesforopen -dirspec $::dir/none.txt}
   }
   createdir1 {
-    once "Save File" {focus "Save File"; exec xdotool type new/x.txt; exec xdotool key Return; once Query destroyTarget}
-    run {.widget.f.selectfileforsave -dir $::dir}
+    once "Save File" {focusOn "Save File"; exec xdotool type new/x.txt; exec xdotool key Return; once Query destroyTarget}
+    call {.widget.f.selectfileforsave -dir $::dir}
   }
 }
 if {![info exists destroyed]} { vwait destroyed }
-after 300 {set settled 1}
-vwait settled
-run {.widget.f.fs.directory}
+after idle {set idle 1}
+vwait idle
+call {.widget.f.fs.directory}
 set left {}
 foreach id [windows .+] { lappend left [exec xdotool getwindowname $id] }
 puts "windows {[lsort $left]}"

@@ -12,7 +12,7 @@ proc report {what} {
 }
 # The middle of item n of the open popup list, below its margins.
 proc itemY {n} { expr {[lindex [popupGeometry] 2] + 7 + 17 * $n - 9} }
-proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click 1 }
+proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
 proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 300 200 }
 
 .widget.createform f -managed -width 300 -height 200
@@ -21,43 +21,43 @@ set ::changes 0
 foreach item {one two three} { .widget.f.c.additem $item }
 .widget.f.c.manage
 
-then 300 {
+# Each step waits for what the one before set off; the arrow discards a
+# click within the double-click time of the one before, so the steps that
+# click it come later.
+set isOpen {[lindex [popupGeometry] 0] eq "open"}
+await {[settled .]} {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool windowfocus --sync $::win
   report start
   openPopup
 }
-then 300 { exec xdotool mousemove 30 [itemY 2] click 4 click 5 click 5 }
-then 300 {
+await $isOpen { exec xdotool mousemove 30 [itemY 2] click --delay 0 4 click --delay 0 5 click --delay 0 5 }
+then 0 {
   report "wheel over the list"
   exec xdotool mousemove 30 [itemY 2] mousedown 1
 }
-then 200 { exec xdotool mousemove 250 150 }
-then 200 {
+then 0 { exec xdotool mousemove 250 150 }
+await {[settled .]} {
   shot combo_pressed_moved_out.png
   report "pressed on two, moved out"
   exec xdotool mouseup 1
 }
-then 300 {
+await {[settled .]} {
   shot combo_released_outside.png
   report "released over the form"
-  openPopup
 }
-then 300 { exec xdotool mousemove 250 150 click 1 }
-then 300 {
-  report "press outside"
-  openPopup
-}
-then 300 { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
-then 200 { exec xdotool mousemove 40 12 }
-then 200 { exec xdotool mouseup 1 }
-then 300 {
-  report "pressed on three, released over the text field"
-  openPopup
-}
-then 300 { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
-then 200 { exec xdotool mousemove 250 150 }
-then 200 { exec xdotool mouseup 1 }
-then 300 { report "three again" }
+then 250 openPopup
+await $isOpen { exec xdotool mousemove 250 150 click --delay 0 1 }
+then 0 { report "press outside" }
+then 250 openPopup
+await $isOpen { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
+then 0 { exec xdotool mousemove 40 12 }
+then 0 { exec xdotool mouseup 1 }
+then 0 { report "pressed on three, released over the text field" }
+then 250 openPopup
+await $isOpen { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
+then 0 { exec xdotool mousemove 250 150 }
+then 0 { exec xdotool mouseup 1 }
+then 0 { report "three again" }
 run
 .main_loop

@@ -7,31 +7,23 @@ proc call {script} {
   set code [catch {uplevel 1 $script} result]
   puts "$code: $result"
 }
-# Sends a key to the focused button of the window with that title.
-proc press {title key} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
-  exec xdotool windowfocus --sync $window
-  after 200 [list after idle [list exec xdotool key $key]]
-}
+source [file join [file dirname [info script]] input_steps.tcl]
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }
 proc visible {title} {
   expr {![catch {exec xdotool search --onlyvisible --name "^$title\$"}]}
 }
-# Lets events and timers run for ms milliseconds.
-proc settle {ms} {
-  set ::settled 0
-  after $ms {set ::settled 1}
-  vwait ::settled
-}
-# Shows the dialog, sends the key (or the close request) and reports what
-# happened once the dialog has had time to react.
+# Waits until the windows of that title have settled.
+proc settle {title} { waitUntil "\[settled [list ^$title\$]\]" }
+# Shows the dialog, sends the key to its focused button (or the close
+# request) and reports what happened once the dialog has settled.
 proc act {dialog title action} {
   $dialog.manage
-  settle 300
+  waitUntil "\[visible [list $title]\]"
+  settle $title
   if {$action eq "close"} {wmclose $title} else {press $title $action}
-  settle 800
+  settle $title
   puts "$title after $action: visible [visible $title]"
 }
 
@@ -100,11 +92,11 @@ act .widget.unmanaging Unmanaging space
 puts "-- the working dialog"
 call {.widget.createkwworkingdialog work -title Busy -message "Reading the take"}
 .widget.work.manage
-settle 200
+settle Busy
 puts "managed: visible [visible Busy]"
 .widget.work.manage
 .widget.work.unmanage
-settle 200
+settle Busy
 puts "unmanaged: visible [visible Busy]"
 
 puts "-- after the root is destroyed"

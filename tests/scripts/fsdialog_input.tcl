@@ -1,17 +1,14 @@
 # The file commands answered the way a user does: keys through the input
 # driver (xdotool) and the window manager's close (a WM_DELETE_WINDOW client
 # message, sent by the helper named in ZTCL_WM_CLOSE). Each dialog is found by
-# its title; Return in the selection line is OK.
-proc press {title key} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
-  exec xdotool windowfocus --sync $window
-  after 300 [list after idle [list exec xdotool key $key]]
-}
+# its title; Return in the selection line is OK. Each step waits until the
+# windows have settled after the one before.
+source [file join [file dirname [info script]] input_steps.tcl]
 proc typein {title text} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
-  exec xdotool windowfocus --sync $window
-  after 300 [list after idle [list exec xdotool type $text]]
+  focusOn $title
+  exec xdotool type $text
 }
+proc settle {} { waitUntil {[settled .]} }
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }
@@ -44,33 +41,26 @@ puts "-- save"
 after 100 {press "Save File" Return}
 call {.widget.selectfileforsave -dirspec $dir/new.txt}
 # An existing file: No keeps the dialog up, Yes takes the file.
-after 100 {
+after 100 {go {
   press "Save File" Return
-  after 1000 {
-    press Query Escape
-    after 1000 {
-      puts "dialog still up after No: [visible "Save File"]"
-      press "Save File" Return
-      after 1000 {press Query Return}
-    }
-  }
-}
+  press Query Escape
+  settle
+  puts "dialog still up after No: [visible "Save File"]"
+  press "Save File" Return
+  press Query Return
+}}
 call {.widget.selectfileforsave -dirspec $dir/a.txt}
 # A path below a file: an error box, and the dialog stays up.
-after 100 {
+after 100 {go {
   typein "Save File" a.txt/x.mot
-  after 1000 {
-    press "Save File" Return
-    after 1000 {
-      puts "error box: [visible Error], dialog still up: [visible "Save File"]"
-      wmclose Error
-      after 1000 {
-        puts "error box closed: [expr {![visible Error]}], dialog still up: [visible "Save File"]"
-        wmclose "Save File"
-      }
-    }
-  }
-}
+  press "Save File" Return
+  settle
+  puts "error box: [visible Error], dialog still up: [visible "Save File"]"
+  wmclose Error
+  settle
+  puts "error box closed: [expr {![visible Error]}], dialog still up: [visible "Save File"]"
+  wmclose "Save File"
+}}
 call {.widget.selectfileforsave -dir $dir}
 puts "a.txt still a file: [file isfile $dir/a.txt]"
 
@@ -80,7 +70,9 @@ close [open "blank/c.txt " w]
 set blank [pwd]/blank
 # Clicks on the file list's first item.
 proc clickfile {title count} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
+  waitUntil "\[shown [list ^$title\$]\]"
+  settle
+  set window [exec xdotool search --onlyvisible --name "^$title\$"]
   exec xdotool mousemove --window $window 262 136 click --repeat $count --delay 80 1
 }
 proc bracketed {script} {
@@ -91,6 +83,6 @@ proc bracketed {script} {
 after 100 {clickfile "Open File" 2}
 bracketed {.widget.selectfileforopen -dir $blank}
 # A click, then Return in the list.
-after 100 {clickfile "Open Files" 1; after 300 {exec xdotool key Return}}
+after 100 {go {clickfile "Open Files" 1; settle; exec xdotool key Return}}
 bracketed {.widget.selectfilesforopen -dir $blank}
 exit 0

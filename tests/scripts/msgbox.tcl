@@ -2,13 +2,8 @@
 # input driver (xdotool) and the window manager's close (a WM_DELETE_WINDOW
 # client message, sent by the helper named in ZTCL_WM_CLOSE). Timers set
 # before each box run inside its wait.
-# The key goes once the box has handled its focus: Motif drops a key that
-# comes before that.
-proc press {title key} {
-  set window [exec xdotool search --sync --onlyvisible --name "^$title\$"]
-  exec xdotool windowfocus --sync $window
-  after 200 [list after idle [list exec xdotool key $key]]
-}
+# The key goes once the box has handled its focus (press).
+source [file join [file dirname [info script]] input_steps.tcl]
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }

@@ -18,7 +18,7 @@ proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 420 60 }
 foreach name $::tabs { .widget.f.tb.addtab $name }
 .widget.f.tb.manage
 
-then 300 {
+await {[settled .]} {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool windowfocus --sync $::win
   shot tabbox_narrow_start.png
@@ -27,18 +27,18 @@ then 300 {
 # Four sweeps of clicks every 20 pixels along the row.
 for {set sweep 0} {$sweep < 4} {incr sweep} {
   for {set x 5} {$x < 420} {incr x 20} {
-    then 60 [list exec xdotool mousemove $x 10 click 1]
+    then 0 [list exec xdotool mousemove $x 10 click --delay 0 1]
   }
 }
-then 200 {
+await {[settled .]} {
   shot tabbox_narrow_mouse.png
   report mouse
 }
 # The focus is on the last label clicked.
 keys Left 9 Left
-then 0 { shot tabbox_narrow_left.png }
+await {[settled .]} { shot tabbox_narrow_left.png }
 keys "Tab and space" 9 {Tab space}
-then 0 { shot tabbox_narrow_tab.png }
+await {[settled .]} { shot tabbox_narrow_tab.png }
 keys "Shift-Tab and space" 9 {shift+Tab space}
 keys Right 9 Right
 run

@@ -13,7 +13,7 @@ proc reachedInOrder {} {
   return "[llength $names] of [llength $::tabs]: [join $names]"
 }
 # Queues count presses of keys, step ms apart, then the report after settle ms.
-proc keys {what count keys {step 80} {settle 200}} {
+proc keys {what count keys {step 0} {settle 0}} {
   for {set i 0} {$i < $count} {incr i} {
     then $step [list exec xdotool key {*}$keys]
   }
