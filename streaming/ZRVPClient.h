@@ -18,13 +18,14 @@
 //
 // No call waits past a bound: the whole greeting must come within the read
 // limit after the connection was made, a waiting poll waits at most the read
-// limit for a silent server, and a begun packet is kept between polls until it is whole or
-// older than the read limit. An animation being received holds at most
-// kZRVPMaxAnimationBytes of joint records, counting those still announced.
+// limit for a silent server, and a begun packet is kept between polls until it
+// is whole or older than the read limit. An animation being received holds at
+// most kZRVPMaxAnimationBytes of joint records, counting those still announced.
 //
 // The client drops a connection it cannot go on with, for a stalled greeting
-// or packet or a failed request, always the same way: onError gets the reason, which stays
-// in linkError, and then the client disconnects, as when the server closes.
+// or packet or a failed request, always the same way: onError gets the
+// reason, which stays in linkError, and then the client disconnects, as when
+// the server closes.
 // A request whose send fails closes the connection (ZRVPConnection::sendFailed);
 // the reason is the connection's text of the failure, given once the send has
 // returned. The client owns its connection.
@@ -76,12 +77,13 @@ public:
   // ("Invalid header from server."), a failed one ("Read error from server
   // while reading header.") or one not whole within the read limit (5 s)
   // after the connection was made, partly come or not at all ("Greeting from
-  // server stalled for 5 seconds.") closes the socket and goes to onError. Afterwards: takes what has come of the next packet (with
-  // wait, waits for it at most the read limit) and answers true when one was
-  // whole or reading failed; a failure disconnects, and a packet begun longer
-  // ago than the read limit (5 s) drops the connection ("Packet from server
-  // stalled for 5 seconds."). A zero-length packet is reported ("Invalid
-  // packet received from server.") and the connection stays.
+  // server stalled for 5 seconds.") closes the socket and goes to onError.
+  // Afterwards: takes what has come of the next packet (with wait, waits for
+  // it at most the read limit) and answers true when one was whole or reading
+  // failed; a failure disconnects, and a packet begun longer ago than the
+  // read limit (5 s) drops the connection ("Packet from server stalled for 5
+  // seconds."). A zero-length packet is reported ("Invalid packet received
+  // from server.") and the connection stays.
   bool poll(bool wait);
 
   // Requests: each sends one packet; on a failed send onError and disconnect.

@@ -84,7 +84,7 @@ void finishBox(Widget box, BoxState* state) {
   XtAddCallback(box, XmNdestroyCallback, boxDestroyed, state);
 }
 
-KtStr wrapped(const char* message) { return KwBoxText(KtStr(message ? message : ""), 50); }
+KtStr wrapped(const char* message) { return KwBoxText(KtStr(message ? message : "")); }
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 

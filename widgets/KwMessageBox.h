@@ -23,7 +23,8 @@
 // that no box grows wider than its wrapped lines however long the message.
 // UTF-8 characters are never cut.
 const int kKwBoxWordLines = 4;
-KtStr KwBoxText(const KtStr& message, int columns);
+const int kKwBoxColumns = 50;
+KtStr KwBoxText(const KtStr& message, int columns = kKwBoxColumns);
 
 class KwQuestionBox {
 public:

@@ -134,6 +134,10 @@ struct KwTabBox::State {
   void attachChildArea();
   void chain();
   void select(Tab* tab, bool notify);
+  // select, and whether the box and that choice outlived the notification:
+  // false when the owner's procedure destroyed the box, chose another tab or
+  // removed this one.
+  bool selectStays(Tab* tab, bool notify);
   void showTab(Widget label, bool focus, bool notify);
   void drawTab(Tab* tab);
   void drawWorkAreaBorder();
@@ -357,6 +361,13 @@ void KwTabBox::State::select(Tab* tab, bool notify) {
   if (notify) selected();
 }
 
+bool KwTabBox::State::selectStays(Tab* tab, bool notify) {
+  KwLiveness::Guard guard = liveness.guard();
+  uint64_t expected = selections + (tab == current ? 0 : 1);
+  select(tab, notify);
+  return guard.alive() && selections == expected;
+}
+
 void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
   manageWaiting();
   Tab* chosen = nullptr;
@@ -364,12 +375,8 @@ void KwTabBox::State::showTab(Widget label, bool focus, bool notify) {
     if (!n->deleted && tabOf(n)->label == label) chosen = tabOf(n);
   // The tab went while a procedure of the owner ran.
   if (!chosen) return;
-  KwLiveness::Guard guard = liveness.guard();
-  uint64_t expected = selections + (chosen == current ? 0 : 1);
-  select(chosen, notify);
-  // The selected procedure may have chosen another tab (and shown it), or
-  // removed this one.
-  if (!guard.alive() || selections != expected) return;
+  // The selected procedure may have chosen another tab (and shown it).
+  if (!selectStays(chosen, notify)) return;
   // It may have removed other tabs: walk the list again.
   for (KtDLListNode* n = tabs.head(); n; n = n->next) {
     Tab* tab = tabOf(n);
@@ -596,10 +603,8 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
   }
   if (workArea) KwDestroyWidget(workArea);
   if (chosen) {
+    if (!selectStays(chosen, true)) return;
     KwLiveness::Guard guard = liveness.guard();
-    uint64_t expected = selections + 1;
-    select(chosen, true);
-    if (!guard.alive() || selections != expected) return;
     showTab(chosen->label, focus, true);
     if (!guard.alive()) return;
   }
@@ -995,10 +1000,8 @@ void KwTabBox::addTab(const char* name, void* id) {
     if (!tab->hidden && tab->x - s.scroll <= s.rowWidth) s.drawRow();
     return;
   }
+  if (!s.selectStays(tab, true)) return;
   KwLiveness::Guard guard = s.liveness.guard();
-  uint64_t expected = s.selections + 1;
-  s.select(tab, true);
-  if (!guard.alive() || s.selections != expected) return;
   s.showTab(tab->label, false, true);
   if (!guard.alive()) return;
   s.drawWorkAreaBorder();

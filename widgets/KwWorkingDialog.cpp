@@ -17,7 +17,7 @@
 
 namespace {
 
-KtStr wrapped(const KtStr& message) { return KwBoxText(message, 50); }
+KtStr wrapped(const KtStr& message) { return KwBoxText(message); }
 
 }  // namespace
 
