@@ -1,13 +1,16 @@
 // Times commands typed over many lines at the ztcl prompt, fed to a fresh
 // ztcl on standard input, in three shapes: a braced word (`set y {`), a
 // quoted word that opens with a dollar sign before a non-ASCII letter
-// (`set y "$é`), and 5,000 nested brackets (`set y [string length
+// (`set y "$é`), and 5,000 nested brackets (`set y "[string length
 // [list [list ...`); each opener is followed by 500, 2,000, 8,000, 16,000 and
-// 17,000 lines of 1 KB and the line that closes it. 17,000 lines pass the
-// 16 MB limit, so that command is refused: its lines after the limit are
-// scanned through its end, and not stored. Every line of data is a comment
-// when read alone, so a refused command that ends too early shows as more
-// results than one.
+// 17,000 lines of 1 KB and the line that closes it. The brackets close in a
+// quoted word with a character after it, so that Tcl rejects the command
+// before it evaluates any of it ("extra characters after close-quote"): Tcl
+// itself takes seconds to evaluate 5,000 levels, and the figures are to show
+// the collection. 17,000 lines pass the 16 MB limit, so that command is
+// refused: its lines after the limit are scanned through its end, and not
+// stored. Every line of data is a comment when read alone, so a refused
+// command that ends too early shows as more results than one.
 // Prints for each shape and size the best wall and CPU seconds of a few runs
 // (interleaved), the same less a ztcl given empty input (start-up and
 // teardown), the slope of log net time against log lines from the 500-line
@@ -99,12 +102,12 @@ struct Shape {
 
 std::vector<Shape> shapes() {
   const int kDepth = 5000;
-  std::string deep = "set y [string length ";
+  std::string deep = "set y \"[string length ";
   for (int i = 0; i < kDepth; ++i) deep += "[list ";
   return {
       {"braces", "set y {", "}; string length $y"},
       {"quote$\xc3\xa9", "set y \"$\xc3\xa9", "\"; string length $y"},
-      {"brackets", deep, std::string(kDepth + 1, ']') + "; string length $y"},
+      {"brackets", deep, std::string(kDepth + 1, ']') + "\"x"},
   };
 }
 
