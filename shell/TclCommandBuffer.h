@@ -6,15 +6,15 @@
 // state from line to line, so that only the new line is looked at. The scan
 // answers "incomplete" only where Tcl certainly would; whenever the text may
 // be complete, Tcl_CommandComplete over the whole text decides, so the buffer
-// always agrees with Tcl. The scan follows nesting of any depth, in two bits
-// of memory a level.
+// always agrees with Tcl. The scan follows nesting of any depth, in at most
+// half a byte of memory a level.
 // A command whose text grows past the length limit is refused: its text is
 // dropped, and the rest of its lines are scanned without being stored, so
 // that the command is consumed through its own end, where Tcl would have
 // called the whole text complete. So is a command nested deeper than the
 // nesting limit (commands in brackets and array indices), which Tcl's parser
-// could not take. A refused command nested deeper than the scan follows
-// (at least 2^26 levels) takes the rest of the input until the buffer is emptied.
+// could not take. A refused command nested deeper than the scan follows (at
+// least 2^26 levels) takes the rest of the input until the buffer is emptied.
 // It holds text only; it never evaluates anything.
 
 #include <cstddef>
