@@ -79,8 +79,9 @@ const char kContinuationPrompt[] = "+ ";
 // complete"), evaluates it and prints its result, whatever its code, until
 // standard input ends; a complete line runs at once. Lines of a command still
 // open when the input ends are evaluated as they stand, so that the reason
-// shows. A command longer than TclInterp::kMaxCommandLength is read through
-// its end but not evaluated; its result is the refusal.
+// shows. A command longer than TclInterp::kMaxCommandLength, or nested
+// deeper than TclInterp::kMaxCommandNesting, is read through its end but not
+// evaluated; its result is the refusal.
 void RunInteractiveLoop(TclHandler* handler) {
   TclInterp* interp = handler->interp();
   TclCommandBuffer command;  // empty while no command is open
@@ -92,8 +93,8 @@ void RunInteractiveLoop(TclHandler* handler) {
     if (!more && command.empty()) return;
     if (more && !command.complete()) continue;
     if (command.refused()) {
+      interp->setResult(command.refusal());
       command.clear();
-      interp->setResult(TclInterp::kCommandTooLong);
     } else {
       // The text holds every line with its line end.
       std::string text = command.take();

@@ -8,6 +8,10 @@
 // sits on top of it as a braced, quoted or bare word, and a `$` in a quoted
 // or bare word or in an array index pushes a variable name, which becomes a
 // braced name on `{` or an array index on `(`.
+// Braced words and variable names hold no frame on top of them, and a frame
+// that has one on top stands in the state in which it started it (a script
+// between words, a word or index between tokens), so only the top frame
+// needs more than its kind.
 
 namespace {
 
@@ -34,18 +38,23 @@ enum : uint8_t { kVarStart, kVarName, kVarColon, kVarColons };
 // What a braced word holds so far, for the "{*}" prefix.
 enum : uint8_t { kHoldsNothing, kHoldsStar, kHoldsOther };
 
-// Deeper nesting is left to Tcl.
-const size_t kMaxFrames = 4096;
+// The deepest nesting followed, in frames: 32 MB of kinds. Each level takes
+// at most two frames (a word and the script in its brackets).
+const size_t kMaxBelow = size_t(1) << 27;
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Tcl 8.6 takes a variable name byte by byte: a byte from 128 up ends it,
+// whatever character it starts.
 bool isNameChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 }  // namespace
 
-TclCommandBuffer::TclCommandBuffer(size_t limit) : limit_(limit) { clear(); }
+TclCommandBuffer::TclCommandBuffer(size_t limit, size_t nesting) : limit_(limit), nestingLimit_(nesting) {
+  clear();
+}
 
 void TclCommandBuffer::appendPart(const char* bytes, size_t n) {
   if (lineCut_) return;
@@ -53,22 +62,22 @@ void TclCommandBuffer::appendPart(const char* bytes, size_t n) {
     n = size_t(static_cast<const char*>(nul) - bytes);
     lineCut_ = true;
   }
-  if (!refused_ && text_.size() + n > limit_) refuse();
-  if (!refused_) text_.append(bytes, n);
+  if (!refused() && text_.size() + n > limit_) refuse(TclInterp::kCommandTooLong);
+  if (!refused()) text_.append(bytes, n);
   scan(bytes, bytes + n);
 }
 
 void TclCommandBuffer::endLine() {
   // An empty line after a full one passes the limit too.
-  if (!refused_ && text_.size() > limit_) refuse();
-  if (!refused_) text_ += '\n';
+  if (!refused() && text_.size() > limit_) refuse(TclInterp::kCommandTooLong);
+  if (!refused()) text_ += '\n';
   static const char kLineEnd = '\n';
   scan(&kLineEnd, &kLineEnd + 1);
   lineCut_ = false;
 }
 
 bool TclCommandBuffer::complete() {
-  if (refused_) return !certainlyIncomplete();
+  if (refused()) return !certainlyIncomplete();
   if (text_.empty()) return true;
   if (certainlyIncomplete()) return false;
   ++tclChecks_;
@@ -81,9 +90,9 @@ std::string TclCommandBuffer::take() {
   return text;
 }
 
-void TclCommandBuffer::refuse() {
+void TclCommandBuffer::refuse(const char* why) {
   dropText();
-  refused_ = true;
+  refusal_ = why;
 }
 
 void TclCommandBuffer::dropText() {
@@ -94,37 +103,42 @@ void TclCommandBuffer::dropText() {
 
 void TclCommandBuffer::clear() {
   dropText();
-  refused_ = false;
+  refusal_ = nullptr;
   lineCut_ = false;
-  frames_.assign(1, Frame{kScript, kCommandStart, 0, 0});
+  top_ = Frame{kScript, kCommandStart, 0, 0};
+  // A deep command's kinds go with it.
+  if (belowKinds_.capacity() > (1u << 20)) std::vector<uint8_t>().swap(belowKinds_);
+  belowKinds_.clear();
+  below_ = 0;
+  levels_ = 0;
   error_ = false;
-  lost_ = false;
+  tooDeep_ = false;
   escapedLineEnd_ = false;
   tclChecks_ = 0;
 }
 
 bool TclCommandBuffer::certainlyIncomplete() const {
-  if (error_ || lost_) return false;
-  return frames_.size() > 1 || escapedLineEnd_;
+  if (tooDeep_) return true;
+  if (error_) return false;
+  return nested() || escapedLineEnd_;
 }
 
 void TclCommandBuffer::scan(const char* p, const char* end) {
-  for (; p < end && !error_ && !lost_; ++p) {
-    const Frame& top = frames_.back();
-    if (top.kind == kBraces && top.state == kTokens && top.flags == kHoldsOther) {
+  for (; p < end && !error_ && !tooDeep_; ++p) {
+    if (top_.kind == kBraces && top_.state == kTokens && top_.flags == kHoldsOther) {
       // The body of a braced word: only braces and backslashes count.
       while (p < end && *p != '{' && *p != '}' && *p != '\\') ++p;
       if (p == end) break;
     }
     escapedLineEnd_ = false;
     const unsigned char c = static_cast<unsigned char>(*p);
-    while (!step(c) && !lost_) {
+    while (!step(c) && !tooDeep_) {
     }
   }
 }
 
 bool TclCommandBuffer::step(unsigned char c) {
-  Frame& f = frames_.back();
+  Frame& f = top_;
   switch (f.kind) {
   case kScript:
     return stepScript(f, c);
@@ -151,7 +165,7 @@ bool TclCommandBuffer::step(unsigned char c) {
   case kVar:
     return stepVar(f, c);
   case kVarBrace:
-    if (c == '}') frames_.pop_back();
+    if (c == '}') pop();
     return true;
   }
   return true;
@@ -168,7 +182,7 @@ bool TclCommandBuffer::stepScript(Frame& f, unsigned char c) {
     } else if (c == '#') {
       f.state = kComment;
     } else if (closes) {
-      closeNested();
+      pop();
     } else {
       return stepWordStart(false, c);
     }
@@ -193,7 +207,7 @@ bool TclCommandBuffer::stepScript(Frame& f, unsigned char c) {
     } else if (f.state == kAfterStar) {
       return stepWordStart(true, c);
     } else if (closes) {
-      closeNested();
+      pop();
     } else if (f.state == kAfterClose) {
       error_ = true;
     } else {
@@ -221,13 +235,13 @@ bool TclCommandBuffer::stepScript(Frame& f, unsigned char c) {
 }
 
 bool TclCommandBuffer::stepWordStart(bool expanded, unsigned char c) {
-  frames_.back().state = kBetweenWords;
+  top_.state = kBetweenWords;
   if (c == '{') {
     push(kBraces, kTokens, expanded ? kHoldsOther : kHoldsNothing, 1);
   } else if (c == '"') {
     push(kQuote);
   } else if (c == ']' && nested()) {
-    closeNested();
+    pop();
   } else {
     push(kBare);
     return false;
@@ -255,15 +269,15 @@ bool TclCommandBuffer::stepTokens(Frame& f, unsigned char c) {
   } else if (f.kind == kQuote) {
     if (c == '"') endWord(kAfterClose);
   } else if (f.kind == kIndex) {
-    if (c == ')') frames_.pop_back();
+    if (c == ')') pop();
   } else if (isBlank(c)) {
     endWord(kBetweenWords);
   } else if (c == '\n' || c == ';') {
     endWord(kCommandStart);
-  } else if (c == ']' && frames_.size() > 2) {
+  } else if (c == ']' && below_ > 1) {
     // The word's script is nested: the bracket ends the word and the script.
-    frames_.pop_back();
-    closeNested();
+    pop();
+    pop();
   }
   return true;
 }
@@ -276,7 +290,7 @@ bool TclCommandBuffer::stepVar(Frame& f, unsigned char c) {
   if (f.state == kVarColon) {
     // A single colon is no part of the name.
     if (c != ':') {
-      frames_.pop_back();
+      pop();
       return false;
     }
     f.state = kVarColons;
@@ -289,27 +303,42 @@ bool TclCommandBuffer::stepVar(Frame& f, unsigned char c) {
   } else if (c == '(') {
     f.kind = kIndex;
     f.state = kTokens;
-  } else if (c >= 0x80) {
-    // Whether such a byte continues a name depends on the Tcl release.
-    lost_ = true;
+    addLevel();
   } else {
-    frames_.pop_back();
+    pop();
     return false;
   }
   return true;
 }
 
-void TclCommandBuffer::push(Kind kind, uint8_t state, uint8_t flags, uint32_t depth) {
-  if (frames_.size() >= kMaxFrames) {
-    lost_ = true;
+void TclCommandBuffer::push(Kind kind, uint8_t state, uint8_t flags, uint64_t depth) {
+  if (below_ >= kMaxBelow) {
+    // Where such a command ends can no longer be told.
+    if (!refused()) refuse(TclInterp::kCommandTooDeep);
+    tooDeep_ = true;
     return;
   }
-  frames_.push_back(Frame{kind, state, flags, depth});
+  const size_t byte = below_ / 4;
+  const unsigned shift = unsigned(below_ % 4) * 2;
+  if (byte == belowKinds_.size()) belowKinds_.push_back(0);
+  belowKinds_[byte] = uint8_t((belowKinds_[byte] & ~(3u << shift)) | (unsigned(top_.kind) << shift));
+  ++below_;
+  top_ = Frame{kind, state, flags, depth};
+  if (kind == kScript) addLevel();
+}
+
+void TclCommandBuffer::addLevel() {
+  if (++levels_ > nestingLimit_ && !refused()) refuse(TclInterp::kCommandTooDeep);
+}
+
+void TclCommandBuffer::pop() {
+  if (top_.kind == kScript || top_.kind == kIndex) --levels_;
+  --below_;
+  const Kind kind = Kind((belowKinds_[below_ / 4] >> (unsigned(below_ % 4) * 2)) & 3u);
+  top_ = Frame{kind, kind == kScript ? uint8_t(kBetweenWords) : uint8_t(kTokens), 0, 0};
 }
 
 void TclCommandBuffer::endWord(uint8_t state) {
-  frames_.pop_back();
-  frames_.back().state = state;
+  pop();
+  top_.state = state;
 }
-
-void TclCommandBuffer::closeNested() { frames_.pop_back(); }

@@ -6,14 +6,15 @@
 // state from line to line, so that only the new line is looked at. The scan
 // answers "incomplete" only where Tcl certainly would; whenever the text may
 // be complete, Tcl_CommandComplete over the whole text decides, so the buffer
-// always agrees with Tcl. Where the scan cannot follow Tcl (a variable name
-// running into a non-ASCII byte, nested commands deeper than it tracks) it
-// leaves every answer to Tcl until the buffer is emptied.
-// A command whose text grows past the limit is refused: its text is dropped,
-// and the rest of its lines are scanned without being stored, so that the
-// command is consumed through its own end. Tcl cannot be asked without the
-// text: a refused command ends at the first line end where the scan no longer
-// calls it certainly incomplete.
+// always agrees with Tcl. The scan follows nesting of any depth, in at most
+// half a byte of memory a level.
+// A command whose text grows past the length limit is refused: its text is
+// dropped, and the rest of its lines are scanned without being stored, so
+// that the command is consumed through its own end, where Tcl would have
+// called the whole text complete. So is a command nested deeper than the
+// nesting limit (commands in brackets and array indices), which Tcl's parser
+// could not take. A refused command nested deeper than the scan follows (at
+// least 2^26 levels) takes the rest of the input until the buffer is emptied.
 // It holds text only; it never evaluates anything.
 
 #include <cstddef>
@@ -26,8 +27,9 @@
 class TclCommandBuffer {
 public:
   // A command whose text, without its last line end, would pass `limit`
-  // bytes is refused.
-  explicit TclCommandBuffer(size_t limit = size_t(TclInterp::kMaxCommandLength));
+  // bytes, or whose nesting would pass `nesting` levels, is refused.
+  explicit TclCommandBuffer(size_t limit = size_t(TclInterp::kMaxCommandLength),
+                            size_t nesting = size_t(TclInterp::kMaxCommandNesting));
   // Appends bytes of the current line; a line ends at its first NUL byte
   // (Tcl reads no further), so the bytes after one are dropped.
   void appendPart(const char* bytes, size_t n);
@@ -42,9 +44,12 @@ public:
   // once the scan no longer calls it certainly incomplete.
   bool complete();
   // Whether nothing was appended since the buffer was last emptied.
-  bool empty() const { return text_.empty() && !refused_; }
-  // Whether the command grew past the limit; it holds no text then.
-  bool refused() const { return refused_; }
+  bool empty() const { return text_.empty() && !refused(); }
+  // Whether the command grew past a limit; it holds no text then.
+  bool refused() const { return refusal_ != nullptr; }
+  // Why it was refused: TclInterp::kCommandTooLong or kCommandTooDeep; null
+  // when it was not.
+  const char* refusal() const { return refusal_; }
   // The lines appended since the buffer was last emptied, each with its line end.
   const std::string& text() const { return text_; }
   // Hands the text over and empties the buffer.
@@ -54,17 +59,18 @@ public:
   int tclChecks() const { return tclChecks_; }
 
 private:
-  // What kind of construct a frame of the scan stands for.
-  enum Kind : uint8_t { kScript, kBraces, kQuote, kBare, kVar, kVarBrace, kIndex };
+  // What kind of construct a frame of the scan stands for. Only the first
+  // four can have another frame on top of them.
+  enum Kind : uint8_t { kScript, kQuote, kBare, kIndex, kBraces, kVar, kVarBrace };
   struct Frame {
     Kind kind;
     uint8_t state;   // a sub-state of the kind (see the .cpp)
-    uint8_t flags;   // per kind: a braced word that holds "*" alone, ...
-    uint32_t depth;  // brace depth of a braced word
+    uint8_t flags;   // what a braced word holds so far
+    uint64_t depth;  // brace depth of a braced word
   };
 
   // Drops the text; the lines that follow are only scanned.
-  void refuse();
+  void refuse(const char* why);
   void dropText();
   void scan(const char* p, const char* end);
   // Steps one byte; false when the byte is to be stepped again in the frame
@@ -74,21 +80,31 @@ private:
   bool stepWordStart(bool expanded, unsigned char c);
   bool stepTokens(Frame& f, unsigned char c);
   bool stepVar(Frame& f, unsigned char c);
-  void push(Kind kind, uint8_t state = 0, uint8_t flags = 0, uint32_t depth = 0);
+  // Puts a frame on top of the current one, which must be one of the first
+  // four kinds, in the state in which it starts what is put on it.
+  void push(Kind kind, uint8_t state = 0, uint8_t flags = 0, uint64_t depth = 0);
+  // Takes the top frame off; the one under it comes back in that state.
+  void pop();
+  // A nested script or array index begins.
+  void addLevel();
   // The script frame that owns the word on top ended it; the script takes `state`.
   void endWord(uint8_t state);
-  // A `]` closes the nested script on top.
-  void closeNested();
-  bool nested() const { return frames_.size() > 1; }
+  // Whether frames lie under the top one.
+  bool nested() const { return below_ > 0; }
   bool certainlyIncomplete() const;
 
   size_t limit_;
+  size_t nestingLimit_;
   std::string text_;
-  std::vector<Frame> frames_;
-  bool refused_ = false;
+  Frame top_;
+  // The kinds of the frames under the top one, bottom first, two bits each.
+  std::vector<uint8_t> belowKinds_;
+  size_t below_ = 0;
+  size_t levels_ = 0;  // the nested scripts and array indices among the frames
+  const char* refusal_ = nullptr;
   bool lineCut_ = false;       // the current line met a NUL byte
   bool error_ = false;         // Tcl stops at a syntax error here and calls the text complete
-  bool lost_ = false;          // the scan cannot follow; Tcl decides every time
+  bool tooDeep_ = false;       // nested deeper than followed: refused through the end of the input
   bool escapedLineEnd_ = false;  // the last byte was the newline of a backslash-newline
   int tclChecks_ = 0;
 };

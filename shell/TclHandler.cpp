@@ -343,11 +343,13 @@ int TclHandler::evalAndRecord(const char* command) {
 }
 
 void TclHandler::connectionOpened() {
+  pending_.clear();
   if (!greeting_.isNull()) write(greeting_.chars());
   writePrompt();
 }
 
-void TclHandler::connectionClosed() {}
+// What the peer left open never runs.
+void TclHandler::connectionClosed() { pending_.clear(); }
 
 void TclHandler::handleLine(const KtStr& line) {
   pending_.appendLine(line.chars(), size_t(line.length()));
@@ -365,9 +367,11 @@ void TclHandler::lineEnded() {
   if (!pending_.complete()) {
     write("+ ");
   } else if (pending_.refused()) {
+    const char* refusal = pending_.refusal();
     pending_.clear();
-    writeResult(TclInterp::kError, TclInterp::kCommandTooLong);
+    writeResult(TclInterp::kError, refusal);
     writePrompt();
+    endTurn();
   } else {
     std::string command = pending_.take();
     if (debug_) std::cerr << "command: '" << command.c_str() << "'\n";
@@ -376,6 +380,7 @@ void TclHandler::lineEnded() {
     if (debug_) std::cerr << "result: " << result.chars() << "\n";
     writeResult(code, result);
     writePrompt();
+    endTurn();
   }
   KtGlobalMessages().clear();
 }

@@ -9,7 +9,9 @@
 // The with-objects are the Tcl list `kem_with_current_objects` in the frame the
 // command runs in (global at the top level, local inside a procedure).
 // The handler also speaks the command-socket protocol: each complete command
-// gets a status line, a line count, the result and a prompt.
+// gets a status line, a line count, the result and a prompt. Each connection
+// starts with no command pending, and what a peer left open when it went
+// never runs; one call of poll runs at most one command.
 // It owns the method records of the commands registered through it; it never
 // owns the root object.
 
@@ -82,12 +84,15 @@ public:
   int evalAndRecord(const char* command);
 
   // The command-socket protocol.
+  // Empties the pending command, then writes the greeting and the prompt.
   void connectionOpened() override;
+  // Empties the pending command.
   void connectionClosed() override;
   // Collects the line into the pending command and evaluates it once
-  // complete. A command that grows past TclInterp::kMaxCommandLength is
-  // refused: the rest of its lines are consumed unevaluated (each answered
-  // "+ " as usual), and its end is answered with the refusal as an error.
+  // complete. A command that grows past TclInterp::kMaxCommandLength, or is
+  // nested deeper than TclInterp::kMaxCommandNesting, is refused: the rest
+  // of its lines are consumed unevaluated (each answered "+ " as usual), and
+  // its end is answered with the refusal as an error.
   void handleLine(const KtStr& line) override;
   void linePart(const char* bytes, size_t n) override;
   void longLineEnded() override;

@@ -27,6 +27,12 @@ public:
   // socket; a longer one is dropped unevaluated with kCommandTooLong.
   static constexpr int kMaxCommandLength = 16 * 1024 * 1024;
   static constexpr const char* kCommandTooLong = "Command longer than 16 MB refused.";
+  // The deepest nesting (commands in brackets, array indices) of such a
+  // command; a deeper one is dropped unevaluated with kCommandTooDeep. Tcl's
+  // parser takes stack for each level, and about 20,000 levels overflow the
+  // usual 8 MB.
+  static constexpr int kMaxCommandNesting = 10000;
+  static constexpr const char* kCommandTooDeep = "Command nested more than 10000 levels deep refused.";
 
   // Creates and owns an interpreter, then sets the process locale to "POSIX".
   TclInterp();

@@ -1,5 +1,6 @@
 #include "shell/TclSocketServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,9 @@ namespace {
 constexpr int kBacklog = 5;
 constexpr int kLastPort = 65535;
 // The pieces of a line too long to be held whole, after its first.
-constexpr int kLinePiece = 1 << 16;
+constexpr size_t kLinePiece = 1 << 16;
+// The most read from the connection at once.
+constexpr size_t kBlock = 1 << 16;
 
 // Commands run programs; their children never inherit the command sockets.
 void keepFromChildren(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
@@ -168,42 +171,57 @@ bool TclSocketServer::peerAllowed(int fd) {
   return true;
 }
 
-void TclSocketServer::poll() {
-  if (busy_) return;
+bool TclSocketServer::poll() {
+  if (busy_) return false;
   busy_ = true;
+  bool worked = false;
   if (connection_ < 0) {
     int fd = listener_ >= 0 ? SocketAcceptReady(listener_) : -1;
     if (fd < 0) {
       busy_ = false;
-      return;
+      return false;
     }
     if (!peerAllowed(fd)) {
       ::close(fd);
       busy_ = false;
-      return;
+      return false;
     }
     keepFromChildren(fd);
     connection_ = fd;
+    dropBlock();
+    discardInput();
     connectionOpened();
+    worked = true;
   }
-  while (connection_ >= 0) {
-    int ready = SocketReadable(connection_);
-    if (ready == 0) break;
-    unsigned char byte = 0;
-    ssize_t n = ready > 0 ? recv(connection_, &byte, 1, 0) : -1;
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+  if (connection_ >= 0 && blockAt_ == blockEnd_) {
+    block_.resize(kBlock);
+    ssize_t n;
+    do {
+      n = recv(connection_, block_.data(), kBlock, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      blockAt_ = 0;
+      blockEnd_ = size_t(n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
       peerClosed();
-      break;
     }
-    receiveByte(byte);
   }
+  if (connection_ >= 0 && blockAt_ < blockEnd_) {
+    blockAt_ += std::max<size_t>(1, receive(block_.data() + blockAt_, blockEnd_ - blockAt_));
+    worked = true;
+  }
+  // Whatever ended the connection, its bytes go with it.
+  if (connection_ < 0) dropBlock();
   busy_ = false;
+  return worked;
 }
+
+void TclSocketServer::dropBlock() { blockAt_ = blockEnd_ = 0; }
 
 void TclSocketServer::peerClosed() {
   ::close(connection_);
   connection_ = -1;
+  discardInput();
   connectionClosed();
 }
 
@@ -227,6 +245,7 @@ void TclSocketServer::closeConnection() {
   shutdown(connection_, SHUT_RD);
   ::close(connection_);
   connection_ = -1;
+  dropBlock();
 }
 
 void TclSocketServer::close() {
@@ -239,25 +258,63 @@ void TclSocketServer::close() {
   socketPath_ = KtStr();
 }
 
-void TclLineSocketServer::receiveByte(int byte) {
-  if (byte == '\r') return;
-  if (byte == '\n') {
-    if (overlong_) {
-      overlong_ = false;
-      if (line_.count()) linePart(line_.data(), size_t(line_.count()));
-      line_.resize(0);
-      longLineEnded();
-      return;
+size_t TclLineSocketServer::receive(const char* bytes, size_t n) {
+  turnEnded_ = false;
+  const char* p = bytes;
+  const char* end = bytes + n;
+  while (p < end) {
+    const char* lineEnd = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+    const char* stop = lineEnd ? lineEnd : end;
+    // Carriage returns are no part of the line.
+    while (p < stop) {
+      const char* cr = static_cast<const char*>(memchr(p, '\r', size_t(stop - p)));
+      const char* cut = cr ? cr : stop;
+      collect(p, size_t(cut - p));
+      p = cr ? cr + 1 : stop;
     }
-    KtStr line = line_.count() ? KtStr(line_.data(), unsigned(line_.count())) : KtStr("");
-    line_.resize(0);
-    handleLine(line);
+    if (!lineEnd) break;
+    ++p;
+    endLine();
+    if (turnEnded_) break;
+  }
+  return size_t(p - bytes);
+}
+
+void TclLineSocketServer::discardInput() {
+  std::string().swap(line_);
+  overlong_ = false;
+  turnEnded_ = true;
+}
+
+void TclLineSocketServer::collect(const char* bytes, size_t n) {
+  while (n > 0) {
+    const size_t most = overlong_ ? kLinePiece : size_t(TclInterp::kMaxCommandLength);
+    if (line_.size() >= most) {
+      overlong_ = true;
+      linePart(line_.data(), line_.size());
+      line_.clear();
+      continue;
+    }
+    const size_t take = std::min(n, most - line_.size());
+    line_.append(bytes, take);
+    bytes += take;
+    n -= take;
+  }
+}
+
+void TclLineSocketServer::endLine() {
+  if (overlong_) {
+    overlong_ = false;
+    if (!line_.empty()) linePart(line_.data(), line_.size());
+    std::string().swap(line_);
+    longLineEnded();
     return;
   }
-  if (line_.count() >= (overlong_ ? kLinePiece : TclInterp::kMaxCommandLength)) {
-    overlong_ = true;
-    linePart(line_.data(), size_t(line_.count()));
-    line_.resize(0);
-  }
-  line_.append(char(byte));
+  KtStr line = line_.empty() ? KtStr("") : KtStr(line_.data(), unsigned(line_.size()));
+  // A long line's storage goes with it.
+  if (line_.capacity() > (1u << 20))
+    std::string().swap(line_);
+  else
+    line_.clear();
+  handleLine(line);
 }

@@ -4,17 +4,23 @@
 // 127.0.0.1 or over a Unix-domain socket file, one connection at a time. It owns
 // the listening and connection descriptors and the socket file it made, holds
 // the port or socket name and the re-entry guard, and tells its subclass when a
-// connection opens or closes and which bytes arrive.
+// connection opens or closes and which bytes arrive. It reads a block at a
+// time and hands on at most one block a call, and the subclass may stop
+// earlier, so that a peer that keeps sending never holds the caller; what is
+// left of the block waits for the next call. Nothing that one connection sent
+// reaches the next.
 // TclLineSocketServer cuts the bytes into lines (carriage returns dropped) and
-// hands each line on, one too long to hold in pieces.
+// hands each line on, one too long to hold in pieces; a line that ends a turn
+// (TclLineSocketServer::endTurn) ends the call.
 // Every line received is evaluated as Tcl, so the server only ever binds the
 // loopback address, and on a socket file it accepts only peers that run as the
 // same user. Writing never raises SIGPIPE; a write to a peer that has gone
 // closes the connection. Nothing here opens a listener by itself.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
-#include "base/KtArray.h"
 #include "base/KtStr.h"
 
 class TclSocketServer {
@@ -30,19 +36,28 @@ public:
 
   virtual void connectionOpened() = 0;
   virtual void connectionClosed() = 0;
-  virtual void receiveByte(int byte) = 0;
+  // Takes bytes the connection sent and answers how many it used, at least
+  // one when given any; the rest comes again on the next call of poll.
+  virtual size_t receive(const char* bytes, size_t n) = 0;
+  // Forgets what is left of an earlier connection's bytes; called when a
+  // connection opens and when the peer goes, before the subclass is told.
+  virtual void discardInput() {}
 
   // With a port: listens on 127.0.0.1 at the first port from it that is not in
   // use, and tells "Listening on port <n>" on standard error. With a socket
   // name instead: listens on the socket file of that name in the socket
   // directory. Failures are told on standard error and leave no listener.
   void listen();
-  // Accepts a waiting connection when none is open, then feeds every byte that
-  // is ready without waiting. Does nothing when called from inside itself.
-  void poll();
+  // Accepts a waiting connection when none is open; then, without waiting,
+  // reads one block of what the peer sent when nothing is left of the last
+  // one, and hands it on (receive may take only part of it). Answers whether
+  // it accepted or handed anything on, so that a caller may call again at
+  // once. Does nothing when called from inside itself.
+  bool poll();
   // Writes the whole text to the open connection; does nothing without one.
   void write(const char* text);
-  // Shuts down the reading side of the connection and closes it.
+  // Shuts down the reading side of the connection and closes it; what it
+  // sent and was not yet handed on is dropped.
   void closeConnection();
   // Closes the listener and removes the socket file this server made.
   void close();
@@ -71,9 +86,13 @@ private:
   bool peerAllowed(int fd);
   // Closes the connection after the peer went and tells the subclass.
   void peerClosed();
+  void dropBlock();
 
   KtStr socketDir_ = kSocketDir;
   KtStr socketPath_;  // the socket file made by listen; null when none
+  std::vector<char> block_;  // the last block read
+  size_t blockAt_ = 0;       // where in it the next byte to hand on stands
+  size_t blockEnd_ = 0;
 };
 
 class TclLineSocketServer : public TclSocketServer {
@@ -82,13 +101,26 @@ public:
   // a carriage return is dropped; any other byte is collected. A line longer
   // than TclInterp::kMaxCommandLength bytes is never held whole: once it
   // passes that length, its bytes go to linePart in pieces as they come, and
-  // the line feed that ends it calls longLineEnded.
-  void receiveByte(int byte) override;
+  // the line feed that ends it calls longLineEnded. Stops after a line whose
+  // handling ended the turn.
+  size_t receive(const char* bytes, size_t n) override;
+  // Drops the line begun and ends the turn.
+  void discardInput() override;
   virtual void handleLine(const KtStr& line) = 0;
   virtual void linePart(const char* bytes, size_t n) = 0;
   virtual void longLineEnded() = 0;
 
+protected:
+  // Called while a line is handled: the line did a turn's work (ran a
+  // command), so the bytes after it wait for the next call of poll.
+  void endTurn() { turnEnded_ = true; }
+
 private:
-  KtArray<char> line_;
-  bool overlong_ = false;  // the current line went to linePart
+  // Collects bytes of the current line, handing a long one on in pieces.
+  void collect(const char* bytes, size_t n);
+  void endLine();
+
+  std::string line_;
+  bool overlong_ = false;   // the current line went to linePart
+  bool turnEnded_ = false;
 };

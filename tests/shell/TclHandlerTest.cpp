@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -146,9 +150,10 @@ struct Peer {
     sh.handler->attach(fds[0]);
   }
   ~Peer() { closePeer(); }
-  // Hands the bytes to the handler as the server would.
+  // Hands the bytes to the handler as the server would, over as many calls
+  // as it takes.
   void feed(const std::string& bytes) {
-    for (char c : bytes) sh.handler->receiveByte(static_cast<unsigned char>(c));
+    for (size_t at = 0; at < bytes.size();) at += sh.handler->receive(bytes.data() + at, bytes.size() - at);
   }
   // What the handler has answered so far.
   std::string take() {
@@ -188,84 +193,241 @@ TEST(TclHandler, SocketProtocol) {
   feed("who\n");  // nothing to write to any more
 }
 
-// A command past the limit is consumed through its own end without running
-// any of its lines: each line that leaves it open is answered "+ ", its end
-// with the refusal; then the next command runs. So for lines that add up past
-// the limit, for one line past it that opens a brace, and for one that does not.
-TEST(TclHandler, SocketRefusesACommandPastTheLimitWhole) {
+// A command past a limit is consumed through its own end without running any
+// of its lines, whatever its shape: each line that leaves it open is answered
+// "+ ", its end with the refusal; then the next command runs. The shapes: one
+// line past the length limit, lines that add up past it in a braced word, one
+// line past it that opens a brace, a dollar sign before a non-ASCII byte in a
+// quoted word, a bare word and an array index, 5,000 open brackets; and a
+// short command nested past the nesting limit.
+TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
   Shell sh;
   Peer peer(sh);
-  auto feed = [&](const std::string& bytes) { peer.feed(bytes); };
-  auto take = [&]() { return peer.take(); };
-  const std::string refused = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
+  const std::string tooLong = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
+  const std::string tooDeep = std::string("error\n1\n") + TclInterp::kCommandTooDeep + "\n> ";
   const size_t limit = size_t(TclInterp::kMaxCommandLength);
   // Lines that would run if read as commands of their own.
   sh.eval("rename exit {}; proc exit {args} {lappend ::ran exit}");
-  const std::string data = "exit\nlappend ran data\n}; lappend ran tail\n";
-  const std::string dataAnswer = "+ + ";
-
-  // One line past the limit, then the next command on the same connection.
-  feed("set v " + std::string(limit, 'x') + "\n");
-  EXPECT_EQ(take(), refused);
-  feed("set v ok\n");
-  EXPECT_EQ(take(), "ok\n1\nok\n> ");
-
-  // Lines of a braced word that add up past the limit.
+  const std::string data = "exit 7\nlappend ran data\nset ran leak\n";
   const std::string quarter(limit / 4, 'y');
-  feed("set v {\n");
-  for (int i = 0; i < 4; ++i) feed(quarter + "\n");
-  EXPECT_EQ(take(), "+ + + + + ");
-  feed(data);
-  EXPECT_EQ(take(), dataAnswer + refused);
-
-  // One line past the limit that opens a brace.
-  feed("set v {" + std::string(limit, 'z') + "{\n}\n");
-  EXPECT_EQ(take(), "+ + ");
-  feed(data);
-  EXPECT_EQ(take(), dataAnswer + refused);
-
-  feed("list [info exists ran] [string length $v] {a\n");
-  EXPECT_EQ(take(), "+ ");
-  feed("b}\n");
-  EXPECT_EQ(take(), "ok\n2\n0 2 {a\nb}\n> ");
+  const std::string fill = quarter + "\n" + quarter + "\n" + quarter + "\n" + quarter + "\n";
+  std::string brackets;
+  for (int i = 0; i < 5000; ++i) brackets += "[list ";
+  std::string tooDeepBrackets;
+  for (int i = 0; i <= TclInterp::kMaxCommandNesting; ++i) tooDeepBrackets += "[list ";
+  struct Row {
+    const char* label;
+    std::string bytes;
+    const std::string& refusal;
+  } rows[] = {
+      {"one line", "set v " + std::string(limit, 'x') + "\n", tooLong},
+      {"braced lines", "set v {\n" + fill + data + "}; lappend ran tail\n", tooLong},
+      {"one line opening a brace", "set v {" + std::string(limit, 'z') + "{\n}\n" + data + "}; lappend ran tail\n",
+       tooLong},
+      {"quoted $\xc3\xa9", "set v \"$\xc3\xa9\n" + fill + data + "\"; lappend ran tail\n", tooLong},
+      {"quoted $\xe2\x82\xac", "puts \"Preis: $\xe2\x82\xac\n" + fill + data + "\"\n", tooLong},
+      {"bare $\xc3\xa9", "set v a$\xc3\xa9[list\n" + fill + data + "]; lappend ran tail\n", tooLong},
+      {"index $\xc3\xa9", "set v $a($\xc3\xa9\n" + fill + data + "); lappend ran tail\n", tooLong},
+      {"5,000 brackets", "set v " + brackets + "\n" + fill + data + std::string(5000, ']') + "\n", tooLong},
+      {"nested too deep", "set v " + tooDeepBrackets + "\n" + data +
+                              std::string(size_t(TclInterp::kMaxCommandNesting) + 1, ']') + "\n",
+       tooDeep},
+  };
+  int after = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    peer.feed(row.bytes);
+    const size_t lines = size_t(std::count(row.bytes.begin(), row.bytes.end(), '\n'));
+    std::string continued;
+    for (size_t i = 1; i < lines; ++i) continued += "+ ";
+    EXPECT_EQ(peer.take(), continued + row.refusal);
+    peer.feed("set after " + std::to_string(++after) + "\n");
+    EXPECT_EQ(peer.take(), "ok\n1\n" + std::to_string(after) + "\n> ");
+  }
+  peer.feed("list [info exists ran] [info exists v] {a\n");
+  EXPECT_EQ(peer.take(), "+ ");
+  peer.feed("b}\n");
+  EXPECT_EQ(peer.take(), "ok\n2\n0 0 {a\nb}\n> ");
 }
 
-TEST(TclHandler, CommandSocketOverLoopback) {
-  Shell sh;
-  int probe = SocketCreate();
-  ASSERT_EQ(SocketBindLoopback(probe, 0), probe);
-  sockaddr_in a{};
-  socklen_t n = sizeof a;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &n);
-  close(probe);
-  sh.handler->setPort(ntohs(a.sin_port));
-  testing::internal::CaptureStderr();
-  sh.handler->listen();
-  testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(sh.handler->isListening());
+namespace {
 
-  int client = SocketCreate();
-  ASSERT_TRUE(SocketConnect(client, "127.0.0.1", sh.handler->port()));
-  // Sends the bytes (when any), polls, and gives back the answer once it ends with "> " or "+ ".
-  auto exchange = [&](const std::string& bytes) {
-    if (!bytes.empty()) send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+// How long a test waits for an answer before it gives up.
+const std::chrono::seconds kPatience(60);
+
+// A shell whose handler listens on a free loopback port, and its clients.
+struct Loopback {
+  Shell sh;
+  Loopback() {
+    int probe = SocketCreate();
+    EXPECT_EQ(SocketBindLoopback(probe, 0), probe);
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &n);
+    close(probe);
+    sh.handler->setPort(ntohs(a.sin_port));
+    testing::internal::CaptureStderr();
+    sh.handler->listen();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(sh.handler->isListening());
+  }
+  ~Loopback() {
+    sh.handler->closeConnection();
+    sh.handler->close();
+  }
+  int connect() {
+    int fd = SocketCreate();
+    EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", sh.handler->port()));
+    return fd;
+  }
+  // Sends the bytes while it polls; then, unless `answered` is false, polls
+  // on until the answer ends with a prompt ("> " or "+ "), and gives it back.
+  std::string exchange(int fd, const std::string& bytes, bool answered = true) {
     std::string answer;
-    for (int i = 0; i < 2000; ++i) {
-      sh.handler->poll();
+    size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < end) {
+      bool busy = false;
+      if (sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) sent += size_t(n);
+        busy = n > 0;
+      }
+      busy = sh.handler->poll() || busy;
       char buf[4096];
-      ssize_t got = recv(client, buf, sizeof buf, MSG_DONTWAIT);
+      ssize_t got = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
       if (got > 0) answer.append(buf, size_t(got));
-      if (answer.size() >= 2 && (answer.compare(answer.size() - 2, 2, "> ") == 0 || answer == "+ ")) break;
-      usleep(1000);
+      if (sent == bytes.size() &&
+          (!answered || (answer.size() >= 2 && (answer.compare(answer.size() - 2, 2, "> ") == 0 ||
+                                                answer.compare(answer.size() - 2, 2, "+ ") == 0))))
+        return answer;
+      if (!busy && got <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ADD_FAILURE() << "no answer; sent " << sent << " of " << bytes.size() << ", got [" << answer << "]";
     return answer;
+  }
+  // Closes the client and polls until the handler has seen it go.
+  void hangUp(int fd) {
+    close(fd);
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (sh.handler->hasConnection() && std::chrono::steady_clock::now() < end) {
+      if (!sh.handler->poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(sh.handler->hasConnection());
+  }
+};
+
+}  // namespace
+
+TEST(TclHandler, CommandSocketOverLoopback) {
+  Loopback lb;
+  int client = lb.connect();
+  EXPECT_EQ(lb.exchange(client, ""), "> ");
+  EXPECT_EQ(lb.exchange(client, "set v {a\n"), "+ ");
+  EXPECT_EQ(lb.exchange(client, "b}\r\n"), "ok\n2\na\nb\n> ");
+  EXPECT_EQ(lb.exchange(client, "error boom\n"), "error\n1\nboom\n> ");
+  EXPECT_EQ(lb.exchange(client, "with .a\n"), "ok\n1\n.a\n.a> ");
+  EXPECT_EQ(lb.exchange(client, "who\n"), "ok\n1\nC .a\n.a> ");
+  lb.hangUp(client);
+}
+
+// Each connection starts with an empty line and no command pending: what a
+// client left unfinished when it went never runs, neither alone nor as part
+// of the next client's command.
+TEST(TclHandler, ClosedClientsTextNeverRuns) {
+  Loopback lb;
+  const size_t limit = size_t(TclInterp::kMaxCommandLength);
+  struct Row {
+    const char* label;
+    std::string first;   // what the first client sends before it goes
+    const char* second;  // the next client's command
+    const char* answer;
+  } rows[] = {
+      {"a line without its end", "puts stderr LEAK; set fromA 1 ;#", "set b 2\n", "ok\n1\n2\n> "},
+      {"an open procedure body", "proc evil {} {\nset fromA 1\n", "set ok 1\n", "ok\n1\n1\n> "},
+      {"a line past the limit without its end", "set fromA " + std::string(limit + 10, 'x'), "set c 3\n",
+       "ok\n1\n3\n> "},
+      {"a refused command still open", "set fromA {\n" + std::string(limit, 'x') + "\n", "set d 4\n",
+       "ok\n1\n4\n> "},
   };
-  EXPECT_EQ(exchange(""), "> ");
-  EXPECT_EQ(exchange("set v {a\n"), "+ ");
-  EXPECT_EQ(exchange("b}\r\n"), "ok\n2\na\nb\n> ");
-  EXPECT_EQ(exchange("error boom\n"), "error\n1\nboom\n> ");
-  EXPECT_EQ(exchange("with .a\n"), "ok\n1\n.a\n.a> ");
-  EXPECT_EQ(exchange("who\n"), "ok\n1\nC .a\n.a> ");
-  close(client);
-  sh.handler->close();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    int first = lb.connect();
+    EXPECT_EQ(lb.exchange(first, ""), "> ");
+    // Lines it ended are answered "+ " before it goes.
+    lb.exchange(first, row.first, row.first.back() == '\n');
+    lb.hangUp(first);
+    int second = lb.connect();
+    EXPECT_EQ(lb.exchange(second, ""), "> ");
+    EXPECT_EQ(lb.exchange(second, row.second), row.answer);
+    lb.hangUp(second);
+  }
+  EXPECT_EQ(lb.sh.eval("list [info exists fromA] [info procs evil]"), 0);
+  EXPECT_EQ(lb.sh.result, "0 {}");
+}
+
+// One call of poll runs at most one command, and a peer that keeps sending
+// never holds it: while a peer streams 2 MB of comment lines (and reads its
+// answers), no call lasts anywhere near the seconds one lasted when it read
+// for as long as bytes came.
+TEST(TclHandler, OnePollServesABoundedTurn) {
+  // Far above what one block and one command take, on a loaded machine too.
+  const auto kLongestPoll = std::chrono::milliseconds(500);
+  Loopback lb;
+  int client = lb.connect();
+  EXPECT_EQ(lb.exchange(client, ""), "> ");
+  ASSERT_EQ(send(client, "set a 1\nset b 2\n", 16, MSG_NOSIGNAL), 16);
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (lb.sh.eval("info exists a") == 0 && lb.sh.result == "0" && std::chrono::steady_clock::now() < end) {
+    if (!lb.sh.handler->poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(lb.sh.eval("list [info exists a] [info exists b]"), 0);
+  EXPECT_EQ(lb.sh.result, "1 0");
+  const std::string both = "ok\n1\n1\n> ok\n1\n2\n> ";
+  std::string answers;
+  while (answers.size() < both.size() && !testing::Test::HasFailure()) answers += lb.exchange(client, "");
+  EXPECT_EQ(answers, both);
+
+  const std::string comment = "# " + std::string(61, 'c') + "\n";
+  const int lines = (2 << 20) / int(comment.size());
+  std::string stream;
+  for (int i = 0; i < lines; ++i) stream += comment;
+  std::atomic<bool> answered{false};
+  std::thread reader([&] {
+    // One prompt for each line.
+    int prompts = 0;
+    std::string tail;
+    char buf[65536];
+    while (prompts < lines) {
+      ssize_t n = recv(client, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      tail.append(buf, size_t(n));
+      for (size_t at = 0; (at = tail.find("> ", at)) != std::string::npos; at += 2) ++prompts;
+      tail.erase(0, tail.size() - 1);
+    }
+    answered = prompts == lines;
+  });
+  std::thread sender([&] {
+    for (size_t at = 0; at < stream.size();) {
+      ssize_t n = send(client, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      at += size_t(n);
+    }
+  });
+  auto longest = std::chrono::steady_clock::duration::zero();
+  long calls = 0;
+  const auto streamEnd = std::chrono::steady_clock::now() + kPatience;
+  while (!answered && std::chrono::steady_clock::now() < streamEnd) {
+    const auto start = std::chrono::steady_clock::now();
+    lb.sh.handler->poll();
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    ++calls;
+  }
+  sender.join();
+  shutdown(client, SHUT_RDWR);
+  reader.join();
+  EXPECT_TRUE(answered);
+  EXPECT_GE(calls, lines);
+  EXPECT_LT(longest, kLongestPoll) << std::chrono::duration<double>(longest).count() << " s";
+  lb.hangUp(client);
 }

@@ -186,8 +186,11 @@ TEST(TclSocketServer, CutsLinesAndServesOneConnectionAtATime) {
 // longer than the limit, then its end is told; the next line is whole again.
 TEST(TclSocketServer, LinesPastTheLimitGoOnInPieces) {
   Recorder server;
+  // In blocks of many sizes, as the connection may bring them.
   auto feed = [&](const std::string& bytes) {
-    for (char c : bytes) server.receiveByte(static_cast<unsigned char>(c));
+    static const size_t sizes[] = {1, 7, 4096, 65536, 3};
+    for (size_t at = 0, i = 0; at < bytes.size(); ++i)
+      at += server.receive(bytes.data() + at, std::min(sizes[i % 5], bytes.size() - at));
   };
   const size_t limit = size_t(TclInterp::kMaxCommandLength);
   feed(std::string(limit, 'a') + "\r\n");  // a carriage return is no byte of the line
@@ -203,6 +206,34 @@ TEST(TclSocketServer, LinesPastTheLimitGoOnInPieces) {
   EXPECT_EQ(server.longLine.substr(limit, 3), "c{}");
   EXPECT_EQ(server.longLine.back(), 'e');
   EXPECT_LE(server.largestPiece, limit);
+}
+
+// What a client sent after its last line end goes with it: the next client's
+// first line starts empty, also after a line too long to hold whole.
+TEST(TclSocketServer, ALineLeftOpenGoesWithItsConnection) {
+  Recorder server;
+  server.setPort(PortHolder().port);
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  const std::string open[] = {"par", std::string(size_t(TclInterp::kMaxCommandLength) + 10, 'p')};
+  for (const std::string& bytes : open) {
+    server.events.clear();
+    int first = connectTcp(server.port());
+    ASSERT_TRUE(pollUntil(server, [&] { return server.hasConnection(); }));
+    std::thread sender([&] {
+      sendText(first, bytes);
+      close(first);
+    });
+    EXPECT_TRUE(pollUntil(server, [&] { return !server.hasConnection(); }));
+    sender.join();
+    int second = connectTcp(server.port());
+    sendText(second, "tial\n");
+    ASSERT_TRUE(pollUntil(server, [&] { return server.events.size() >= 4; }));
+    EXPECT_EQ(server.events, (std::vector<std::string>{"opened", "closed", "opened", "line tial"}));
+    close(second);
+    ASSERT_TRUE(pollUntil(server, [&] { return !server.hasConnection(); }));
+  }
 }
 
 TEST(TclSocketServer, PollRefusesToRunInsideItself) {
