@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ constexpr int kLastPort = 65535;
 constexpr size_t kLinePiece = 1 << 16;
 // The most read from the connection at once.
 constexpr size_t kBlock = 1 << 16;
+// How long a write waits for a peer that takes none of its bytes.
+constexpr int kWriteStallMs = TclSocketServer::kWriteStallSeconds * 1000;
 
 // Commands run programs; their children never inherit the command sockets.
 void keepFromChildren(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
@@ -229,7 +232,20 @@ void TclSocketServer::write(const char* text) {
   if (connection_ < 0 || !text) return;
   size_t n = strlen(text);
   while (n > 0) {
-    ssize_t w = send(connection_, text, n, MSG_NOSIGNAL);
+    ssize_t w = send(connection_, text, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The peer's side is full: wait for it to take some, but not for ever.
+      pollfd p = {connection_, POLLOUT, 0};
+      int ready;
+      do {
+        ready = ::poll(&p, 1, kWriteStallMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0) continue;
+      std::cerr << "Closed the Tcl command connection: the peer took no output for " << kWriteStallSeconds
+                << " seconds.\n";
+      peerClosed();
+      return;
+    }
     if (w < 0) {
       if (errno == EINTR) continue;
       peerClosed();  // the peer is gone

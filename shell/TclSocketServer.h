@@ -14,8 +14,9 @@
 // (TclLineSocketServer::endTurn) ends the call.
 // Every line received is evaluated as Tcl, so the server only ever binds the
 // loopback address, and on a socket file it accepts only peers that run as the
-// same user. Writing never raises SIGPIPE; a write to a peer that has gone
-// closes the connection. Nothing here opens a listener by itself.
+// same user. Writing never raises SIGPIPE; a write to a peer that has gone,
+// or that takes none of the bytes for kWriteStallSeconds, closes the
+// connection. Nothing here opens a listener by itself.
 
 #include <cstddef>
 #include <string>
@@ -27,6 +28,8 @@ class TclSocketServer {
 public:
   // Directory of the socket files.
   static constexpr const char* kSocketDir = "/tmp/.torvastudios_sockets";
+  // The longest a write waits for the peer to take any of its bytes.
+  static constexpr int kWriteStallSeconds = 5;
 
   TclSocketServer() = default;
   TclSocketServer(const TclSocketServer&) = delete;
@@ -55,6 +58,8 @@ public:
   // once. Does nothing when called from inside itself.
   bool poll();
   // Writes the whole text to the open connection; does nothing without one.
+  // A peer that takes none of it for kWriteStallSeconds is closed, with a
+  // line on standard error, and the rest of the text is dropped.
   void write(const char* text);
   // Shuts down the reading side of the connection and closes it; what it
   // sent and was not yet handed on is dropped.

@@ -431,3 +431,31 @@ TEST(TclHandler, OnePollServesABoundedTurn) {
   EXPECT_LT(longest, kLongestPoll) << std::chrono::duration<double>(longest).count() << " s";
   lb.hangUp(client);
 }
+
+// A peer that sends commands and never reads their answers cannot hold the
+// caller: once its side is full, the write gives up after the stall limit and
+// the connection is closed; the next client is served as usual.
+TEST(TclHandler, APeerThatReadsNothingIsDroppedAfterTheStallLimit) {
+  Loopback lb;
+  int client = lb.connect();
+  EXPECT_EQ(lb.exchange(client, ""), "> ");
+  // A result of 64 MB fills any socket buffer.
+  const std::string command = "string repeat x 67108864\n";
+  ASSERT_EQ(send(client, command.data(), command.size(), MSG_NOSIGNAL), ssize_t(command.size()));
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + kPatience;
+  while (lb.sh.handler->hasConnection() && std::chrono::steady_clock::now() < end) {
+    if (!lb.sh.handler->poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(lb.sh.handler->hasConnection());
+  EXPECT_GE(took, double(TclSocketServer::kWriteStallSeconds));
+  EXPECT_NE(said.find("the peer took no output for 5 seconds"), std::string::npos) << said;
+  close(client);
+  int next = lb.connect();
+  EXPECT_EQ(lb.exchange(next, ""), "> ");
+  EXPECT_EQ(lb.exchange(next, "set n 1\n"), "ok\n1\n1\n> ");
+  lb.hangUp(next);
+}
