@@ -481,6 +481,16 @@ KtStr KwBoxText(const KtStr& message, int columns) {
   return text;
 }
 
+KtStr KwBoxLines(const KtStr& text, int lines) {
+  if (text.isNull() || lines < 3) return text;
+  std::vector<int> ends;  // the line ends
+  for (int i = 0; i < text.length(); ++i)
+    if (text[i] == '\n') ends.push_back(i);
+  if (int(ends.size()) < lines) return text;
+  int head = lines / 2, tail = lines - head - 1;
+  return text.left(ends[size_t(head - 1)] + 1) + "..." + text.from(ends[ends.size() - size_t(tail)]);
+}
+
 int KwQuestionBox::ask(Widget parent, const char* message, const char* okLabel, const char* cancelLabel,
                        const char* thirdLabel) {
   BoxState* state = new BoxState;

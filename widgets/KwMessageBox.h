@@ -31,6 +31,10 @@
 const int kKwBoxWordLines = 4;
 const int kKwBoxColumns = 50;
 KtStr KwBoxText(const KtStr& message, int columns = kKwBoxColumns);
+// The text cut to at most `lines` lines (3 or more): a longer one keeps its
+// first lines / 2 lines and its last ones around a line "...". For boxes
+// whose text cannot scroll, such as the working dialog's.
+KtStr KwBoxLines(const KtStr& text, int lines);
 
 class KwQuestionBox {
 public:
