@@ -8,6 +8,8 @@
 #include <Xm/ToggleB.h>
 #include <Xm/XmP.h>
 
+#include <algorithm>
+
 #include "base/KtDirHistLib.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
@@ -66,6 +68,8 @@ int preferredWidth(Widget w) {
 
 // The gap between "Files" and "Show Hidden", and before "Sort By:".
 constexpr int kTitleGap = 10;
+// The gaps around the directory pattern in the directory list's title row.
+constexpr int kDirsGap = 5;
 
 KtStr trimmedLeft(KtStr text) {
   if (text.isNull()) return KtStr("");
@@ -183,8 +187,8 @@ void KwFSDialog::createContents(Widget area) {
   args.add(XmNshadowThickness, KwShadowThickness());
   args.add(XmNhighlightThickness, KwHighlightThickness());
   args.add(XmNeditable, True);
-  args.attachWidget("L", dirList_.titleLabel(), 5);
-  args.attachWidget("R", newDirButton_, 5);
+  args.attachWidget("L", dirList_.titleLabel(), kDirsGap);
+  args.attachWidget("R", newDirButton_, kDirsGap);
   args.attachForm("T");
   dirsText_ = KwCreateManagedWidgetFromList(XmCreateTextField, dirTitle, "dirsText", args);
   KwTextFieldSetString(dirsText_, "*");
@@ -229,7 +233,8 @@ void KwFSDialog::createContents(Widget area) {
   showHiddenToggle_ = makeTitleToggle(fileTitle, "showHiddenToggle", "Show Hidden", false, args);
   addCallback(showHiddenToggle_, XmNvalueChangedCallback, &KwFSDialog::showHiddenChanged, nullptr);
   // The sash stops where the title row would no longer fit in one line: the
-  // natural widths, with gaps after "Files" and before "Sort By:".
+  // natural widths, with gaps after "Files" and before "Sort By:" (the
+  // minimums are set again with the lists' frames once shown).
   int files = 0, hidden = 0, sortBy = 0;
   titleRowWidths(&files, &hidden, &sortBy);
   panes_.rightMinimum = files + kTitleGap + hidden + kTitleGap + sortBy;
@@ -299,16 +304,19 @@ void KwFSDialog::fitTitleRow() {
 }
 
 void KwFSDialog::setMinimumSize() {
-  Widget shell = XtParent(widget());
-  if (!XtIsWMShell(shell)) return;
   Widget fileRow = XtParent(fileList_.titleLabel());
-  Widget dirRow = XtParent(dirList_.titleLabel());
   // The lists' frames around their title rows, the same on both sides.
-  int frame = XtWidth(panes_.rightForm) - XtWidth(fileRow);
+  int frame = std::max(0, XtWidth(panes_.rightForm) - XtWidth(fileRow));
   int files = 0, hidden = 0, sortBy = 0;
   titleRowWidths(&files, &hidden, &sortBy);
-  int width = XtWidth(shell) - XtWidth(panes_.form) + preferredWidth(dirRow) + frame + KwPanedForm::kSashWidth +
-              files + kTitleGap + hidden + kTitleGap + sortBy + frame;
+  panes_.leftMinimum = preferredWidth(dirList_.titleLabel()) + kDirsGap + preferredWidth(dirsText_) + kDirsGap +
+                       preferredWidth(newDirButton_) + frame;
+  panes_.rightMinimum = files + kTitleGap + hidden + kTitleGap + sortBy + frame;
+  panes_.rightLeast = files + kTitleGap + hidden + frame;
+  Widget shell = XtParent(widget());
+  if (!XtIsWMShell(shell)) return;
+  int width = XtWidth(shell) - XtWidth(panes_.form) + panes_.leftMinimum + KwPanedForm::kSashWidth +
+              panes_.rightMinimum;
   // Below the rows, room for a few lines of the lists.
   Position rowY = 0, panesY = 0, x = 0;
   XtTranslateCoords(fileRow, 0, 0, &x, &rowY);
@@ -331,10 +339,10 @@ void KwFSDialog::show() {
   XmToggleButtonSetState(sortByTimeToggle_, sortMode_ == 2, False);
   reloadHistory();
   KwDialogBase::show();
-  // Shown, the panes keep the file list's title row whole.
+  // Shown, the panes keep the lists' title rows whole.
   if (created()) {
-    panes_.layout(false, 0);
     setMinimumSize();
+    panes_.layout(false, 0);
   }
   if (selectionPath_.isNull()) {
     if (currentDir_.isNull()) currentDir_ = defaultDirectory();

@@ -188,7 +188,10 @@ private:
   void titleRowWidths(int* files, int* showHidden, int* sortBy) const;
   // Puts the file list's title row on as many lines as its width needs.
   void fitTitleRow();
-  // The shell's minimum size: both title rows in one line, and a few lines of the lists.
+  // The panes' minimums (the directory list's title row whole in one line;
+  // the file list's in one line while the directory list can give width, in
+  // two before it closes) and the shell's minimum size: both title rows in
+  // one line, and a few lines of the lists.
   void setMinimumSize();
   static void panesLaidOut(KwPanedForm*, void* dialog);
 

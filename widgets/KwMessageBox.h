@@ -3,7 +3,13 @@
 // Motif message dialog under the parent (a gadget's nearest widget ancestor),
 // waits in a nested event loop (KwWaitForFlag) until a button is pressed,
 // destroys the box and returns the answer. Texts are laid out by KwBoxText at
-// 50 columns.
+// 50 columns. A text that would make the box taller than four fifths of the
+// screen scrolls instead, in a read-only text beside the box's symbol, with
+// as many rows as keep the box within that height; the default button has the
+// focus, and Return in the text answers like it too. Button and toggle labels
+// show on one line of at most 50 characters, longer ones keeping both ends,
+// and button labels shorter still while the box would be wider than nine
+// tenths of the screen.
 // Every box keeps its own answer and show-again toggle, so a box opened by a
 // callback inside another box's wait neither ends nor changes the outer one.
 // Closing a box through the window manager answers like its third button when
@@ -25,6 +31,10 @@
 const int kKwBoxWordLines = 4;
 const int kKwBoxColumns = 50;
 KtStr KwBoxText(const KtStr& message, int columns = kKwBoxColumns);
+// The text cut to at most `lines` lines (3 or more): a longer one keeps its
+// first lines / 2 lines and its last ones around a line "...". For boxes
+// whose text cannot scroll, such as the working dialog's.
+KtStr KwBoxLines(const KtStr& text, int lines);
 
 class KwQuestionBox {
 public:

@@ -123,10 +123,23 @@ void KwPanedForm::placePanes(bool fromDrag, int newLeftWidth) {
     place(leftForm, 0, W, H);
     return;
   }
-  // The right pane keeps its minimum while the left one has width to give,
-  // once shown: the sizes negotiated before are passing ones.
-  int minimum = XtWindow(form) ? rightMinimum : 0;
-  if (L > W - kSashWidth - minimum) L = std::max(0, W - kSashWidth - minimum);
+  // The minimums hold once shown: the sizes negotiated before are passing ones.
+  bool shown = XtWindow(form) != None;
+  if (shown && (fromDrag || keepLeftWidth != 0)) {
+    if (fromDrag && L > 0 && L < leftMinimum) L = 2 * L < leftMinimum ? 0 : leftMinimum;
+    if (!fromDrag) {
+      if (leftWanted < 0) leftWanted = L;
+      L = leftWanted;
+    }
+    int room = W - kSashWidth;
+    L = std::min(L, std::max(room - rightMinimum, leftMinimum));
+    L = std::min(L, room - rightLeast);
+    if (L < leftMinimum || L < 0) L = 0;
+    if (fromDrag) leftWanted = L;
+  } else {
+    int minimum = shown ? rightMinimum : 0;
+    if (L > W - kSashWidth - minimum) L = std::max(0, W - kSashWidth - minimum);
+  }
   if (W <= L + kSashWidth) {
     place(leftForm, 0, W < kSashWidth ? 0 : W - kSashWidth, H);
     place(sash, W - kSashWidth, kSashWidth, H);
@@ -140,13 +153,14 @@ void KwPanedForm::placePanes(bool fromDrag, int newLeftWidth) {
       left = 0;
       right = R + L + D;
     }
+    int minimum = shown ? rightMinimum : 0;
+    if (right < minimum && left > 0) {
+      int shift = std::min(minimum - right, left);
+      left -= shift;
+      right += shift;
+    }
   } else {
     right = R + D;
-  }
-  if (right < minimum && left > 0) {
-    int shift = std::min(minimum - right, left);
-    left -= shift;
-    right += shift;
   }
   place(leftForm, 0, left, H);
   place(sash, left, kSashWidth, H);
@@ -223,7 +237,10 @@ void KwPanedForm::endDrag(int rootX, bool placeIt) {
   dragging = 0;
   if (!placeIt) return;
   int W = widthOf(form);
-  int left = widthOf(leftForm) + (rootX - dragStartX);
+  // The sash stands at the left pane's width: a closed pane's window is still 1 wide.
+  Position sashX = 0;
+  XtVaGetValues(sash, XmNx, &sashX, static_cast<void*>(nullptr));
+  int left = sashX + (rootX - dragStartX);
   if (left > W - kSashWidth) left = W - kSashWidth;
   if (left < 0) left = 0;
   layout(true, left);

@@ -3,9 +3,15 @@
 // vertical sash between them. Either pane can be hidden; the other then fills
 // the whole width. Button 1 on the sash drags it while an XOR line shows the
 // new position; on release the left pane takes the new width. On resizes the
-// right pane takes the change, or the left one with keepLeftWidth 0. Neither
-// a drag nor a resize makes the right pane narrower than rightMinimum while
-// the left pane has width to give: the sash stops there.
+// right pane takes the change, or the left one with keepLeftWidth 0.
+// Once shown, the panes keep their minimums: neither a drag nor a resize
+// makes the right pane narrower than rightMinimum while the left pane has
+// width above leftMinimum to give (the sash stops there), nor narrower than
+// rightLeast while the left pane is open; a left pane that cannot have
+// leftMinimum closes (width 0), and a drag that ends inside it closes it or
+// opens it to leftMinimum, whichever is nearer. With keepLeftWidth 1 the left
+// pane's width is the one it was shown with or dragged to (leftWanted): a
+// resize gives it that width again as soon as the minimums allow.
 // The owner builds its contents in leftForm and rightForm and sets the flags;
 // after changing a hidden flag it calls layout. laidOutProc, when set, is
 // called with clientData after every layout that placed a pane, so the owner
@@ -46,7 +52,10 @@ public:
   int dragStartX = 0;
   int lineX = -1;
   int keepLeftWidth = 1;
+  int leftMinimum = 0;
   int rightMinimum = 0;
+  int rightLeast = 0;
+  int leftWanted = -1;  // -1: the width of the first layout once shown
   void (*laidOutProc)(KwPanedForm* panes, void* clientData) = nullptr;
   void* clientData = nullptr;
 

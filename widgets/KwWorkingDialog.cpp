@@ -17,7 +17,10 @@
 
 namespace {
 
-KtStr wrapped(const KtStr& message) { return KwBoxText(message); }
+// The message cannot scroll: a working dialog shows at most this many lines of it.
+constexpr int kMessageLines = 12;
+
+KtStr wrapped(const KtStr& message) { return KwBoxLines(KwBoxText(message), kMessageLines); }
 
 }  // namespace
 

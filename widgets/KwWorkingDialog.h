@@ -33,7 +33,8 @@ public:
   bool isShown() const;
   void setTitle(const KtStr& title);
   // A text equal to the stored one changes and redraws nothing; otherwise the
-  // box shows it laid out at 50 columns (KwBoxText), as create does.
+  // box shows it laid out at 50 columns (KwBoxText), as create does, in at
+  // most 12 lines: a longer one keeps its ends around a line "..." (KwBoxLines).
   void setMessage(const KtStr& message);
   // Clamped to 0..100; the bar is redrawn when the box is shown.
   void setProgress(float percent);

@@ -656,6 +656,98 @@ TEST(KwFSDialog, NarrowDialogKeepsFilesAndShowHiddenWhole) {
   EXPECT_TRUE(buttonsPixels() == buttonsBefore);
 }
 
+// The directory list's title row, "Dirs", the directory pattern and "New",
+// under real resizes of the shell's window (xdotool) and drags of the sash:
+// whole at every width from the shell's minimum down to where the file list's
+// row would have to take three lines (the parts at their natural widths,
+// shown inside every ancestor, drawn with the ink they had); narrower, the
+// directory pane closes rather than cut them. Widened again, to the first
+// width or past the screen, the pane gets its first width back; closed by a
+// drag, a drag opens it again.
+TEST(KwFSDialog, DirsColumnStaysWholeAndGetsItsWidthBack) {
+  ZTCL_WIDGET_SHELL(shell);
+  ZTCL_REQUIRE_XDOTOOL();
+  Tree tree;
+  KwFSDialog dialog;
+  dialog.setDirectory(tree.path().c_str(), false);
+  onScreen(dialog, shell.shell(), "fs");
+  Display* display = XtDisplay(shell.shell());
+  Widget top = XtParent(dialog.widget());
+  KwPanedForm& panes = dialog.panedForm();
+  Widget dirs = dialog.dirList().titleLabel(), pattern = dialog.dirsText(), create = dialog.newDirButton();
+  auto leftWidth = [&] { return rectOf(panes.leftForm).width; };
+  // A closed pane: the sash at the form's left end (the pane's window is still 1 wide, under the sash).
+  auto closed = [&] { return rectOf(panes.sash).x == rectOf(panes.form).x && leftWidth() <= 1; };
+  auto whole = [&](Widget w) { return shownOf(w) == rectOf(w) && rectOf(w).width >= naturalWidth(w); };
+  // The ink of "Dirs" and "New", and the pattern field's look left of its right end.
+  std::vector<int> dirsInk, createInk;
+  auto sameInk = [&] { return inkOf(dirs) == dirsInk && inkOf(create) == createInk; };
+  widgettest::runUntil(shell.app(), [&] {
+    return XtIsRealized(top) && rectOf(top).width == kWide && !inkOf(create).empty();
+  });
+  dirsInk = inkOf(dirs);
+  createInk = inkOf(create);
+  const int first = leftWidth();
+  ASSERT_GT(dirsInk.size(), 10u);
+  ASSERT_GT(createInk.size(), 10u);
+  ASSERT_GE(first, panes.leftMinimum);
+  XSizeHints hints = {};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, XtWindow(top), &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  // The pane's minimum is the row at its natural widths.
+  EXPECT_EQ(panes.leftMinimum, naturalWidth(dirs) + 5 + naturalWidth(pattern) + 5 + naturalWidth(create));
+
+  auto resize = [&](int width) {
+    EXPECT_TRUE(listtest::xdotool(shell.app(), display,
+                                  {"windowsize", listtest::windowOf(top), std::to_string(width), std::to_string(kTall)}));
+    widgettest::runUntil(shell.app(), [&] { return rectOf(top).width == width; });
+    EXPECT_EQ(rectOf(top).width, width);
+  };
+  // Whole, or the pane closed where the minimums leave it no room.
+  const int least = panes.leftMinimum + KwPanedForm::kSashWidth + panes.rightLeast;
+  for (int width : {hints.min_width, 500, 450, 400, 350, 300, 250, 200}) {
+    resize(width);
+    int room = rectOf(panes.form).width;
+    if (width >= hints.min_width || room >= least) {
+      widgettest::runUntil(shell.app(), sameInk);
+      EXPECT_TRUE(sameInk()) << width;
+      for (Widget w : {dirs, pattern, create}) EXPECT_TRUE(whole(w)) << width << " " << XtName(w);
+      EXPECT_GE(leftWidth(), panes.leftMinimum) << width;
+    } else {
+      EXPECT_TRUE(closed()) << width;
+    }
+  }
+  for (int width : {kWide, 1000, kWide}) {
+    resize(width);
+    EXPECT_EQ(leftWidth(), first) << width;
+  }
+  widgettest::runUntil(shell.app(), sameInk);
+  EXPECT_TRUE(sameInk());
+
+  // The sash dragged to the far left closes the pane; dragged right by the
+  // pane's first width, it opens it to that width again.
+  auto drag = [&](int by) {
+    Position x = 0, y = 0;
+    XtTranslateCoords(panes.sash, 4, 100, &x, &y);
+    EXPECT_TRUE(listtest::xdotool(shell.app(), display,
+                                  {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mousemove",
+                                   std::to_string(std::max(0, x + by)), std::to_string(y), "mouseup", "1"}));
+  };
+  drag(-1000);
+  widgettest::runUntil(shell.app(), closed);
+  EXPECT_TRUE(closed());
+  resize(500);
+  resize(kWide);
+  EXPECT_TRUE(closed());
+  drag(first);
+  widgettest::runUntil(shell.app(), [&] { return leftWidth() == first; });
+  EXPECT_EQ(leftWidth(), first);
+  widgettest::runUntil(shell.app(), sameInk);
+  EXPECT_TRUE(sameInk());
+  for (Widget w : {dirs, pattern, create}) EXPECT_TRUE(whole(w)) << XtName(w);
+}
+
 // A question asked while the dialog first shows at its natural size (the
 // directory of its selection is missing) leaves the title row in one line,
 // whole: the widths passed through before the row has a window do not count.

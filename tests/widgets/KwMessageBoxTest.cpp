@@ -1,6 +1,7 @@
 #include "tests/widgets/WidgetTestSupport.h"
 
 #include <Xm/ToggleB.h>
+#include <Xm/XmP.h>
 
 #include <memory>
 #include <string>
@@ -144,4 +145,56 @@ TEST(KwMessageBox, BoxOpenedInsideAnotherWaitKeepsItsOwnAnswer) {
   EXPECT_EQ(KwQuestionBox::askYesNo(shell.shell(), "Outer?"), 1);
   EXPECT_TRUE(innerShown);
   EXPECT_TRUE(answerOuter && answerOuter->done());
+}
+
+// A text far taller than the screen scrolls in the box, and a toggle under it
+// keeps working: the box, shown, is within four fifths of the screen's height
+// and holds the toggle inside its bounds.
+TEST(KwMessageBox, LongTextScrollsAboveTheToggle) {
+  ZTCL_WIDGET_SHELL(shell);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "The take could not be saved. ";
+  const int limit = HeightOfScreen(XtScreen(shell.shell())) * 4 / 5;
+  struct Seen {
+    int height = 0;
+    bool scrolled = false, toggleInside = false, wasSet = false;
+  };
+  auto look = [&](Widget box, const char* toggleName, Seen& seen) {
+    widgettest::runUntil(shell.app(), [&] { return XtIsRealized(box) && XtHeight(XtParent(box)) > 1; });
+    seen.height = XtHeight(XtParent(box));
+    Widget text = XtNameToWidget(box, "*messageText");
+    seen.scrolled = text && XtIsManaged(text) && messageOf(box).empty();
+    Widget toggle = XtNameToWidget(box, toggleName);
+    Position x = 0, y = 0, boxX = 0, boxY = 0;
+    XtTranslateCoords(toggle, 0, 0, &x, &y);
+    XtTranslateCoords(box, 0, 0, &boxX, &boxY);
+    seen.toggleInside = XtIsManaged(toggle) && y >= boxY && y + XtHeight(toggle) <= boxY + XtHeight(box);
+  };
+
+  Seen warning;
+  bool showAgain = true;
+  BoxDriver warn(shell.shell(), "warningMessageBox", [&](Widget box) {
+    look(box, "*showAgainToggle", warning);
+    warning.wasSet = clearToggleAndPress(box, "*showAgainToggle", XmDIALOG_OK_BUTTON);
+  });
+  KwMessageBox::showWarning(shell.shell(), text.c_str(), &showAgain);
+  EXPECT_TRUE(warning.scrolled);
+  EXPECT_GT(warning.height, limit / 2);
+  EXPECT_LE(warning.height, limit);
+  EXPECT_TRUE(warning.toggleInside);
+  EXPECT_TRUE(warning.wasSet);
+  EXPECT_FALSE(showAgain);
+
+  Seen question;
+  int state = 1;
+  BoxDriver ask(shell.shell(), "questionMessageBox", [&](Widget box) {
+    look(box, "*toggleBtn", question);
+    question.wasSet = clearToggleAndPress(box, "*toggleBtn", XmDIALOG_OK_BUTTON);
+  });
+  EXPECT_EQ(KwQuestionBox::askWithToggle(shell.shell(), text.c_str(), "Remember", &state, "Yes", "No"), 1);
+  EXPECT_TRUE(question.scrolled);
+  EXPECT_LE(question.height, limit);
+  EXPECT_TRUE(question.toggleInside);
+  EXPECT_TRUE(question.wasSet);
+  EXPECT_EQ(state, 0);
 }

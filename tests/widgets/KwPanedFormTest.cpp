@@ -145,6 +145,41 @@ TEST(KwPanedForm, TheRightPaneKeepsItsMinimumWhileTheLeftHasWidthToGive) {
   }
 }
 
+// With a left minimum, the right pane gives up its minimum before the left
+// pane goes below its own, and down to rightLeast; then the left pane closes.
+// Widened, the left pane gets its width back. A drag that ends inside the left
+// minimum opens the pane to it or closes it, whichever is nearer.
+TEST(KwPanedForm, TheLeftPaneKeepsItsMinimumOrClosesAndComesBack) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwPanedForm panes;
+  panes.leftMinimum = 60;
+  panes.rightMinimum = 120;
+  panes.rightLeast = 80;
+  makePanes(shell, panes, 1);
+  struct Case {
+    int width, left;
+  } cases[] = {{300, 100}, {250, 100}, {200, 71}, {160, 60}, {140, 0}, {160, 60}, {400, 100}};
+  for (const Case& c : cases) {
+    XtResizeWidget(panes.form, Dimension(c.width), 100, 0);
+    EXPECT_EQ(paneX(panes.sash), c.left) << c.width;
+    EXPECT_EQ(paneX(panes.rightForm), c.left + KwPanedForm::kSashWidth) << c.width;
+    EXPECT_EQ(paneWidth(panes.rightForm), c.width - c.left - KwPanedForm::kSashWidth) << c.width;
+  }
+  struct Drag {
+    int by, left;
+  } drags[] = {{-70, 60}, {-31, 0}, {29, 0}, {30, 60}, {100, 160}};
+  for (const Drag& d : drags) {
+    int x = sashRootX(panes);
+    sashEvent(panes, ButtonPress, x, 0);
+    sashEvent(panes, ButtonRelease, x + d.by, 0);
+    EXPECT_EQ(paneX(panes.sash), d.left) << d.by;
+  }
+  // The dragged width is the one a resize gives back.
+  XtResizeWidget(panes.form, 200, 100, 0);
+  XtResizeWidget(panes.form, 400, 100, 0);
+  EXPECT_EQ(paneX(panes.sash), 160);
+}
+
 TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {
   ZTCL_WIDGET_SHELL(shell);
   KwPanedForm panes;

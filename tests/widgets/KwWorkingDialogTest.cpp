@@ -3,8 +3,13 @@
 #include <Xm/MessageB.h>
 
 #include <X11/Xutil.h>
+#include <Xm/XmP.h>
+
+#include <algorithm>
+#include <string>
 
 #include "base/KtMessageStack.h"
+#include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwWorkingDialog.h"
 
@@ -94,6 +99,31 @@ TEST(KwWorkingDialog, SetMessageRedrawsOnlyForANewText) {
   // A second show on a shown box returns at once.
   dialog.show();
   EXPECT_TRUE(dialog.isShown());
+}
+
+// A message of 2,000 words shows its first and last lines around "..." in
+// twelve lines, and the box stays well within the screen.
+TEST(KwWorkingDialog, LongMessageKeepsItsEndsInTwelveLines) {
+  ZTCL_WIDGET_SHELL(shell);
+  std::string message;
+  for (int i = 0; i < 2000; ++i) message += "word" + std::to_string(i) + " ";
+  message += "end.";
+  KwWorkingDialog dialog;
+  dialog.setMessage(message.c_str());
+  dialog.create(shell.shell(), "working");
+  const std::string shown = widgettest::messageOf(dialog.widget());
+  const std::string all = KwBoxText(message.c_str()).chars();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 11);
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), all.substr(0, all.find('\n')));
+  EXPECT_EQ(shown.substr(shown.rfind('\n')), all.substr(all.rfind('\n')));
+  EXPECT_NE(shown.find("\n...\n"), std::string::npos);
+  dialog.show();
+  runUntil(shell.app(), [&] { return viewable(dialog.widget()); });
+  EXPECT_LE(XtHeight(XtParent(dialog.widget())), HeightOfScreen(XtScreen(shell.shell())) * 4 / 5);
+
+  // Short texts stay whole.
+  EXPECT_EQ(KwBoxLines("a\nb\nc", 3).chars(), std::string("a\nb\nc"));
+  EXPECT_EQ(KwBoxLines("a\nb\nc\nd\ne", 4).chars(), std::string("a\nb\n...\ne"));
 }
 
 TEST(KwWorkingDialog, CloseRunsCancelOrOkWithoutTheCancelButton) {
