@@ -87,7 +87,7 @@ TEST(KaVar, ReadChecksTheIdAndKeepsTheValueOnFailure) {
   EXPECT_EQ(takeMessages(), "Invalid id for system variable 2.");
   EXPECT_FALSE(v.read(in, 3, 5));
   EXPECT_EQ(v.value, 0.75f);
-  EXPECT_EQ(takeMessages(), "Error reading file");
+  EXPECT_EQ(takeMessages(), "Value \"x\" of system variable 3 in frame 5 is not a number.");
 
   std::ostringstream bad;
   bad.setstate(std::ios::badbit);
