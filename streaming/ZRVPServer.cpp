@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 // ---- visitors ----
 
@@ -99,7 +100,7 @@ bool ZRVPServer::openListener(unsigned port) {
   const char* value = getenv(kListenVariable);
   if (value && *value && inet_pton(AF_INET, value, &address) != 1) {
     KtStr why;
-    why.sprintf("Invalid listen address '%s' in %s", value, kListenVariable);
+    why.sprintf("Invalid listen address '%s' in %s", KtQuoteForMessage(value).chars(), kListenVariable);
     onError(why);
     return false;
   }

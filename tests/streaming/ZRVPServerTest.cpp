@@ -807,6 +807,7 @@ TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
       {"localhost", nullptr, "Invalid listen address 'localhost' in ZTCL_ZRVP_LISTEN"},
       {"127.1", nullptr, "Invalid listen address '127.1' in ZTCL_ZRVP_LISTEN"},
       {"::1", nullptr, "Invalid listen address '::1' in ZTCL_ZRVP_LISTEN"},
+      {"127.0.0.1\x1b[2J", nullptr, "Invalid listen address '127.0.0.1\\x1b[2J' in ZTCL_ZRVP_LISTEN"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value ? row.value : "unset");
