@@ -144,42 +144,110 @@ int KtStr::compareLocale(const KtStr& other) const {
 
 // ---- quoting in messages ----
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two or more bytes at s (n
+// bytes left), or 0: overlong forms, surrogates and values past U+10FFFF are
+// not well-formed.
+int utf8SequenceLength(const unsigned char* s, size_t n) {
+  unsigned char c = s[0];
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n < size_t(length) || s[1] < low || s[1] > high) return 0;
+  for (int i = 2; i < length; ++i)
+    if ((s[i] & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+// The bytes of the character at s: a well-formed UTF-8 sequence, else one byte.
+int characterLength(const unsigned char* s, size_t n) {
+  int length = s[0] < 0x80 ? 1 : utf8SequenceLength(s, n);
+  return length > 0 ? length : 1;
+}
+
+}  // namespace
+
 KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks) {
   if (text.isNull()) return text;
   if (text.length() <= kKtMessageQuoteLength) return KtEscapeForMessage(text, keepLineBreaks);
-  int n = kKtMessageQuoteLength;
-  // Back up over continuation bytes to the start of the character that is cut.
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return KtEscapeForMessage(text.left(n), keepLineBreaks) + "...";
+  // The whole characters that fit: a cut never splits a UTF-8 sequence, and
+  // the escapes come after it, so none is split either.
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.chars());
+  size_t n = size_t(text.length());
+  size_t kept = 0;
+  for (;;) {
+    size_t next = kept + size_t(characterLength(s + kept, n - kept));
+    if (next > size_t(kKtMessageQuoteLength)) break;
+    kept = next;
+  }
+  return KtEscapeForMessage(text.left(int(kept)), keepLineBreaks) + "...";
 }
 
 KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks) {
   if (text.isNull()) return KtStr("");
-  const char* s = text.chars();
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.chars());
   size_t n = size_t(text.length());
-  auto isControl = [keepLineBreaks](unsigned char c) {
-    return (c < 0x20 && !(keepLineBreaks && c == '\n')) || c == 0x7f;
+  // Whether the byte at i begins something that is written as an escape.
+  auto escaped = [&](size_t i) {
+    unsigned char c = s[i];
+    if (c < 0x20) return !(keepLineBreaks && c == '\n');
+    if (c == 0x7f || c == '\\') return true;
+    if (c < 0x80) return false;
+    // A C1 control: in UTF-8 (C2 80 to C2 9F), or a byte of 0x80 to 0x9F that
+    // belongs to no well-formed sequence.
+    if (c == 0xC2 && i + 1 < n && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) return true;
+    return c <= 0x9F;
   };
   size_t i = 0;
-  while (i < n && !isControl(static_cast<unsigned char>(s[i]))) ++i;
+  while (i < n) {
+    if (escaped(i)) break;
+    i += size_t(characterLength(s + i, n - i));
+  }
   if (i == n) return text;
   static const char kHex[] = "0123456789abcdef";
-  std::string out(s, i);
-  for (; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (!isControl(c)) {
-      out += char(c);
-    } else if (c == '\r') {
+  std::string out(text.chars(), i);
+  while (i < n) {
+    unsigned char c = s[i];
+    if (!escaped(i)) {
+      size_t length = size_t(characterLength(s + i, n - i));
+      out.append(text.chars() + i, length);
+      i += length;
+      continue;
+    }
+    if (c == '\r') {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == 0xC2) {
+      // The character U+0080 to U+009F.
+      out += "\\u00";
+      out += kHex[s[i + 1] >> 4];
+      out += kHex[s[i + 1] & 15];
+      i += 2;
+      continue;
     } else {
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 15];
     }
+    ++i;
   }
   return KtStr(out.data(), unsigned(out.size()));
 }

@@ -25,17 +25,20 @@ KtStr KtExpandEnvVars(const KtStr& text);
 
 // The most characters of a file's text that a message quotes.
 const int kKtMessageQuoteLength = 200;
-// The text as a message quotes it: whole up to kKtMessageQuoteLength
-// characters, else its first ones (never splitting a UTF-8 character)
-// followed by "...", and then escaped as KtEscapeForMessage escapes it, so
-// that the cut never splits an escape. With keepLineBreaks a line end stays
-// a line end. The null string stays null.
+// The text as a message quotes it: whole up to kKtMessageQuoteLength bytes,
+// else the whole characters that fit in them (a well-formed UTF-8 sequence is
+// one character, any other byte one) followed by "...", and then escaped as
+// KtEscapeForMessage escapes it, so that the cut never splits an escape. With
+// keepLineBreaks a line end stays a line end. The null string stays null.
 KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks = false);
-// The text with every control character (bytes 0x00 to 0x1f and 0x7f)
-// written as an escape a terminal shows as it stands: "\r", "\n", "\t",
-// any other as "\x" and two hex digits ("\x0b", "\x7f"); other bytes, UTF-8
-// included, unchanged. For names a caller gave, which are never cut. The
-// null string gives "", so that the result can always go to a "%s".
+// The text written so that a terminal shows it as it stands and every quoted
+// text reads back one way: control characters (bytes 0x00 to 0x1f and 0x7f)
+// as "\r", "\n", "\t" or "\x" and two hex digits ("\x0b", "\x7f"); the C1
+// controls U+0080 to U+009F as "\u0080" to "\u009f" when they come as UTF-8
+// and as "\x80" to "\x9f" when they come as a byte of no well-formed UTF-8
+// sequence; a backslash as "\\". Other bytes, UTF-8 above U+009F included,
+// stay as they are. For names a caller gave, which are never cut. The null
+// string gives "", so that the result can always go to a "%s".
 KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks = false);
 
 // ---- numbered names ----

@@ -75,6 +75,14 @@ bool nameCarried(const KtStr& name) {
   return trimmed == name;
 }
 
+// True when a block of that name is an instance of the name before its
+// number: the name ends in a number of 1 or more after other characters, and
+// the file can carry the name before it.
+bool numberedBlock(const KtStr& name, KtStr& baseOut, unsigned& indexOut) {
+  KtMetaDataTag::splitInstance(name, baseOut, indexOut);
+  return baseOut != name && nameCarried(baseOut);
+}
+
 void pushUncarriedName(const KtStr& name) {
   KtPushErrorStr(KtStr("Tag name '") + KtQuoteForMessage(name) +
                  "' holds ':', '{', a line end, a leading '#' or '}' or white space at an end, "
@@ -289,7 +297,10 @@ KtMetaDataTag* KtMetaDataTag::findTag(const KtStr& path) {
 KtMetaDataTag* KtMetaDataTag::findOrCreateTag(const KtStr& path) { return findOrCreate(path, nullptr); }
 
 KtMetaDataTag* KtMetaDataTag::findOrCreate(const KtStr& path, unsigned* createBudget) {
-  KtDArray<KtStr> parts = components(path);
+  return findOrCreate(components(path), path, createBudget);
+}
+
+KtMetaDataTag* KtMetaDataTag::findOrCreate(const KtDArray<KtStr>& parts, const KtStr& path, unsigned* createBudget) {
   if (parts.isEmpty()) return nullptr;
   if (parts.count() > kMaxDepth) {
     KtPushError("Tag path '%s' has more than %d components.", KtQuoteForMessage(path).chars(), kMaxDepth);
@@ -473,11 +484,28 @@ bool KtMetaDataTag::readItems(std::istream& in, int depth, unsigned& createBudge
       pushTooDeep(tag);
       return false;
     }
-    // Empty blocks are kept: they hold the place of an instance.
-    KtMetaDataTag* block = appendChild(tag);
+    // A numbered block is that instance of its name, as in a value line, and
+    // gets the items of every block that names it; any other is the next
+    // instance of its name. Empty blocks are kept: they hold the place of an
+    // instance.
+    KtMetaDataTag* block = nullptr;
+    bool created = true;
+    KtStr base;
+    unsigned index = 0;
+    if (numberedBlock(tag, base, index)) {
+      created = !instance(base, index);
+      KtDArray<KtStr> parts;
+      parts.append(tag);
+      block = findOrCreate(parts, tag, &createBudget);
+      if (!block) return false;
+    } else {
+      block = appendChild(tag);
+    }
+    // A tag with children is a block: its value would hide them.
+    value_ = KtStr();
     KtISStream blockIn(text(body));
     if (!block->readItems(blockIn, depth + 1, createBudget)) {
-      if (block->numChildren() == 0) removeChild(block);
+      if (created && block->numChildren() == 0) removeChild(block);
       return false;
     }
   }
@@ -506,6 +534,8 @@ bool KtMetaDataTag::checkWritable(const KtStr& path, int level) const {
     const KtMetaDataTag& child = c.item();
     unsigned index = counter.next(child.name_);
     KtStr component = child.isBlock() ? KtStr() : valueComponent(child.name_, index);
+    KtStr base;
+    unsigned baseIndex = 0;
     KtStr childPath(path);
     if (childPath.length() > 0) childPath.append(".");
     childPath.append(text(child.name_));
@@ -515,6 +545,9 @@ bool KtMetaDataTag::checkWritable(const KtStr& path, int level) const {
     } else if (!child.isBlock() && component.isNull()) {
       KtPushErrorStr(KtStr("No value line can name instance ") + KtStr().sprintf("%u", index + 1) + " of tag '" +
                      KtQuoteForMessage(child.name_) + "'.");
+    } else if (child.isBlock() && numberedBlock(child.name_, base, baseIndex)) {
+      KtPushErrorStr(KtStr("A block named '") + KtQuoteForMessage(child.name_) + "' reads back as instance " +
+                     KtStr().sprintf("%u", baseIndex + 1) + " of '" + KtQuoteForMessage(base) + "'.");
     } else if (child.isBlock() && level >= kMaxDepth) {
       pushTooDeep(child.name_);
     } else if (!child.isBlock() || child.checkWritable(childPath, level + 1)) {

@@ -15,12 +15,15 @@
 //
 // The text form is the tagged text of KtTaggedText.h: "name: value" lines (a
 // line break in a value is written as a backslash and the line break; a value
-// line names its instance, "note2: x") and "name {" ... "}" blocks, two blanks
-// of indentation per level. What write writes, read reads back as an equal
-// tree when checkWritable passes: it refuses names with ":", "{", a line end,
-// a leading "#" or "}" or white space at an end, value tags with "." in their
-// name or without a path component that names their instance, and trees
-// nested deeper than kMaxDepth blocks. read refuses such names as well.
+// line names its instance, "note2: x") and "name {" ... "}" blocks (a block
+// is the next instance of its name; "cam2 {" names the second cam), two
+// blanks of indentation per level. What write writes, read reads back as an
+// equal tree when checkWritable passes: it refuses names with ":", "{", a
+// line end, a leading "#" or "}" or white space at an end, value tags with "."
+// in their name or without a path component that names their instance, block
+// tags whose name reads as an instance number (only addTag makes them), and
+// trees nested deeper than kMaxDepth blocks. read refuses the names that the
+// file cannot carry as well.
 
 #include <cstdint>
 #include <iosfwd>
@@ -29,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/KtArray.h"
 #include "base/KtList.h"
 #include "base/KtStr.h"
 
@@ -132,9 +136,13 @@ public:
   bool checkWritable() const;
 
   // Adds the items of the tagged text to this tag: value lines through setValue
-  // (their tags are paths), blocks as new children with the name as it stands;
-  // an empty block is kept, since it holds the place of an instance. Empty
-  // values are skipped. Names that checkWritable would refuse, paths below
+  // (their tags are paths); a block whose name ends in an instance number
+  // (cam2) as that instance of the name before it (created with the instances
+  // before it when missing, and given the items of every block that names it),
+  // any other block as a new child, the next instance of its name (cam0, 007
+  // and names whose part before the number the file cannot carry, such as
+  // "Camera 2", are names as they stand). An empty block is kept, since it
+  // holds the place of an instance. Empty values are skipped. Names that checkWritable would refuse, paths below
   // kMaxDepth blocks, and instance numbers that create more than
   // kMaxCreatedInstances empty tags in all are errors. Stops at the first
   // error, which is on the message stack, keeping the tags read before it
@@ -168,6 +176,8 @@ private:
   // findOrCreateTag; instances created besides the named ones are taken from
   // the budget when one is given, and refused past it.
   KtMetaDataTag* findOrCreate(const KtStr& path, unsigned* createBudget);
+  // The same on the path's components; messages name the path.
+  KtMetaDataTag* findOrCreate(const KtDArray<KtStr>& parts, const KtStr& path, unsigned* createBudget);
   bool setValue(const KtStr& path, const KtStr& value, unsigned* createBudget);
   bool checkWritable(const KtStr& path, int level) const;
   // The component that addresses this child as instance `index` of its name in

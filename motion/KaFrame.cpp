@@ -202,6 +202,28 @@ void pushOutsideFloat(const char* number, int id, int frameId) {
   KtPushError("Value %s of system variable %d in frame %d is outside the float range.", number, id, frameId);
 }
 
+// The fault of a value field that holds no number; false when the value is
+// not at fault.
+bool pushValueFault(KaTextReader& in, int id, int frameId) {
+  std::string text;
+  switch (in.valueFault(id, text)) {
+    case KaTextReader::ValueFault::kNotNumber:
+      KtPushError("Value \"%s\" of system variable %d in frame %d is not a number.",
+                  KtQuoteForMessage(KtStr(text.data(), unsigned(text.size()))).chars(), id, frameId);
+      return true;
+    case KaTextReader::ValueFault::kTooLong:
+      KtPushError("Value \"%s\" of system variable %d in frame %d is longer than 127 characters.",
+                  KtQuoteForMessage(KtStr(text.data(), unsigned(text.size()))).chars(), id, frameId);
+      return true;
+    case KaTextReader::ValueFault::kAtEnd:
+      KtPushError("The file ends before the value of system variable %d in frame %d.", id, frameId);
+      return true;
+    case KaTextReader::ValueFault::kNone:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool KaVar::read(std::istream& in, int expectedId, int frameId) {
@@ -240,8 +262,13 @@ bool KaVar::read(KaTextReader& in, int expectedId, int frameId) {
   if (in.fail()) {
     if (!in.outsideFloat().empty())
       pushOutsideFloat(in.outsideFloat().c_str(), expectedId, frameId);
-    else
+    else if (!pushValueFault(in, expectedId, frameId))
       KtPushError("Error reading file");
+    return false;
+  }
+  // A wrong id may be the next line's value, taken after an empty one.
+  if (id != expectedId && pushValueFault(in, expectedId, frameId)) {
+    in.skipLine();
     return false;
   }
   bool ok = checkValueId(id, expectedId);

@@ -38,9 +38,13 @@ public:
   // "Value <number> of system variable <expectedId> in frame <frameId> is
   // outside the float range.", the number as the file writes it (the stream
   // reading of other number formats, which keeps no text, quotes the number
-  // it read, and counts one beyond the double range as unreadable); any other
-  // stream failure pushes "Error reading file". Both leave the value alone.
-  // True only when none of these happened.
+  // it read, and counts one beyond the double range as unreadable). The reader
+  // of the file's text names a value field that holds no number, an empty one
+  // included ("Value "abc" of system variable <expectedId> in frame <frameId>
+  // is not a number.", the text as KtQuoteForMessage quotes it), a number of
+  // more than 127 characters, and the end of the input where a value should
+  // be; any other stream failure pushes "Error reading file". These leave the
+  // value alone. True only when none of these happened.
   bool read(std::istream& in, int expectedId, int frameId);
   bool read(KaTextReader& in, int expectedId, int frameId);
 

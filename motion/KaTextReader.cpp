@@ -19,6 +19,9 @@ const size_t kOwnedBlock = size_t(1) << 20;
 const size_t kSharedFirst = 256;
 const size_t kSharedLargest = 64 * 1024;
 const long kLongestNumber = 127;
+// The most characters of a value field that valueFault shows: more than a
+// message quotes.
+const size_t kShownField = 256;
 // What a quick value line may look at: every character it takes is well inside.
 const long kQuickWindow = 128;
 
@@ -258,6 +261,8 @@ bool KaTextReader::readLine(const char*& begin, const char*& end) {
 }
 
 bool KaTextReader::startNumber() {
+  blanksSkipped_ = 0;
+  lineEndsSkipped_ = 0;
   if (state_ != std::ios::goodbit) {
     state_ |= std::ios::failbit;
     return false;
@@ -269,8 +274,19 @@ bool KaTextReader::startNumber() {
       return false;
     }
     if (!isBlank(c)) return true;
+    ++blanksSkipped_;
+    if (c == '\n') ++lineEndsSkipped_;
     ++pos_;
   }
+}
+
+std::string KaTextReader::peekWord(size_t most) {
+  keep_ = pos_;
+  for (int c = peek(); c >= 0 && !isBlank(c) && size_t(pos_ - keep_) < most; c = peek()) ++pos_;
+  std::string word(keep_, pos_);
+  pos_ = keep_;
+  keep_ = nullptr;
+  return word;
 }
 
 bool KaTextReader::scanNumber(bool real, const char*& first, const char*& last) {
@@ -280,6 +296,7 @@ bool KaTextReader::scanNumber(bool real, const char*& first, const char*& last) 
   auto next = [&] {
     ++pos_;
     if (keep_ && pos_ - keep_ > kLongestNumber) {
+      if (real) seen_.text.assign(keep_, pos_);
       keep_ = nullptr;
       tooLong = true;
     }
@@ -314,9 +331,11 @@ bool KaTextReader::scanNumber(bool real, const char*& first, const char*& last) 
   return true;
 }
 
-bool KaTextReader::readInt(int& value) {
+bool KaTextReader::readInt(int& value) { return startNumber() && takeInt(value); }
+
+bool KaTextReader::takeInt(int& value) {
   const char *first, *last;
-  if (!startNumber() || !scanNumber(false, first, last)) return false;
+  if (!scanNumber(false, first, last)) return false;
   if (*first == '+') ++first;
   std::from_chars_result r = std::from_chars(first, last, value);
   if (r.ec == std::errc() && r.ptr == last) return true;
@@ -327,7 +346,16 @@ bool KaTextReader::readInt(int& value) {
 bool KaTextReader::readDouble(double& value) {
   if (!outsideFloat_.empty()) outsideFloat_.clear();
   const char *first, *last;
-  if (!startNumber() || !scanNumber(true, first, last)) return false;
+  if (!startNumber()) return false;
+  if (!scanNumber(true, first, last)) {
+    // A number too long leaves no first character; its start is kept.
+    if (first)
+      seen_.text.assign(first, last);
+    else
+      seen_.tooLong = true;
+    return false;
+  }
+  seen_.text.assign(first, last);
   if (KaDecimalToDouble(first, last, value)) {
     if (!KtFitsFloat(value)) outsideFloat_.assign(first, last);
     return true;
@@ -439,7 +467,47 @@ bool KaTextReader::readValuePair(double& value, int& id) {
   // A quick value is far inside the float range.
   if (state_ == std::ios::goodbit && quickValuePair(value, id)) {
     if (!outsideFloat_.empty()) outsideFloat_.clear();
+    seen_.slow = false;
     return true;
   }
-  return readDouble(value) && readInt(id);
+  seen_.slow = true;
+  seen_.converted = seen_.tooLong = seen_.glued = seen_.alone = false;
+  seen_.text.clear();
+  if (!readDouble(value)) return false;
+  seen_.converted = true;
+  if (!startNumber()) {
+    seen_.alone = true;  // the input ends after the value
+    return false;
+  }
+  seen_.alone = lineEndsSkipped_ > 0;
+  // Characters right after the value belong to its field.
+  seen_.glued = blanksSkipped_ == 0;
+  if (seen_.glued) seen_.text += peekWord(kShownField);
+  return takeInt(id);
+}
+
+KaTextReader::ValueFault KaTextReader::valueFault(int expectedId, std::string& text) {
+  text.clear();
+  if (!seen_.slow || !outsideFloat_.empty()) return ValueFault::kNone;
+  if (!seen_.converted) {
+    if (seen_.tooLong) {
+      text = seen_.text + "...";
+      return ValueFault::kTooLong;
+    }
+    // What the conversion took, and the rest of the field.
+    text = seen_.text + peekWord(kShownField);
+    return text.empty() ? ValueFault::kAtEnd : ValueFault::kNotNumber;
+  }
+  if (seen_.glued) {
+    text = seen_.text;
+    return ValueFault::kNotNumber;
+  }
+  // A line of the id alone: its value is empty, and the id was taken for the value.
+  int lone = 0;
+  const char* first = seen_.text.data();
+  const char* last = first + seen_.text.size();
+  if (first < last && *first == '+') ++first;
+  std::from_chars_result r = std::from_chars(first, last, lone);
+  if (seen_.alone && r.ec == std::errc() && r.ptr == last && lone == expectedId) return ValueFault::kNotNumber;
+  return ValueFault::kNone;
 }

@@ -55,6 +55,21 @@ public:
   // Fails the reading, as a caller that finds a number unusable fails a stream.
   void refuse() { state_ |= std::ios::failbit; }
 
+  // What went wrong with the value of a value line, as valueFault tells it.
+  enum class ValueFault {
+    kNone,       // nothing that concerns the value: the id is at fault
+    kNotNumber,  // the value field holds no number (text: what it holds)
+    kTooLong,    // a number of more than 127 characters (text: its start)
+    kAtEnd,      // the input ends where the value should be
+  };
+  // After readValuePair failed, or read a pair whose id is not expectedId: the
+  // fault of the value, with its text as the line has it. A field that holds
+  // more than a number ("1.2.3", "0.5abc") is no number; so is an empty one,
+  // which shows as a line that holds only the expected id, the next line's
+  // value taken for its id. A number outside the float range is no fault
+  // here (outsideFloat tells it). Takes no character.
+  ValueFault valueFault(int expectedId, std::string& text);
+
   // Puts the end-of-input and failure states on the stream (with any bad
   // state of its own) and, unless the reader owns the stream, gives back the
   // characters read ahead. Later calls do nothing.
@@ -73,6 +88,10 @@ private:
   // !real) into the kept token; false, failing, when it is too long.
   bool scanNumber(bool real, const char*& first, const char*& last);
   bool quickValuePair(double& value, int& id);
+  // readInt after its startNumber.
+  bool takeInt(int& value);
+  // The characters up to the next white space (at most `most`), not taken.
+  std::string peekWord(size_t most);
 
   std::istream& in_;
   bool ownsStream_;
@@ -86,6 +105,17 @@ private:
   std::ios::iostate state_ = std::ios::goodbit;
   bool finished_ = false;
   std::string outsideFloat_;
+  // What the last readValuePair saw of its value, for valueFault.
+  struct ValueSeen {
+    bool slow = false;       // read by readDouble and readInt, not the quick scan
+    bool converted = false;  // readDouble took a number
+    bool tooLong = false;    // scanNumber refused a number of too many characters
+    bool glued = false;      // the id's characters followed the value's without a blank
+    bool alone = false;      // a line end stood between the value and the id
+    std::string text;        // the value's characters (the start of one too long)
+  } seen_;
+  int blanksSkipped_ = 0;    // white space that the last startNumber skipped
+  int lineEndsSkipped_ = 0;  // line ends among it
 };
 
 // The decimal number text in [first, last) (the form KaTextReader takes) as

@@ -7,6 +7,7 @@
 
 #include "base/KtLog.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TclObjectRef TclHandler::resolveTypedObject(const char* path, const char* classN
     ref = relativeTo->object(KtStr(path));
   }
   if (!ref.object) {
-    interp_->setResult((KtStr("Invalid object '") + path + "'.").chars());
+    interp_->setResult((KtStr("Invalid object '") + KtQuoteForMessage(path) + "'.").chars());
     return TclObjectRef{nullptr, ref.owned};
   }
   if (!ref.object->isA(className)) {
@@ -212,7 +213,7 @@ int TclHandler::unknownCommand(int argc, const char** argv) {
     int code = dispatchObjectCommand(word, argc - 1, argv + 1);
     if (code != TclInterp::kNoCommand) return code;
   }
-  interp_->setResult((KtStr("Unknown command '") + word + "'.").chars());
+  interp_->setResult((KtStr("Unknown command '") + KtQuoteForMessage(word) + "'.").chars());
   return TclInterp::kError;
 }
 
@@ -251,7 +252,7 @@ int TclHandler::withCommand(int argc, const char** argv) {
     }
   }
   if (path.isNull()) {
-    interp_->setResult((KtStr("Unknown object '") + arg + "'.").chars());
+    interp_->setResult((KtStr("Unknown object '") + KtQuoteForMessage(arg) + "'.").chars());
     return TclInterp::kError;
   }
   if (debug_) std::cerr << "Executing lappend " << kWithVar << " \"" << path.chars() << "\".\n";

@@ -59,8 +59,8 @@ public:
   // The class list of an absolute path ("" is the root); empty when it names nothing.
   const KtDArray<KtStr>& classesOf(const KtStr& path);
   // Resolves path (absolute, or relative to `relativeTo`) to an object of the class.
-  // Result: "Invalid object '<path>'." or "Object is not type '<class>'." on failure,
-  // with a null object returned (an owned object of the wrong class is deleted).
+  // Result: "Invalid object '<path>'." (the path as KtQuoteForMessage quotes it)
+  // or "Object is not type '<class>'." on failure, with a null object returned (an owned object of the wrong class is deleted).
   TclObjectRef resolveTypedObject(const char* path, const char* className, TclObject* relativeTo);
   TclObjectRef resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo) {
     return resolveTypedObject(path, className.chars(), relativeTo);
@@ -75,6 +75,8 @@ public:
   // Returns the command's code, or kNoCommand when no class of the path has it.
   int dispatchObjectCommand(const char* word, int argc, const char** argv);
   // The program's `unknown` on the words after it (argv[0] the unknown word).
+  // Result, when nothing takes the word: "Unknown command '<word>'.", the word
+  // as KtQuoteForMessage quotes it.
   int unknownCommand(int argc, const char** argv);
 
   // Parses "x y z"; 1 with a message unless the list holds three numbers.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/KtStrUtil.h"
 #include "shell/TclInterp.h"
 
 namespace {
@@ -42,7 +43,8 @@ int TclParser::parseArguments(int argc, const char** argv) {
   int index = 0;
   int code = parse(argc, argv, index);
   if (code == 1 && index >= argc) return 1;
-  if (code == 1) setError(KtStr("Extra parameters given ('") + wordsFrom(argc, argv, index) + "')");
+  if (code == 1)
+    setError(KtStr("Extra parameters given ('") + KtQuoteForMessage(wordsFrom(argc, argv, index)) + "')");
   context_->interp->setResult(error_.isNull() ? "" : error_.chars());
   if (context_->failureCode == 0) context_->failureCode = TclInterp::kError;
   return 0;
@@ -112,7 +114,7 @@ int TclDoubleParser::parse(int argc, const char** argv, int& index) {
   const char* word = argv[index];
   char c = word[0] == '-' ? word[1] : word[0];
   if (!isdigit(static_cast<unsigned char>(c)) && c != '.') {
-    setError(KtStr("Invalid double ('") + word + "')");
+    setError(KtStr("Invalid double ('") + KtQuoteForMessage(word) + "')");
     return 0;
   }
   value_ = strtod(word, nullptr);
@@ -155,7 +157,7 @@ int TclListParser::parse(int argc, const char** argv, int& index) {
   if (TclSeqParser::parse(count, elements, inner) != 1) {
     setError(errorOf(this) + " in list");
   } else if (inner < count) {
-    setError(KtStr("Extra parameters given (") + wordsFrom(count, elements, inner) + ") in list");
+    setError(KtStr("Extra parameters given (") + KtQuoteForMessage(wordsFrom(count, elements, inner)) + ") in list");
   } else {
     ++index;
     result = 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool XtAppHolder::initialize() {
     XCloseDisplay(probe);
   }
   if (!display) {
-    KtPushError("Can't open display: %s", displayName());
+    KtPushError("Can't open display: %s", KtEscapeForMessage(displayName()).chars());
     return false;
   }
   Arg args[4];

@@ -6,6 +6,10 @@
 // within the interval after it is held back and counted, and the count is told
 // at the end of the next line of that kind that goes out:
 //   "packet send error (37 more like this suppressed)".
+// A count that no such line tells is told on a line of its own once the kind
+// has been quiet (no line of it, written or held) for the interval, when the
+// owner asks (tellQuiet), or at once (tellAll):
+//   "(5 more like "ZRVP: too many clients" suppressed)".
 // A kind is a fixed text, usually the line without its variable part. The log
 // does not own the stream.
 
@@ -38,12 +42,25 @@ public:
   // Lines of the kind held back since the last one written.
   uint64_t heldBack(const char* kind) const;
 
+  // Tells the count of every kind with lines held back that has been quiet
+  // for the interval before `now`; such a line counts as one of its kind.
+  void tellQuiet(Clock::time_point now);
+  void tellQuiet() { tellQuiet(Clock::now()); }
+  // Tells the count of every kind with lines held back.
+  void tellAll();
+  // How long after `now` tellQuiet has a count to tell: 0 when it has one
+  // already, -1 when no line is held back.
+  long untilQuiet(Clock::time_point now) const;
+
 private:
   struct Kind {
     std::string name;
     Clock::time_point lastWritten;
+    Clock::time_point lastSeen;  // of the last line, written or held back
     uint64_t heldBack = 0;
   };
+
+  void tell(Kind& kind, Clock::time_point now);
 
   FILE* stream_;
   long intervalMs_ = 1000;

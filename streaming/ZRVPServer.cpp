@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 
 // ---- visitors ----
 
@@ -82,6 +83,7 @@ ZRVPServer::ZRVPServer() = default;
 ZRVPServer::~ZRVPServer() {
   closeAllClients();
   if (listener_.isValid()) listener_.close();
+  peerLog_.tellAll();
 }
 
 bool ZRVPServer::setListening(bool on) {
@@ -98,7 +100,7 @@ bool ZRVPServer::openListener(unsigned port) {
   const char* value = getenv(kListenVariable);
   if (value && *value && inet_pton(AF_INET, value, &address) != 1) {
     KtStr why;
-    why.sprintf("Invalid listen address '%s' in %s", value, kListenVariable);
+    why.sprintf("Invalid listen address '%s' in %s", KtQuoteForMessage(value).chars(), kListenVariable);
     onError(why);
     return false;
   }
@@ -115,6 +117,8 @@ bool ZRVPServer::openListener(unsigned port) {
 
 void ZRVPServer::closeListener() {
   if (listener_.isValid()) listener_.close();
+  // What was held back is told when the server stops listening.
+  peerLog_.tellAll();
 }
 
 void ZRVPServer::buildDescriptorList(KtDArray<int>& descriptors) const {
@@ -132,6 +136,13 @@ long ZRVPServer::stallWaitLimit() const {
 }
 
 bool ZRVPServer::poll(bool wait) {
+  bool handled = pass(wait);
+  // A count of lines held back is told once its kind has been quiet.
+  peerLog_.tellQuiet();
+  return handled;
+}
+
+bool ZRVPServer::pass(bool wait) {
   KtDArray<int> descriptors;
   buildDescriptorList(descriptors);
   KtArray<bool> ready(descriptors.count());
@@ -140,12 +151,24 @@ bool ZRVPServer::poll(bool wait) {
   bool buffered = false;
   for (const ClientData* client : clients_) buffered = buffered || client->connection.packetWaiting();
   if (wait && !buffered) {
-    // A begun packet bounds the wait: its client is closed when it stalls.
-    long limit = stallWaitLimit();
-    int n = SocketWaitReadable(descriptors.data(), descriptors.count(), limit < 0 ? -1 : limit / 1000,
-                               limit < 0 ? 0 : (limit % 1000) * 1000, ready.data());
-    if (n == 0 && limit < 0) return false;  // nothing to watch
-    waited = n >= 0;                        // a failed wait falls back to trying each one
+    // A begun packet bounds the wait: its client is closed when it stalls. A
+    // count of held-back lines that falls due meanwhile is told, and the wait
+    // goes on.
+    for (;;) {
+      long limit = stallWaitLimit();
+      long quiet = peerLog_.untilQuiet(std::chrono::steady_clock::now());
+      bool forLog = quiet >= 0 && (limit < 0 || quiet < limit);
+      long bound = forLog ? quiet : limit;
+      int n = SocketWaitReadable(descriptors.data(), descriptors.count(), bound < 0 ? -1 : bound / 1000,
+                                 bound < 0 ? 0 : (bound % 1000) * 1000, ready.data());
+      if (n == 0 && forLog) {
+        peerLog_.tellQuiet();
+        continue;
+      }
+      if (n == 0 && limit < 0) return false;  // nothing to watch
+      waited = n >= 0;                        // a failed wait falls back to trying each one
+      break;
+    }
   }
 
   // The listener and the clients take turns, in that order, starting after the

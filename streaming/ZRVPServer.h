@@ -25,7 +25,9 @@
 // Its lines about peers on standard error (refused, dropped, failed sends,
 // invalid or untimely packets, busy clients, failed accepts) go through a
 // ZRVPPeerLog: at most one of each kind a second, the rest counted and the
-// count told in the next line of that kind.
+// count told in the next line of that kind, or on a line of its own once the
+// kind has been quiet for a second (at the end of a pass, or during its wait),
+// when the listener closes and when the server goes.
 //
 // The server owns its clients and their connections; at most kMaxClients are
 // served at once and each keeps at most kMaxAttachments joint attachments,
@@ -94,7 +96,8 @@ public:
 
   // Not listening, offline, no client.
   ZRVPServer();
-  // Closes every client and the listener; no hook runs.
+  // Closes every client and the listener; no hook runs. The peer log tells
+  // what it held back.
   ~ZRVPServer() override;
   ZRVPServer(const ZRVPServer&) = delete;
   ZRVPServer& operator=(const ZRVPServer&) = delete;
@@ -110,6 +113,7 @@ public:
   // ZTCL_ZRVP_LISTEN" for a value that is no dotted IPv4 address), the message
   // stack is cleared and the result is false.
   bool openListener(unsigned port);
+  // Closes the listener; the peer log tells what it held back.
   void closeListener();
   const KtSocket& listener() const { return listener_; }
 
@@ -204,6 +208,8 @@ private:
   class SendJointAttachmentsVisitor;
   class IsStreamingVisitor;
 
+  // poll without the peer log's quiet counts at its end.
+  bool pass(bool wait);
   void buildDescriptorList(KtDArray<int>& descriptors) const;
   // The shortest time left to a begun packet of any client; -1 when none has begun.
   long stallWaitLimit() const;

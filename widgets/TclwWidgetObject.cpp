@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "shell/TclHandler.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwMessageBox.h"
@@ -449,7 +450,7 @@ int TclwWidgetObject::parseOptions(TclwWidgetObject* parent, TclHandler* handler
     }
     int code = applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
     if (code == TclInterp::kNoCommand) {
-      handler->interp()->setResult((KtStr("Unknown argument ") + argv[i]).chars());
+      handler->interp()->setResult((KtStr("Unknown argument ") + KtQuoteForMessage(argv[i])).chars());
       return TclInterp::kError;
     }
     if (code != TclInterp::kOk) return code;

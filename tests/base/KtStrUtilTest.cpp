@@ -394,9 +394,17 @@ TEST(KtStrUtil, QuoteForMessageEscapesControlCharacters) {
       {"del\x7f", "del\\x7f", false},
       {std::string("nul\0", 4), "nul\\x00", false},
       {"\x01\x1f", "\\x01\\x1f", false},
-      // Left as they stand: printable ASCII with its backslashes, UTF-8, bytes above 0x7f.
-      {"back\\slash \"q\" ~", "back\\slash \"q\" ~", false},
-      {"caf\xc3\xa9 \xe2\x82\xac \xff", "caf\xc3\xa9 \xe2\x82\xac \xff", false},
+      // A backslash is doubled, so that a typed "\r" differs from a carriage return.
+      {"back\\slash \\r \"q\" ~", "back\\\\slash \\\\r \"q\" ~", false},
+      // C1 controls: as UTF-8 (U+0085, U+009B) and as bytes of no UTF-8 sequence.
+      {"a\xc2\x85" "b\xc2\x9b[2J", "a\\u0085b\\u009b[2J", false},
+      {"\x9b[2J \x80\x9f", "\\x9b[2J \\x80\\x9f", false},
+      // A UTF-8 sequence cut short or overlong leaves its bytes as bytes.
+      {"\xe2\x80x \xc0\x80 \xe0\x80\x9b", "\xe2\\x80x \xc0\\x80 \xe0\\x80\\x9b", false},
+      {std::string("\xc2", 1), "\xc2", false},
+      // Left as they stand: printable ASCII, UTF-8 from U+00A0 on, other bytes above 0x7f.
+      {"caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xf0\x9f\x98\x80 \xff \xa0",
+       "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xf0\x9f\x98\x80 \xff \xa0", false},
       // The cut counts the characters of the text; the escape after it is whole.
       {a199 + "\r" + "tail", a199 + "\\r...", false},
       {std::string(200, '\x7f') + "x", [] {
@@ -404,6 +412,16 @@ TEST(KtStrUtil, QuoteForMessageEscapesControlCharacters) {
          for (int i = 0; i < 200; ++i) e += "\\x7f";
          return e + "...";
        }(), false},
+      // The cut keeps whole characters: a C1 control in UTF-8 across it goes whole.
+      {a199 + "\xc2\x85" + "tail", a199 + "...", false},
+      {std::string(198, 'a') + "\xc2\x85" + "tail", std::string(198, 'a') + "\\u0085...", false},
+      // Stray bytes count one each, however many follow one another.
+      {std::string(300, '\x9b'), [] {
+         std::string e;
+         for (int i = 0; i < 200; ++i) e += "\\x9b";
+         return e + "...";
+       }(), false},
+      {std::string(300, '\\'), std::string(400, '\\') + "...", false},
       // Command output keeps its lines.
       {"gzip: a\rb\ngzip: c\x7f", "gzip: a\\rb\ngzip: c\\x7f", true},
   };

@@ -489,6 +489,75 @@ TEST(KtMetaDataTag, InstancesKeepTheirNumbersThroughTheFile) {
   EXPECT_EQ(tagValue(back, "cam1.lens"), "<none>");
 }
 
+TEST(KtMetaDataTag, NumberedBlocksAreTheInstancesTheyName) {
+  // A block whose name ends in an instance number is that instance, as in a
+  // value line: made with the instances before it, and given the items of
+  // every block that names it. What is read saves and reads back equal.
+  struct Case {
+    const char* text;
+    const char* tree;  // as written back
+    const char* path;
+    const char* value;
+    const char* name;
+    unsigned instances;
+  };
+  const Case cases[] = {
+      {"cam2 {\n  lens: wide\n}\n", "cam {\n}\ncam {\n  lens: wide\n}\n", "cam2.lens", "wide", "cam", 2},
+      {"cam {\n  lens: a\n}\ncam2 {\n  iris: 2\n}\n", "cam {\n  lens: a\n}\ncam {\n  iris: 2\n}\n", "cam2.iris", "2",
+       "cam", 2},
+      // Blocks of one number are one instance; a value line in the later one replaces.
+      {"cam2 {\n  a: 1\n  b: 1\n}\ncam2 {\n  b: 2\n  sub {\n  }\n}\n",
+       "cam {\n}\ncam {\n  a: 1\n  b: 2\n  sub {\n  }\n}\n", "cam2.b", "2", "cam", 2},
+      // A block without a number is the next instance.
+      {"cam2 {\n  lens: x\n}\ncam {\n  lens: y\n}\n", "cam {\n}\ncam {\n  lens: x\n}\ncam {\n  lens: y\n}\n",
+       "cam3.lens", "y", "cam", 3},
+      {"cam1 {\n  a: 1\n}\ncam01 {\n  b: 2\n}\n", "cam {\n  a: 1\n  b: 2\n}\n", "cam.b", "2", "cam", 1},
+      {"take2 {\n  cam3 {\n    lens: x\n  }\n}\n",
+       "take {\n}\ntake {\n  cam {\n  }\n  cam {\n  }\n  cam {\n    lens: x\n  }\n}\n", "take2.cam3.lens", "x",
+       "take2.cam", 3},
+      // A value instance that a block names becomes a block.
+      {"note2: v\nnote2 {\n  a: 1\n}\n", "note {\n}\nnote {\n  a: 1\n}\n", "note2.a", "1", "note", 2},
+      // Names as they stand: a number 0, all digits, a name the file cannot
+      // carry before the number.
+      {"cam0 {\n  a: 1\n}\ncam0 {\n  a: 2\n}\n", "cam0 {\n  a: 1\n}\ncam0 {\n  a: 2\n}\n", "cam0.a", "1", "cam0",
+       2},
+      {"007 {\n  a: 3\n}\n", "007 {\n  a: 3\n}\n", "007.a", "3", "007", 1},
+      {"Camera 2 {\n  a: 1\n}\n", "Camera 2 {\n  a: 1\n}\n", "Camera 2.a", "<none>", "Camera 2", 1},
+      {"cam10000 {\n}\n", nullptr, "cam10000", "<block>", "cam", 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool ok = false;
+    KtMetaDataTag root = parsed(c.text, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(takeMessages(), "");
+    if (c.tree) {
+      EXPECT_EQ(written(root), c.tree);
+    }
+    EXPECT_EQ(tagValue(root, c.path), c.value);
+    EXPECT_EQ(root.numTagInstances(c.name), c.instances);
+    EXPECT_TRUE(root.checkWritable());
+    KtMetaDataTag back = parsed(written(root), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(back == root) << written(back);
+  }
+
+  // The instance limits of value lines hold for blocks.
+  std::string manyInstances;
+  for (int i = 0; i < 11; ++i) manyInstances += "a" + std::to_string(i) + "x9999 {\n  v: 1\n}\n";
+  const std::pair<std::string, std::string> refused[] = {
+      {"first: 1\ncam10001 {\n  a: 1\n}\n", "Instance number of tag 'cam10001' exceeds the limit of 10000."},
+      {manyInstances, "Instance numbers create more than 100000 empty tags, the last at tag 'a10x9999'."},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.second);
+    bool ok = true;
+    parsed(r.first, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(takeMessages(), r.second);
+  }
+}
+
 TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
   EXPECT_EQ(str(KtMetaDataTag::canonicalValue("  a \r\nb\rc\r")), "a \nb\nc");
   EXPECT_EQ(str(KtMetaDataTag::canonicalValue("\r\n \t")), "");
@@ -533,6 +602,8 @@ TEST(KtMetaDataTag, CheckWritableNamesTheTagThatWouldNotReadBack) {
       {"a.b", false, "Tag 'blk.a.b' cannot be saved so that it reads back. | No value line can name instance 1 of tag "
                      "'a.b'."},
       {"cam2", false, nullptr},
+      {"cam2", true, "Tag 'blk.cam2' cannot be saved so that it reads back. | A block named 'cam2' reads back as "
+                     "instance 2 of 'cam'."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

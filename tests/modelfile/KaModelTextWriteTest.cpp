@@ -287,7 +287,7 @@ TEST_F(KaModelTextWriteTest, RecordsThatCannotBeReadBackWriteNothing) {
          i.fileName = "head.mdl\\";
          d.addInclude(i);
        },
-       "INCLUDE \"head.mdl\\\": FILE_NAME \"head.mdl\\\" cannot be read back."},
+       "INCLUDE \"head.mdl\\\\\": FILE_NAME \"head.mdl\\\\\" cannot be read back."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);

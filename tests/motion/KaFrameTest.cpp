@@ -87,7 +87,7 @@ TEST(KaVar, ReadChecksTheIdAndKeepsTheValueOnFailure) {
   EXPECT_EQ(takeMessages(), "Invalid id for system variable 2.");
   EXPECT_FALSE(v.read(in, 3, 5));
   EXPECT_EQ(v.value, 0.75f);
-  EXPECT_EQ(takeMessages(), "Error reading file");
+  EXPECT_EQ(takeMessages(), "Value \"x\" of system variable 3 in frame 5 is not a number.");
 
   std::ostringstream bad;
   bad.setstate(std::ios::badbit);
@@ -104,13 +104,24 @@ TEST(KaVar, ReadMatchesTheStreamExtraction) {
                          "1e39 2\n",       "-3.5e38 1\n",  "-1E+400 x\n"};
   // A number outside the float range: the reader of the file's text quotes it
   // as written; the stream's extraction keeps no text, quotes what it read,
-  // and finds a number beyond the double range unreadable.
+  // and finds a number beyond the double range unreadable. A value field that
+  // holds no number the reader names; the stream's extraction cannot.
   const std::string outside = " of system variable 1 in frame 4 is outside the float range.";
+  const std::string none = " of system variable 1 in frame 4 is not a number.";
+  const std::string unread = "Error reading file";
   const std::map<std::string, std::pair<std::string, std::string>> differ = {
-      {"1e999 1\n", {"Value 1e999" + outside, "Error reading file"}},
+      {"1e999 1\n", {"Value 1e999" + outside, unread}},
       {"1e39 2\n", {"Value 1e39" + outside, "Value 1e+39" + outside}},
       {"-3.5e38 1\n", {"Value -3.5e38" + outside, "Value -3.5e+38" + outside}},
-      {"-1E+400 x\n", {"Value -1E+400" + outside, "Error reading file"}},
+      {"-1E+400 x\n", {"Value -1E+400" + outside, unread}},
+      {"abc 1\n", {"Value \"abc\"" + none, unread}},
+      {"1e 1\n", {"Value \"1e\"" + none, unread}},
+      {"0x10 1\n", {"Value \"0x10\"" + none, unread}},
+      {". 1\n", {"Value \".\"" + none, unread}},
+      {"- 1\n", {"Value \"-\"" + none, unread}},
+      {"12.5.5 1\n", {"Value \"12.5.5\"" + none, unread}},
+      {"1e+ 1\n", {"Value \"1e+\"" + none, unread}},
+      {"", {"The file ends before the value of system variable 1 in frame 4.", unread}},
   };
   for (const char* line : lines) {
     std::istringstream fast(line), slow(line);
@@ -401,9 +412,9 @@ TEST(KaFrame, ReadTextAccepts) {
 
 TEST(KaFrame, ReadTextRefuses) {
   struct Row {
-    const char* text;
+    std::string text;
     int numValues;
-    const char* messages;
+    std::string messages;
   } rows[] = {
       {" Results for frame 0\nx\n", 0, "Invalid frame id 0."},
       {" Results for frame 10000001\nx\n", 0, "Invalid frame id 10000001."},
@@ -419,7 +430,41 @@ TEST(KaFrame, ReadTextRefuses) {
        "Unable to read tag value pair. | Unable to read value for tag \"a\". | No closing '\"' found."},
       {" Results for frame 3\nx\n    1 1\n    2 3\n", 2,
        "Unable to the read system variable after system variable id 1. | Invalid id for system variable 2."},
-      {" Results for frame 3\nx\n", 2, "Unable to read first system variable. | Error reading file"},
+      {" Results for frame 3\nx\n", 2,
+       "Unable to read first system variable. | The file ends before the value of system variable 1 in frame 3."},
+      // A value field that holds no finite number is named with its variable and frame.
+      {" Results for frame 3\nx\n  1 1\n  nan 2\n", 2,
+       "Unable to the read system variable after system variable id 1. | Value \"nan\" of system variable 2 in frame "
+       "3 is not a number."},
+      {" Results for frame 3\nx\n  -inf 1\n", 1,
+       "Unable to read first system variable. | Value \"-inf\" of system variable 1 in frame 3 is not a number."},
+      {" Results for frame 3\nx\n  Infinity 1\n", 1,
+       "Unable to read first system variable. | Value \"Infinity\" of system variable 1 in frame 3 is not a number."},
+      {" Results for frame 3\nx\n  0.5abc 1\n", 1,
+       "Unable to read first system variable. | Value \"0.5abc\" of system variable 1 in frame 3 is not a number."},
+      // An empty value: the line holds only the id, and the next line's value would be taken for it.
+      {" Results for frame 3\nx\n  1 1\n           2\n  0.25 3\n", 3,
+       "Unable to the read system variable after system variable id 1. | Value \"\" of system variable 2 in frame 3 "
+       "is not a number."},
+      {" Results for frame 3\nx\n  1 1\n           2\nFrame Number: 4\n", 2,
+       "Unable to the read system variable after system variable id 1. | Value \"\" of system variable 2 in frame 3 "
+       "is not a number."},
+      {" Results for frame 3\nx\n  1 1\n           2", 2,
+       "Unable to the read system variable after system variable id 1. | Value \"\" of system variable 2 in frame 3 "
+       "is not a number."},
+      // The field as the file has it, escaped and cut.
+      {" Results for frame 3\nx\n  \x1b[2J\xc2\x9b\\ 1\n", 1,
+       "Unable to read first system variable. | Value \"\\x1b[2J\\u009b\\\\\" of system variable 1 in frame 3 is not "
+       "a number."},
+      {" Results for frame 3\nx\n  " + std::string(300, 'x') + " 1\n", 1,
+       "Unable to read first system variable. | Value \"" + std::string(200, 'x') +
+           "...\" of system variable 1 in frame 3 is not a number."},
+      {" Results for frame 3\nx\n  " + std::string(130, '1') + " 1\n", 1,
+       "Unable to read first system variable. | Value \"" + std::string(128, '1') +
+           "...\" of system variable 1 in frame 3 is longer than 127 characters."},
+      // A lone value that is not the id keeps the id's message.
+      {" Results for frame 3\nx\n  1 1\n  0.75\n  0.25 3\n", 3,
+       "Unable to the read system variable after system variable id 1. | Invalid id for system variable 2."},
       {" Results for frame 3\nx\n  1e39 1\n", 1,
        "Unable to read first system variable. | Value 1e39 of system variable 1 in frame 3 is outside the float "
        "range."},
@@ -545,6 +590,12 @@ TEST(KaFrame, PredictionValuesRunToTheFirstOtherLine) {
   std::istringstream none(" Results for frame 3\nheader");
   ASSERT_TRUE(f.readPrediction(none));
   EXPECT_EQ(f.numValues(), 0);
+  EXPECT_EQ(takeMessages(), "");
+
+  // A value field that holds no number is a line that is no value line.
+  std::istringstream nan(" Results for frame 3\nx\n    0.5 1\n    nan 2\n    0.25 3\n");
+  ASSERT_TRUE(f.readPrediction(nan));
+  EXPECT_EQ(f.numValues(), 1);
   EXPECT_EQ(takeMessages(), "");
 
   struct Row {

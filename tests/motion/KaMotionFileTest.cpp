@@ -281,8 +281,8 @@ TEST(KaMotionFile, BadBodiesLeaveTheMotionAsItWas) {
        "Unable to read frame.  Last successfully read frame was 2. | Invalid frame id 0."},
       {"first frame fails", kTextHeader + "1\n1\n", "Unable to read first frame. | Error reading file."},
       {"more variables than lines", kTextHeader + "1\n2000000000\n" + textFrames({1}, 1),
-       "Unable to read first frame. | Unable to the read system variable after system variable id 1. | Error "
-       "reading file"},
+       "Unable to read first frame. | Unable to the read system variable after system variable id 1. | The file "
+       "ends before the value of system variable 2 in frame 1."},
       {"no counts block", kBinaryHeader, "Unable to read stats. | Unexpected end of file."},
       {"counts block cut short", kBinaryHeader + be32(8) + be32(1),
        "Unable to read stats. | Unexpected end of file. | Error reading 8 bytes."},
@@ -678,8 +678,8 @@ TEST(KaMotionFile, TextNumbersBeyondTheFloatRangeAreRefused) {
       {"340282366920938463463374607431768211456.0",
        "Value 340282366920938463463374607431768211456.0 of system variable 2 in frame 7 is outside the float range."},
       // Not a number at all.
-      {"e39", "Error reading file"},
-      {"inf", "Error reading file"},
+      {"e39", "Value \"e39\" of system variable 2 in frame 7 is not a number."},
+      {"inf", "Value \"inf\" of system variable 2 in frame 7 is not a number."},
   };
   for (const auto& row : rows) {
     std::string path = dir / "far.mot";

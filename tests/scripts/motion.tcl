@@ -72,9 +72,10 @@ try {.motion_set.n.frame_timecode 5}
 try {.motion_set.n.frame_timecode 12}
 puts "-- saving where no file can be made"
 try {.motion_set.m.save [pwd]/nodir/copy.mot}
-puts "-- a value a float cannot hold says which and where; a value that is no number does not read"
-foreach value {1e39 -1e39 1e400 x} {
+puts "-- a value a float cannot hold, or no number, says which and where"
+foreach value [list 1e39 -1e39 1e400 x nan inf -Infinity {} 1.2.3 0x10 "a\\b\x1b\u0085"] {
   set f [open [pwd]/far.mot w]
+  fconfigure $f -encoding utf-8
   puts $f "Kem System Variable File\nv1.00\n2\n2"
   puts $f " Results for frame 1\n    Value      #   Description\n    0.5 1\n    0.5 2"
   puts -nonewline $f " Results for frame 7\n    Value      #   Description\n    0.5 1\n    $value 2\n"

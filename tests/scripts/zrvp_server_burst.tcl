@@ -2,8 +2,10 @@
 # client cap, and closes the other 136 at once; none is left waiting. A client
 # that has said nothing for 5 s gives its slot to a newcomer; one that sent a
 # packet keeps its slot however quiet it stays. On standard error each kind
-# has one line a second: the first refusal, the first silent client closed,
-# and after 5 s the next refusal, which tells of the 135 held back.
+# has one line a second: the first refusal, then the 135 held back with it,
+# told once refusals have been quiet for a second; the first silent client
+# closed and, after 5 s, the next refusal; and, when the server goes, what
+# the last burst held back.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
 
 puts [.zrvp_server.setislistening 1]

@@ -75,4 +75,11 @@ TEST(XtAppHolder, TheDisplayOptionNamesTheDisplayInTheMessage) {
   XtAppHolder holder(3, argv, "s.tcl");
   EXPECT_FALSE(holder.initialize());
   EXPECT_EQ(testsupport::takeMessages(), "Can't open display: :9876");
+
+  // Control characters of the name show escaped.
+  char odd[] = ":98\x1b[2J";
+  char* oddArgv[] = {program, option, odd, nullptr};
+  XtAppHolder oddHolder(3, oddArgv, "s.tcl");
+  EXPECT_FALSE(oddHolder.initialize());
+  EXPECT_EQ(testsupport::takeMessages(), "Can't open display: :98\\x1b[2J");
 }

@@ -66,4 +66,43 @@ TEST(ZRVPPeerLog, OneLineOfAKindEachIntervalAndTheCountOfTheOthers) {
   fclose(stream);
 }
 
+TEST(ZRVPPeerLog, AQuietKindTellsWhatItHeldBack) {
+  FILE* stream = tmpfile();
+  ASSERT_NE(stream, nullptr);
+  ZRVPPeerLog log(stream);
+  Clock::time_point t0 = Clock::now();
+  auto at = [&](int ms) { return t0 + std::chrono::milliseconds(ms); };
+  const char* refused = "ZRVP: too many clients\n";
+  const char* busy = "ZRVP: client busy -- not sending frame";
+  EXPECT_EQ(log.untilQuiet(at(0)), -1);
+  log.write(refused, refused, at(0));
+  log.write(refused, refused, at(100));
+  log.write(refused, refused, at(400));
+  log.write(busy, "ZRVP: client busy -- not sending frame 1\n", at(500));
+  log.write(busy, "ZRVP: client busy -- not sending frame 2\n", at(600));
+  // Quiet is counted from the last line of the kind, held back or not.
+  EXPECT_EQ(log.untilQuiet(at(400)), 1000);
+  EXPECT_EQ(log.untilQuiet(at(1300)), 100);
+  log.tellQuiet(at(1399));
+  EXPECT_EQ(log.heldBack(refused), 2u);
+  log.tellQuiet(at(1400));
+  EXPECT_EQ(log.heldBack(refused), 0u);
+  EXPECT_EQ(log.untilQuiet(at(1400)), 200);
+  // The told count is a line of its kind: the next one within the interval is held.
+  EXPECT_FALSE(log.write(refused, refused, at(1500)));
+  EXPECT_EQ(log.untilQuiet(at(1700)), 0);
+  // Told at once, quiet or not; nothing is told twice.
+  log.tellAll();
+  log.tellAll();
+  log.tellQuiet(at(5000));
+  EXPECT_EQ(log.untilQuiet(at(5000)), -1);
+  EXPECT_EQ(written(stream),
+            "ZRVP: too many clients\n"
+            "ZRVP: client busy -- not sending frame 1\n"
+            "(2 more like \"ZRVP: too many clients\" suppressed)\n"
+            "(1 more like \"ZRVP: too many clients\" suppressed)\n"
+            "(1 more like \"ZRVP: client busy -- not sending frame\" suppressed)\n");
+  fclose(stream);
+}
+
 }  // namespace

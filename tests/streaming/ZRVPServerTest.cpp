@@ -453,6 +453,41 @@ TEST_F(ZRVPServerTest, LinesAboutPeersAreBoundedByKind) {
   EXPECT_TRUE(server.takeEvents().empty());
 }
 
+TEST_F(ZRVPServerTest, HeldBackLinesAreToldOnceTheirKindIsQuiet) {
+  // Refusals past the cap: the first line at once, the others told on a line
+  // of their own once no refusal came for the interval, also while a pass
+  // waits for something else; and at once when the listener closes.
+  const char* refused = "ZRVP: too many clients\n";
+  auto told = [](int n) { return "(" + std::to_string(n) + " more like \"ZRVP: too many clients\" suppressed)\n"; };
+  server.peerLog().setInterval(200);
+  server.setReadLimit(1000);
+  auto stalled = connect();
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 1; i < ZRVPServer::kMaxClients + 4; ++i) peers.push_back(std::make_unique<Peer>(port));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(server.peerLog().heldBack(refused), 3u);
+  // The pass that takes a begun packet, then the one that waits for its read
+  // limit and closes its client: the count falls due during that wait.
+  stalled->send(std::string("\0\5ab", 4));
+  EXPECT_FALSE(server.poll(true));
+  Clock::time_point t0 = Clock::now();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_GE(secondsSince(t0), 0.5);
+  EXPECT_TRUE(stalled->ended());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(refused) + told(3));
+
+  // The slot freed goes to the first of three newcomers; the other two are
+  // refused, one told at once and one when the listener closes.
+  for (int i = 0; i < 3; ++i) peers.push_back(std::make_unique<Peer>(port));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(server.poll(true));
+  EXPECT_EQ(server.clientCount(), ZRVPServer::kMaxClients);
+  server.closeListener();
+  EXPECT_EQ(server.peerLog().heldBack(refused), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(refused) + told(1));
+}
+
 TEST_F(ZRVPServerTest, AFloodingClientStarvesNoOther) {
   // A client whose packets never run out, connected first, and one that
   // connects later: the passes take turns, so the later one is greeted and
@@ -772,6 +807,7 @@ TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
       {"localhost", nullptr, "Invalid listen address 'localhost' in ZTCL_ZRVP_LISTEN"},
       {"127.1", nullptr, "Invalid listen address '127.1' in ZTCL_ZRVP_LISTEN"},
       {"::1", nullptr, "Invalid listen address '::1' in ZTCL_ZRVP_LISTEN"},
+      {"127.0.0.1\x1b[2J", nullptr, "Invalid listen address '127.0.0.1\\x1b[2J' in ZTCL_ZRVP_LISTEN"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value ? row.value : "unset");

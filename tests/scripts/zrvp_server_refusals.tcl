@@ -1,0 +1,91 @@
+# Every connection the streaming server refuses is counted on its standard
+# error: 70 connections at once to a server in a second ztcl (64 are served),
+# then 10 more, then the server stops listening. The first refusal has its
+# line at once; the others are told by a later line of the kind, on a line of
+# their own once refusals have been quiet for a second, or when the server
+# stops listening. Arguments: the peer's interpreter and script, and the ztcl
+# to serve with.
+source [file join [file dirname [info script]] zrvp_peer.tcl]
+lassign $argv - - ztcl
+
+# The server runs passes until a line comes on its standard input: "close"
+# closes its listener and answers "closed"; anything else ends it.
+set f [open server.tcl w]
+puts $f {
+  .zrvp_server.seterrorproc {}
+  puts "listening [.zrvp_server.setislistening 1]"
+  flush stdout
+  fconfigure stdin -blocking 0
+  while {1} {
+    for {set i 0} {$i < 100} {incr i} {
+      .zrvp_server.checkforevent 0
+    }
+    if {[gets stdin line] < 0} {
+      if {[eof stdin]} break
+      continue
+    }
+    if {$line ne "close"} break
+    .zrvp_server.setislistening 0
+    puts closed
+    flush stdout
+  }
+}
+close $f
+set server [open |[list $ztcl server.tcl 2> server.err] r+]
+fconfigure $server -buffering line
+puts [gets $server]
+
+# The refusals that the server's lines tell so far: a line of the kind counts
+# one and the ones it tells were held back; a line of its own counts those.
+# Any other line is kept in `others`.
+proc refusalsTold {} {
+  global others
+  set f [open server.err]
+  set lines [split [string trimright [read $f] \n] \n]
+  close $f
+  set told 0
+  set others {}
+  foreach line $lines {
+    if {$line eq "ZRVP: too many clients"} {
+      incr told
+    } elseif {[regexp {^ZRVP: too many clients \(([0-9]+) more like this suppressed\)$} $line -> n]} {
+      incr told [expr {$n + 1}]
+    } elseif {[regexp {^\(([0-9]+) more like "ZRVP: too many clients" suppressed\)$} $line -> n]} {
+      incr told $n
+    } elseif {$line ne ""} {
+      lappend others $line
+    }
+  }
+  return $told
+}
+
+# Waits until the lines tell `want` refusals, 30 s at most; the refusals told.
+proc waitTold {want} {
+  set deadline [expr {[clock milliseconds] + 30000}]
+  while {[set told [refusalsTold]] < $want && [clock milliseconds] < $deadline} {
+    after 20
+  }
+  return $told
+}
+
+puts "-- 70 connections: 64 served, 6 refused"
+puts [peer burst 70]
+puts "the first 64: [peer sort 0 64 10000]"
+puts "the other 6: [peer sort 64 6 10000]"
+# A client that spoke keeps its slot, however long the wait below takes.
+for {set n 0} {$n < 64} {incr n} {
+  peer send $n 00 01 52
+}
+puts "refusals told once they have been quiet: [waitTold 6]"
+
+puts "-- 10 more connections, all refused, and the server stops listening"
+puts [peer burst 10]
+puts "the 10: [peer sort 70 10 10000]"
+puts $server close
+puts [gets $server]
+puts "refusals told when it stopped listening: [refusalsTold]"
+puts $server stop
+close $server
+puts "refusals told in all: [refusalsTold]"
+puts "other lines: [expr {$others eq {} ? {none} : $others}]"
+endPeer
