@@ -14,6 +14,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <utility>
@@ -293,10 +294,25 @@ void TclwWidgetObject::widgetDestroyed(Widget, XtPointer data, XtPointer) {
   self->closures_.deleteAll();
 }
 
+// The first child of that name in creation order. Children that `destroy`
+// left without a name, which they never get back, move to the front on the
+// way, past the lookups to come; the others keep their order.
 TclwWidgetObject* TclwWidgetObject::findChild(const KtStr& name) {
-  for (TclwWidgetObject* child : children_)
-    if (!child->name_.isNull() && child->name_ == name) return child;
-  return nullptr;
+  TclwWidgetObject* found = nullptr;
+  bool destroyed = false;
+  for (int i = destroyedChildren_; i < children_.count() && !found; ++i) {
+    TclwWidgetObject* child = children_[i];
+    if (child->name_.isNull())
+      destroyed = true;
+    else if (child->name_ == name)
+      found = child;
+  }
+  if (destroyed) {
+    TclwWidgetObject** first = children_.begin() + destroyedChildren_;
+    auto unnamed = [](const TclwWidgetObject* child) { return child->name_.isNull(); };
+    destroyedChildren_ = int32_t(std::stable_partition(first, children_.end(), unnamed) - children_.begin());
+  }
+  return found;
 }
 
 const KtDArray<KtStr>& TclwWidgetObject::classes(const KtStr& path) {

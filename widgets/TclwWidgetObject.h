@@ -137,6 +137,10 @@ private:
   int createChild(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
   int setOptions(TclHandler* handler, int argc, const char** argv);
 
+  // The children destroyed by name (see findChild) stand first in children_,
+  // so that children made and destroyed cost no time on later lookups. First
+  // here, it takes no room of its own.
+  int32_t destroyedChildren_ = 0;
   Widget widget_ = nullptr;
   KtStr name_;
   KtDArray<TclwWidgetObject*> children_;
