@@ -3,9 +3,9 @@
 // under the root object's child "widget": .widget is the application's
 // top-level shell, .widget.<name> a child of it, and so on. A wrapper holds its
 // widget's handle, its name (the widget's Xt name and its path component) and
-// its child wrappers in creation order. Its Tcl class is "Widget"; subclasses
-// put their own class first and inherit every "Widget" command, the path
-// resolution and the option parser.
+// its child wrappers, the living ones in creation order. Its Tcl class is
+// "Widget"; subclasses put their own class first and inherit every "Widget"
+// command, the path resolution and the option parser.
 //
 // Lifetime: a wrapper lives from its successful create command until the
 // widget root goes at the end of the run, when each wrapper deletes its child
