@@ -271,6 +271,54 @@ void TclwScriptCallback(Widget widget, XtPointer data, XtPointer) {
   TclwRunCallbackScript(widget, closure->interp, closure->script);
 }
 
+#ifndef __SANITIZE_ADDRESS__
+namespace {
+
+// The slots of plain wrappers: freed ones first, then the rest of the block
+// being carved. Blocks stay for the run; never destroyed, since wrappers of
+// static objects may go after it.
+struct WrapperSlots {
+  void* freed = nullptr;  // each freed slot holds the next
+  char* block = nullptr;
+  size_t left = 0;  // slots of the block not yet handed out
+};
+
+const size_t kWrappersPerBlock = 64;
+const size_t kWrapperStride = (sizeof(TclwWidgetObject) + 15) & ~size_t(15);
+
+WrapperSlots& wrapperSlots() {
+  static WrapperSlots* slots = new WrapperSlots;
+  return *slots;
+}
+
+}  // namespace
+
+void* TclwWidgetObject::operator new(size_t size) {
+  if (size != sizeof(TclwWidgetObject)) return ::operator new(size);
+  WrapperSlots& s = wrapperSlots();
+  if (void* slot = s.freed) {
+    s.freed = *static_cast<void**>(slot);
+    return slot;
+  }
+  if (s.left == 0) {
+    s.block = static_cast<char*>(::operator new(kWrappersPerBlock * kWrapperStride));
+    s.left = kWrappersPerBlock;
+  }
+  return s.block + --s.left * kWrapperStride;
+}
+
+void TclwWidgetObject::operator delete(void* p, size_t size) {
+  if (!p) return;
+  if (size != sizeof(TclwWidgetObject)) {
+    ::operator delete(p);
+    return;
+  }
+  WrapperSlots& s = wrapperSlots();
+  *static_cast<void**>(p) = s.freed;
+  s.freed = p;
+}
+#endif
+
 TclwWidgetObject::TclwWidgetObject() = default;
 
 TclwWidgetObject::TclwWidgetObject(Widget widget, const KtStr& name) : name_(name) { setWidget(widget); }

@@ -66,6 +66,17 @@ public:
   TclwWidgetObject(const TclwWidgetObject&) = delete;
   TclwWidgetObject& operator=(const TclwWidgetObject&) = delete;
 
+#ifndef __SANITIZE_ADDRESS__
+  // Plain wrappers (tab pages and the widgets of the create commands without
+  // a class of their own) stay to the end of the run, destroyed or not: they
+  // come from blocks of their own, so that each one kept does not split the
+  // heap that the widgets made and destroyed around it use again. Under
+  // AddressSanitizer they come from the global allocator, so that a freed
+  // wrapper used again is reported.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+#endif
+
   // Null path: this wrapper's class list; otherwise the named child's answer
   // (children without a name are skipped); no such child: an empty list.
   const KtDArray<KtStr>& classes(const KtStr& path) override;
