@@ -9,13 +9,15 @@
 // Each kind runs 2,000 and 10,000 rounds, each in a fresh process (this
 // program started again with "--one <kind> <rounds>"), after 200 rounds to
 // warm up; sizes interleaved, five runs of each. Time: the wall and the CPU
-// seconds of the rounds (best of the runs), the ratio of 10,000 rounds to
-// 2,000 (5 when a round costs the same throughout), and within the runs of
-// 10,000 rounds the CPU time of the last 2,000 rounds over that of the first
-// 2,000 (1 when the 10,000th round costs what the first did; median). Memory:
-// what the process gained from round 2,000 to round 10,000, in bytes a round:
-// heap in use (malloc's count), heap held from the system, and resident size;
-// the median of the runs.
+// seconds of the rounds (best of the runs) and the ratio of 10,000 rounds to
+// 2,000 (5 when a round costs the same throughout); on a busy machine the
+// long runs meet more of the other work, so the same ratios are given within
+// each run of 10,000 rounds, where the first 2,000 rounds meet the same: the
+// CPU time of all 10,000 over that of the first 2,000 (5 when flat), and of
+// the last 2,000 over the first 2,000 (1 when the 10,000th round costs what
+// the first did); medians of the runs. Memory: what the process gained from
+// round 2,000 to round 10,000, in bytes a round: heap in use (malloc's
+// count), heap held from the system, and resident size; medians of the runs.
 //
 //   tabbox_page_bench [kind ...]     kinds: tab tab_kept button label
 #include <malloc.h>
@@ -135,7 +137,8 @@ int runOne(const Kind& kind, int n) {
 
 struct Run {
   double seconds = -1, cpu = -1;
-  double lastOverFirst = 0;  // CPU time of the last 2,000 rounds over the first 2,000
+  // CPU time of all the rounds, and of the last 2,000, over the first 2,000.
+  double allOverFirst = 0, lastOverFirst = 0;
   double heapPerRound = 0, heldPerRound = 0, residentPerRound = 0;
 };
 
@@ -157,6 +160,7 @@ Run runChild(const std::string& self, const Kind& kind, int n) {
     run.seconds = -1;
     return run;
   }
+  run.allOverFirst = firstCpu > 0 ? run.cpu / firstCpu : 0;
   run.lastOverFirst = firstCpu > 0 ? lastCpu / firstCpu : 0;
   if (n > kSmall) {
     run.heapPerRound = (heapEnd - heapFirst) / (n - kSmall);
@@ -194,8 +198,8 @@ int main(int argc, char** argv) {
   if (!useBenchDisplay(server)) return 1;
   const std::string self = benchSelfPath();
   bool ok = true;
-  std::printf("%-16s %9s %9s %9s %9s %6s %6s %10s %10s %10s %10s\n", "kind", "2,000 s", "10,000 s", "2,000 cpu",
-              "10,000 cpu", "ratio", "cpu", "last/first", "heap B/rd", "held B/rd", "rss B/rd");
+  std::printf("%-16s %8s %8s %8s %8s %6s %6s %7s %7s %9s %9s %9s\n", "kind", "2,000 s", "10,000 s", "2,000 cpu",
+              "10k cpu", "ratio", "cpu", "in run", "last", "heap B/rd", "held B/rd", "rss B/rd");
   for (const Kind& kind : kKinds) {
     bool wanted = argc == 1;
     for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], kind.name) == 0;
@@ -211,9 +215,10 @@ int main(int argc, char** argv) {
       ok = false;
       continue;
     }
-    std::printf("%-16s %9.3f %9.3f %9.3f %9.3f %6.2f %6.2f %10.2f %10.1f %10.1f %10.1f\n", kind.label, a, b, ca,
-                cb, b / a, cb / ca, median(large, &Run::lastOverFirst), median(large, &Run::heapPerRound),
-                median(large, &Run::heldPerRound), median(large, &Run::residentPerRound));
+    std::printf("%-16s %8.3f %8.3f %8.3f %8.3f %6.2f %6.2f %7.2f %7.2f %9.1f %9.1f %9.1f\n", kind.label, a, b, ca,
+                cb, b / a, cb / ca, median(large, &Run::allOverFirst), median(large, &Run::lastOverFirst),
+                median(large, &Run::heapPerRound), median(large, &Run::heldPerRound),
+                median(large, &Run::residentPerRound));
     std::fflush(stdout);
   }
   return ok ? 0 : 1;
