@@ -275,8 +275,9 @@ void TclwScriptCallback(Widget widget, XtPointer data, XtPointer) {
 namespace {
 
 // The slots of plain wrappers: freed ones first, then the rest of the block
-// being carved. Blocks stay for the run; never destroyed, since wrappers of
-// static objects may go after it.
+// being carved. The blocks stay for the run, and this record is never
+// destroyed, so that wrappers deleted late in the program's teardown still
+// find it.
 struct WrapperSlots {
   void* freed = nullptr;  // each freed slot holds the next
   char* block = nullptr;
