@@ -728,8 +728,9 @@ void KwHList2::selectRow(int row, bool notify) {
 bool KwHList2::selectRowOnly(int row, bool notify, bool alone) {
   KwLiveness::Guard guard = liveness_.guard();
   gSelectionNotified = false;
+  // Alone, as a click: the focus and the Shift anchor move to the row first.
   if (alone)
-    grid_->setSelection({row}, notify);
+    grid_->selectRowAlone(row, notify);
   else
     grid_->selectRow(row, notify);
   if (!guard.alive()) return false;
@@ -739,7 +740,7 @@ bool KwHList2::selectRowOnly(int row, bool notify, bool alone) {
     selectionProc_(this, selectionClosure_);
     if (!guard.alive()) return false;
   }
-  grid_->setFocusRow(row);
+  if (!alone) grid_->setFocusRow(row);
   return true;
 }
 

@@ -197,7 +197,8 @@ public:
   // selection only the first; none clears the selection).
   void selectRows(const KtArray<int>& rows, bool notify);
   bool selectItem(KwHListItem* item, bool notify);
-  // The item's row alone selected under every policy, as a click selects it.
+  // The item's row alone selected under every policy, as a click selects it:
+  // the focus and the anchor of a Shift+click extension move to it too.
   bool selectItemAlone(KwHListItem* item, bool notify);
   // False when an item has no row.
   bool selectItems(const KtArray<KwHListItem*>& items, bool notify);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,7 @@ struct KwTabBox::Tab {
   uint8_t hidden = 0;
   uint64_t tag = kTabTag;
   KwTabBox::State* state = nullptr;  // for the event handlers
+  int number = -1;                    // in its widgets' names, once built
   KtDLListNode* node = nullptr;      // in the tab list
   // Of a tab in the row: its label form's left edge in the row without the
   // shift, and its width.
@@ -67,7 +69,15 @@ struct KwTabBox::State {
   // Grows whenever the current tab changes: a notification that changed it
   // again (or removed the tab) ends the code that sent it.
   uint64_t selections = 0;
+  // Tab labels built so far; only the first gets the selected colours.
   int32_t counter = 0;
+  // The numbers in the widget names of the tabs on screen: the smallest one
+  // that no such tab holds, so that a box whose tabs come and go makes no
+  // new names (Xt keeps every name it has seen for the whole run).
+  std::vector<int> freeNumbers;  // a min-heap
+  int nextNumber = 0;
+  int takeNumber();
+  void releaseNumber(Tab* tab);
   // Dead once the top form is destroyed: the owner's procedures may destroy it.
   KwLiveness liveness;
   // Tabs that do not fit: the row is shifted left by scroll pixels, and the
@@ -208,10 +218,26 @@ bool KwTabBox::State::focusOnLabel() const {
   return false;
 }
 
-// The label of a tab on screen, counted n, placed right of previous (the
+int KwTabBox::State::takeNumber() {
+  if (freeNumbers.empty()) return nextNumber++;
+  std::pop_heap(freeNumbers.begin(), freeNumbers.end(), std::greater<int>());
+  int number = freeNumbers.back();
+  freeNumbers.pop_back();
+  return number;
+}
+
+void KwTabBox::State::releaseNumber(Tab* tab) {
+  if (tab->number < 0) return;
+  freeNumbers.push_back(tab->number);
+  std::push_heap(freeNumbers.begin(), freeNumbers.end(), std::greater<int>());
+  tab->number = -1;
+}
+
+// The label of a tab on screen, the n-th built, placed right of previous (the
 // last tab in the row). Built by create, only the first tab's work area maps.
 void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool later) {
   int n = counter;
+  tab->number = takeNumber();
   char name[32];
   KwArgList args;
   if (previous && previous->labelForm)
@@ -220,7 +246,7 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool 
     args.attachForm("L");
   args.attachForm("T");
   args.attachForm("B", border);
-  snprintf(name, sizeof name, "labelForm%d", n);
+  snprintf(name, sizeof name, "labelForm%d", tab->number);
   tab->labelForm = XmCreateForm(tabParent, name, args.args(), args.count());
   XtAddEventHandler(tab->labelForm, ExposureMask, False, tabExposed, tab);
 
@@ -231,7 +257,7 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool 
   args.attachForm("T", border + 1);
   args.attachForm("B");
   if (n > 0) args.add(XmNbackground, XtArgVal(gDarkBackground));
-  snprintf(name, sizeof name, "label%d", n);
+  snprintf(name, sizeof name, "label%d", tab->number);
   tab->labelInner = XmCreateForm(tab->labelForm, name, args.args(), args.count());
 
   KwXmStr text(tab->name);
@@ -262,7 +288,7 @@ void KwTabBox::State::buildLabel(Tab* tab, Tab* previous, bool firstBuild, bool 
   XtInsertEventHandler(tab->label, KeyPressMask, False, labelKey, tab, XtListHead);
   if (!tab->hidden && !later) XtManageChild(tab->labelForm);
 
-  snprintf(name, sizeof name, "workArea%d", n);
+  snprintf(name, sizeof name, "workArea%d", tab->number);
   args.clear();
   args.add(XmNmappedWhenManaged, firstBuild ? XtArgVal(tab->node == tabs.head()) : XtArgVal(False));
   args.attachForm("LRTB");
@@ -594,6 +620,7 @@ void KwTabBox::State::remove(Tab* tab, bool focus) {
     XtRemoveEventHandler(tab->label, KeyPressMask, False, labelKey, tab);
   }
   if (workArea) XtRemoveCallback(workArea, XmNdestroyCallback, workAreaDestroyed, tab);
+  releaseNumber(tab);
   tab->name = KtStr();
   tab->tag = 0;
   delete tab;
@@ -940,7 +967,10 @@ void KwTabBox::topDestroyed(Widget, XtPointer data, XtPointer) {
   for (KtDLListNode* n = s->tabs.head(); n; n = n->next) {
     Tab* tab = State::tabOf(n);
     tab->labelForm = tab->labelInner = tab->label = tab->workArea = nullptr;
+    tab->number = -1;
   }
+  s->freeNumbers.clear();
+  s->nextNumber = 0;
   GC* gcs[] = {&s->topWide, &s->topThin, &s->bottomWide, &s->bottomThin, &s->fill};
   for (GC* gc : gcs) {
     XtReleaseGC(s->tabParent, *gc);

@@ -568,6 +568,19 @@ void KwTreeGrid::selectRow(int row, bool notify) {
   applySelection({row}, policy_ != kSelectMultiple, true, notify, nullptr);
 }
 
+void KwTreeGrid::selectRowAlone(int row, bool notify) {
+  addPending();
+  if (!valid(row)) return;
+  focus_ = row;
+  if (policy_ != kSelectNone) {
+    anchor_ = row;
+    KwLiveness::Guard guard = liveness_.guard();
+    applySelection({row}, true, true, notify, nullptr);
+    if (!guard.alive()) return;
+  }
+  changed();
+}
+
 void KwTreeGrid::setSelection(const std::vector<int>& rows, bool notify) {
   addPending();
   if (policy_ == kSelectNone) return;

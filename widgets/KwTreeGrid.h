@@ -157,6 +157,10 @@ public:
 
   // Selection; the policy decides whether others are deselected.
   void selectRow(int row, bool notify);
+  // The row alone selected, with the focus and the anchor of a Shift
+  // extension on it, as a plain click leaves them; a row outside the grid
+  // changes nothing.
+  void selectRowAlone(int row, bool notify);
   // Exactly these rows selected (under single and browse only the first; none
   // clears the selection); rows outside the grid are skipped.
   void setSelection(const std::vector<int>& rows, bool notify);

@@ -229,13 +229,19 @@ int TclwKwHListWidget::readRow(TclInterp* interp, const char* word, int* row) {
   return TclInterp::kOk;
 }
 
-// Opens the item's closed ancestors, then selects it alone, as a click does
-// under every policy.
 int TclwKwHListWidget::selectItemById(TclInterp* interp, const char* word) {
   int id = 0;
   if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
   TextItem* item = itemAt(id);
   if (!item) return fail(interp, "Invalid id.");
+  selectAlone(item);
+  interp->resetResult();
+  return TclInterp::kOk;
+}
+
+// Opens the item's closed ancestors, then selects it alone, as a click does
+// under every policy, the anchor of a Shift+click with it.
+void TclwKwHListWidget::selectAlone(KwHListItem* item) {
   for (KwHListItem* p = item->parent(); p && p != list_->currentRoot(); p = p->parent())
     if (!p->isOpen()) {
       p->setOpen(true);
@@ -243,8 +249,6 @@ int TclwKwHListWidget::selectItemById(TclInterp* interp, const char* word) {
     }
   KwDestroyDeferral deferral;  // for the list's code after the -select script
   list_->selectItemAlone(item, true);
-  interp->resetResult();
-  return TclInterp::kOk;
 }
 
 // Every row must be valid before anything is selected; no notification.
@@ -302,12 +306,9 @@ int TclwKwHListWidget::runMethod(TclHandler* handler, const KtStr& method, int a
   if (method == "selectitemposition") {
     int row = 0;
     if (interp->getInt(argv[0], &row) != TclInterp::kOk) return TclInterp::kError;
-    bool valid = row >= 0 && row < list_->rowCount();
-    if (valid) {
-      KwDestroyDeferral deferral;
-      list_->selectRow(row, true);
-    }
-    interp->setResult(valid ? "1" : "0");
+    KwHListItem* item = row >= 0 && row < list_->rowCount() ? list_->itemAtRow(row) : nullptr;
+    if (item) selectAlone(item);
+    interp->setResult(item ? "1" : "0");
     return TclInterp::kOk;
   }
   if (method == "removeitemposition" || method == "changepositionitem") {

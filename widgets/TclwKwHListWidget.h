@@ -6,7 +6,9 @@
 // first; removeallitems starts the ids from 0 again. Rows are the grid's rows,
 // counted from 0 (the rows under a closed item count too). The methods that
 // take positions work on rows as the list's (KwList) work on positions;
-// selecteditem and selectitem work on ids.
+// selecteditem and selectitem work on ids. selectitem and selectitemposition
+// select the item alone under every policy, as a click on its row does, and
+// move the anchor of a Shift+click to it.
 //
 // Ownership: the wrapper owns its KwHList2 and, through it, every item in the
 // tree; an item whose parent id was refused is deleted at once and its id
@@ -84,6 +86,8 @@ private:
   // A row from 0 to the row count - 1, else "Invalid position".
   int readRow(TclInterp* interp, const char* word, int* row);
   int selectItemById(TclInterp* interp, const char* word);
+  // What selectitem and selectitemposition do: the item alone, as a click.
+  void selectAlone(KwHListItem* item);
   int selectRows(TclInterp* interp, const char* list);
 
   KwHList2* list_;

@@ -14,6 +14,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <utility>
@@ -271,6 +272,55 @@ void TclwScriptCallback(Widget widget, XtPointer data, XtPointer) {
   TclwRunCallbackScript(widget, closure->interp, closure->script);
 }
 
+#ifndef __SANITIZE_ADDRESS__
+namespace {
+
+// The slots of plain wrappers: freed ones first, then the rest of the block
+// being carved. The blocks stay for the run, and this record is never
+// destroyed, so that wrappers deleted late in the program's teardown still
+// find it.
+struct WrapperSlots {
+  void* freed = nullptr;  // each freed slot holds the next
+  char* block = nullptr;
+  size_t left = 0;  // slots of the block not yet handed out
+};
+
+const size_t kWrappersPerBlock = 64;
+const size_t kWrapperStride = (sizeof(TclwWidgetObject) + 15) & ~size_t(15);
+
+WrapperSlots& wrapperSlots() {
+  static WrapperSlots* slots = new WrapperSlots;
+  return *slots;
+}
+
+}  // namespace
+
+void* TclwWidgetObject::operator new(size_t size) {
+  if (size != sizeof(TclwWidgetObject)) return ::operator new(size);
+  WrapperSlots& s = wrapperSlots();
+  if (void* slot = s.freed) {
+    s.freed = *static_cast<void**>(slot);
+    return slot;
+  }
+  if (s.left == 0) {
+    s.block = static_cast<char*>(::operator new(kWrappersPerBlock * kWrapperStride));
+    s.left = kWrappersPerBlock;
+  }
+  return s.block + --s.left * kWrapperStride;
+}
+
+void TclwWidgetObject::operator delete(void* p, size_t size) {
+  if (!p) return;
+  if (size != sizeof(TclwWidgetObject)) {
+    ::operator delete(p);
+    return;
+  }
+  WrapperSlots& s = wrapperSlots();
+  *static_cast<void**>(p) = s.freed;
+  s.freed = p;
+}
+#endif
+
 TclwWidgetObject::TclwWidgetObject() = default;
 
 TclwWidgetObject::TclwWidgetObject(Widget widget, const KtStr& name) : name_(name) { setWidget(widget); }
@@ -294,10 +344,25 @@ void TclwWidgetObject::widgetDestroyed(Widget, XtPointer data, XtPointer) {
   self->closures_.deleteAll();
 }
 
+// The first child of that name in creation order. Children that `destroy`
+// left without a name, which they never get back, move to the front on the
+// way, past the lookups to come; the others keep their order.
 TclwWidgetObject* TclwWidgetObject::findChild(const KtStr& name) {
-  for (TclwWidgetObject* child : children_)
-    if (!child->name_.isNull() && child->name_ == name) return child;
-  return nullptr;
+  TclwWidgetObject* found = nullptr;
+  bool destroyed = false;
+  for (int i = destroyedChildren_; i < children_.count() && !found; ++i) {
+    TclwWidgetObject* child = children_[i];
+    if (child->name_.isNull())
+      destroyed = true;
+    else if (child->name_ == name)
+      found = child;
+  }
+  if (destroyed) {
+    TclwWidgetObject** first = children_.begin() + destroyedChildren_;
+    auto unnamed = [](const TclwWidgetObject* child) { return child->name_.isNull(); };
+    destroyedChildren_ = int32_t(std::stable_partition(first, children_.end(), unnamed) - children_.begin());
+  }
+  return found;
 }
 
 const KtDArray<KtStr>& TclwWidgetObject::classes(const KtStr& path) {

@@ -3,9 +3,9 @@
 // under the root object's child "widget": .widget is the application's
 // top-level shell, .widget.<name> a child of it, and so on. A wrapper holds its
 // widget's handle, its name (the widget's Xt name and its path component) and
-// its child wrappers in creation order. Its Tcl class is "Widget"; subclasses
-// put their own class first and inherit every "Widget" command, the path
-// resolution and the option parser.
+// its child wrappers, the living ones in creation order. Its Tcl class is
+// "Widget"; subclasses put their own class first and inherit every "Widget"
+// command, the path resolution and the option parser.
 //
 // Lifetime: a wrapper lives from its successful create command until the
 // widget root goes at the end of the run, when each wrapper deletes its child
@@ -65,6 +65,17 @@ public:
   ~TclwWidgetObject() override;
   TclwWidgetObject(const TclwWidgetObject&) = delete;
   TclwWidgetObject& operator=(const TclwWidgetObject&) = delete;
+
+#ifndef __SANITIZE_ADDRESS__
+  // Plain wrappers (tab pages and the widgets of the create commands without
+  // a class of their own) stay to the end of the run, destroyed or not: they
+  // come from blocks of their own, so that each one kept does not split the
+  // heap that the widgets made and destroyed around it use again. Under
+  // AddressSanitizer they come from the global allocator, so that a freed
+  // wrapper used again is reported.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+#endif
 
   // Null path: this wrapper's class list; otherwise the named child's answer
   // (children without a name are skipped); no such child: an empty list.
@@ -137,6 +148,10 @@ private:
   int createChild(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
   int setOptions(TclHandler* handler, int argc, const char** argv);
 
+  // The children destroyed by name (see findChild) stand first in children_,
+  // so that children made and destroyed cost no time on later lookups. First
+  // here, it takes no room of its own.
+  int32_t destroyedChildren_ = 0;
   Widget widget_ = nullptr;
   KtStr name_;
   KtDArray<TclwWidgetObject*> children_;

@@ -562,6 +562,41 @@ TEST(KwTabBox, DestroyingAWorkAreaRemovesItsTab) {
   }
 }
 
+// The widgets of a tab are named with the smallest number that no tab on
+// screen holds: Xt keeps every name it has seen for the whole run, so tabs
+// that come and go make no new names. A tab built later is drawn as not
+// current whatever its number.
+TEST(KwTabBox, TabsThatComeAndGoReuseTheNamesOfTheirWidgets) {
+  ZTCL_WIDGET_SHELL(shell);
+  KwTabBox box;
+  TabRecorder r;
+  makeBox(shell, box, r, {"one", "two", "three"});
+  auto names = [&](const char* tab) {
+    Widget label = box.tabLabel(tab);
+    return std::string(XtName(XtParent(XtParent(label)))) + " " + XtName(XtParent(label)) + " " + XtName(label) +
+           " " + XtName(box.tabWorkArea(tab));
+  };
+  auto background = [&](const char* tab) {
+    Pixel pixel = 0;
+    XtVaGetValues(box.tabLabel(tab), XmNbackground, &pixel, static_cast<void*>(nullptr));
+    return pixel;
+  };
+  for (int i = 0; i < 3; ++i) {
+    XtDestroyWidget(box.tabWorkArea("two"));
+    box.addTab("two", const_cast<char*>("two"));
+    EXPECT_EQ(names("two"), "labelForm1 label1 label1 workArea1");
+  }
+  EXPECT_EQ(background("two"), background("three"));
+  XtDestroyWidget(box.tabWorkArea("three"));
+  XtDestroyWidget(box.tabWorkArea("one"));
+  box.addTab("four", const_cast<char*>("four"));
+  EXPECT_EQ(names("four"), "labelForm0 label0 label0 workArea0");
+  box.addTab("five", const_cast<char*>("five"));
+  EXPECT_EQ(names("five"), "labelForm2 label2 label2 workArea2");
+  EXPECT_EQ(background("four"), background("five"));
+  EXPECT_NE(background("two"), background("five"));
+}
+
 namespace {
 
 // Destroys the work area of the tab just chosen the first time it is called.

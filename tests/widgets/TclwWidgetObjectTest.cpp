@@ -99,3 +99,29 @@ TEST(TclwWidgetObject, OptionsSetTheirResources) {
   EXPECT_EQ(width, 80);
   EXPECT_EQ(shell.eval(".widget.f.l.background"), "#ffff00000000");
 }
+
+// Paths find their child among children made and destroyed before, between
+// and after the living ones, and among tab pages of one name the first made
+// that lives; unnamed children count the destroyed ones.
+TEST(TclwWidgetObject, PathsFindTheLivingChildAmongDestroyedOnes) {
+  ZTCL_WIDGET_SHELL(shell);
+  shell.eval(".widget.createform f");
+  shell.eval("for {set i 0} {$i < 20} {incr i} {.widget.f.createlabel x; .widget.f.x.destroy}");
+  shell.eval(".widget.f.createlabel first -labelString first");
+  shell.eval("for {set i 0} {$i < 20} {incr i} {.widget.f.createlabel x; .widget.f.x.destroy}");
+  shell.eval(".widget.f.createlabel x -labelString x");
+  shell.eval(".widget.f.createlabel gone; .widget.f.gone.destroy");
+  for (const char* name : {"first", "x"}) {
+    Widget w = shell.widget((std::string(".widget.f.") + name).c_str());
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(widgettest::resourceText(w, XmNlabelString), name);
+  }
+  EXPECT_EQ(shell.widget(".widget.f.gone"), nullptr);
+  EXPECT_EQ(shell.eval(".widget.f.createlabel"), ".widget.f.child44");
+
+  shell.eval(".widget.f.createtabbox tb; .widget.f.tb.addtab p; .widget.f.tb.p.createlabel inFirst");
+  shell.eval(".widget.f.tb.addtab q; .widget.f.tb.addtab p; .widget.f.tb.q.destroy");
+  EXPECT_EQ(shell.eval(".widget.f.tb.p.haschild inFirst"), "1");
+  shell.eval(".widget.f.tb.p.destroy");
+  EXPECT_EQ(shell.eval(".widget.f.tb.p.haschild inFirst"), "0");
+}
