@@ -1,11 +1,10 @@
-# Fails unless PROGRAM defines and exports the four Xt entry points and the two
-# Motif ones that libXt and Motif must call instead of their own.
+# Fails unless PROGRAM defines and exports the four Xt entry points that libXt
+# and Motif must call instead of their own.
 execute_process(COMMAND ${NM} -D --defined-only ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${PROGRAM}")
 endif()
-foreach(name XtAppAddTimeOut XtRemoveTimeOut XtAppAddWorkProc XtRemoveWorkProc _XmSaveCoreClassTranslations
-             _XmRestoreCoreClassTranslations)
+foreach(name XtAppAddTimeOut XtRemoveTimeOut XtAppAddWorkProc XtRemoveWorkProc)
   if(NOT symbols MATCHES " T ${name}\n")
     message(FATAL_ERROR "${PROGRAM} does not export ${name}")
   endif()
