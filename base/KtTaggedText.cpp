@@ -127,22 +127,20 @@ void pushEndOfFile(const KtStr& tag) {
 }
 
 // Stores the rest of the line and returns the line end or end of input found
-// (not stored). A backslash keeps the next character, and a line end after it
-// carries the copy into the next line.
+// (not stored). A line that ends in a backslash, after another one too, goes
+// on in the next line, as a value line does when it is read.
 int copyRestOfLine(KtTaggedCharSource& src, KtChunkBuffer& buf) {
   int c = src.next();
   for (;;) {
     if (c == kEnd || isLineEnd(c) || buf.lineTooLong()) return c;
-    if (c == '\\') {
-      buf.put(c);
-      c = src.next();
-      if (c == kEnd) return c;
+    buf.put(c);
+    bool backslash = c == '\\';
+    c = src.next();
+    if (backslash && isLineEnd(c)) {
       buf.put(c);
       if (c == '\r' && src.peek() == '\n') buf.put(src.next());
-    } else {
-      buf.put(c);
+      c = src.next();
     }
-    c = src.next();
   }
 }
 

@@ -84,6 +84,12 @@ TEST(KtTaggedText, ItemTable) {
        ""},
       {"nested brace with comment", "B {\n  IN { # c\n  y: 1\n  }\n}\n", {{"B", "IN { # c\ny: 1\n}\n", false}}, ""},
       {"backslash continues a body line", "B {\n  x: a\\\n   y\n}\n", {{"B", "x: a\\\n   y\n", false}}, ""},
+      // The lines after a continued one keep their blanks while they go on,
+      // after a doubled backslash too.
+      {"continued body line goes on",
+       "B {\n  x: \\\\\n\\\\\n a\n  y: 1\n}\n",
+       {{"B", "x: \\\\\n\\\\\n a\ny: 1\n", false}},
+       ""},
       {"brace inside a line does not nest", "B {\n  x: {1}\n}\n", {{"B", "x: {1}\n", false}}, ""},
       {"empty block", "B {\n}\nC: 1\n", {{"B", "", false}, {"C", "1", true}}, ""},
       {"carriage returns",

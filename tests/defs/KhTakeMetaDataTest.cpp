@@ -107,6 +107,23 @@ TEST(KhTakeMetaData, MultiLineValuesRoundTrip) {
   EXPECT_EQ(valueOf(back, "note"), "first line\nsecond line");
 }
 
+// Lines of a value that end in backslashes, with blanks at the start of the
+// next, read back the same inside a block as at the top.
+TEST(KhTakeMetaData, ContinuedLinesInABlockRoundTrip) {
+  TempDir dir;
+  KhTakeMetaData root;
+  root.setValue("take.path", "\\\n\\\n a");
+  root.setValue("take.note", "x\\\\\n  y\\\nz");
+  KhSaveTakeMetaData(root, (dir / "t.tmf").c_str());
+  EXPECT_EQ(takeMessages(), "");
+  KhTakeMetaData back;
+  KhLoadTakeMetaData(back, (dir / "t.tmf").c_str());
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(valueOf(back, "take.path"), "\\\n\\\n a");
+  EXPECT_EQ(valueOf(back, "take.note"), "x\\\\\n  y\\\nz");
+  EXPECT_TRUE(back == root);
+}
+
 TEST(KhTakeMetaData, ReadsAHandWrittenFile) {
   KhTakeMetaData root;
   root.setName("leftover");
