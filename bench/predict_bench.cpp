@@ -11,14 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include "app/ZTclAppObject.h"
 #include "base/KtMessageStack.h"
+#include "bench/BenchShell.h"
 #include "bench/BenchSkeleton.h"
 #include "motion/KaMotion.h"
-#include "shell/TclHandler.h"
-#include "shell/XtAppHolder.h"
 
 namespace {
 
@@ -61,16 +60,10 @@ int main(int argc, char** argv) {
   bool ok = p.save((dir + "/skeleton.pd").c_str()) && b.save((dir + "/skeleton.bd").c_str(), &p) &&
             motion.save((dir + "/take.mot").c_str());
 
-  setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
   unsetenv("DISPLAY");
   char program[] = "predict_bench";
-  char* args[] = {program, nullptr};
-  XtAppHolder holder(1, args, program);
-  ZTclAppObject root(&holder);
-  TclHandler* handler = new TclHandler;
-  handler->setRoot(&root);
-  ZTclAppObject::registerCommands(handler);
-  TclInterp* interp = handler->interp();
+  auto shell = std::make_unique<BenchShell>(program);
+  TclInterp* interp = shell->interp();
   std::string load = "set p [.probdef_set.create p]; $p.read " + dir + "/skeleton.pd\n" +
                      "set b [.bodydef_set.create b]; $b.read " + dir + "/skeleton.bd $p\n" +
                      "set m [.motion_set.create m]; $m.read " + dir + "/take.mot\n" +
@@ -91,7 +84,7 @@ int main(int argc, char** argv) {
     std::printf("failed: %s\n", interp->resultChars());
     KtFlushMessages();
   }
-  delete handler;
+  shell.reset();
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }

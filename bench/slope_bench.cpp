@@ -21,14 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ZTclAppObject.h"
 #include "base/KtMessageStack.h"
 #include "bench/BenchProcess.h"
+#include "bench/BenchShell.h"
 #include "defs/KhProbDef.h"
 #include "model/KaMaterial.h"
 #include "modelfile/KaModel.h"
-#include "shell/TclHandler.h"
-#include "shell/XtAppHolder.h"
 
 namespace {
 
@@ -123,16 +121,10 @@ bool writeChainModel(const std::string& path, int n) {
 
 // Child mode: runs one operation at one size and prints its seconds, wall and CPU.
 int runOne(const Operation& op, int n, const std::string& dir) {
-  setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
   unsetenv("DISPLAY");
   char program[] = "slope_bench";
-  char* args[] = {program, nullptr};
-  XtAppHolder holder(1, args, program);
-  ZTclAppObject root(&holder);
-  TclHandler* handler = new TclHandler;
-  handler->setRoot(&root);
-  ZTclAppObject::registerCommands(handler);
-  TclInterp* interp = handler->interp();
+  BenchShell shell(program);
+  TclInterp* interp = shell.interp();
   std::string setup = substitute(op.setup, n, dir);
   std::string timed = substitute(op.timed, n, dir);
   // Procedures, so that both scripts run compiled, as a script's loops do.

@@ -33,11 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ZTclAppObject.h"
 #include "bench/BenchDisplay.h"
 #include "bench/BenchProcess.h"
-#include "shell/TclHandler.h"
-#include "shell/XtAppHolder.h"
+#include "bench/BenchShell.h"
 
 namespace {
 
@@ -93,21 +91,15 @@ struct Stretch {
 // 2,000), then the heap in use, the heap held and the resident bytes at
 // round 2,000 and at the end.
 int runOne(const Kind& kind, int n) {
-  setenv("TCL_LIBRARY", ZTCL_TCL_SCRIPT_DIR, 1);
   char program[] = "tabbox_page_bench";
-  char* args[] = {program, nullptr};
-  XtAppHolder holder(1, args, program);
-  ZTclAppObject root(&holder);
-  TclHandler* handler = new TclHandler;
-  handler->setRoot(&root);
-  ZTclAppObject::registerCommands(handler);
-  TclInterp* interp = handler->interp();
+  BenchShell shell(program);
+  TclInterp* interp = shell.interp();
   std::string setup = std::string(".widget.createform f -managed -width 400 -height 200\n") + kind.setup;
   std::string rounds = std::string("proc rounds {n} {for {set i 0} {$i < $n} {incr i} {") + kind.round +
                        "; .widget.processevents}}";
   bool ok = interp->eval(setup.c_str()) == 0 && interp->eval(rounds.c_str()) == 0;
   if (ok) {
-    XtRealizeWidget(holder.shell());
+    XtRealizeWidget(shell.holder().shell());
     ok = interp->eval(("rounds " + std::to_string(kWarmUp)).c_str()) == 0;
   }
   auto timed = [&](int rounds, Stretch* stretch) {
