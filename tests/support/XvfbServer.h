@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/TimeScale.h"
+
 class XvfbServer {
 public:
   XvfbServer() { start(); }
@@ -22,6 +24,8 @@ public:
 
   // ":<n>", or empty when no server runs.
   const std::string& display() const { return display_; }
+  // The server's process, -1 when none runs.
+  pid_t pid() const { return pid_; }
 
 private:
   void start() {
@@ -51,7 +55,7 @@ private:
     std::string number;
     for (;;) {
       pollfd p{fds[0], POLLIN, 0};
-      int n = ::poll(&p, 1, 20000);
+      int n = ::poll(&p, 1, testsupport::scaledMs(20000));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       char c;
