@@ -2,7 +2,7 @@
 // ended. Used by ztcl_add_script_test (tests/CMakeLists.txt):
 //
 //   ztcl_script_test --dir DIR --stdout EXPECTED --stderr EXPECTED --status N
-//                    [--stdin FILE] [--xvfb] [--timeout SECONDS]
+//                    [--stdin FILE] [--xvfb] [--timeout SECONDS] [--lock RESOURCE]
 //                    [--set VAR=VALUE] [--unset VAR] [--subst @NAME@=VALUE] ...
 //                    -- PROGRAM ARG...
 //
@@ -11,7 +11,9 @@
 // and in --set values, @TEST_DIR@ stands for DIR and every --subst name for its
 // value. --set and --unset change the environment in the order given. --xvfb
 // runs the program with DISPLAY on a private Xvfb; when none can be started the
-// runner exits with 77 (skipped). Standard input is FILE, or empty.
+// runner exits with 77 (skipped). Standard input is FILE, or empty. With
+// --lock, the runner first waits for the machine-wide lock of each RESOURCE
+// (MachineLock.h), which other test runs on the machine take too.
 //
 // The program may run for SECONDS (60 unless given) times the time scale
 // ZTCL_TEST_TIME_SCALE (tests/support/TimeScale.h). Past that, it is killed
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/MachineLock.h"
 #include "tests/support/TimeScale.h"
 #include "tests/support/XvfbServer.h"
 
@@ -55,6 +59,7 @@ struct Options {
   std::string stdinFile;
   bool xvfb = false;
   int timeout = 60;
+  std::vector<std::string> locks;
   std::vector<std::pair<std::string, std::string>> environment;  // {name, value}; value "\x01" unsets
   std::vector<std::pair<std::string, std::string>> substitutions;
   std::vector<std::string> command;
@@ -106,6 +111,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--stdin") o.stdinFile = value("--stdin");
     else if (a == "--xvfb") o.xvfb = true;
     else if (a == "--timeout") o.timeout = atoi(value("--timeout").c_str());
+    else if (a == "--lock") o.locks.push_back(value("--lock"));
     else if (a == "--set") o.environment.push_back(splitAssignment(value("--set")));
     else if (a == "--unset") o.environment.push_back({value("--unset"), kUnset});
     else if (a == "--subst") o.substitutions.push_back(splitAssignment(value("--subst")));
@@ -263,6 +269,9 @@ int main(int argc, char** argv) {
     else
       setenv(e.first.c_str(), substitute(e.second, o).c_str(), 1);
   }
+
+  std::vector<std::unique_ptr<testsupport::MachineLock>> locks;
+  for (const std::string& resource : o.locks) locks.push_back(std::make_unique<testsupport::MachineLock>(resource));
 
   // Orphans of the program come to this runner, which can then end them all.
   prctl(PR_SET_CHILD_SUBREAPER, 1);

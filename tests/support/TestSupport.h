@@ -38,6 +38,7 @@
 #include "base/KtMessageStack.h"
 #include "base/KtSocket.h"
 #include "base/KtSystem.h"
+#include "tests/support/MachineLock.h"
 #include "tests/support/TimeScale.h"
 
 #if defined(__SANITIZE_ADDRESS__)
