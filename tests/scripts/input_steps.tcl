@@ -7,7 +7,10 @@
 #   then 0 script           runs it right after the step before, once the
 #                           program is idle (any other delay is an error).
 # Each step runs once the program is idle, after every event already
-# received, as a coroutine (see go). `run` starts the queue; when it is empty,
+# received, as a coroutine (see go), also inside the event loop of a
+# callback (processevents, a modal wait): the step after input whose callback
+# handles events itself awaits a flag the callback sets as it ends, not only
+# [settled .]. `run` starts the queue; when it is empty,
 # run evaluates ::stepsDone (exit 0 unless the test sets it). Every bound on a
 # wait goes through `scaled` (time_scale.tcl).
 source [file join [file dirname [info script]] time_scale.tcl]

@@ -20,7 +20,9 @@
 // with everything it started: the runner adopts every orphaned descendant
 // (PR_SET_CHILD_SUBREAPER), so that processes in process groups or sessions
 // of their own are reached too. Whatever the program leaves running when it
-// ends is killed the same way, and named on standard error.
+// ends is killed the same way, and counted on standard error; so is all of
+// it when the runner is asked to end (SIGINT, SIGTERM, SIGHUP), and the
+// program and the Xvfb die with the runner however it ends.
 // Exit status: 0 when everything matched, 1 otherwise.
 
 #include <cerrno>
@@ -162,6 +164,9 @@ std::vector<pid_t> descendants(pid_t root, pid_t spared) {
 // Kills every descendant of this runner but the spared one (its Xvfb) and
 // reaps them, until none is left; orphans come back to the runner as their
 // subreaper. The number of processes killed.
+volatile sig_atomic_t gStopSignal = 0;
+void stopRequested(int signal) { gStopSignal = signal; }
+
 int killDescendants(pid_t spared) {
   int killed = 0;
   for (int round = 0; round < 100; ++round) {
@@ -191,7 +196,8 @@ int run(const Options& o, const std::string& outPath, const std::string& errPath
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) _exit(126);  // the runner is gone already
     if (chdir(o.dir.c_str()) != 0) _exit(126);
     int in = open(o.stdinFile.empty() ? "/dev/null" : o.stdinFile.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -206,7 +212,6 @@ int run(const Options& o, const std::string& outPath, const std::string& errPath
     execv(args[0], args.data());
     _exit(127);
   }
-  setpgid(pid, pid);
   const double limit = o.timeout * testsupport::timeScale();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(limit * 1000));
   int status = 0;
@@ -222,6 +227,11 @@ int run(const Options& o, const std::string& outPath, const std::string& errPath
     }
     if (done > 0) continue;
     if (done < 0 && errno != EINTR) break;
+    if (gStopSignal) {
+      std::cerr << "Stopped by signal " << gStopSignal << ": killed the program with " << killDescendants(server)
+                << " processes in all.\n";
+      return -1;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       int killed = killDescendants(server);
       std::cerr << "The program did not end within " << limit << " seconds (" << o.timeout
@@ -275,6 +285,9 @@ int main(int argc, char** argv) {
 
   // Orphans of the program come to this runner, which can then end them all.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  struct sigaction stop = {};
+  stop.sa_handler = stopRequested;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &stop, nullptr);
 
   XvfbServer* server = nullptr;
   if (o.xvfb) {
