@@ -132,7 +132,7 @@ std::string readFile(const std::string& path, bool* ok) {
   return text.str();
 }
 
-// The processes whose parent is among the given ones, and theirs, as /proc tells.
+// The live descendants of root but spared and its own, as /proc tells.
 std::vector<pid_t> descendants(pid_t root, pid_t spared) {
   std::vector<std::pair<pid_t, pid_t>> parents;  // {pid, parent}
   if (DIR* proc = opendir("/proc")) {
@@ -161,12 +161,13 @@ std::vector<pid_t> descendants(pid_t root, pid_t spared) {
   return found;
 }
 
-// Kills every descendant of this runner but the spared one (its Xvfb) and
-// reaps them, until none is left; orphans come back to the runner as their
-// subreaper. The number of processes killed.
+// The signal that asked the runner to end, or 0.
 volatile sig_atomic_t gStopSignal = 0;
 void stopRequested(int signal) { gStopSignal = signal; }
 
+// Kills every descendant of this runner but the spared one (its Xvfb) and
+// reaps them, until none is left; orphans come back to the runner as their
+// subreaper. The number of processes killed.
 int killDescendants(pid_t spared) {
   int killed = 0;
   for (int round = 0; round < 100; ++round) {
@@ -184,9 +185,7 @@ int killDescendants(pid_t spared) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   int status;
-  while (true) {
-    pid_t pid = waitpid(-1, &status, WNOHANG);
-    if (pid <= 0) break;
+  while (waitpid(-1, &status, WNOHANG) > 0) {
   }
   return killed;
 }
