@@ -29,9 +29,10 @@ std::string recorder(const std::string& out) {
   return "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > '" + out + ".part' && /bin/mv '" + out + ".part' '" + out + "'\n";
 }
 
-// Waits up to ten seconds for the detached program's record.
+// Waits up to ten seconds (scaled) for the detached program's record.
 std::vector<std::string> recordedArgs(const std::string& out) {
-  for (int i = 0; i < 1000 && access(out.c_str(), F_OK) != 0; ++i) usleep(10000);
+  auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::milliseconds(10000));
+  while (access(out.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) usleep(10000);
   std::vector<std::string> args;
   std::string all = testsupport::readFile(out);
   for (size_t at = 0; at < all.size();) {

@@ -96,10 +96,11 @@ proc hit {} {
   }
 }
 proc followed {} { incr ::afters }
-# Clicks (count times) at x y of the main window, where the form lies.
+# Clicks (count times) at x y of the main window, where the form lies;
+# without a delay, so that a double click stays one on a busy machine too.
 proc click {x y {count 1}} {
   set window [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
-  exec xdotool mousemove --window $window $x $y click --repeat $count --delay 80 1
+  exec xdotool mousemove --window $window $x $y click --repeat $count --delay 0 1
 }
 
 source [file join [file dirname [info script]] input_steps.tcl]

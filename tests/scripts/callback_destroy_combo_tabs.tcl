@@ -89,13 +89,18 @@ if {$kind eq "tabs"} {
     await {[settled .]} { startInput; exec xdotool mousemove --window $::win 40 12 click --delay 0 1 }
     then 0 { exec xdotool key Down }
   } else {
-    await {[settled .]} { startInput; exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
+    await {[settled .]} {
+      startInput
+      exec xdotool mousemove --window $::win 133 12 click --delay 0 1
+      set ::arrowClicked [serverTime]
+    }
     set isOpen {[lindex [popupGeometry] 0] eq "open"}
     switch $call {
       item { await $isOpen { exec xdotool mousemove 30 62 click --delay 0 1 } }
       arrow {
         await $isOpen { exec xdotool key Down }
-        then 0 { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
+        # The arrow discards a click within the double-click time of the one before.
+        await {[pastDoubleClick $::arrowClicked]} { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
       }
       return { await $isOpen { exec xdotool key Down Return } }
     }

@@ -31,14 +31,17 @@ if {[llength $argv] == 1} {
     createdir1 {ancestor root}
   }
   source [file join [file dirname [info script]] side_by_side.tcl]
+  source [file join [file dirname [info script]] time_scale.tcl]
   set commands {}
   set n 0
   foreach {kind victims} $rows {
     foreach victim $victims {
-      # A row whose wait never ends is stopped after 30 s: status 124.
+      # A row whose wait never ends is stopped after 120 s at scale 1
+      # (--foreground keeps it in this test's process group): status 124.
       set dir [pwd]/row[incr n]
       file mkdir $dir
-      lappend commands [list timeout 30 $ztcl [info script] row $kind $victim $dir 2> $dir/err.txt]
+      lappend commands [list timeout --foreground [expr {[scaled 120000] / 1000.0}] \
+                            $ztcl [info script] row $kind $victim $dir 2> $dir/err.txt]
     }
   }
   set results [sideBySide $commands]

@@ -12,7 +12,10 @@ proc report {what} {
 }
 # The middle of item n of the open popup list, below its margins.
 proc itemY {n} { expr {[lindex [popupGeometry] 2] + 7 + 17 * $n - 9} }
-proc openPopup {} { exec xdotool mousemove --window $::win 133 12 click --delay 0 1 }
+proc openPopup {} {
+  exec xdotool mousemove --window $::win 133 12 click --delay 0 1
+  set ::arrowClicked [serverTime]
+}
 proc shot {name} { exec $::env(ZTCL_XSHOT) $name 0 0 300 200 }
 
 .widget.createform f -managed -width 300 -height 200
@@ -23,7 +26,7 @@ foreach item {one two three} { .widget.f.c.additem $item }
 
 # Each step waits for what the one before set off; the arrow discards a
 # click within the double-click time of the one before, so the steps that
-# click it come later.
+# click it wait until the server's clock is past that.
 set isOpen {[lindex [popupGeometry] 0] eq "open"}
 await {[settled .]} {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
@@ -32,12 +35,12 @@ await {[settled .]} {
   openPopup
 }
 await $isOpen { exec xdotool mousemove 30 [itemY 2] click --delay 0 4 click --delay 0 5 click --delay 0 5 }
-then 0 {
+whenSettled {
   report "wheel over the list"
   exec xdotool mousemove 30 [itemY 2] mousedown 1
 }
-then 0 { exec xdotool mousemove 250 150 }
-await {[settled .]} {
+whenSettled { exec xdotool mousemove 250 150 }
+whenSettled {
   shot combo_pressed_moved_out.png
   report "pressed on two, moved out"
   exec xdotool mouseup 1
@@ -46,18 +49,18 @@ await {[settled .]} {
   shot combo_released_outside.png
   report "released over the form"
 }
-then 250 openPopup
+await {[pastDoubleClick $::arrowClicked]} openPopup
 await $isOpen { exec xdotool mousemove 250 150 click --delay 0 1 }
-then 0 { report "press outside" }
-then 250 openPopup
+whenSettled { report "press outside" }
+await {[pastDoubleClick $::arrowClicked]} openPopup
 await $isOpen { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
-then 0 { exec xdotool mousemove 40 12 }
-then 0 { exec xdotool mouseup 1 }
-then 0 { report "pressed on three, released over the text field" }
-then 250 openPopup
+whenSettled { exec xdotool mousemove 40 12 }
+whenSettled { exec xdotool mouseup 1 }
+whenSettled { report "pressed on three, released over the text field" }
+await {[pastDoubleClick $::arrowClicked]} openPopup
 await $isOpen { exec xdotool mousemove 30 [itemY 3] mousedown 1 }
-then 0 { exec xdotool mousemove 250 150 }
-then 0 { exec xdotool mouseup 1 }
-then 0 { report "three again" }
+whenSettled { exec xdotool mousemove 250 150 }
+whenSettled { exec xdotool mouseup 1 }
+whenSettled { report "three again" }
 run
 .main_loop

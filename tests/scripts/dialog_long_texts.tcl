@@ -5,6 +5,7 @@
 # whatever the text). Each box's width is read back from the X server and
 # held against the screen's. Then the file dialog is made 300 pixels wide, as
 # a window manager would. Screenshots (ZTCL_XSHOT) go to the working directory.
+source [file join [file dirname [info script]] input_steps.tcl]
 proc width {args} {
   regexp {Width: (\d+)} [exec xwininfo {*}$args] -> w
   return $w
@@ -26,6 +27,15 @@ proc whenGone {title script} {
   }
   after idle $script
 }
+# Runs script once the windows whose names match the pattern have settled
+# (see settled), polling while the program handles its events.
+proc onceSettled {pattern script} {
+  if {![settled $pattern]} {
+    after 10 [list after idle [list onceSettled $pattern $script]]
+    return
+  }
+  after idle $script
+}
 proc fits {what id} {
   set w [width -id $id]
   puts "$what: [expr {$w <= $::screen ? "within the screen" : "$w pixels wide, the screen $::screen"}]"
@@ -37,10 +47,10 @@ proc shot {name} {
 proc wmclose {title} {
   exec $::env(ZTCL_WM_CLOSE) $title
 }
-# A key once the window has the focus: Motif drops a key that comes before.
+# A key once the window has handled its focus: Motif drops a key that comes before.
 proc press {id key} {
   exec xdotool windowfocus --sync $id
-  after 300 [list after idle [list exec xdotool key $key]]
+  onceSettled [list ^[exec xdotool getwindowname $id]\$] [list exec xdotool key $key]
 }
 
 # Below the working directory: the failed creation leaves the levels it made.
@@ -87,8 +97,8 @@ whenShown Query {
         shot dialog_long_texts_error.png
         wmclose Error
         whenGone Error {
-          exec xdotool windowsize [selectFile] 300 500
-          after 300 {
+          exec xdotool windowsize --sync [selectFile] 300 500
+          onceSettled {^Select File$} {
             puts "file dialog made narrow: [width -id [selectFile]] pixels wide"
             shot dialog_long_texts_narrow.png
             wmclose "Select File"

@@ -73,7 +73,9 @@ proc clickfile {title count} {
   waitUntil "\[shown [list ^$title\$]\]"
   settle
   set window [exec xdotool search --onlyvisible --name "^$title\$"]
-  exec xdotool mousemove --window $window 262 136 click --repeat $count --delay 80 1
+  # Without a delay, so that the clicks of a double click stay within the
+  # double-click time on a busy machine too.
+  exec xdotool mousemove --window $window 262 136 click --repeat $count --delay 0 1
 }
 proc bracketed {script} {
   set code [catch {uplevel 1 $script} result]

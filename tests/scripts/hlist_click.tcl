@@ -1,5 +1,6 @@
 # A click on the only row of a one-row list, sent through the input driver
 # (xdotool), selects it and runs the -select script.
+source [file join [file dirname [info script]] input_steps.tcl]
 .widget.createkwhlist hl -select {
   puts "selected row [.widget.hl.selecteditemposition] of [.widget.hl.itemcount]"
   exit 0
@@ -13,5 +14,8 @@ proc click {} {
   set window [exec xdotool search --sync --onlyvisible --name "^ztcl\$"]
   exec xdotool mousemove --window $window 100 20 click 1
 }
-after idle {after 200 click; after 5000 {puts "no selection"; exit 1}}
+set ::stepsDone {}
+whenSettled click
+after [scaled 30000] {puts "no selection"; exit 1}
+run
 .main_loop

@@ -19,15 +19,15 @@ proc click {row} {
 set previous {}
 foreach policy {single browse multiple extended} {
   set ::selects($policy) 0
-  then 150 [list apply {{policy previous} {
+  then 0 [list apply {{policy previous} {
     if {$previous ne {}} {.widget.f.$previous.unmanage}
     .widget.f.createkwhlist $policy -left {} -top {} -visibleItemCount 4 -selectionPolicy $policy \
         -select [list incr ::selects($policy)]
     foreach text {a b c} {.widget.f.$policy.additem $text}
     .widget.f.$policy.manage
   }} $policy $previous]
-  then 150 {click 2}
-  then 150 [list apply {{policy} {
+  whenSettled {click 2}
+  await "\$::selects($policy) > 0" [list apply {{policy} {
     set list .widget.f.$policy
     state $policy "click on row 2"
     $list.selectitem 0
@@ -38,9 +38,10 @@ foreach policy {single browse multiple extended} {
     state $policy "selectitempositions {0 2}"
     $list.selectitem 1
     state $policy "selectitem 1"
+    set ::before $::selects($policy)
     click 0
   }} $policy]
-  then 150 [list state $policy "click on row 0"]
+  await "\$::selects($policy) > \$::before" [list state $policy "click on row 0"]
   set previous $policy
 }
 run

@@ -1,13 +1,30 @@
 # Steps of real input for the widget script tests, sourced by them.
-# `then delay script` queues a step that runs delay ms after the one before;
-# `await condition script` queues one that runs once the expression condition
-# holds (see upon). Each step runs once the program is idle, after every
-# event already received, as a coroutine (see go). `run` starts the queue;
-# when it is empty, run evaluates ::stepsDone (exit 0 unless the test sets it).
+# A step waits on the event it needs, never on a fixed delay (a test that
+# passes only because time went by fails on a busy machine):
+#   await condition script  runs the script once the expression condition
+#                           holds (see upon);
+#   whenSettled script      runs it once the input before has been handled;
+#   then 0 script           runs it right after the step before, once the
+#                           program is idle (any other delay is an error).
+# Each step runs once the program is idle, after every event already
+# received, as a coroutine (see go), also inside the event loop of a
+# callback (processevents, a modal wait): the step after input whose callback
+# handles events itself awaits a flag the callback sets as it ends, not only
+# [settled .]. `run` starts the queue; when it is empty,
+# run evaluates ::stepsDone (exit 0 unless the test sets it). Every bound on a
+# wait goes through `scaled` (time_scale.tcl).
+source [file join [file dirname [info script]] time_scale.tcl]
 set ::steps {}
 set ::stepsDone {exit 0}
-proc then {delay script} { lappend ::steps [list after $delay] $script }
+proc then {delay script} {
+  if {$delay != 0} { error "then $delay: a fixed delay; await the event the step needs" }
+  lappend ::steps idle $script
+}
 proc await {condition script} { lappend ::steps [list upon $condition] $script }
+# The step after input whose effect has no condition of its own to await:
+# runs once the program has handled the input and what it did in answer has
+# come to rest (see settled).
+proc whenSettled {script} { await {[settled .]} $script }
 proc run {} {
   if {[llength $::steps] == 0} {
     uplevel #0 $::stepsDone
@@ -15,8 +32,8 @@ proc run {} {
   }
   set ::steps [lassign $::steps wait script]
   lassign $wait kind value
-  if {$kind eq "after"} {
-    after $value [list after idle [list go "$script; run"]]
+  if {$kind eq "idle"} {
+    after 0 [list after idle [list go "$script; run"]]
   } else {
     after idle [list upon $value "$script; run"]
   }
@@ -25,11 +42,14 @@ proc run {} {
 # waits (waitUntil, focusOn, press) give way to the event loops the program
 # runs meanwhile, such as a dialog's modal wait, instead of nesting them.
 proc go {script} { coroutine ::go[incr ::goCount] uplevel #0 $script }
+# How long upon and waitUntil wait at most, in ms at scale 1: far longer than
+# any condition takes to come true, so that only a fault reaches it.
+set ::waitLimit 30000
 # Runs the script (see go) once the expression condition holds, looked at now
-# and then every 10 ms while the program is idle; after 10 s the script runs
-# anyway, so that the output shows what did not happen.
+# and then every 10 ms while the program is idle; past the wait limit the
+# script runs anyway, so that the output shows what did not happen.
 proc upon {condition script} {
-  poll $condition [expr {[clock milliseconds] + 10000}] [list go $script]
+  poll $condition [expr {[clock milliseconds] + [scaled $::waitLimit]}] [list go $script]
 }
 proc poll {condition deadline command} {
   if {[uplevel #0 [list expr $condition]] || [clock milliseconds] > $deadline} {
@@ -41,7 +61,7 @@ proc poll {condition deadline command} {
 # Waits, handling events, until the expression holds (as long as upon waits):
 # in a coroutine by yielding, elsewhere in a nested event loop.
 proc waitUntil {condition} {
-  set deadline [expr {[clock milliseconds] + 10000}]
+  set deadline [expr {[clock milliseconds] + [scaled $::waitLimit]}]
   set me [info coroutine]
   if {$me ne ""} {
     after idle [list poll $condition $deadline $me]
@@ -52,6 +72,15 @@ proc waitUntil {condition} {
   poll $condition $deadline [list set $done 1]
   if {![info exists $done]} { vwait $done }
   unset $done
+}
+# The X server's clock in ms (ZTCL_XTIME): read after a click, it is at least
+# the click's time.
+proc serverTime {} { return [lindex [exec $::env(ZTCL_XTIME)] 0] }
+# Whether the server's clock has moved on past the double-click time since
+# then, so that a click now makes no double click with one before then.
+proc pastDoubleClick {then} {
+  lassign [exec $::env(ZTCL_XTIME)] now interval
+  return [expr {$now - $then > $interval}]
 }
 # Whether a window whose name matches the pattern is on screen.
 proc shown {pattern} {

@@ -22,56 +22,59 @@ set ::selects 0
 .widget.f.l.manage
 
 # Each step waits for what the one before set off; the arrow discards a
-# click within the double-click time of the one before, so the steps that
-# click it again come later.
+# click within the double-click time of the one before, so the step that
+# clicks it again waits until the server's clock is past that. The double
+# click in the list is one xdotool command without delay, which keeps its
+# clicks within the double-click time on a busy machine too.
 set isOpen {[lindex [popupGeometry] 0] eq "open"}
 await {[settled .]} {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool windowfocus --sync $::win
-  exec xdotool mousemove --window $::win 40 85 click --repeat 2 --delay 60 1
+  exec xdotool mousemove --window $::win 40 85 click --repeat 2 --delay 0 1
 }
-then 0 {
+whenSettled {
   puts "double click: default $::defaults, select at least once [expr {$::selects >= 1}]"
   puts "list selection: [.widget.f.l.selecteditem]"
   report c1
   exec xdotool mousemove --window $::win 60 12 click --delay 0 1
 }
-then 0 { exec xdotool key Down }
-then 0 { exec xdotool key Down }
-then 0 { exec xdotool key Down }
-then 0 { exec xdotool key Up }
-then 0 {
+whenSettled { exec xdotool key Down }
+whenSettled { exec xdotool key Down }
+whenSettled { exec xdotool key Down }
+whenSettled { exec xdotool key Up }
+whenSettled {
   report c1
   exec xdotool mousemove --window $::win 60 37 click --delay 0 1
 }
-then 0 { exec xdotool key Up }
-then 0 {
+whenSettled { exec xdotool key Up }
+whenSettled {
   report c2
   puts "c2 selection: [catch {.widget.f.c2.selecteditem} message] $message"
   exec xdotool key Down
 }
-then 0 {
+whenSettled {
   report c2
   puts "popup before the click: [popupGeometry]"
   exec xdotool mousemove --window $::win 133 37 click --delay 0 1
+  set ::arrowClicked [serverTime]
 }
 await $isOpen {
   lassign [popupGeometry] state x y
   puts "after an arrow click: $state at x $x y $y"
   exec xdotool mousemove 300 250 click --delay 0 1
 }
-then 0 {
+whenSettled {
   puts "after a press outside: [lindex [popupGeometry] 0]"
   report c2
 }
-then 250 { exec xdotool mousemove --window $::win 133 37 click --delay 0 1 }
+await {[pastDoubleClick $::arrowClicked]} { exec xdotool mousemove --window $::win 133 37 click --delay 0 1 }
 await $isOpen {
   lassign [popupGeometry] state x y
   puts "reopened: $state"
   # The second item of the list, in the popup's list below its margins.
   exec xdotool mousemove 30 [expr {$y + 7 + 17 + 8}] click --delay 0 1
 }
-then 0 {
+whenSettled {
   puts "after choosing with the mouse: [lindex [popupGeometry] 0]"
   report c2
   puts "c2 selection: [.widget.f.c2.selecteditemposition]"

@@ -20,13 +20,15 @@ set launcher {import os, signal, sys
 for s in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM): signal.signal(s, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])}
 
-# Waits up to 10 s for the expression to be true.
+source [file join [file dirname [info script]] time_scale.tcl]
+# Waits up to 30 s (scaled) for the expression to be true.
 proc waitFor {condition} {
-  for {set i 0} {$i < 200} {incr i} {
+  set deadline [expr {[clock milliseconds] + [scaled 30000]}]
+  while {[clock milliseconds] < $deadline} {
     if {[uplevel 1 [list expr $condition]]} { return 1 }
     after 50
   }
-  return 0
+  return [uplevel 1 [list expr $condition]]
 }
 
 foreach signal {HUP INT TERM} {
@@ -36,8 +38,8 @@ foreach signal {HUP INT TERM} {
   close $f
   file delete $dir/gzip.pid
   set saver [open |[list $python -c $launcher $ztcl $dir/saver.tcl $dir/old.pd.gz 2>@1] r]
-  puts "compressor running: [waitFor {[file exists $dir/gzip.pid]}]"
-  after 100
+  # The compressor writes its process id in one piece.
+  puts "compressor running: [waitFor {[file exists $dir/gzip.pid] && [file size $dir/gzip.pid] > 0}]"
   set f [open $dir/gzip.pid]
   set compressor [string trim [read $f]]
   close $f

@@ -6,7 +6,7 @@
 # the output without its last line end, code and errorcode those of its close
 # (1 and CHILDSTATUS pid status for a non-zero exit, as exec gives).
 # The first display is the test's own; the others are private Xvfb servers,
-# each bounded in time so that none outlives a test that was killed.
+# each killed when the program that started them ends, however it ends.
 
 proc sideBySideJobs {} {
   set cores 2
@@ -21,7 +21,7 @@ proc sideBySide {commands} {
   if {[info exists ::env(DISPLAY)]} { lappend ::sideBySide(free) $::env(DISPLAY) }
   # A server that does not start leaves fewer at a time.
   while {[llength $::sideBySide(free)] < $jobs} {
-    set server [open {|timeout 600 Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null}]
+    set server [open {|setpriv --pdeathsig KILL Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null}]
     lappend servers $server
     set number [gets $server]
     if {$number eq ""} break

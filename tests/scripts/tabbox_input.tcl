@@ -14,30 +14,30 @@ set ::selected 0
 .widget.f.tb.addtab secondtab
 .widget.f.tb.manage
 
-then 300 {
+whenSettled {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool windowfocus --sync $::win
   report start
   exec xdotool mousemove --window $::win 60 10 keydown shift click 1 keyup shift
 }
-then 200 {
+whenSettled {
   report "shift click"
   exec xdotool mousemove --window $::win 60 10 click 3
 }
-then 200 {
+whenSettled {
   report "button 3"
   exec xdotool mousemove --window $::win 60 10 click 1
 }
-then 200 {
+whenSettled {
   report "click"
   exec xdotool mousemove --window $::win 12 10 click 1
 }
-then 200 {
+whenSettled {
   report "click on the first"
   exec xdotool key Tab
 }
-then 200 { exec xdotool key space }
-then 200 {
+whenSettled { exec xdotool key space }
+whenSettled {
   report "space after tab"
 }
 run

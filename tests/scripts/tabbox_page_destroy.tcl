@@ -57,6 +57,7 @@ proc destroyPages {} {
     .widget.processevents
     lappend ::notified "inside: [current]"
   }
+  set ::destroyed 1
 }
 proc report {what} {
   puts "  $what: reached [lsort -unique $::reached], current [current]"
@@ -74,6 +75,7 @@ proc startRow {} {
   }
   [box].manage
   set ::armed 1
+  set ::destroyed 0
   set ::notified {}
   set ::reached {}
 }
@@ -82,18 +84,20 @@ proc queueRow {} {
   # The main loop needs a window: the first row starts before it.
   if {[llength $::steps]} { then 0 startRow }
   # The labels' middles: a 13, b 40, c 67, d 94.
-  then 300 {
+  whenSettled {
     set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
     exec xdotool windowfocus --sync $::win
     click [dict get {a 13 b 40 c 67 d 94} $::chosen] 10
   }
-  then 150 {
+  whenSettled {
     switch $::how {
       path { destroyPages }
       button - buttonEvents { click 20 37 }
+      default { set ::destroyed 1 }
     }
   }
-  then 150 {
+  # The page's button ends its callback, events handled inside it and all.
+  await {$::destroyed && [settled .]} {
     shot $::name
     puts "  -tabSelected: [join $::notified {, }]; current [current]"
     set ::reached [lsearch -inline -all -regexp [list [current]] {^[a-d]$}]
@@ -104,9 +108,9 @@ proc queueRow {} {
     for {set x 5} {$x < 150} {incr x 9} { lappend clicks mousemove $x 10 mousedown 1 mouseup 1 }
     exec xdotool {*}$clicks
   }
-  then 150 { report clicks }
+  whenSettled { report clicks }
   then 0 { exec xdotool key Left Left Left Right Right Right }
-  then 150 { report keys }
+  whenSettled { report keys }
   then 0 {
     set ::again [lindex [lsearch -inline -not -all $::pages form] 0]
     set ::left [expr {4 - [llength $::pages]}]
@@ -121,9 +125,9 @@ proc queueRow {} {
     set ::pressed 0
   }
   # The tab added again ends the row: the labels are about 27 pixels apart.
-  then 100 { click [expr {13 + 27 * $::left}] 10 }
-  then 150 { click 20 37 }
-  then 150 {
+  whenSettled { click [expr {13 + 27 * $::left}] 10 }
+  whenSettled { click 20 37 }
+  whenSettled {
     shot $::name-again
     puts "  new page: current [current], pressed $::pressed"
     catch {.widget.f$::row.destroy}

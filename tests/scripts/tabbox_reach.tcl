@@ -60,7 +60,7 @@ proc shot {name} { exec $::env(ZTCL_XSHOT) tabbox_reach_${::layout}_$name.png 0 
 if {$::layout eq "added"} {
   .widget.f.createtabbox tb -left {} -top {} -right {} -bottom {} -tabSelected recordReached
   foreach name [lrange $::tabs 0 2] { .widget.f.tb.addtab $name }
-  then 300 {
+  whenSettled {
     foreach name [lrange $::tabs 3 end] { .widget.f.tb.addtab $name }
   }
 } else {
@@ -70,7 +70,7 @@ if {$::layout eq "added"} {
 }
 .widget.f.tb.manage
 
-then 300 {
+whenSettled {
   set ::win [exec xdotool search --sync --onlyvisible --name {^ztcl$}]
   exec xdotool windowfocus --sync $::win
   shot start
@@ -81,18 +81,18 @@ then 300 {
 # ends as it shows at the start: nine on the right arrow, nine on the left.
 proc click {x} { exec xdotool mousemove $x 10 mousedown 1 mouseup 1 }
 proc clickFromRight {d} { click [expr {$::right - $d}] }
-for {set x 5} {$x < 420} {incr x 20} { then 40 [list click $x] }
-for {set i 0} {$i < 18} {incr i} { then 40 [list clickFromRight [expr {$i < 9 ? 8 : 24}]] }
-then 100 {
+for {set x 5} {$x < 420} {incr x 20} { then 0 [list click $x] }
+for {set i 0} {$i < 18} {incr i} { then 0 [list clickFromRight [expr {$i < 9 ? 8 : 24}]] }
+whenSettled {
   shot mouse
   report mouse
 }
 # The focus is on the label of the tab the arrows reached last: the first.
-keys Right 9 Right 60 100
+keys Right 9 Right
 then 0 { shot right }
-keys "Shift-Tab and space" 9 {shift+Tab space} 60 100
-keys "Tab and space" 9 {Tab space} 60 100
-keys Left 9 Left 60 100
+keys "Shift-Tab and space" 9 {shift+Tab space}
+keys "Tab and space" 9 {Tab space}
+keys Left 9 Left
 then 0 { shot left }
 run
 .main_loop

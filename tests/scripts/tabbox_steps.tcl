@@ -12,10 +12,11 @@ proc reachedInOrder {} {
   }
   return "[llength $names] of [llength $::tabs]: [join $names]"
 }
-# Queues count presses of keys, step ms apart, then the report after settle ms.
-proc keys {what count keys {step 0} {settle 0}} {
+# Queues count presses of keys, each once the program is idle after the one
+# before, then the report once the last has been handled.
+proc keys {what count keys} {
   for {set i 0} {$i < $count} {incr i} {
-    then $step [list exec xdotool key {*}$keys]
+    then 0 [list exec xdotool key {*}$keys]
   }
-  then $settle [list report $what]
+  whenSettled [list report $what]
 }

@@ -7,12 +7,13 @@
 # closed and, after 5 s, the next refusal; and, when the server goes, what
 # the last burst held back.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
+source [file join [file dirname [info script]] time_scale.tcl]
 
 puts [.zrvp_server.setislistening 1]
 puts "-- 200 connections before a pass"
 puts [peerServing burst 200]
-puts "the first 64: [peerServing sort 0 64 1000]"
-puts "the other 136: [peerServing sort 64 136 1000]"
+puts "the first 64: [peerServing sort 0 64 [scaled 1000]]"
+puts "the other 136: [peerServing sort 64 136 [scaled 1000]]"
 
 puts "-- half of the 64 send a packet; 40 more come after 5 s"
 for {set n 0} {$n < 32} {incr n} {
@@ -24,8 +25,8 @@ while {[clock milliseconds] - $t0 < 5200} {
   after 10
 }
 puts [peerServing burst 40]
-puts "the first 32 newcomers: [peerServing sort 200 32 1000]"
-puts "the other 8: [peerServing sort 232 8 1000]"
+puts "the first 32 newcomers: [peerServing sort 200 32 [scaled 1000]]"
+puts "the other 8: [peerServing sort 232 8 [scaled 1000]]"
 set kept 0
 for {set n 0} {$n < 32} {incr n} {
   if {[peer quiet $n 0] eq "quiet"} {

@@ -2,11 +2,13 @@
 # reset, over and over, to a streaming server in a second ztcl: its standard
 # error holds at most one line of each kind a second, and a line that follows
 # held-back ones tells how many. Arguments: the peer's interpreter and script,
-# the ztcl to serve with, and the churn's length in ms (3000).
+# the ztcl to serve with, and the churn's length in ms (3000 at time scale 1,
+# which leaves a loaded machine time for its 300 connections).
 source [file join [file dirname [info script]] zrvp_peer.tcl]
+source [file join [file dirname [info script]] time_scale.tcl]
 lassign $argv - - ztcl churnMs
 if {$churnMs eq {}} {
-  set churnMs 3000
+  set churnMs [scaled 3000]
 }
 
 # The server runs passes until a line comes on its standard input (or it

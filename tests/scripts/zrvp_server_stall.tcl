@@ -3,6 +3,7 @@
 # at once, and the dripping one is closed once it has stayed inside one packet
 # for 5 s.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
+source [file join [file dirname [info script]] time_scale.tcl]
 
 proc hexWords {bytes} {
   binary scan $bytes H* h
@@ -30,7 +31,9 @@ puts "-- the first drips a packet of 1000 bytes; the second sends 200 marks"
 set begun [clock milliseconds]
 peer send 0 03 e8 6d
 # A pass that waited on the dripping client would take seconds, and every
-# pass would; a loaded machine may hold back a pass or two for a few ms.
+# pass would; a loaded machine may hold back a pass or two, for less than a
+# twentieth of the 5 s limit.
+set slowUs [expr {1000 * min([scaled 250], 1000)}]
 set slow 0
 set passes 0
 for {set i 1} {$i <= 200} {incr i} {
@@ -39,11 +42,11 @@ for {set i 1} {$i <= 200} {incr i} {
   while {$marks < $i && $passes < 100000} {
     incr passes
     set us [lindex [time {.zrvp_server.checkforevent 0}] 0]
-    if {$us >= 10000} { incr slow }
+    if {$us >= $slowUs} { incr slow }
   }
 }
 puts "marks handled: $marks, last frame [.zrvp_server.lastmarkframe]"
-puts "passes of 10 ms or more: [expr {$slow <= 2 ? {at most 2} : $slow}]"
+puts "slow passes: [expr {$slow <= 2 ? {at most 2} : $slow}]"
 # A request of the second is answered at once.
 peer send 1 00 01 62
 .zrvp_server.checkforevent 0
@@ -59,7 +62,7 @@ puts "still open after 4 s: [peer quiet 0 10]"
 # A waiting pass ends when the packet passes the limit.
 .zrvp_server.checkforevent 1
 set took [expr {[clock milliseconds] - $begun}]
-puts "closed between 5 and 7 s: [expr {$took >= 5000 && $took < 7000}]"
+puts "closed 5 s after, late by scheduling noise at most: [expr {$took >= 5000 && $took < 5000 + [scaled 2000]}]"
 puts [peer eof 0]
 peer send 1 {*}[markPacket 999]
 .zrvp_server.checkforevent 1

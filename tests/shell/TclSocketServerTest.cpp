@@ -51,10 +51,10 @@ public:
   std::function<void()> onLine;
 };
 
-// Polls until the predicate holds, for at most the given time.
+// Polls until the predicate holds, for at most the given time (scaled).
 bool pollUntil(TclSocketServer& server, const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-  auto end = std::chrono::steady_clock::now() + limit;
+  auto end = std::chrono::steady_clock::now() + testsupport::scaled(limit);
   while (std::chrono::steady_clock::now() < end) {
     server.poll();
     if (done()) return true;

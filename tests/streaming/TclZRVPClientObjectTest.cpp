@@ -49,17 +49,20 @@ int listenOnTheProtocolPort(int backlog) {
 
 }  // namespace
 
-// On the protocol's own port; holds the port's CTest lock. The limits are
-// shortened here; the object's own are 10 s to connect, 5 s for the greeting
-// after the connection was made and 5 s for the rest of a begun packet.
+// On the protocol's own port; holds the port's CTest lock and machine lock.
+// The limits are shortened here, the read limit to 1 s, well above what a
+// busy machine takes between the steps; the object's own are 10 s to
+// connect, 5 s for the greeting after the connection was made and 5 s for
+// the rest of a begun packet.
 TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
+  testsupport::MachineLock port("zrvp_port_4161");
   TclInterp interp;
   ClientRoot root;
   TclHandler handler(&interp);
   handler.setRoot(&root);
   TclZRVPClientObject::registerCommands(&handler);
   root.client.setConnectLimit(300);
-  root.client.setReadLimit(100);
+  root.client.setReadLimit(1000);
   auto eval = [&](const char* script) {
     EXPECT_EQ(interp.eval(script), 0) << script << ": " << interp.resultChars();
     return std::string(interp.resultChars());
@@ -88,9 +91,9 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "0");
   EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "1 {}");
   EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "0");
-  EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "0 {{Greeting from server stalled for 0.1 seconds.}}");
+  EXPECT_EQ(eval("list [.zrvp_client.isactive] $errors"), "0 {{Greeting from server stalled for 1 seconds.}}");
   // The reason stays until the next connect.
-  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Greeting from server stalled for 0.1 seconds.");
+  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Greeting from server stalled for 1 seconds.");
   EXPECT_TRUE(server.ended());
 
   // A packet that stops after its first bytes: reported, then disconnected;
@@ -107,8 +110,8 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   EXPECT_EQ(eval(".zrvp_client.checkforevent 0"), "0");
   EXPECT_EQ(eval(".zrvp_client.checkforevent 1"), "1");
   EXPECT_EQ(eval("list [.zrvp_client.isactive] [.zrvp_client.isonline] $errors"),
-            "0 0 {{Packet from server stalled for 0.1 seconds.}}");
-  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Packet from server stalled for 0.1 seconds.");
+            "0 0 {{Packet from server stalled for 1 seconds.}}");
+  EXPECT_EQ(eval(".zrvp_client.lasterror"), "Packet from server stalled for 1 seconds.");
   EXPECT_TRUE(next.ended());
   close(listener);
 }

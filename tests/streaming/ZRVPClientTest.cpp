@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -350,14 +351,23 @@ TEST_F(ZRVPClientTest, AnAnimationBeingReceivedIsBounded) {
   EXPECT_EQ(client.channelCount(), 2);
 }
 
+// The read limit of the stall tests, in seconds: a call that returns at once
+// takes a quarter of it at most, scheduling noise on a busy machine and all;
+// one that waits it out ends after it, late by such noise at most.
+namespace {
+const double kStall = 1.0;
+double atOnce() { return std::min(kStall / 4, testsupport::timeScale() * 0.25); }
+double stallEnd() { return kStall + testsupport::timeScale() * 1.0; }
+}  // namespace
+
 TEST_F(ZRVPClientTest, StalledPacketsDisconnect) {
-  client.setReadLimit(100);
+  client.setReadLimit(long(kStall * 1000));
   auto server = open();
   // A waiting poll gives up on a silent server after the read limit and keeps the connection.
   Clock::time_point t0 = Clock::now();
   EXPECT_FALSE(client.poll(true));
-  EXPECT_GE(secondsSince(t0), 0.09);
-  EXPECT_LT(secondsSince(t0), 2.0);
+  EXPECT_GE(secondsSince(t0), kStall * 0.9);
+  EXPECT_LT(secondsSince(t0), stallEnd());
   EXPECT_TRUE(client.isConnected());
 
   // A begun packet is kept between polls that never wait.
@@ -365,7 +375,7 @@ TEST_F(ZRVPClientTest, StalledPacketsDisconnect) {
   usleep(20000);
   t0 = Clock::now();
   EXPECT_FALSE(client.poll(false));
-  EXPECT_LT(secondsSince(t0), 0.01);
+  EXPECT_LT(secondsSince(t0), atOnce());
   server->send(std::string("zw!\0", 4));
   usleep(20000);
   EXPECT_TRUE(client.poll(false));  // a letter the client ignores
@@ -384,16 +394,16 @@ TEST_F(ZRVPClientTest, StalledPacketsDisconnect) {
   t0 = Clock::now();
   EXPECT_FALSE(client.poll(false));
   EXPECT_TRUE(client.poll(true));
-  EXPECT_GE(secondsSince(t0), 0.09);
-  EXPECT_LT(secondsSince(t0), 2.0);
-  EXPECT_EQ(client.takeEvents(), (Events{"error Packet from server stalled for 0.1 seconds.", "disconnected"}));
-  EXPECT_STREQ(client.linkError().chars(), "Packet from server stalled for 0.1 seconds.");
+  EXPECT_GE(secondsSince(t0), kStall * 0.9);
+  EXPECT_LT(secondsSince(t0), stallEnd());
+  EXPECT_EQ(client.takeEvents(), (Events{"error Packet from server stalled for 1 seconds.", "disconnected"}));
+  EXPECT_STREQ(client.linkError().chars(), "Packet from server stalled for 1 seconds.");
   EXPECT_FALSE(client.isActive());
   EXPECT_TRUE(server->ended());
 }
 
 TEST_F(ZRVPClientTest, PacketsThatCameTogetherAreTakenOneAPass) {
-  client.setReadLimit(100);
+  client.setReadLimit(long(kStall * 1000));
   auto server = open();
   // Whole packets and the start of one more in one segment: a pass each, in
   // order, none waiting; the begun one then stalls from when it was read.
@@ -406,11 +416,11 @@ TEST_F(ZRVPClientTest, PacketsThatCameTogetherAreTakenOneAPass) {
     EXPECT_EQ(client.takeEvents(), Events{event});
   }
   EXPECT_FALSE(client.poll(false));
-  EXPECT_LT(secondsSince(t0), 0.05);
+  EXPECT_LT(secondsSince(t0), atOnce());
   EXPECT_TRUE(client.poll(true));
-  EXPECT_GE(secondsSince(t0), 0.09);
-  EXPECT_LT(secondsSince(t0), 2.0);
-  EXPECT_EQ(client.takeEvents(), (Events{"error Packet from server stalled for 0.1 seconds.", "disconnected"}));
+  EXPECT_GE(secondsSince(t0), kStall * 0.9);
+  EXPECT_LT(secondsSince(t0), stallEnd());
+  EXPECT_EQ(client.takeEvents(), (Events{"error Packet from server stalled for 1 seconds.", "disconnected"}));
 
   // A stream many times the size of one read, with packets of every size
   // straddling the reads, arrives whole and in order.

@@ -834,8 +834,9 @@ TEST_F(ZRVPServerTest, ListenAddressComesFromTheEnvironment) {
   EXPECT_FALSE(KtGlobalMessages().hasMessages());
 }
 
-// On the protocol's own port; these hold the port's CTest lock.
+// On the protocol's own port; these hold the port's CTest lock and machine lock.
 TEST(ZRVPServerPort, SetListeningOpensPort4161OnceAndKeepsClients) {
+  testsupport::MachineLock port("zrvp_port_4161");
   RecordingServer s;
   ASSERT_TRUE(s.setListening(true));
   int fd = s.listener().descriptor();

@@ -2,7 +2,7 @@
 // ended. Used by ztcl_add_script_test (tests/CMakeLists.txt):
 //
 //   ztcl_script_test --dir DIR --stdout EXPECTED --stderr EXPECTED --status N
-//                    [--stdin FILE] [--xvfb] [--timeout SECONDS]
+//                    [--stdin FILE] [--xvfb] [--timeout SECONDS] [--lock RESOURCE]
 //                    [--set VAR=VALUE] [--unset VAR] [--subst @NAME@=VALUE] ...
 //                    -- PROGRAM ARG...
 //
@@ -11,7 +11,18 @@
 // and in --set values, @TEST_DIR@ stands for DIR and every --subst name for its
 // value. --set and --unset change the environment in the order given. --xvfb
 // runs the program with DISPLAY on a private Xvfb; when none can be started the
-// runner exits with 77 (skipped). Standard input is FILE, or empty.
+// runner exits with 77 (skipped). Standard input is FILE, or empty. With
+// --lock, the runner first waits for the machine-wide lock of each RESOURCE
+// (MachineLock.h), which other test runs on the machine take too.
+//
+// The program may run for SECONDS (60 unless given) times the time scale
+// ZTCL_TEST_TIME_SCALE (tests/support/TimeScale.h). Past that, it is killed
+// with everything it started: the runner adopts every orphaned descendant
+// (PR_SET_CHILD_SUBREAPER), so that processes in process groups or sessions
+// of their own are reached too. Whatever the program leaves running when it
+// ends is killed the same way, and counted on standard error; so is all of
+// it when the runner is asked to end (SIGINT, SIGTERM, SIGHUP), and the
+// program and the Xvfb die with the runner however it ends.
 // Exit status: 0 when everything matched, 1 otherwise.
 
 #include <cerrno>
@@ -23,16 +34,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/MachineLock.h"
+#include "tests/support/TimeScale.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -45,6 +61,7 @@ struct Options {
   std::string stdinFile;
   bool xvfb = false;
   int timeout = 60;
+  std::vector<std::string> locks;
   std::vector<std::pair<std::string, std::string>> environment;  // {name, value}; value "\x01" unsets
   std::vector<std::pair<std::string, std::string>> substitutions;
   std::vector<std::string> command;
@@ -96,6 +113,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--stdin") o.stdinFile = value("--stdin");
     else if (a == "--xvfb") o.xvfb = true;
     else if (a == "--timeout") o.timeout = atoi(value("--timeout").c_str());
+    else if (a == "--lock") o.locks.push_back(value("--lock"));
     else if (a == "--set") o.environment.push_back(splitAssignment(value("--set")));
     else if (a == "--unset") o.environment.push_back({value("--unset"), kUnset});
     else if (a == "--subst") o.substitutions.push_back(splitAssignment(value("--subst")));
@@ -114,11 +132,71 @@ std::string readFile(const std::string& path, bool* ok) {
   return text.str();
 }
 
+// The live descendants of root but spared and its own, as /proc tells.
+std::vector<pid_t> descendants(pid_t root, pid_t spared) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // {pid, parent}
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* entry = readdir(proc)) {
+      pid_t pid = atoi(entry->d_name);
+      if (pid <= 0) continue;
+      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+      size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 1));
+      std::string state;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (state != "Z") parents.push_back({pid, parent});
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> found{root};
+  for (size_t i = 0; i < found.size(); ++i)
+    for (const auto& p : parents)
+      if (p.second == found[i] && p.first != spared) found.push_back(p.first);
+  found.erase(found.begin());
+  return found;
+}
+
+// The signal that asked the runner to end, or 0.
+volatile sig_atomic_t gStopSignal = 0;
+void stopRequested(int signal) { gStopSignal = signal; }
+
+// Kills every descendant of this runner but the spared one (its Xvfb) and
+// reaps them, until none is left; orphans come back to the runner as their
+// subreaper. The number of processes killed.
+int killDescendants(pid_t spared) {
+  int killed = 0;
+  for (int round = 0; round < 100; ++round) {
+    std::vector<pid_t> left = descendants(getpid(), spared);
+    if (left.empty()) break;
+    for (pid_t pid : left) {
+      // Stopped first, so that none starts another while the others go.
+      if (kill(pid, SIGSTOP) == 0) ++killed;
+    }
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    int status;
+    while (waitpid(-1, &status, WNOHANG) > 0) {
+    }
+    // A killed process whose parent is not this runner is reaped by that parent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int status;
+  while (waitpid(-1, &status, WNOHANG) > 0) {
+  }
+  return killed;
+}
+
 // Runs the command; its exit status, 128 + the signal that ended it, or -1.
-int run(const Options& o, const std::string& outPath, const std::string& errPath) {
+int run(const Options& o, const std::string& outPath, const std::string& errPath, pid_t server) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) _exit(126);  // the runner is gone already
     if (chdir(o.dir.c_str()) != 0) _exit(126);
     int in = open(o.stdinFile.empty() ? "/dev/null" : o.stdinFile.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -133,23 +211,38 @@ int run(const Options& o, const std::string& outPath, const std::string& errPath
     execv(args[0], args.data());
     _exit(127);
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout);
+  const double limit = o.timeout * testsupport::timeScale();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(limit * 1000));
   int status = 0;
+  int result = -1;
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return -1;
+    // Orphans adopted meanwhile are reaped at once, as init would: a test
+    // may look for a process it ended under /proc.
+    pid_t done = waitpid(-1, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+      break;
+    }
+    if (done > 0) continue;
+    if (done < 0 && errno != EINTR) break;
+    if (gStopSignal) {
+      std::cerr << "Stopped by signal " << gStopSignal << ": killed the program with " << killDescendants(server)
+                << " processes in all.\n";
+      return -1;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
-      std::cerr << "The program did not end within " << o.timeout << " seconds; killed.\n";
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      int killed = killDescendants(server);
+      std::cerr << "The program did not end within " << limit << " seconds (" << o.timeout
+                << " at ZTCL_TEST_TIME_SCALE 1): killed, with " << (killed > 1 ? killed - 1 : 0)
+                << " processes it started.\n";
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  if (int left = killDescendants(server))
+    std::cerr << "The program left " << left << " processes running; killed.\n";
+  return result;
 }
 
 bool check(const char* what, const std::string& expected, const std::string& actual, const Options& o) {
@@ -186,6 +279,15 @@ int main(int argc, char** argv) {
       setenv(e.first.c_str(), substitute(e.second, o).c_str(), 1);
   }
 
+  std::vector<std::unique_ptr<testsupport::MachineLock>> locks;
+  for (const std::string& resource : o.locks) locks.push_back(std::make_unique<testsupport::MachineLock>(resource));
+
+  // Orphans of the program come to this runner, which can then end them all.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  struct sigaction stop = {};
+  stop.sa_handler = stopRequested;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &stop, nullptr);
+
   XvfbServer* server = nullptr;
   if (o.xvfb) {
     server = new XvfbServer;
@@ -199,7 +301,7 @@ int main(int argc, char** argv) {
 
   const std::string outPath = o.dir + ".stdout";
   const std::string errPath = o.dir + ".stderr";
-  int status = run(o, outPath, errPath);
+  int status = run(o, outPath, errPath, server ? server->pid() : -1);
   delete server;
 
   bool ok;

@@ -38,6 +38,8 @@
 #include "base/KtMessageStack.h"
 #include "base/KtSocket.h"
 #include "base/KtSystem.h"
+#include "tests/support/MachineLock.h"
+#include "tests/support/TimeScale.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizers' allocator interface, whose header not every compiler ships.
@@ -285,22 +287,22 @@ struct TcpPeer {
   TcpPeer(const TcpPeer&) = delete;
   TcpPeer& operator=(const TcpPeer&) = delete;
 
-  // Takes the next connection made to the listener (5 s at most).
+  // Takes the next connection made to the listener (5 s at most, scaled).
   void accept(int listener) {
     pollfd p{listener, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_EQ(poll(&p, 1, scaledMs(5000)), 1);
     fd = ::accept(listener, nullptr, nullptr);
     EXPECT_GE(fd, 0);
   }
   void send(const std::string& bytes) { EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
   void request(const std::string& body) { send(framed(body)); }
-  // Up to n bytes, waiting at most ms for each piece; fewer at the end of the stream.
+  // Up to n bytes, waiting at most ms (scaled) for each piece; fewer at the end of the stream.
   std::string take(size_t n, int ms = 2000) {
     std::string s;
     char buf[65536];
     while (s.size() < n) {
       pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) break;
+      if (poll(&p, 1, scaledMs(ms)) <= 0) break;
       ssize_t r = recv(fd, buf, std::min(sizeof buf, n - s.size()), 0);
       if (r <= 0) break;
       s.append(buf, size_t(r));
@@ -318,11 +320,11 @@ struct TcpPeer {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, ms) == 0;
   }
-  // True when the stream ends (nothing else before it) within 2 s.
+  // True when the stream ends (nothing else before it) within 2 s, scaled.
   bool ended() {
     pollfd p{fd, POLLIN, 0};
     char c;
-    return poll(&p, 1, 2000) == 1 && recv(fd, &c, 1, 0) == 0;
+    return poll(&p, 1, scaledMs(2000)) == 1 && recv(fd, &c, 1, 0) == 0;
   }
   // Closes with a reset, so that the other side's next send fails.
   void reset() {
@@ -353,7 +355,7 @@ inline std::vector<std::unique_ptr<TcpPeer>> fillListenQueue(unsigned port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::connect(peer->fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     pollfd p{peer->fd, POLLOUT, 0};
-    bool answered = poll(&p, 1, 300) == 1;
+    bool answered = poll(&p, 1, scaledMs(300)) == 1;
     queued.push_back(std::move(peer));
     if (!answered) break;
   }

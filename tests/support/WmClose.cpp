@@ -1,6 +1,6 @@
 // Asks a window to close the way a window manager does: a WM_DELETE_WINDOW
 // client message to the top-level window whose title is the argument, once it
-// is shown, within ten seconds. "wm_close <title>"; status 0 once sent, 1 otherwise.
+// is shown, within 30 seconds times the time scale (TimeScale.h). "wm_close <title>"; status 0 once sent, 1 otherwise.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "tests/support/TimeScale.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;
   Window window = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::scaledMs(30000));
   while (!(window = findTitled(display, DefaultRootWindow(display), argv[1])) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

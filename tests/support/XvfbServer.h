@@ -1,6 +1,7 @@
 #pragma once
 // XvfbServer starts a private Xvfb on a display number the server picks itself
-// (-displayfd), for tests that need X, and stops it again when it goes. When
+// (-displayfd), for tests that need X, and stops it again when it goes, or
+// when the process that made it ends (a test killed on its time limit). When
 // Xvfb is not installed or does not start, display() is empty and the caller
 // skips its test, so the tests also pass on a machine without any X server.
 #include <cerrno>
@@ -10,8 +11,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/TimeScale.h"
 
 class XvfbServer {
 public:
@@ -22,6 +26,8 @@ public:
 
   // ":<n>", or empty when no server runs.
   const std::string& display() const { return display_; }
+  // The server's process, -1 when none runs.
+  pid_t pid() const { return pid_; }
 
 private:
   void start() {
@@ -34,6 +40,8 @@ private:
       return;
     }
     if (pid_ == 0) {
+      // The server goes with the test program, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(fds[0]);
       int null = open("/dev/null", O_RDWR);
       if (null >= 0) {
@@ -51,7 +59,7 @@ private:
     std::string number;
     for (;;) {
       pollfd p{fds[0], POLLIN, 0};
-      int n = ::poll(&p, 1, 20000);
+      int n = ::poll(&p, 1, testsupport::scaledMs(20000));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       char c;

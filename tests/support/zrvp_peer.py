@@ -6,17 +6,17 @@ standard output, so that a test script can drive it step by step:
 
   connect [PORT]           connect to 127.0.0.1 (port 4161): "connected N"
   listen [PORT]            listen on 127.0.0.1 (port 4161): "listening"
-  accept                   take one connection made to the listener (5 s at
+  accept                   take one connection made to the listener (WAIT at
                            most): "accepted N"
   unlisten                 close the listener: "unlistened"
   send N HEX...            send the bytes: "sent"
-  recv N COUNT             read COUNT bytes (5 s at most): their hex, with
+  recv N COUNT             read COUNT bytes (WAIT at most): their hex, with
                            " <eof>" or " <timeout>" when fewer came
   quiet N [MS]             "quiet" when nothing comes within MS ms (100),
                            else "eof" or "got HEX"
-  eof N                    "eof" when the stream ends within 5 s,
+  eof N                    "eof" when the stream ends within WAIT,
                            else "got HEX" or "open"
-  packet N                 read one packet (5 s at most): its body length and
+  packet N                 read one packet (WAIT at most): its body length and
                            the hex of its first 16 bytes, " ..." when longer
   frames N FIRST COUNT CHANNELS
                            send COUNT frame packets numbered from FIRST, each
@@ -28,7 +28,7 @@ standard output, so that a test script can drive it step by step:
   close N                  close connection N: "closed"
   reset N                  close connection N with a reset, dropping what
                            the other side has not read yet: "reset"
-  burst COUNT [PORT]       make COUNT connections one after the other (5 s at
+  burst COUNT [PORT]       make COUNT connections one after the other (WAIT at
                            most each): "connected COUNT"
   sort FIRST COUNT MS      wait at most MS ms in all for each of the COUNT
                            connections from FIRST to be greeted ("zrvp") or
@@ -41,12 +41,15 @@ standard output, so that a test script can drive it step by step:
                            (connects that failed are not counted); these
                            connections are not numbered
   roundtrips N COUNT HEX...
-                           COUNT times send the bytes and read one packet (5 s
+                           COUNT times send the bytes and read one packet (WAIT
                            at most): "COUNT round trips in S s", or "failed
                            after K round trips"
   listening PORT PID       the local addresses on which process PID listens
                            on TCP port PORT, as "A.B.C.D:PORT ...", or "none"
   quit                     end
+
+WAIT is 5 s times the time scale of the tests, ZTCL_TEST_TIME_SCALE (1 when
+unset or not a positive number).
 
 Connections, made or accepted, are numbered from 0 in the order made. Bytes are written as
 two-digit lower-case hex numbers separated by spaces. Only the standard
@@ -65,6 +68,17 @@ conns = []
 listener = None
 
 
+def time_scale():
+    try:
+        scale = float(os.environ.get("ZTCL_TEST_TIME_SCALE", "1"))
+    except ValueError:
+        return 1.0
+    return scale if 0 < scale < 10000 else 1.0
+
+
+WAIT = 5.0 * time_scale()
+
+
 def hexof(data):
     return " ".join("%02x" % b for b in data)
 
@@ -74,7 +88,7 @@ def wait_readable(sock, seconds):
     return bool(ready)
 
 
-def recv_exact(sock, count, seconds=5.0):
+def recv_exact(sock, count, seconds=WAIT):
     data = b""
     while len(data) < count:
         if not wait_readable(sock, seconds):
@@ -105,7 +119,7 @@ def count_frames(sock, count):
     expected = None
     first_at = last_at = 0.0
     while got < count:
-        if not wait_readable(sock, 5.0):
+        if not wait_readable(sock, WAIT):
             return "ended after %d frames" % got
         data = sock.recv(1 << 16)
         if not data:
@@ -233,7 +247,7 @@ def run(words):
         listener.listen(5)
         return "listening"
     if command == "accept":
-        if not wait_readable(listener, 5.0):
+        if not wait_readable(listener, WAIT):
             return "no connection"
         sock, _ = listener.accept()
         conns.append(sock)
@@ -244,7 +258,7 @@ def run(words):
         return "unlistened"
     if command == "connect":
         port = int(args[0]) if args else 4161
-        sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+        sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
         sock.settimeout(None)
         conns.append(sock)
         return "connected %d" % (len(conns) - 1)
@@ -253,7 +267,7 @@ def run(words):
     if command == "burst":
         port = int(args[1]) if len(args) > 1 else 4161
         for _ in range(int(args[0])):
-            sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+            sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
             sock.settimeout(None)
             conns.append(sock)
         return "connected %s" % args[0]
@@ -275,7 +289,7 @@ def run(words):
         data = sock.recv(65536)
         return "got " + hexof(data) if data else "eof"
     if command == "eof":
-        if not wait_readable(sock, 5.0):
+        if not wait_readable(sock, WAIT):
             return "open"
         data = sock.recv(65536)
         return "got " + hexof(data) if data else "eof"

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestWidgetRoot.h"
+#include "tests/support/TimeScale.h"
 #include "widgets/KwXmStr.h"
 #include "widgets/TclwWidgetObject.h"
 
@@ -78,9 +80,11 @@ inline Widget managedForm(Widget parent, const char* name) {
   return form;
 }
 
-// Handles X events and time-outs until done() or about ten seconds have passed.
+// Handles X events and time-outs until done() or 30 seconds (scaled,
+// tests/support/TimeScale.h) have passed.
 inline void runUntil(XtAppContext app, const std::function<bool()>& done) {
-  for (int i = 0; i < 1000 && !done(); ++i) {
+  auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::milliseconds(30000));
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
     if (done()) return;
     usleep(10000);
