@@ -6,6 +6,7 @@
 # stops listening. Arguments: the peer's interpreter and script, and the ztcl
 # to serve with.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
+source [file join [file dirname [info script]] time_scale.tcl]
 lassign $argv - - ztcl
 
 # The server runs passes until a line comes on its standard input: "close"
@@ -20,6 +21,7 @@ puts $f {
     for {set i 0} {$i < 100} {incr i} {
       .zrvp_server.checkforevent 0
     }
+    after 2  ;# leaves the machine to the peer between rounds of passes
     if {[gets stdin line] < 0} {
       if {[eof stdin]} break
       continue
@@ -59,9 +61,9 @@ proc refusalsTold {} {
   return $told
 }
 
-# Waits until the lines tell `want` refusals, 30 s at most; the refusals told.
+# Waits until the lines tell `want` refusals, 30 s at most (scaled); the refusals told.
 proc waitTold {want} {
-  set deadline [expr {[clock milliseconds] + 30000}]
+  set deadline [expr {[clock milliseconds] + [scaled 30000]}]
   while {[set told [refusalsTold]] < $want && [clock milliseconds] < $deadline} {
     after 20
   }
@@ -70,8 +72,8 @@ proc waitTold {want} {
 
 puts "-- 70 connections: 64 served, 6 refused"
 puts [peer burst 70]
-puts "the first 64: [peer sort 0 64 10000]"
-puts "the other 6: [peer sort 64 6 10000]"
+puts "the first 64: [peer sort 0 64 [scaled 10000]]"
+puts "the other 6: [peer sort 64 6 [scaled 10000]]"
 # A client that spoke keeps its slot, however long the wait below takes.
 for {set n 0} {$n < 64} {incr n} {
   peer send $n 00 01 52
@@ -80,7 +82,7 @@ puts "refusals told once they have been quiet: [waitTold 6]"
 
 puts "-- 10 more connections, all refused, and the server stops listening"
 puts [peer burst 10]
-puts "the 10: [peer sort 70 10 10000]"
+puts "the 10: [peer sort 70 10 [scaled 10000]]"
 puts $server close
 puts [gets $server]
 puts "refusals told when it stopped listening: [refusalsTold]"

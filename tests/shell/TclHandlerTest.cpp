@@ -17,6 +17,7 @@
 #include "base/KtSocket.h"
 #include "tests/shell/TclTestTree.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 using testtree::Node;
 using testtree::Shell;
@@ -253,7 +254,7 @@ TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
 namespace {
 
 // How long a test waits for an answer before it gives up.
-const std::chrono::seconds kPatience(60);
+const std::chrono::milliseconds kPatience = testsupport::scaled(std::chrono::milliseconds(60000));
 
 // A shell whose handler listens on a free loopback port, and its clients.
 struct Loopback {
@@ -371,8 +372,9 @@ TEST(TclHandler, ClosedClientsTextNeverRuns) {
 // answers), no call lasts anywhere near the seconds one lasted when it read
 // for as long as bytes came.
 TEST(TclHandler, OnePollServesABoundedTurn) {
-  // Far above what one block and one command take, on a loaded machine too.
-  const auto kLongestPoll = std::chrono::milliseconds(500);
+  // Far above what one block and one command take, on a loaded machine too,
+  // and far below the seconds one call took when it read all that came.
+  const auto kLongestPoll = std::min(testsupport::scaled(std::chrono::milliseconds(500)), std::chrono::milliseconds(2000));
   Loopback lb;
   int client = lb.connect();
   EXPECT_EQ(lb.exchange(client, ""), "> ");
