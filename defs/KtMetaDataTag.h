@@ -142,11 +142,12 @@ public:
   // any other block as a new child, the next instance of its name (cam0, 007
   // and names whose part before the number the file cannot carry, such as
   // "Camera 2", are names as they stand). An empty block is kept, since it
-  // holds the place of an instance. Empty values are skipped. Names that checkWritable would refuse, paths below
-  // kMaxDepth blocks, and instance numbers that create more than
-  // kMaxCreatedInstances empty tags in all are errors. Stops at the first
-  // error, which is on the message stack, keeping the tags read before it
-  // (an empty block that held the error is dropped); false then.
+  // holds the place of an instance. Empty values are skipped. Names that
+  // checkWritable would refuse, paths below kMaxDepth blocks, and instance
+  // numbers that create more than kMaxCreatedInstances empty tags in all are
+  // errors. Stops at the first error, which is on the message stack, keeping
+  // the tags read before it (an empty block that held the error is dropped);
+  // false then.
   bool read(std::istream& in);
   // Writes this tag's children, starting indent.length() / 2 levels deep (null: level 0).
   void write(std::ostream& out, const KtStr& indent = KtStr()) const;

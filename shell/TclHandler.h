@@ -59,8 +59,9 @@ public:
   // The class list of an absolute path ("" is the root); empty when it names nothing.
   const KtDArray<KtStr>& classesOf(const KtStr& path);
   // Resolves path (absolute, or relative to `relativeTo`) to an object of the class.
-  // Result: "Invalid object '<path>'." (the path as KtQuoteForMessage quotes it)
-  // or "Object is not type '<class>'." on failure, with a null object returned (an owned object of the wrong class is deleted).
+  // Result: "Invalid object '<path>'." (the path as KtQuoteForMessage quotes
+  // it) or "Object is not type '<class>'." on failure, with a null object
+  // returned (an owned object of the wrong class is deleted).
   TclObjectRef resolveTypedObject(const char* path, const char* className, TclObject* relativeTo);
   TclObjectRef resolveTypedObject(const char* path, const KtStr& className, TclObject* relativeTo) {
     return resolveTypedObject(path, className.chars(), relativeTo);

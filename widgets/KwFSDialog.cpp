@@ -60,12 +60,6 @@ Widget makeTitleToggle(Widget parent, const char* name, const char* text, bool s
   return KwCreateManagedWidgetFromList(XmCreateToggleButton, parent, name, args);
 }
 
-int preferredWidth(Widget w) {
-  XtWidgetGeometry preferred = {};
-  XtQueryGeometry(w, nullptr, &preferred);
-  return preferred.width;
-}
-
 // The gap between "Files" and "Show Hidden", and before "Sort By:".
 constexpr int kTitleGap = 10;
 // The gaps around the directory pattern in the directory list's title row.
@@ -243,9 +237,9 @@ void KwFSDialog::createContents(Widget area) {
 }
 
 void KwFSDialog::titleRowWidths(int* files, int* hidden, int* sortBy) const {
-  *files = preferredWidth(fileList_.titleLabel());
-  *hidden = preferredWidth(showHiddenToggle_);
-  *sortBy = preferredWidth(sortByLabel_) + preferredWidth(sortByBox_);
+  *files = KwPreferredWidth(fileList_.titleLabel());
+  *hidden = KwPreferredWidth(showHiddenToggle_);
+  *sortBy = KwPreferredWidth(sortByLabel_) + KwPreferredWidth(sortByBox_);
 }
 
 void KwFSDialog::panesLaidOut(KwPanedForm*, void* dialog) { static_cast<KwFSDialog*>(dialog)->fitTitleRow(); }
@@ -309,8 +303,8 @@ void KwFSDialog::setMinimumSize() {
   int frame = std::max(0, XtWidth(panes_.rightForm) - XtWidth(fileRow));
   int files = 0, hidden = 0, sortBy = 0;
   titleRowWidths(&files, &hidden, &sortBy);
-  panes_.leftMinimum = preferredWidth(dirList_.titleLabel()) + kDirsGap + preferredWidth(dirsText_) + kDirsGap +
-                       preferredWidth(newDirButton_) + frame;
+  panes_.leftMinimum = KwPreferredWidth(dirList_.titleLabel()) + kDirsGap + KwPreferredWidth(dirsText_) + kDirsGap +
+                       KwPreferredWidth(newDirButton_) + frame;
   panes_.rightMinimum = files + kTitleGap + hidden + kTitleGap + sortBy + frame;
   panes_.rightLeast = files + kTitleGap + hidden + frame;
   Widget shell = XtParent(widget());

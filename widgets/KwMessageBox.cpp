@@ -115,18 +115,6 @@ int lineCount(const KtStr& text) {
   return lines;
 }
 
-int preferredHeight(Widget w) {
-  XtWidgetGeometry preferred = {};
-  XtQueryGeometry(w, nullptr, &preferred);
-  return preferred.height;
-}
-
-int preferredWidth(Widget w) {
-  XtWidgetGeometry preferred = {};
-  XtQueryGeometry(w, nullptr, &preferred);
-  return preferred.width;
-}
-
 // The fonts of the box's message label.
 XmRenderTable messageFonts(Widget box) {
   XmRenderTable table = nullptr;
@@ -217,11 +205,11 @@ void scrollText(Widget box, const KtStr& text, BoxState* state) {
 void placeText(Widget box, const KtStr& text, int reserve, BoxState* state) {
   int lines = lineCount(text);
   if (lines <= kLabelLines) {
-    int one = preferredHeight(XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL));
+    int one = KwPreferredHeight(XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL));
     Widget symbol = XmMessageBoxGetChild(box, XmDIALOG_SYMBOL_LABEL);
-    int beside = symbol && XtIsManaged(symbol) ? preferredHeight(symbol) : 0;
+    int beside = symbol && XtIsManaged(symbol) ? KwPreferredHeight(symbol) : 0;
     int all = one + (lines - 1) * linePitch(box);
-    int height = preferredHeight(box) - std::max(one, beside) + std::max(all, beside);
+    int height = KwPreferredHeight(box) - std::max(one, beside) + std::max(all, beside);
     if (height + reserve <= heightLimit(box)) {
       if (lines > 1) {
         KwXmStr whole(text.chars());
@@ -257,11 +245,11 @@ void fitRows(Widget box, BoxState* state) {
   XtVaGetValues(state->messageText, XmNrows, &rows, static_cast<void*>(nullptr));
   int limit = heightLimit(box);
   for (int pass = 0; pass < 3 && rows > 1; ++pass) {
-    int height = preferredHeight(box);
+    int height = KwPreferredHeight(box);
     if (height <= limit) return;
     XtVaSetValues(state->messageText, XmNrows, rows - 1, static_cast<void*>(nullptr));
     sizeScrolledWindow(state->messageText);
-    int pitch = std::max(1, height - preferredHeight(box));
+    int pitch = std::max(1, height - KwPreferredHeight(box));
     rows = short(std::max(1, rows - (height - limit + pitch - 1) / pitch));
     XtVaSetValues(state->messageText, XmNrows, rows, static_cast<void*>(nullptr));
     sizeScrolledWindow(state->messageText);
@@ -291,7 +279,7 @@ void keepLabel(Widget button, const char* label, BoxState* state) {
 // Shorter button labels while the box is wider than the limit: Motif makes
 // every button as wide as the widest.
 void fitWidth(Widget box, BoxState* state) {
-  for (size_t most = 40; most >= 10 && preferredWidth(box) > widthLimit(box); most -= 10) {
+  for (size_t most = 40; most >= 10 && KwPreferredWidth(box) > widthLimit(box); most -= 10) {
     for (const auto& kept : state->labels) {
       KwXmStr label(buttonLabel(kept.second.c_str(), most).c_str());
       XtVaSetValues(kept.first, XmNlabelString, label.xmString(), static_cast<void*>(nullptr));

@@ -283,6 +283,18 @@ void KwGetSize(Widget widget, Dimension* width, Dimension* height) {
   if (n) XtGetValues(widget, args, n);
 }
 
+int KwPreferredWidth(Widget widget) {
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(widget, nullptr, &preferred);
+  return preferred.width;
+}
+
+int KwPreferredHeight(Widget widget) {
+  XtWidgetGeometry preferred = {};
+  XtQueryGeometry(widget, nullptr, &preferred);
+  return preferred.height;
+}
+
 void KwSetLabelString(Widget widget, const char* text) {
   KwXmStr label(text);
   KwSetValue(widget, XmNlabelString, XtArgVal(label.xmString()));

@@ -63,6 +63,9 @@ void KwSetValue(Widget widget, const char* resource, XtArgVal value);
 void KwSetValues(Widget widget, ...);
 // Either address may be null.
 void KwGetSize(Widget widget, Dimension* width, Dimension* height);
+// The size the widget asks for when nothing is proposed (XtQueryGeometry).
+int KwPreferredWidth(Widget widget);
+int KwPreferredHeight(Widget widget);
 // The text as "labelString"; line ends start new lines.
 void KwSetLabelString(Widget widget, const char* text);
 // The formatted text, cut to 20 characters, as "labelString".
