@@ -27,6 +27,16 @@ chmod +x "$work.program"
 "$runner" --dir "$work" --stdout ANY --status 0 --timeout 2 -- "$work.program" "$pids" 2> "$work.err"
 status=$?
 failed=0
+# Fails, and kills them, when any of the recorded processes still runs.
+expect_all_gone() {
+  for pid in $(cat "$pids"); do
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "process $pid ($(ps -o args= -p "$pid")) still runs$1"
+      kill -9 "$pid"
+      failed=1
+    fi
+  done
+}
 if [ "$status" -ne 1 ]; then
   echo "runner status $status, expected 1"
   failed=1
@@ -40,13 +50,7 @@ if [ "$(wc -l < "$pids")" -ne 3 ]; then
   echo "the program started $(wc -l < "$pids") of its 3 children"
   failed=1
 fi
-for pid in $(cat "$pids"); do
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "process $pid ($(ps -o args= -p "$pid")) still runs"
-    kill -9 "$pid"
-    failed=1
-  fi
-done
+expect_all_gone ""
 
 # The same when the runner is asked to end before the limit (ctest stopped).
 rm -f "$pids" "$work.stdout"
@@ -63,12 +67,6 @@ if ! grep -q "Stopped by signal" "$work.err"; then
   cat "$work.err"
   failed=1
 fi
-for pid in $(cat "$pids"); do
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "process $pid ($(ps -o args= -p "$pid")) still runs after the stop"
-    kill -9 "$pid"
-    failed=1
-  fi
-done
+expect_all_gone " after the stop"
 [ "$failed" -eq 0 ] && echo "killed with all it started, on its limit and when stopped"
 exit $failed
