@@ -540,10 +540,6 @@ private:
   std::map<std::string, unsigned> counts_;
 };
 
-}  // namespace
-
-namespace {
-
 // True when the longest line written for the tag at that level, with its
 // indentation, instance number and continuation marks, fits the reader's line
 // limit (with a few characters to spare).
