@@ -25,7 +25,7 @@ const int kEnd = std::char_traits<char>::eof();
 // The longest line taken, in a value (with its continuations) or in a block
 // body: far beyond any line a writer of this system writes, and a bound on
 // the memory and time one item of a hostile file can cost.
-const size_t kMaxLineLength = size_t(1) << 24;
+const size_t kMaxLineLength = kKtTaggedMaxLineLength;
 
 void pushLineTooLong(const KtStr& tag) {
   KtPushError("A line of '%s' is longer than %zu characters.", KtQuoteForMessage(tag).chars(), kMaxLineLength);

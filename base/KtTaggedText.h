@@ -11,11 +11,16 @@
 // the call delivered no item and the items are at an end. A last line without
 // a line end is delivered like any other.
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "base/KtStr.h"
 
 class KtDoubleLinkedList;
+
+// The longest line the reader takes, in a value with its continuations or in
+// a block body; a longer one is an error.
+const size_t kKtTaggedMaxLineLength = size_t(1) << 24;
 
 // Reads the next item. True for an item and at the end of input; false after
 // pushing an error. simpleOut: true for "tag: value", false for a block.

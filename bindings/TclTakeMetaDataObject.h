@@ -22,7 +22,8 @@ public:
   static void registerCommands(TclHandler* handler);
   // Runs TakeMetaData:<method> on the words after the object path.
   // read file / save file: empty, or the stacked messages of the load or save.
-  // set path value: empty; an empty value removes the tag and the blocks it
+  // set path value: empty; the value is kept as given (save refuses one that
+  //   would not read back); an empty value removes the tag and the blocks it
   //   leaves empty. A path the tree refuses to create (too deep, or an instance
   //   number past the limit) fails with that message and changes nothing.
   // value path: the tag's value, its children in the text form, or "".

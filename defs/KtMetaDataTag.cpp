@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -262,6 +263,22 @@ KtStr KtMetaDataTag::canonicalValue(const KtStr& value) {
   return canonical;
 }
 
+const char* KtMetaDataTag::valueUncarried(const KtStr& value) {
+  // writeValue joins the lines of a value by continuations, which the block
+  // scanner copies unseen, and starts on a continuation line where the first
+  // line would open a block; so the value line reads back at every depth as
+  // at the top, where the reader trims the value and read takes every
+  // carriage return for a line end.
+  size_t n = value.isNull() ? 0 : size_t(value.length());
+  if (n == 0) return "is empty";
+  const char* s = value.chars();
+  if (memchr(s, '\0', n)) return "holds a NUL character";
+  if (memchr(s, '\r', n)) return "holds a carriage return";
+  if (isspace(static_cast<unsigned char>(s[0])) || isspace(static_cast<unsigned char>(s[n - 1])))
+    return "starts or ends with white space or a line end";
+  return nullptr;
+}
+
 KtStr KtMetaDataTag::valueComponent(const KtStr& name, unsigned index) {
   if (name.isNull() || name.length() == 0 || name.find('.')) return KtStr();
   if (index == 0) {
@@ -367,11 +384,10 @@ unsigned KtMetaDataTag::numTagInstances(const KtStr& path) const {
 
 bool KtMetaDataTag::setValue(const KtStr& path, const KtStr& value) { return setValue(path, value, nullptr); }
 
-bool KtMetaDataTag::setValue(const KtStr& path, const KtStr& rawValue, unsigned* createBudget) {
+bool KtMetaDataTag::setValue(const KtStr& path, const KtStr& value, unsigned* createBudget) {
   if (components(path).isEmpty()) return true;
   KtMetaDataTag* tag = findOrCreate(path, createBudget);
   if (!tag) return false;
-  KtStr value = canonicalValue(rawValue);
   if (tag->value_ == value) return true;
   if (!value.isNull() && value.length() > 0) {
     tag->value_ = value;
@@ -473,7 +489,7 @@ bool KtMetaDataTag::readItems(std::istream& in, int depth, unsigned& createBudge
         pushTooDeep(tag);
         return false;
       }
-      if (!setValue(tag, body, &createBudget)) return false;
+      if (!setValue(tag, canonicalValue(body), &createBudget)) return false;
       continue;
     }
     if (!nameCarried(tag)) {
@@ -524,6 +540,15 @@ private:
   std::map<std::string, unsigned> counts_;
 };
 
+// True when the longest line written for the tag at that level, with its
+// indentation, instance number and continuation marks, fits the reader's line
+// limit (with a few characters to spare).
+bool lineFits(const KtMetaDataTag& tag, int level) {
+  size_t length = size_t(2 * level) + size_t(tag.name().length()) + 16;
+  if (!tag.isBlock()) length += size_t(tag.value().length());
+  return length <= kKtTaggedMaxLineLength;
+}
+
 }  // namespace
 
 bool KtMetaDataTag::checkWritable() const { return checkWritable(KtStr(""), 0); }
@@ -540,8 +565,14 @@ bool KtMetaDataTag::checkWritable(const KtStr& path, int level) const {
     if (childPath.length() > 0) childPath.append(".");
     childPath.append(text(child.name_));
     if (index > 0) childPath.appendf("%u", index + 1);
+    const char* uncarriedValue = child.isBlock() ? nullptr : valueUncarried(child.value_);
     if (!nameCarried(child.name_)) {
       pushUncarriedName(child.name_);
+    } else if (uncarriedValue) {
+      KtPushError("The value %s, which the file cannot carry.", uncarriedValue);
+    } else if (!lineFits(child, level)) {
+      KtPushError("The tag's line would be longer than %zu characters, which the file cannot carry.",
+                  kKtTaggedMaxLineLength);
     } else if (!child.isBlock() && component.isNull()) {
       KtPushErrorStr(KtStr("No value line can name instance ") + KtStr().sprintf("%u", index + 1) + " of tag '" +
                      KtQuoteForMessage(child.name_) + "'.");

@@ -10,8 +10,8 @@
 // camera; camera0 and 2 are names as they stand). Path operations that create
 // tags refuse, with an error and without changing the tree, paths deeper than
 // kMaxDepth components or instance numbers above kMaxInstances; nothing else
-// reports. Values are kept as the file carries them: line ends as "\n", no
-// white space at either end.
+// reports. Values are kept as they are given; read gives them as the file
+// carries them (canonicalValue).
 //
 // The text form is the tagged text of KtTaggedText.h: "name: value" lines (a
 // line break in a value is written as a backslash and the line break; a value
@@ -19,11 +19,12 @@
 // is the next instance of its name; "cam2 {" names the second cam), two
 // blanks of indentation per level. What write writes, read reads back as an
 // equal tree when checkWritable passes: it refuses names with ":", "{", a
-// line end, a leading "#" or "}" or white space at an end, value tags with "."
-// in their name or without a path component that names their instance, block
-// tags whose name reads as an instance number (only addTag makes them), and
-// trees nested deeper than kMaxDepth blocks. read refuses the names that the
-// file cannot carry as well.
+// line end, a leading "#" or "}" or white space at an end, values that the
+// file cannot carry (valueUncarried), lines past the reader's limit, value
+// tags with "." in their name or without a path component that names their
+// instance, block tags whose name reads as an instance number (only addTag
+// makes them), and trees nested deeper than kMaxDepth blocks. read refuses the
+// names that the file cannot carry as well.
 
 #include <cstdint>
 #include <iosfwd>
@@ -98,10 +99,11 @@ public:
   // component names no tag.
   unsigned numTagInstances(const KtStr& path) const;
 
-  // Sets or replaces the value at the path (as canonicalValue gives it); a
-  // non-empty value deletes the tag's children, an empty one removes the tag
-  // and its ancestors left empty. False, with the tree unchanged, only when
-  // findOrCreateTag refuses the path.
+  // Sets or replaces the value at the path, kept as it is given, also when the
+  // file cannot carry it (a save refuses it then); a non-empty value deletes
+  // the tag's children, an empty one removes the tag and its ancestors left
+  // empty. False, with the tree unchanged, only when findOrCreateTag refuses
+  // the path.
   bool setValue(const KtStr& path, const KtStr& value);
   // printf into a 1024-byte area (cut to 1023 characters), then setValue.
   bool setValueF(const KtStr& path, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -131,12 +133,17 @@ public:
   // The value as the file carries it: CR LF and CR become "\n", white space at
   // both ends is dropped. Null stays null.
   static KtStr canonicalValue(const KtStr& value);
+  // Null when the value line that writeValue writes reads back as the value,
+  // at any depth (its length aside); else why it does not: the value is
+  // empty, holds a NUL character or a carriage return, or starts or ends with
+  // white space or a line end.
+  static const char* valueUncarried(const KtStr& value);
   // True when write writes this tag's children so that read gives back an
   // equal tree; else pushes an error naming the first tag that cannot be written.
   bool checkWritable() const;
 
   // Adds the items of the tagged text to this tag: value lines through setValue
-  // (their tags are paths); a block whose name ends in an instance number
+  // (their tags are paths, their values as canonicalValue gives them); a block whose name ends in an instance number
   // (cam2) as that instance of the name before it (created with the instances
   // before it when missing, and given the items of every block that names it),
   // any other block as a new child, the next instance of its name (cam0, 007

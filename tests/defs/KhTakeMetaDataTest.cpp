@@ -85,6 +85,23 @@ TEST(KhTakeMetaData, SaveWritesNothingWhenATagWouldNotReadBack) {
   KhSaveTakeMetaData(root, file.c_str());
   EXPECT_NE(takeMessages().find("Tag name 'lens: 50' holds ':'"), std::string::npos);
   EXPECT_EQ(readFile(file), before);
+  root.removeChild(other);
+
+  // Values the file cannot carry: the message names the tag by its path.
+  const std::pair<const char*, const char*> values[] = {
+      {"late\n", "starts or ends with white space or a line end"},
+      {"\tearly", "starts or ends with white space or a line end"},
+      {"a\r\nb", "holds a carriage return"},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.first);
+    root.setValue("take2.note", v.first);
+    KhSaveTakeMetaData(root, file.c_str());
+    EXPECT_EQ(takeMessages(), "Unable to save file \"" + file +
+                                  "\". | Tag 'take2.note' cannot be saved so that it reads back. | The value " +
+                                  v.second + ", which the file cannot carry.");
+    EXPECT_EQ(readFile(file), before);
+  }
 }
 
 TEST(KhTakeMetaData, MultiLineValuesRoundTrip) {

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DefsTestSupport.h"
 #include "base/KtEnv.h"
+#include "base/KtStrUtil.h"
+#include "base/KtTaggedText.h"
 #include "base/KtTimecode.h"
 #include "defs/KtMetaDataTag.h"
 #include "math/KtPoint.h"
@@ -558,16 +561,94 @@ TEST(KtMetaDataTag, NumberedBlocksAreTheInstancesTheyName) {
   }
 }
 
-TEST(KtMetaDataTag, ValuesAreKeptAsTheFileCarriesThem) {
+TEST(KtMetaDataTag, SetKeepsValuesAsGivenAndReadAsTheFileCarriesThem) {
   EXPECT_EQ(str(KtMetaDataTag::canonicalValue("  a \r\nb\rc\r")), "a \nb\nc");
   EXPECT_EQ(str(KtMetaDataTag::canonicalValue("\r\n \t")), "");
   EXPECT_EQ(str(KtMetaDataTag::canonicalValue(KtStr())), "<null>");
 
   KtMetaDataTag root;
   root.setValue("v", "  padded\r\n");
-  EXPECT_EQ(tagValue(root, "v"), "padded");
-  root.setValue("v", " \n ");  // blank: removed like the empty value
-  EXPECT_EQ(tagValue(root, "v"), "<none>");
+  EXPECT_EQ(tagValue(root, "v"), "  padded\r\n");
+  root.setValue("v", " \n ");  // only the empty value removes
+  EXPECT_EQ(tagValue(root, "v"), " \n ");
+
+  // A carriage return in a value line of a file is a line end, at the top
+  // and inside a block.
+  bool ok = false;
+  KtMetaDataTag back = parsed("a: x\ry\nb {\n  c: x\ry\\\r\nz\r\n}\n", &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_EQ(tagValue(back, "a"), "x\ny");
+  EXPECT_EQ(tagValue(back, "b.c"), "x\ny\nz");
+}
+
+// Every short value over the characters that the reader treats apart is
+// refused by valueUncarried exactly when it does not read back, at the top
+// and one and two blocks deep.
+TEST(KtMetaDataTag, ValueUncarriedIsExactlyWhatDoesNotReadBack) {
+  const char alphabet[] = {'a', ' ', '\t', '\n', '\r', '\\', '{', '}', '#', '\v'};
+  const char* const paths[] = {"v", "b.v", "b.c2.v"};
+  std::string value;
+  std::vector<size_t> digits;
+  int refused = 0;
+  int carried = 0;
+  for (;;) {
+    // The next value: count up in base |alphabet|, one character longer on overflow.
+    size_t i = 0;
+    while (i < digits.size() && ++digits[i] == sizeof alphabet) digits[i++] = 0;
+    if (i == digits.size()) digits.push_back(0);
+    if (digits.size() > 4) break;
+    value.clear();
+    for (size_t d : digits) value += alphabet[d];
+
+    bool expectCarried = KtMetaDataTag::valueUncarried(value.c_str()) == nullptr;
+    (expectCarried ? carried : refused)++;
+    for (const char* path : paths) {
+      KtMetaDataTag root;
+      root.setValue(path, value.c_str());
+      root.setValue(KtStr(path) + "x", "after");
+      bool ok = false;
+      KtMetaDataTag back = parsed(written(root), &ok);
+      takeMessages();
+      if ((ok && back == root) != expectCarried) {
+        ADD_FAILURE() << "value '" << KtEscapeForMessage(value.c_str()).chars() << "' at " << path << ":\n"
+                      << written(root) << "--\n" << written(back);
+        return;
+      }
+    }
+  }
+  EXPECT_GT(carried, 1000);
+  EXPECT_GT(refused, 1000);
+
+  EXPECT_STREQ(KtMetaDataTag::valueUncarried(""), "is empty");
+  EXPECT_STREQ(KtMetaDataTag::valueUncarried(KtStr("a\0b", 3)), "holds a NUL character");
+}
+
+TEST(KtMetaDataTag, LinesPastTheReadersLimitAreRefused) {
+  // The longest value taken two blocks deep reads back.
+  std::string text(kKtTaggedMaxLineLength - 2 * 2 - 1 - 16, 'x');
+  KtMetaDataTag root;
+  root.setValue("a.b.v", KtStr(text.c_str(), unsigned(text.size())));
+  EXPECT_TRUE(root.checkWritable());
+  bool ok = false;
+  KtMetaDataTag back = parsed(written(root), &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(takeMessages(), "");
+  EXPECT_TRUE(back == root);
+
+  // A value as long as the reader's limit would not read.
+  text.resize(kKtTaggedMaxLineLength, 'x');
+  root.setValue("a.b.v", KtStr(text.c_str(), unsigned(text.size())));
+  EXPECT_FALSE(root.checkWritable());
+  EXPECT_EQ(takeMessages(),
+            "Tag 'a.b.v' cannot be saved so that it reads back. | The tag's line would be longer than 16777216 "
+            "characters, which the file cannot carry.");
+
+  // So would a block's name.
+  KtMetaDataTag named;
+  named.addTag(KtStr(text.c_str(), unsigned(text.size())))->setValue("v", "1");
+  EXPECT_FALSE(named.checkWritable());
+  EXPECT_NE(takeMessages().find("The tag's line would be longer than 16777216 characters"), std::string::npos);
 }
 
 TEST(KtMetaDataTag, PathNamesTheFileCannotCarryAreRefused) {
