@@ -8,9 +8,11 @@
 // 2 MB of it at a time, one such read every `--slow-interval` ms (4000 as in
 // a real slow client; 0 skips it), while the loop polls and sleeps 1 ms
 // whenever a call did nothing, as a host's own loop would. Prints the longest
-// call, the calls of 100 ms or more, the wall time, and the resident memory
-// of the process before and at its highest meanwhile (sampled by the reader,
-// so also while a call lasts).
+// call, the longest of those that began with output waiting (steps that only
+// send), the calls of 100 ms or more, the time the command takes evaluated
+// directly (the least a call that runs it can last), the wall time, the most output that
+// waited in the server, and the resident memory of the process before and at
+// its highest meanwhile (sampled by the reader, so also while a call lasts).
 //
 //   socket_bench [--rounds n] [--slow-interval ms] [--slow-mb n]
 #include <arpa/inet.h>
@@ -114,9 +116,12 @@ double residentMB() {
 
 struct SlowFigures {
   double longestCall = 0;  // seconds
+  double longestStep = 0;  // of the calls that began with output waiting
   long calls = 0;
   long longCalls = 0;  // of 100 ms or more
+  size_t waitedMost = 0;  // bytes
   double seconds = 0;
+  double commandAlone = 0;  // seconds, the command evaluated directly
   double rssBefore = 0;  // MB
   double rssPeak = 0;
   bool ok = false;
@@ -141,6 +146,10 @@ SlowFigures serveSlowReader(TclHandler& handler, size_t mb, size_t step, int int
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (recv(peer, prompt, 2, MSG_WAITALL) != 2) return f;
+  Clock::time_point evalStart = Clock::now();
+  handler.interp()->eval(("string repeat x " + std::to_string(size)).c_str());
+  f.commandAlone = since(evalStart);
+  handler.interp()->resetResult();
   f.rssBefore = residentMB();
   std::atomic<double> rssPeak{f.rssBefore};
   auto sample = [&] {
@@ -179,11 +188,14 @@ SlowFigures serveSlowReader(TclHandler& handler, size_t mb, size_t step, int int
   });
   Clock::time_point lastSample = Clock::now();
   while (!done) {
+    const bool step = handler.outputWaiting() > 0;
     Clock::time_point t = Clock::now();
     bool worked = handler.poll();
     double s = since(t);
     if (s > f.longestCall) f.longestCall = s;
+    if (step && s > f.longestStep) f.longestStep = s;
     if (s >= 0.1) ++f.longCalls;
+    f.waitedMost = std::max(f.waitedMost, handler.outputWaiting());
     ++f.calls;
     if (since(lastSample) > 0.1) {
       sample();
@@ -261,6 +273,9 @@ int main(int argc, char** argv) {
               f.ok ? "" : " (the peer did not get it whole)");
   std::printf("  wall %.3f s, %ld poll calls, longest call %.3f ms, %ld calls of 100 ms or more\n", f.seconds,
               f.calls, f.longestCall * 1e3, f.longCalls);
+  std::printf("  the command alone, evaluated directly, %.3f ms\n", f.commandAlone * 1e3);
+  std::printf("  longest call that only sent waiting output %.3f ms; at most %.1f MB waited\n", f.longestStep * 1e3,
+              double(f.waitedMost) / (1 << 20));
   std::printf("  resident memory %.1f MB before, %.1f MB at most meanwhile\n", f.rssBefore, f.rssPeak);
   return 0;
 }
