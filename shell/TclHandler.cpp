@@ -1,6 +1,8 @@
 #include "shell/TclHandler.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <tcl.h>
@@ -345,8 +347,8 @@ int TclHandler::evalAndRecord(const char* command) {
 
 void TclHandler::connectionOpened() {
   pending_.clear();
-  if (!greeting_.isNull()) write(greeting_.chars());
-  writePrompt();
+  KtStr first = greeting_.isNull() ? KtStr("") : greeting_;
+  write((first + promptText()).chars());
 }
 
 // What the peer left open never runs.
@@ -370,32 +372,36 @@ void TclHandler::lineEnded() {
   } else if (pending_.refused()) {
     const char* refusal = pending_.refusal();
     pending_.clear();
-    writeResult(TclInterp::kError, refusal);
-    writePrompt();
+    writeAnswer(TclInterp::kError, refusal);
     endTurn();
   } else {
     std::string command = pending_.take();
     if (debug_) std::cerr << "command: '" << command.c_str() << "'\n";
     int code = interp_->recordAndEval(command.c_str());
-    KtStr result = interp_->result();
-    if (debug_) std::cerr << "result: " << result.chars() << "\n";
-    writeResult(code, result);
-    writePrompt();
+    // Read in place: a result may be large.
+    const char* result = interp_->resultChars();
+    if (debug_) std::cerr << "result: " << result << "\n";
+    writeAnswer(code, result);
     endTurn();
   }
   KtGlobalMessages().clear();
 }
 
-void TclHandler::writeResult(int code, const KtStr& result) {
+std::string TclHandler::resultText(int code, const char* result) {
   static const char* const kStatus[] = {"ok\n", "error\n", "return\n", "break\n", "continue\n", "unknown\n"};
-  if (code >= 0 && code <= 5) write(kStatus[code]);
-  KtStr count;
-  count.sprintf("%d\n", result.count('\n') + 1);
-  write(count.chars());
-  write((result + "\n").chars());
+  const size_t length = strlen(result);
+  std::string text;
+  // Room for the prompt too, so that adding it copies nothing.
+  text.reserve(length + 256);
+  if (code >= 0 && code <= 5) text += kStatus[code];
+  text += std::to_string(std::count(result, result + length, '\n') + 1);
+  text += '\n';
+  text.append(result, length);
+  text += '\n';
+  return text;
 }
 
-void TclHandler::writePrompt() {
+KtStr TclHandler::promptText() {
   KtDArray<KtStr> objects;
   currentObjects(objects);
   KtStr prompt("");
@@ -404,5 +410,15 @@ void TclHandler::writePrompt() {
     prompt.append(objects[i]);
   }
   prompt.append("> ");
-  write(prompt.chars());
+  return prompt;
+}
+
+void TclHandler::writeResult(int code, const KtStr& result) { write(resultText(code, result.chars())); }
+
+void TclHandler::writePrompt() { write(promptText().chars()); }
+
+void TclHandler::writeAnswer(int code, const char* result) {
+  std::string answer = resultText(code, result);
+  answer += promptText().chars();
+  write(std::move(answer));
 }

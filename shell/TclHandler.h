@@ -11,7 +11,8 @@
 // The handler also speaks the command-socket protocol: each complete command
 // gets a status line, a line count, the result and a prompt. Each connection
 // starts with no command pending, and what a peer left open when it went
-// never runs; one call of poll runs at most one command.
+// never runs; one call of poll runs at most one command, and none while the
+// peer has not yet taken the last answer (TclSocketServer::poll).
 // It owns the method records of the commands registered through it; it never
 // owns the root object.
 
@@ -99,6 +100,7 @@ public:
   void handleLine(const KtStr& line) override;
   void linePart(const char* bytes, size_t n) override;
   void longLineEnded() override;
+  // The status line, the line count and the result, as one write.
   void writeResult(int code, const KtStr& result);
   void writePrompt();
 
@@ -133,6 +135,12 @@ private:
 
   // Answers the line just ended: "+ " while the command is open, else its result.
   void lineEnded();
+  static std::string resultText(int code, const char* result);
+  KtStr promptText();
+  // The result and the prompt as one write, so that a whole answer may wait
+  // for the peer (see TclSocketServer::kOutputSlack). Copies the result
+  // before anything may change it.
+  void writeAnswer(int code, const char* result);
 
   TclCommandBuffer pending_;
   TclInterp* ownedInterp_ = nullptr;

@@ -1,13 +1,13 @@
 #include "shell/TclSocketServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +25,15 @@ constexpr int kLastPort = 65535;
 constexpr size_t kLinePiece = 1 << 16;
 // The most read from the connection at once.
 constexpr size_t kBlock = 1 << 16;
-// How long a write waits for a peer that takes none of its bytes.
-constexpr int kWriteStallMs = TclSocketServer::kWriteStallSeconds * 1000;
+// How long output may wait for a peer that takes none of it.
+constexpr std::chrono::seconds kWriteStall(TclSocketServer::kWriteStallSeconds);
+// The most one step sends, and about the longest it may last: the socket
+// seldom takes more at once, and a peer that reads as fast as it is fed
+// cannot keep the step going.
+constexpr size_t kSendStep = size_t(1) << 20;
+constexpr std::chrono::milliseconds kSendStepTime(20);
+
+using Clock = std::chrono::steady_clock;
 
 // Commands run programs; their children never inherit the command sockets.
 void keepFromChildren(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
@@ -196,6 +203,14 @@ bool TclSocketServer::poll() {
     connectionOpened();
     worked = true;
   }
+  // Nothing more of the peer's runs before it has taken what is waiting.
+  if (connection_ >= 0 && outputBytes_ > 0) {
+    if (sendStep()) worked = true;
+    if (outputBytes_ > 0) {
+      busy_ = false;
+      return worked;
+    }
+  }
   if (connection_ >= 0 && blockAt_ == blockEnd_) {
     block_.resize(kBlock);
     ssize_t n;
@@ -224,36 +239,94 @@ void TclSocketServer::dropBlock() { blockAt_ = blockEnd_ = 0; }
 void TclSocketServer::peerClosed() {
   ::close(connection_);
   connection_ = -1;
+  dropOutput();
   discardInput();
   connectionClosed();
 }
 
+bool TclSocketServer::mayWrite() {
+  if (connection_ < 0) return false;
+  if (outputBytes_ <= kOutputSlack) return true;
+  std::cerr << "Closed the Tcl command connection: the peer left more than " << (kOutputSlack >> 20)
+            << " MB of output unread.\n";
+  peerClosed();
+  return false;
+}
+
+long TclSocketServer::sendFirst(const char* bytes, size_t n) {
+  if (outputBytes_ > 0) return 0;
+  takenAt_ = Clock::now();
+  ssize_t w;
+  do {
+    w = send(connection_, bytes, std::min(n, kSendStep), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (w < 0 && errno == EINTR);
+  if (w >= 0) return long(w);
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  peerClosed();
+  return -1;
+}
+
 void TclSocketServer::write(const char* text) {
-  if (connection_ < 0 || !text) return;
+  if (!text || !*text || !mayWrite()) return;
   size_t n = strlen(text);
-  while (n > 0) {
-    ssize_t w = send(connection_, text, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The peer's side is full: wait for it to take some, but not for ever.
-      pollfd p = {connection_, POLLOUT, 0};
-      int ready;
-      do {
-        ready = ::poll(&p, 1, kWriteStallMs);
-      } while (ready < 0 && errno == EINTR);
-      if (ready > 0) continue;
-      std::cerr << "Closed the Tcl command connection: the peer took no output for " << kWriteStallSeconds
-                << " seconds.\n";
-      peerClosed();
-      return;
-    }
+  long sent = sendFirst(text, n);
+  if (sent < 0 || size_t(sent) == n) return;
+  text += sent;
+  n -= size_t(sent);
+  // Short texts, as the prompts of a command's lines, share one piece.
+  if (!output_.empty() && output_.back().size() < kSendStep && n < kSendStep)
+    output_.back().append(text, n);
+  else
+    output_.emplace_back(text, n);
+  outputBytes_ += n;
+}
+
+void TclSocketServer::write(std::string&& text) {
+  if (text.empty() || !mayWrite()) return;
+  long sent = sendFirst(text.data(), text.size());
+  if (sent < 0 || size_t(sent) == text.size()) return;
+  outputBytes_ += text.size() - size_t(sent);
+  if (output_.empty()) outputAt_ = size_t(sent);
+  output_.push_back(std::move(text));
+}
+
+bool TclSocketServer::sendStep() {
+  const Clock::time_point start = Clock::now();
+  size_t sent = 0;
+  while (outputBytes_ > 0 && sent < kSendStep) {
+    const std::string& first = output_.front();
+    ssize_t w = send(connection_, first.data() + outputAt_, std::min(first.size() - outputAt_, kSendStep - sent),
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (w < 0) {
-      if (errno == EINTR) continue;
       peerClosed();  // the peer is gone
-      return;
+      return sent > 0;
     }
-    text += w;
-    n -= size_t(w);
+    sent += size_t(w);
+    outputBytes_ -= size_t(w);
+    outputAt_ += size_t(w);
+    if (outputAt_ == first.size()) {
+      output_.pop_front();
+      outputAt_ = 0;
+    }
+    if (Clock::now() - start >= kSendStepTime) break;
   }
+  const Clock::time_point now = Clock::now();
+  if (sent > 0) {
+    takenAt_ = now;
+  } else if (outputBytes_ > 0 && now - takenAt_ >= kWriteStall) {
+    std::cerr << "Closed the Tcl command connection: the peer took no output for " << kWriteStallSeconds
+              << " seconds.\n";
+    peerClosed();
+  }
+  return sent > 0;
+}
+
+void TclSocketServer::dropOutput() {
+  std::deque<std::string>().swap(output_);
+  outputAt_ = 0;
+  outputBytes_ = 0;
 }
 
 void TclSocketServer::closeConnection() {
@@ -261,6 +334,7 @@ void TclSocketServer::closeConnection() {
   shutdown(connection_, SHUT_RD);
   ::close(connection_);
   connection_ = -1;
+  dropOutput();
   dropBlock();
 }
 

@@ -9,16 +9,24 @@
 // earlier, so that a peer that keeps sending never holds the caller; what is
 // left of the block waits for the next call. Nothing that one connection sent
 // reaches the next.
+// Output never holds the caller either: what the peer does not take at once
+// waits in the server's output queue and goes out in later calls of poll, a
+// bounded step each. While output waits nothing more of the peer is read or
+// handed on, so answers keep their order and a peer that does not read stops
+// its own commands; the peer's input stays in the socket meanwhile.
 // TclLineSocketServer cuts the bytes into lines (carriage returns dropped) and
 // hands each line on, one too long to hold in pieces; a line that ends a turn
 // (TclLineSocketServer::endTurn) ends the call.
 // Every line received is evaluated as Tcl, so the server only ever binds the
 // loopback address, and on a socket file it accepts only peers that run as the
-// same user. Writing never raises SIGPIPE; a write to a peer that has gone,
-// or that takes none of the bytes for kWriteStallSeconds, closes the
-// connection. Nothing here opens a listener by itself.
+// same user. Writing never raises SIGPIPE; the connection is closed when its
+// peer has gone, takes none of the waiting output for kWriteStallSeconds, or
+// leaves more than kOutputSlack bytes waiting when more is written. Nothing
+// here opens a listener by itself.
 
+#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,8 +36,11 @@ class TclSocketServer {
 public:
   // Directory of the socket files.
   static constexpr const char* kSocketDir = "/tmp/.torvastudios_sockets";
-  // The longest a write waits for the peer to take any of its bytes.
+  // The longest the peer may take none of the waiting output.
   static constexpr int kWriteStallSeconds = 5;
+  // The most output that may wait for the peer when more is written, so the
+  // queue holds at most that and one write's text (a whole answer).
+  static constexpr size_t kOutputSlack = size_t(1) << 20;
 
   TclSocketServer() = default;
   TclSocketServer(const TclSocketServer&) = delete;
@@ -51,18 +62,28 @@ public:
   // name instead: listens on the socket file of that name in the socket
   // directory. Failures are told on standard error and leave no listener.
   void listen();
-  // Accepts a waiting connection when none is open; then, without waiting,
-  // reads one block of what the peer sent when nothing is left of the last
-  // one, and hands it on (receive may take only part of it). Answers whether
-  // it accepted or handed anything on, so that a caller may call again at
-  // once. Does nothing when called from inside itself.
+  // Accepts a waiting connection when none is open. While output waits,
+  // sends a bounded step of it and does no more; a peer that has taken none
+  // of it for kWriteStallSeconds is closed, with a line on standard error.
+  // Otherwise, without waiting, reads one block of what the peer sent when
+  // nothing is left of the last one, and hands it on (receive may take only
+  // part of it). Answers whether it accepted, sent or handed anything on, so
+  // that a caller may call again at once. Does nothing when called from
+  // inside itself.
   bool poll();
-  // Writes the whole text to the open connection; does nothing without one.
-  // A peer that takes none of it for kWriteStallSeconds is closed, with a
-  // line on standard error, and the rest of the text is dropped.
+  // Sends what the connection takes of the text at once (a bounded step) and
+  // queues the rest for later calls of poll; does nothing without a
+  // connection. Closes the connection when its peer has gone, or, with a
+  // line on standard error, when more than kOutputSlack bytes already
+  // waited; the waiting output goes with it.
   void write(const char* text);
+  // The same for a text the server may keep as it is instead of copying.
+  void write(std::string&& text);
+  // Bytes written and not yet taken by the peer; while there are any, the
+  // caller should go on calling poll (when the connection is writable, say).
+  size_t outputWaiting() const { return outputBytes_; }
   // Shuts down the reading side of the connection and closes it; what it
-  // sent and was not yet handed on is dropped.
+  // sent and was not yet handed on is dropped, and so is waiting output.
   void closeConnection();
   // Closes the listener and removes the socket file this server made.
   void close();
@@ -92,12 +113,30 @@ private:
   // Closes the connection after the peer went and tells the subclass.
   void peerClosed();
   void dropBlock();
+  // Sends waiting output until the connection takes no more or the step's
+  // bytes or time are spent; closes a connection whose peer has gone or has
+  // stalled. Answers whether any byte went.
+  bool sendStep();
+  // Whether write may go on: closes the connection when too much waits.
+  bool mayWrite();
+  // Sends what the socket takes of the bytes at once when nothing waits
+  // before them; answers how many went, or -1 when the peer has gone (the
+  // connection is then closed).
+  long sendFirst(const char* bytes, size_t n);
+  void dropOutput();
 
   KtStr socketDir_ = kSocketDir;
   KtStr socketPath_;  // the socket file made by listen; null when none
   std::vector<char> block_;  // the last block read
   size_t blockAt_ = 0;       // where in it the next byte to hand on stands
   size_t blockEnd_ = 0;
+  // Written, not yet taken by the peer: the texts in order, the first one
+  // from outputAt_ on.
+  std::deque<std::string> output_;
+  size_t outputAt_ = 0;
+  size_t outputBytes_ = 0;
+  // When the peer last took output, or output began to wait.
+  std::chrono::steady_clock::time_point takenAt_;
 };
 
 class TclLineSocketServer : public TclSocketServer {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -367,14 +369,23 @@ TEST(TclHandler, ClosedClientsTextNeverRuns) {
   EXPECT_EQ(lb.sh.result, "0 {}");
 }
 
+namespace {
+
+// The longest one call of poll may last: far above what one block, one
+// command or one step of output takes, on a loaded machine too, and far below
+// the seconds a call lasted while it waited for a peer to read.
+std::chrono::steady_clock::duration longestPoll() {
+  return std::min(testsupport::scaled(std::chrono::milliseconds(500)), std::chrono::milliseconds(2000));
+}
+
+}  // namespace
+
 // One call of poll runs at most one command, and a peer that keeps sending
 // never holds it: while a peer streams 2 MB of comment lines (and reads its
 // answers), no call lasts anywhere near the seconds one lasted when it read
 // for as long as bytes came.
 TEST(TclHandler, OnePollServesABoundedTurn) {
-  // Far above what one block and one command take, on a loaded machine too,
-  // and far below the seconds one call took when it read all that came.
-  const auto kLongestPoll = std::min(testsupport::scaled(std::chrono::milliseconds(500)), std::chrono::milliseconds(2000));
+  const auto kLongestPoll = longestPoll();
   Loopback lb;
   int client = lb.connect();
   EXPECT_EQ(lb.exchange(client, ""), "> ");
@@ -434,30 +445,117 @@ TEST(TclHandler, OnePollServesABoundedTurn) {
   lb.hangUp(client);
 }
 
-// A peer that sends commands and never reads their answers cannot hold the
-// caller: once its side is full, the write gives up after the stall limit and
-// the connection is closed; the next client is served as usual.
-TEST(TclHandler, APeerThatReadsNothingIsDroppedAfterTheStallLimit) {
+namespace {
+
+// A client whose receive buffer is small, and a handler whose send buffer is,
+// so that an answer of a few MB is more than the sockets hold.
+int connectSmall(Loopback& lb) {
+  int size = 64 << 10;
+  EXPECT_EQ(setsockopt(lb.sh.handler->listener(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size), 0);
+  int fd = SocketCreate();
+  EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size), 0);
+  EXPECT_TRUE(SocketConnect(fd, "127.0.0.1", lb.sh.handler->port()));
+  return fd;
+}
+
+}  // namespace
+
+// A peer that reads its answer slowly, a bounded amount at intervals, gets
+// it whole and in order with the next command's, while no call of poll waits
+// for it: the answer goes out a step a call.
+TEST(TclHandler, ASlowReaderNeverHoldsAPoll) {
   Loopback lb;
-  int client = lb.connect();
+  int client = connectSmall(lb);
   EXPECT_EQ(lb.exchange(client, ""), "> ");
-  // A result of 64 MB fills any socket buffer.
-  const std::string command = "string repeat x 67108864\n";
-  ASSERT_EQ(send(client, command.data(), command.size(), MSG_NOSIGNAL), ssize_t(command.size()));
-  testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  const auto end = start + kPatience;
-  while (lb.sh.handler->hasConnection() && std::chrono::steady_clock::now() < end) {
-    if (!lb.sh.handler->poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // 37 bytes a period, so a lost or repeated piece of any power-of-two size shows.
+  const std::string period = "0123456789abcdefghijklmnopqrstuvwxyz:";
+  const size_t periods = 60000;  // 2.2 MB
+  std::string expected = "ok\n1\n";
+  for (size_t i = 0; i < periods; ++i) expected += period;
+  expected += "\n> ok\n1\n1\n> ";
+  const std::string commands = "string repeat " + period + " " + std::to_string(periods) + "\nset after 1\n";
+  ASSERT_EQ(send(client, commands.data(), commands.size(), MSG_NOSIGNAL), ssize_t(commands.size()));
+
+  std::string got;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    // 32 KB every 50 ms: a write that waits for the whole answer holds one
+    // call for seconds.
+    std::vector<char> buf(32 << 10);
+    while (got.size() < expected.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ssize_t n = recv(client, buf.data(), std::min(buf.size(), expected.size() - got.size()), MSG_WAITALL);
+      if (n <= 0) break;
+      got.append(buf.data(), size_t(n));
+    }
+    done = true;
+  });
+  auto longest = std::chrono::steady_clock::duration::zero();
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (!done && std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool worked = lb.sh.handler->poll();
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    if (!worked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(lb.sh.handler->hasConnection());
-  EXPECT_GE(took, double(TclSocketServer::kWriteStallSeconds));
-  EXPECT_NE(said.find("the peer took no output for 5 seconds"), std::string::npos) << said;
-  close(client);
-  int next = lb.connect();
-  EXPECT_EQ(lb.exchange(next, ""), "> ");
-  EXPECT_EQ(lb.exchange(next, "set n 1\n"), "ok\n1\n1\n> ");
-  lb.hangUp(next);
+  if (!done) shutdown(client, SHUT_RDWR);
+  reader.join();
+  EXPECT_EQ(got.size(), expected.size());
+  const size_t same = size_t(std::distance(got.begin(), std::mismatch(got.begin(), got.end(), expected.begin()).first));
+  EXPECT_TRUE(got == expected) << "the answers differ from byte " << same;
+  EXPECT_LT(longest, longestPoll()) << std::chrono::duration<double>(longest).count() << " s";
+  EXPECT_EQ(lb.sh.handler->outputWaiting(), 0u);
+  lb.hangUp(client);
+}
+
+// A peer that sends commands and never reads their answers cannot hold the
+// caller nor make output pile up: no call waits for it, no command of its
+// runs while an answer waits, and once it has taken nothing for the stall
+// limit the connection is closed; the next client is served as usual.
+TEST(TclHandler, APeerThatReadsNothingIsDroppedAfterTheStallLimit) {
+  const size_t kb = 1 << 10;
+  struct Row {
+    const char* label;
+    std::string commands;
+    size_t answer;  // the largest answer
+  } rows[] = {
+      {"one answer of 2 MB", "string repeat x " + std::to_string(2048 * kb) + "\n", 2048 * kb},
+      {"64 answers of 256 KB", "", 256 * kb},
+  };
+  for (int i = 0; i < 64; ++i) rows[1].commands += "incr ran; string repeat y " + std::to_string(256 * kb) + "\n";
+  Loopback lb;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    lb.sh.eval("set ran 0");
+    int client = connectSmall(lb);
+    EXPECT_EQ(lb.exchange(client, ""), "> ");
+    ASSERT_EQ(send(client, row.commands.data(), row.commands.size(), MSG_NOSIGNAL), ssize_t(row.commands.size()));
+    testing::internal::CaptureStderr();
+    auto longest = std::chrono::steady_clock::duration::zero();
+    size_t waiting = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + kPatience;
+    while (lb.sh.handler->hasConnection() && std::chrono::steady_clock::now() < end) {
+      const auto t = std::chrono::steady_clock::now();
+      const bool worked = lb.sh.handler->poll();
+      longest = std::max(longest, std::chrono::steady_clock::now() - t);
+      waiting = std::max(waiting, lb.sh.handler->outputWaiting());
+      if (!worked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(lb.sh.handler->hasConnection());
+    EXPECT_GE(took, double(TclSocketServer::kWriteStallSeconds));
+    EXPECT_EQ(said, "Closed the Tcl command connection: the peer took no output for 5 seconds.\n");
+    EXPECT_LT(longest, longestPoll()) << std::chrono::duration<double>(longest).count() << " s";
+    EXPECT_LE(waiting, row.answer + 16);
+    EXPECT_EQ(lb.sh.handler->outputWaiting(), 0u);
+    EXPECT_EQ(lb.sh.eval("expr {$ran < 64}"), 0);
+    EXPECT_EQ(lb.sh.result, "1");
+    close(client);
+    int next = lb.connect();
+    EXPECT_EQ(lb.exchange(next, ""), "> ");
+    EXPECT_EQ(lb.exchange(next, "set n 1\n"), "ok\n1\n1\n> ");
+    lb.hangUp(next);
+  }
 }

@@ -257,6 +257,7 @@ TEST(TclSocketServer, PollRefusesToRunInsideItself) {
   close(client);
 }
 
+// What the peer does not take at once goes out in later calls of poll.
 TEST(TclSocketServer, WriteSendsEverythingAndClosesWhenThePeerHasGone) {
   Recorder server;
   server.setPort(PortHolder().port);
@@ -278,6 +279,7 @@ TEST(TclSocketServer, WriteSendsEverythingAndClosesWhenThePeerHasGone) {
     }
   });
   server.write(big.c_str());
+  EXPECT_TRUE(pollUntil(server, [&] { return server.outputWaiting() == 0; }));
   reader.join();
   EXPECT_EQ(received, big.size());
   EXPECT_TRUE(server.hasConnection());
@@ -290,6 +292,47 @@ TEST(TclSocketServer, WriteSendsEverythingAndClosesWhenThePeerHasGone) {
   EXPECT_FALSE(server.hasConnection());
   EXPECT_EQ(server.events.back(), "closed");
   server.write("nobody\n");  // silently skipped
+}
+
+// A subclass that answers every line, and a peer that sends many lines and
+// reads nothing: once more than the slack waits, the next answer closes the
+// connection with a line on standard error instead of piling up, and no call
+// of poll waits for the peer meanwhile.
+TEST(TclSocketServer, OutputLeftUnreadPastTheSlackClosesTheConnection) {
+  Recorder server;
+  server.setPort(PortHolder().port);
+  CaptureStderr();
+  server.listen();
+  GetCapturedStderr();
+  const std::string answer(256 << 10, 'a');
+  size_t waiting = 0;
+  server.onLine = [&] {
+    server.write(answer.c_str());
+    waiting = std::max(waiting, server.outputWaiting());
+  };
+  int client = connectTcp(server.port());
+  ASSERT_TRUE(pollUntil(server, [&] { return server.hasConnection(); }));
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line\n";  // 50 MB of answers
+  sendText(client, lines);
+  CaptureStderr();
+  auto longest = std::chrono::steady_clock::duration::zero();
+  const auto end = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::milliseconds(10000));
+  while (server.hasConnection() && std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool worked = server.poll();
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    if (!worked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(GetCapturedStderr(), "Closed the Tcl command connection: the peer left more than 1 MB of output unread.\n");
+  EXPECT_FALSE(server.hasConnection());
+  EXPECT_LT(longest, std::min(testsupport::scaled(std::chrono::milliseconds(500)), std::chrono::milliseconds(2000)))
+      << std::chrono::duration<double>(longest).count() << " s";
+  EXPECT_LE(waiting, TclSocketServer::kOutputSlack + answer.size());
+  EXPECT_EQ(server.outputWaiting(), 0u);
+  EXPECT_LT(server.events.size(), 200u);
+  EXPECT_EQ(server.events.back(), "closed");
+  close(client);
 }
 
 TEST(TclSocketServer, SocketFileInAStickyDirectory) {

@@ -136,6 +136,7 @@ inline void registerAll(TclHandler* h) {
 struct TestHandler : TclHandler {
   using TclHandler::TclHandler;
   void attach(int fd) { connection_ = fd; }
+  int listener() const { return listener_; }
 };
 
 // A handler on its own interpreter (Tcl_Init against the installed library)
