@@ -221,8 +221,8 @@ int TclHandler::unknownCommand(int argc, const char** argv) {
 void TclHandler::quoteWordInUnknownMessage(const char* word) {
   KtStr quoted = KtQuoteForMessage(word);
   if (quoted == word) return;
-  // Tcl's unknown words its two messages about the word itself so; anything
-  // else is the message of a command it ran, and stays as it is.
+  // Tcl's unknown names the word in these two messages of its own; any other
+  // error is the message of a command it ran, and stays as it is.
   static const char kInvalid[] = "invalid command name \"";
   static const char kAmbiguous[] = "ambiguous command name \"";
   KtStr result = interp_->result();

@@ -28,7 +28,7 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<size_t>:
               "the end-signal duty reads the counts lock-free");
 
 // The records the duty reads; never freed, so that it never reads freed memory.
-Held gSignalTold[ZRVPPeerLog::kSignalTold];
+Held gToldAtTheEnd[ZRVPPeerLog::kToldAtTheEnd];
 
 int descriptorOf(FILE* stream) { return stream ? fileno(stream) : -1; }
 
@@ -41,7 +41,7 @@ std::string trimmedName(const std::string& name) {
 // Tells every count held back, for the signals that end the program, and at
 // its exit (a script's `exit` destroys no server).
 void tellHeldAtTheEnd() {
-  for (Held& held : gSignalTold) {
+  for (Held& held : gToldAtTheEnd) {
     if (!held.live.load(std::memory_order_acquire)) continue;
     uint64_t count = held.count.load();
     int fd = held.fd.load();
@@ -59,7 +59,7 @@ void tellHeldAtTheEnd() {
 // A record for the kind's count: one the duty reads while one is free, else
 // one of its own.
 Held* takeHeld(const std::string& name, int fd) {
-  for (Held& held : gSignalTold) {
+  for (Held& held : gToldAtTheEnd) {
     bool free = false;
     if (!held.taken.compare_exchange_strong(free, true)) continue;
     std::string tail = " more like \"" + trimmedName(name);
@@ -83,7 +83,7 @@ Held* takeHeld(const std::string& name, int fd) {
 }
 
 void releaseHeld(Held* held) {
-  if (held < std::begin(gSignalTold) || held >= std::end(gSignalTold)) {
+  if (held < std::begin(gToldAtTheEnd) || held >= std::end(gToldAtTheEnd)) {
     delete held;
     return;
   }

@@ -62,7 +62,7 @@ public:
 
   // The most kinds of all logs whose counts the end tells; the counts of
   // further kinds are kept all the same, but not told at the end.
-  static const int kSignalTold = 64;
+  static const int kToldAtTheEnd = 64;
 
   struct Held;
 
