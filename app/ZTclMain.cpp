@@ -14,6 +14,7 @@
 #include "app/ZTclAppObject.h"
 #include "base/KtEnv.h"
 #include "base/KtStr.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 #include "shell/TclCommandBuffer.h"
 #include "shell/TclHandler.h"
@@ -142,8 +143,9 @@ int main(int argc, char** argv) {
         KtStr message = interp->result();
         KtStr info = interp->getVar2("errorInfo", nullptr, TCL_GLOBAL_ONLY);
         flushTclStdout();
-        std::cerr << "Error: " << message.chars() << "\n\n";
-        if (!info.isNull()) std::cerr << info.chars();
+        // The trace quotes script lines, which may hold what a terminal acts on.
+        std::cerr << "Error: " << KtEscapeTerminalControls(message).chars() << "\n\n";
+        if (!info.isNull()) std::cerr << KtEscapeTerminalControls(info).chars();
         std::cerr << "\n" << std::flush;
         exit(1);
       }

@@ -1,7 +1,6 @@
 #include "base/KtAtomicFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/KtEndSignals.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
@@ -61,49 +61,23 @@ void pushUnwritable(const char* target) {
   KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(target).chars());
 }
 
-// The temporary files of the saves now open, for the handler of the signals
-// that end the program: each slot holds a path of its own or null. A save
+// The temporary files of the saves now open, for the duty that the signals
+// ending the program run: each slot holds a path of its own or null. A save
 // beyond the slots still works; only a signal would leave its file behind.
 const int kOpenSaveSlots = 64;
 std::atomic<char*> gOpenSaves[kOpenSaveSlots];
-const int kCleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
-// Removes the temporary file of every open save, then ends the program as the
-// signal would have. Uses only what a signal handler may.
-void removeOpenSavesAndEnd(int signalNumber) {
+// Removes the temporary file of every open save. Uses only what a signal handler may.
+void removeOpenSaves() {
   for (std::atomic<char*>& slot : gOpenSaves) {
     char* path = slot.load();
     if (path) unlink(path);
-  }
-  signal(signalNumber, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signalNumber);
-}
-
-// Takes over the three signals where they still have their default action (an
-// ignored or handled one keeps its handling), once.
-void installSignalCleanup() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int number : kCleanedSignals) {
-    struct sigaction old;
-    if (sigaction(number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = removeOpenSavesAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
-    sigaction(number, &action, nullptr);
   }
 }
 
 // The slot now holding `path` (a copy), or -1 when every slot is taken.
 int noteOpenSave(const char* path) {
-  installSignalCleanup();
+  KtAddEndSignalDuty(removeOpenSaves);
   char* copy = strdup(path);
   if (!copy) return -1;
   for (int i = 0; i < kOpenSaveSlots; ++i) {
@@ -120,11 +94,6 @@ void forgetOpenSave(int slot) {
 }
 
 }  // namespace
-
-bool KtAtomicFile::isSignalCleaned(int signalNumber) {
-  struct sigaction current;
-  return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == removeOpenSavesAndEnd;
-}
 
 int KtAtomicFile::create(const char* target, mode_t newMode) {
   if (!target) target = "";

@@ -14,9 +14,8 @@
 // temporary file's descriptor and closes it on commit or discard.
 //
 // A hang-up, interrupt or termination signal while saves are open removes
-// their temporary files, then ends the program as the signal would have; the
-// handler is installed with the first save, for those of the three signals
-// that still have their default action.
+// their temporary files, then ends the program as the signal would have: the
+// first save adds that duty to the handler of KtEndSignals.
 
 #include <sys/types.h>
 
@@ -53,9 +52,6 @@ public:
   // trying one block past its end; 0 when that write went, or when not active.
   // The file keeps its size.
   int writeError() const;
-
-  // True when the signal removes the temporary files of open saves.
-  static bool isSignalCleaned(int signalNumber);
 
 private:
   int fd_ = -1;

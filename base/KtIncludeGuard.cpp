@@ -49,11 +49,14 @@ bool KtIncludeGuard::enter(const KtStr& path) {
     KtPushError("INCLUDE nested deeper than %d files at \"%s\".", maxDepth_, quoted(path).chars());
     return false;
   }
-  if (entered_ >= maxFiles_) {
+  if (ownFileToCome_) {
+    ownFileToCome_ = false;
+  } else if (included_ >= maxFiles_) {
     KtPushError("Too many INCLUDE files (more than %d).", maxFiles_);
     return false;
+  } else {
+    ++included_;
   }
-  ++entered_;
   chain_.append(id);
   return true;
 }

@@ -6,6 +6,9 @@
 // number of files one load may read in all (files included more than once
 // count each time, so that a diamond of includes cannot multiply the work)
 // fails with an error on the global message stack. One guard serves one load.
+// The load's own file is no INCLUDE'd file: a load that opens its file through
+// the guard uses forFile(), whose first file entered is not counted; a load of
+// text read already (from a stream, or held in memory) counts every file.
 // It holds path names only: it never opens, reads or owns a file.
 
 #include "base/KtArray.h"
@@ -17,19 +20,25 @@ public:
   static constexpr int kDefaultMaxFiles = 1000;
 
   // maxDepth: the most files in the chain at once, the outermost one included;
-  // maxFiles: the most files entered in all.
+  // maxFiles: the most INCLUDE'd files entered in all.
   explicit KtIncludeGuard(int maxDepth = kDefaultMaxDepth, int maxFiles = kDefaultMaxFiles)
       : maxDepth_(maxDepth), maxFiles_(maxFiles) {}
+  // A guard whose first file entered is the load's own.
+  static KtIncludeGuard forFile(int maxDepth = kDefaultMaxDepth, int maxFiles = kDefaultMaxFiles) {
+    KtIncludeGuard guard(maxDepth, maxFiles);
+    guard.ownFileToCome_ = true;
+    return guard;
+  }
 
   // Adds the file to the chain. False, with the reason pushed and the chain
-  // unchanged, on a cycle, when the chain is full, or when maxFiles files
-  // have been entered already.
+  // unchanged, on a cycle, when the chain is full, or when maxFiles INCLUDE'd
+  // files have been entered already.
   bool enter(const KtStr& path);
   // Removes the innermost file. Requires: depth() > 0.
   void leave();
   int depth() const { return chain_.count(); }
-  // The files entered so far.
-  int filesEntered() const { return entered_; }
+  // The INCLUDE'd files entered so far.
+  int includedFiles() const { return included_; }
   // The real path the guard keeps for a name.
   static KtStr identity(const KtStr& path);
   // The longest FILE_NAME an INCLUDE block may give.
@@ -57,5 +66,6 @@ private:
   KtArray<KtStr> chain_;
   int maxDepth_;
   int maxFiles_;
-  int entered_ = 0;
+  int included_ = 0;
+  bool ownFileToCome_ = false;
 };

@@ -196,15 +196,19 @@ KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks) {
   return KtEscapeForMessage(text.left(int(kept)), keepLineBreaks) + "...";
 }
 
-KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks) {
+namespace {
+
+// KtEscapeForMessage, and with asShown line ends, tabs and backslashes kept.
+KtStr escapeControls(const KtStr& text, bool keepLineBreaks, bool asShown) {
   if (text.isNull()) return KtStr("");
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.chars());
   size_t n = size_t(text.length());
   // Whether the byte at i begins something that is written as an escape.
   auto escaped = [&](size_t i) {
     unsigned char c = s[i];
-    if (c < 0x20) return !(keepLineBreaks && c == '\n');
-    if (c == 0x7f || c == '\\') return true;
+    if (c < 0x20) return !((keepLineBreaks && c == '\n') || (asShown && c == '\t'));
+    if (c == '\\') return !asShown;
+    if (c == 0x7f) return true;
     if (c < 0x80) return false;
     // A C1 control: in UTF-8 (C2 80 to C2 9F), or a byte of 0x80 to 0x9F that
     // belongs to no well-formed sequence.
@@ -251,6 +255,12 @@ KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks) {
   }
   return KtStr(out.data(), unsigned(out.size()));
 }
+
+}  // namespace
+
+KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks) { return escapeControls(text, keepLineBreaks, false); }
+
+KtStr KtEscapeTerminalControls(const KtStr& text) { return escapeControls(text, true, true); }
 
 // ---- numbered names ----
 

@@ -40,6 +40,10 @@ KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks = false);
 // stay as they are. For names a caller gave, which are never cut. The null
 // string gives "", so that the result can always go to a "%s".
 KtStr KtEscapeForMessage(const KtStr& text, bool keepLineBreaks = false);
+// The text with the characters a terminal acts on escaped as
+// KtEscapeForMessage escapes them, but line ends, tabs and backslashes kept:
+// for text shown as it stands, such as the script lines of an error trace.
+KtStr KtEscapeTerminalControls(const KtStr& text);
 
 // ---- numbered names ----
 

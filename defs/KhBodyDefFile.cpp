@@ -381,7 +381,7 @@ bool KhBodyDef::load(const char* fileName, const KhProbDef* p, const KtStr& suff
   fresh.probDef_ = probDef_;
   fresh.cameraCount_ = cameraCount_;
   fresh.strict_ = strict_;
-  KtIncludeGuard guard;
+  KtIncludeGuard guard = KtIncludeGuard::forFile();
   if (!fresh.loadGuarded(fileName, p, suffix, withIncludes, guard)) return false;
   takeRecords(fresh);
   return true;

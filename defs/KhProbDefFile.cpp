@@ -113,7 +113,7 @@ bool pushUnwritableName(const KtStr& name) {
 bool KhProbDef::load(const char* fileName, bool mergeIncludes) {
   // Read into a fresh definition, taken over only when the whole file was read.
   KhProbDef fresh;
-  KtIncludeGuard guard;
+  KtIncludeGuard guard = KtIncludeGuard::forFile();
   if (!fresh.loadGuarded(fileName, mergeIncludes, guard)) return false;
   Changing changing(this);
   takeRecords(fresh);

@@ -126,7 +126,7 @@ public:
   // Reads a limits file (plain, either format); with mergeIncludes its INCLUDE
   // files are loaded and merged in. A file that is already being loaded
   // through INCLUDE blocks is refused, and so is an INCLUDE past the depth
-  // limit or past the number of files one load may read (KtIncludeGuard).
+  // limit or past the number of INCLUDE'd files one load may read (KtIncludeGuard).
   bool load(const char* fileName, bool mergeIncludes);
   // By the first character: 'K' the keyword format, anything else the column
   // format. Either replaces the set only when the whole file was read (and a

@@ -421,7 +421,7 @@ bool KhSysVarLimits::readGuarded(std::istream& in, bool mergeIncludesToo, KtIncl
 }
 
 bool KhSysVarLimits::load(const char* fileName, bool mergeIncludesToo) {
-  KtIncludeGuard guard;
+  KtIncludeGuard guard = KtIncludeGuard::forFile();
   return loadGuarded(fileName, mergeIncludesToo, guard);
 }
 

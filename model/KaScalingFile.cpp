@@ -406,7 +406,7 @@ bool KaScaling::load(const char* fileName, bool merge) {
   // failure anywhere leaves this set as it was.
   KaScaling fresh;
   fresh.bodyIdOffset_ = bodyIdOffset_;
-  KtIncludeGuard guard;
+  KtIncludeGuard guard = KtIncludeGuard::forFile();
   if (!fresh.loadGuarded(fileName, merge, guard)) return false;
   std::swap(bodyScalings_, fresh.bodyScalings_);
   clearIncludes();

@@ -1293,7 +1293,7 @@ bool KaModelText::readFile(std::istream& in, const KtStr* directory, bool mergeI
 }
 
 bool KaModelText::load(const char* fileName, bool mergeIncludes) {
-  KtIncludeGuard guard;
+  KtIncludeGuard guard = KtIncludeGuard::forFile();
   return loadGuarded(fileName, mergeIncludes, guard);
 }
 

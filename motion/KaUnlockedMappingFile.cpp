@@ -465,7 +465,7 @@ bool readMappingFile(KaUnlockedMapping& mapping, std::istream& in, bool resolveI
 }
 
 bool KaUnlockedMapping::load(const KtStr& fileName, bool resolveIncludes) {
-  KtIncludeGuard guard;
+  KtIncludeGuard guard = KtIncludeGuard::forFile();
   return load(fileName, resolveIncludes, guard);
 }
 

@@ -210,6 +210,7 @@ int TclHandler::unknownCommand(int argc, const char** argv) {
     words[0] = "tcl_unknown";
     for (int i = 0; i < argc; ++i) words[i + 1] = argv[i];
     int code = interp_->invoke(words.count(), words.data());
+    if (code == TclInterp::kError) quoteWordInUnknownMessage(word);
     if (code != TclInterp::kNoCommand) return code;
   } else {
     int code = dispatchObjectCommand(word, argc - 1, argv + 1);
@@ -217,6 +218,25 @@ int TclHandler::unknownCommand(int argc, const char** argv) {
   }
   interp_->setResult((KtStr("Unknown command '") + KtQuoteForMessage(word) + "'.").chars());
   return TclInterp::kError;
+}
+
+void TclHandler::quoteWordInUnknownMessage(const char* word) {
+  KtStr quoted = KtQuoteForMessage(word);
+  if (quoted == word) return;
+  // Tcl's unknown names the word in these two messages of its own; any other
+  // error is the message of a command it ran, and stays as it is.
+  static const char kInvalid[] = "invalid command name \"";
+  static const char kAmbiguous[] = "ambiguous command name \"";
+  KtStr result = interp_->result();
+  KtStr invalid = KtStr(kInvalid) + word + "\"";
+  KtStr ambiguous = KtStr(kAmbiguous) + word + "\": ";
+  if (result == invalid) {
+    interp_->setResult((KtStr(kInvalid) + quoted + "\"").chars());
+  } else if (result.comparePrefix(ambiguous.chars()) == 0) {
+    // The candidates are commands of the interpreter, named in full.
+    KtStr candidates = result.from(ambiguous.length());
+    interp_->setResult((KtStr(kAmbiguous) + quoted + "\": " + KtEscapeForMessage(candidates)).chars());
+  }
 }
 
 int TclHandler::unknownProc(int argc, const char** argv, void* data) {

@@ -77,8 +77,10 @@ public:
   // Returns the command's code, or kNoCommand when no class of the path has it.
   int dispatchObjectCommand(const char* word, int argc, const char** argv);
   // The program's `unknown` on the words after it (argv[0] the unknown word).
-  // Result, when nothing takes the word: "Unknown command '<word>'.", the word
-  // as KtQuoteForMessage quotes it.
+  // Result, when nothing takes a dotted word: "Unknown command '<word>'.";
+  // when nothing takes a bare word, Tcl's own message about it ("invalid
+  // command name \"<word>\""); either with the word as KtQuoteForMessage
+  // quotes it. errorInfo begins with the same message.
   int unknownCommand(int argc, const char** argv);
 
   // Parses "x y z"; 1 with a message unless the list holds three numbers.
@@ -115,6 +117,10 @@ private:
   static int endwithProc(int argc, const char** argv, void* data);
   static int debugProc(int argc, const char** argv, void* data);
   static int randomProc(int argc, const char** argv, void* data);
+  // Quotes the word in the result when it is Tcl's unknown's message about
+  // the word ("invalid command name", or "ambiguous command name" with the
+  // candidates escaped); other results stay.
+  void quoteWordInUnknownMessage(const char* word);
   int withCommand(int argc, const char** argv);
   int endwith();
   // Whether `with` may push path: its class list is not empty.

@@ -167,7 +167,7 @@ bool XtAppHolder::initialize() {
     XCloseDisplay(probe);
   }
   if (!display) {
-    KtPushError("Can't open display: %s", KtEscapeForMessage(displayName()).chars());
+    KtPushError("Can't open display: %s", KtQuoteForMessage(displayName()).chars());
     return false;
   }
   Arg args[4];

@@ -27,7 +27,8 @@ public:
   // Opens the display and makes the top-level shell (no shell resizing), with
   // the fallback resources; the X Toolkit removes the X options it knows from
   // argc and argv. False, with "Can't open display: <name>" on the message
-  // stack, when the display cannot be opened; argc and argv are then unchanged.
+  // stack (the name as KtQuoteForMessage quotes it), when the display cannot
+  // be opened; argc and argv are then unchanged.
   // Requires: !isInitialized().
   bool initialize();
 

@@ -12,6 +12,12 @@
 //   "(5 more like "ZRVP: too many clients" suppressed)".
 // A kind is a fixed text, usually the line without its variable part. The log
 // does not own the stream.
+// When the program exits, or a hang-up, interrupt or termination signal ends
+// it, the counts still held back are told on lines of their own, written to
+// the stream's descriptor (by the duty the log adds to KtEndSignals for the
+// signals). The counts live in lock-free records that the duty reads; a count
+// told by a line at the moment the signal comes may be told twice, but none
+// is lost.
 
 #include <chrono>
 #include <cstdint>
@@ -24,10 +30,12 @@ public:
   using Clock = std::chrono::steady_clock;
 
   explicit ZRVPPeerLog(FILE* stream = stderr) : stream_(stream) {}
+  // Tells nothing: what is still held back stays untold.
+  ~ZRVPPeerLog();
   ZRVPPeerLog(const ZRVPPeerLog&) = delete;
   ZRVPPeerLog& operator=(const ZRVPPeerLog&) = delete;
 
-  void setStream(FILE* stream) { stream_ = stream; }
+  void setStream(FILE* stream);
   // The shortest time between two lines of one kind; 0 lets every line out.
   void setInterval(long milliseconds) { intervalMs_ = milliseconds; }
   long interval() const { return intervalMs_; }
@@ -52,12 +60,18 @@ public:
   // already, -1 when no line is held back.
   long untilQuiet(Clock::time_point now) const;
 
+  // The most kinds of all logs whose counts the end tells; the counts of
+  // further kinds are kept all the same, but not told at the end.
+  static const int kToldAtTheEnd = 64;
+
+  struct Held;
+
 private:
   struct Kind {
     std::string name;
     Clock::time_point lastWritten;
     Clock::time_point lastSeen;  // of the last line, written or held back
-    uint64_t heldBack = 0;
+    Held* held;                  // the count of lines held back
   };
 
   void tell(Kind& kind, Clock::time_point now);

@@ -64,17 +64,35 @@ TEST_F(IncludeDir, DepthLimitAndScope) {
   EXPECT_TRUE(again.entered());
 }
 
-TEST_F(IncludeDir, FilesReadInAllAreCounted) {
-  // Files included over and over (a diamond) count each time they are entered.
-  KtIncludeGuard guard(KtIncludeGuard::kDefaultMaxDepth, 3);
-  ASSERT_TRUE(guard.enter(path("a.pd")));
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(guard.enter(path("b.pd")));
+TEST_F(IncludeDir, IncludedFilesAreCountedTheLoadsOwnFileIsNot) {
+  // A load of a file enters that file first; a load of text read already
+  // enters only INCLUDE'd files. Either reads 3 of them under a limit of 3,
+  // a file included over and over (a diamond) counting each time.
+  struct Row {
+    const char* label;
+    KtIncludeGuard guard;
+    const char* own;
+  } rows[] = {
+      {"a file", KtIncludeGuard::forFile(KtIncludeGuard::kDefaultMaxDepth, 3), "a.pd"},
+      {"text", KtIncludeGuard(KtIncludeGuard::kDefaultMaxDepth, 3), nullptr},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    KtIncludeGuard& guard = row.guard;
+    if (row.own) {
+      ASSERT_TRUE(guard.enter(path(row.own)));
+    }
+    EXPECT_EQ(guard.includedFiles(), 0);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(guard.enter(path("b.pd")));
+      guard.leave();
+    }
+    ASSERT_TRUE(guard.enter(path("c.pd")));
     guard.leave();
+    EXPECT_EQ(guard.includedFiles(), 3);
+    EXPECT_FALSE(guard.enter(path("c.pd")));
+    EXPECT_EQ(takeMessages(), "Too many INCLUDE files (more than 3).");
+    EXPECT_EQ(guard.depth(), row.own ? 1 : 0);
   }
-  EXPECT_EQ(guard.filesEntered(), 3);
-  EXPECT_FALSE(guard.enter(path("c.pd")));
-  EXPECT_EQ(takeMessages(), "Too many INCLUDE files (more than 3).");
-  EXPECT_EQ(guard.depth(), 1);
   EXPECT_EQ(KtIncludeGuard::kDefaultMaxFiles, 1000);
 }

@@ -442,6 +442,21 @@ TEST(KtStrUtil, QuoteForMessageEscapesControlCharacters) {
   EXPECT_EQ(str(KtEscapeForMessage(static_cast<const char*>(nullptr))), "");
 }
 
+TEST(KtStrUtil, EscapeTerminalControlsKeepsLinesTabsAndBackslashes) {
+  const struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"while executing\n\"set a\t\\x1b\\\\\"", "while executing\n\"set a\t\\x1b\\\\\""},
+      {"a\x1b" "c\r\x7f\x01", "a\\x1b" "c\\r\\x7f\\x01"},
+      {"c1\xc2\x9b \x9b caf\xc3\xa9", "c1\\u009b \\x9b caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(str(KtEscapeTerminalControls(c.text.c_str())), c.shown);
+  }
+}
+
 namespace {
 
 // names[i] joined by blanks, then "|" and the index entries.

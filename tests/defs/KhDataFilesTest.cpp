@@ -190,6 +190,28 @@ TEST(KhDataFiles, FailedSavesKeepTheOldFile) {
   EXPECT_EQ(dir.names(), expected);
 }
 
+TEST(KhDataFiles, OneLoadReadsAThousandIncludedFiles) {
+  // The loaded file names one small file in each of its INCLUDE blocks; the
+  // loaded file itself is no INCLUDE'd file.
+  TempDir dir;
+  for (const Includer& includer : kIncluders) {
+    SCOPED_TRACE(includer.name);
+    std::string leaf = dir / (std::string(includer.name) + " leaf");
+    std::string leafText = includer.text(leaf);
+    leafText.erase(leafText.find("INCLUDE {"));
+    writeFile(leaf, leafText);
+    for (int count : {1000, 1001}) {
+      SCOPED_TRACE(count);
+      std::string top = dir / includer.name;
+      std::string text = includer.text(leaf);
+      for (int i = 1; i < count; ++i) text += includeBlock(leaf);
+      writeFile(top, text);
+      EXPECT_EQ(includer.load(top), count == 1000);
+      EXPECT_EQ(testsupport::takeOldestMessage(), count == 1000 ? "" : "Too many INCLUDE files (more than 1000).");
+    }
+  }
+}
+
 TEST(KhDataFiles, IncludeDiamondStopsAtTheFileLimit) {
   // 31 files, each including the next one twice: read in full, 2^31 - 1 loads.
   TempDir dir;

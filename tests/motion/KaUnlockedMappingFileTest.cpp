@@ -387,6 +387,26 @@ TEST_F(KaUnlockedMappingFileTest, IncludeChainsEndAtTheDepthLimit) {
   EXPECT_NE(messages.find("Unable to include sub-mapping."), std::string::npos);
 }
 
+TEST_F(KaUnlockedMappingFileTest, OneLoadReadsAThousandIncludedFiles) {
+  // One small file in each INCLUDE block, read from a file and from a stream:
+  // neither the loaded file nor the text read counts as an INCLUDE'd file.
+  std::string leaf = file("leaf.map", kHead + "0\n0\n");
+  std::string block = "INCLUDE {\n  FILE_NAME: " + leaf + "\n}\n";
+  for (int count : {1000, 1001}) {
+    SCOPED_TRACE(count);
+    std::string text = kHead + "0\n0\n";
+    for (int i = 0; i < count; ++i) text += block;
+    std::string top = file("top.map", text);
+    const char* tooMany = "Too many INCLUDE files (more than 1000).";
+    KaUnlockedMapping m;
+    EXPECT_EQ(m.load(KtStr(top.c_str()), true), count == 1000);
+    std::string loaded = takeMessages();
+    EXPECT_EQ(loaded.find(tooMany) != std::string::npos, count > 1000) << loaded;
+    EXPECT_EQ(read(text, m, true), count == 1000);
+    EXPECT_EQ(messages.find(tooMany) != std::string::npos, count > 1000) << messages;
+  }
+}
+
 TEST_F(KaUnlockedMappingFileTest, IncludeFileNamesKeepTheDataDirectoryAsAVariable) {
   std::string dataDir = KtDataDir().chars();
   KaUnlockedMapping m;

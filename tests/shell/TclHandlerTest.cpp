@@ -334,6 +334,35 @@ TEST(TclHandler, CommandSocketOverLoopback) {
   lb.hangUp(client);
 }
 
+// A command word that nothing takes is named in the answer escaped and cut as
+// messages quote words, whatever its form: control bytes, C1 as UTF-8 and as
+// a lone byte, invalid UTF-8, 300 bytes, braces and quotes, a dotted path,
+// and a bare word under `with`.
+TEST(TclHandler, UnknownWordsAreQuotedOnTheCommandSocket) {
+  Loopback lb;
+  int client = lb.connect();
+  EXPECT_EQ(lb.exchange(client, ""), "> ");
+  const std::string invalid = "invalid command name ";
+  const struct Row {
+    std::string command;
+    std::string message;
+  } rows[] = {
+      {"no\x1b" "csuch", invalid + "\"no\\x1bcsuch\""},
+      {"c1\xc2\x9bJ", invalid + "\"c1\\u009bJ\""},
+      {"c1\x9bJ", invalid + "\"c1\\x9bJ\""},
+      {"bad\xe0\x80x", invalid + "\"bad\xe0\\x80x\""},
+      {std::string(300, 'w'), invalid + "\"" + std::string(200, 'w') + "...\""},
+      {"{a{b}\"c\x07}", invalid + "\"a{b}\"c\\x07\""},
+      {".a.no\x1b" "c", "Unknown command '.a.no\\x1bc'."},
+      {"with .a {no\x1b" "c 1}", invalid + "\"no\\x1bc\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    EXPECT_EQ(lb.exchange(client, row.command + "\n"), "error\n1\n" + row.message + "\n> ");
+  }
+  lb.hangUp(client);
+}
+
 // Each connection starts with an empty line and no command pending: what a
 // client left unfinished when it went never runs, neither alone nor as part
 // of the next client's command.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -103,6 +105,49 @@ TEST(ZRVPPeerLog, AQuietKindTellsWhatItHeldBack) {
             "(1 more like \"ZRVP: too many clients\" suppressed)\n"
             "(1 more like \"ZRVP: client busy -- not sending frame\" suppressed)\n");
   fclose(stream);
+}
+
+// A signal that ends the program tells every count still held back, of every
+// kind and log, on lines of their own; a count told already, or a log gone,
+// is not told again.
+TEST(ZRVPPeerLog, AnEndingSignalTellsWhatIsHeldBack) {
+  const char* refused = "ZRVP: too many clients\n";
+  const char* busy = "ZRVP: client busy -- not sending frame";
+  const char* sendError = "packet send error\n";
+  for (int number : {SIGHUP, SIGINT, SIGTERM})
+    EXPECT_EXIT(
+        {
+          for (int s : {SIGHUP, SIGINT, SIGTERM}) signal(s, SIG_DFL);
+          Clock::time_point t0 = Clock::now();
+          auto at = [&](int ms) { return t0 + std::chrono::milliseconds(ms); };
+          {
+            ZRVPPeerLog gone(stderr);
+            gone.write("gone\n", "gone\n", at(0));
+            gone.write("gone\n", "gone\n", at(1));
+          }
+          ZRVPPeerLog log(stderr);
+          for (int i = 0; i < 4; ++i) log.write(refused, refused, at(i));
+          log.write(busy, "ZRVP: client busy -- not sending frame 7\n", at(0));
+          log.write(busy, "ZRVP: client busy -- not sending frame 8\n", at(1));
+          log.write(sendError, sendError, at(0));
+          log.write(sendError, sendError, at(1));
+          log.write(sendError, sendError, at(1000));
+          ZRVPPeerLog other(stderr);
+          other.write("other\n", "other\n", at(0));
+          other.write("other\n", "other\n", at(1));
+          raise(number);
+        },
+        testing::KilledBySignal(number),
+        "^gone\n"
+        "ZRVP: too many clients\n"
+        "ZRVP: client busy -- not sending frame 7\n"
+        "packet send error\n"
+        "packet send error \\(1 more like this suppressed\\)\n"
+        "other\n"
+        "\\(3 more like \"ZRVP: too many clients\" suppressed\\)\n"
+        "\\(1 more like \"ZRVP: client busy -- not sending frame\" suppressed\\)\n"
+        "\\(1 more like \"other\" suppressed\\)\n$")
+        << "signal " << number;
 }
 
 }  // namespace
