@@ -7,6 +7,7 @@
 
 #include "base/KtLog.h"
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 #include "base/KtStrUtil.h"
 
 namespace {
@@ -329,6 +330,13 @@ int TclHandler::parsePoint(const char* list, float out[3]) {
     }
   }
   TclInterp::freeList(words);
+  // A point is geometry: an infinity, or a number no float holds, is none.
+  for (double v : values) {
+    if (!KtFitsFloat(v)) {
+      interp_->setResult("The given point must be a list containing 3 floats.");
+      return TclInterp::kError;
+    }
+  }
   for (int i = 0; i < 3; ++i) out[i] = float(values[i]);
   return TclInterp::kOk;
 }

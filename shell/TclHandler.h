@@ -80,7 +80,8 @@ public:
   // as KtQuoteForMessage quotes it.
   int unknownCommand(int argc, const char** argv);
 
-  // Parses "x y z"; 1 with a message unless the list holds three numbers.
+  // Parses "x y z"; 1 with a message unless the list holds three numbers that
+  // floats hold (no infinity).
   int parsePoint(const char* list, float out[3]);
   void recordInHistory(const char* command);
   // Records and evaluates the command, keeping its result text.

@@ -129,6 +129,11 @@ TEST(TclHandler, ParsePoint) {
   EXPECT_EQ(sh.interp->result(), "The given point must be a list containing 3 floats.");
   EXPECT_EQ(sh.handler->parsePoint("1 x 3", p), 1);
   EXPECT_EQ(sh.interp->result(), "expected floating-point number but got \"x\"");
+  for (const char* list : {"1 Inf 3", "1 2 -1e39"}) {
+    EXPECT_EQ(sh.handler->parsePoint(list, p), 1) << list;
+    EXPECT_EQ(sh.interp->result(), "The given point must be a list containing 3 floats.") << list;
+  }
+  EXPECT_EQ(p[1], 2.5f);
 }
 
 TEST(TclHandler, BorrowedInterpreterLosesTheCommands) {
