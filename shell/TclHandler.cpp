@@ -41,6 +41,7 @@ TclHandler::~TclHandler() {
 
 void TclHandler::installCommands(TclInterp* wrapper) {
   interp_ = wrapper;
+  pending_ = TclCommandBuffer(size_t(TclInterp::kMaxCommandLength), interp_->commandNestingLimit());
   interp_->eval("rename unknown tcl_unknown");
   interp_->createCommand("unknown", &TclHandler::unknownProc, this);
   interp_->createCommand("with", &TclHandler::withProc, this);

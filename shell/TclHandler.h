@@ -94,7 +94,7 @@ public:
   void connectionClosed() override;
   // Collects the line into the pending command and evaluates it once
   // complete. A command that grows past TclInterp::kMaxCommandLength, or is
-  // nested deeper than TclInterp::kMaxCommandNesting, is refused: the rest
+  // nested deeper than the interpreter's commandNestingLimit, is refused: the rest
   // of its lines are consumed unevaluated (each answered "+ " as usual), and
   // its end is answered with the refusal as an error.
   void handleLine(const KtStr& line) override;
