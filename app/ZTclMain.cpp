@@ -13,6 +13,7 @@
 
 #include "app/ZTclAppObject.h"
 #include "base/KtEnv.h"
+#include "base/KtStack.h"
 #include "base/KtStr.h"
 #include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
@@ -81,11 +82,12 @@ const char kContinuationPrompt[] = "+ ";
 // standard input ends; a complete line runs at once. Lines of a command still
 // open when the input ends are evaluated as they stand, so that the reason
 // shows. A command longer than TclInterp::kMaxCommandLength, or nested
-// deeper than TclInterp::kMaxCommandNesting, is read through its end but not
-// evaluated; its result is the refusal.
+// deeper than the interpreter's commandNestingLimit, is read through its end
+// but not evaluated; its result is the refusal.
 void RunInteractiveLoop(TclHandler* handler) {
   TclInterp* interp = handler->interp();
-  TclCommandBuffer command;  // empty while no command is open
+  // Empty while no command is open.
+  TclCommandBuffer command(size_t(TclInterp::kMaxCommandLength), interp->commandNestingLimit());
   std::string piece;
   piece.reserve(kPiece);
   for (;;) {
@@ -109,6 +111,9 @@ void RunInteractiveLoop(TclHandler* handler) {
 }
 
 int main(int argc, char** argv) {
+  // A soft stack limit below the usual 8 MB is raised as far as the hard limit
+  // lets it, before anything sizes its limits from the stack.
+  KtRaiseStackLimit(8u << 20);
   KtSetApplicationName("ztcl");
   if (argc == 2 && strcmp(argv[1], "-v") == 0) {
     writeBanner();

@@ -1,10 +1,12 @@
 #include "bindings/TclBodyDefObject.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "base/KtCheckedAllocation.h"
 #include "base/KtMessageStack.h"
-#include "base/KtTaggedText.h"
+#include "base/KtSStream.h"
 #include "bindings/TclProbDefObject.h"
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
@@ -13,6 +15,38 @@
 namespace {
 
 const char* const kMethods[] = {"read/2", "save/2", "add_body/1", "add_real_marker/1", nullptr};
+
+bool isBlank(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Takes three numbers off the front of `text`, separated by white space: each
+// a whole word that Tcl reads as a double and a float holds. On failure the
+// number's message and the component's are on the message stack, and `xyz` is
+// untouched; on success `text` points past the third number.
+bool takePosition(TclInterp* interp, const char*& text, float xyz[3]) {
+  static const char* const components[] = {"Invalid X component", "Invalid Y component", "Invalid Z component"};
+  float v[3];
+  const char* p = text;
+  for (int k = 0; k < 3; ++k) {
+    while (isBlank(*p)) ++p;
+    const char* end = p;
+    while (*end && !isBlank(*end)) ++end;
+    double value = 0;
+    if (end == p) {
+      KtPushError("No value given.");
+    } else if (interp->getDouble(std::string(p, end).c_str(), &value) != TclInterp::kOk || !KtFitsFloat(value)) {
+      KtPushError("Invalid floating point value.");
+    } else {
+      v[k] = float(value);
+      p = end;
+      continue;
+    }
+    KtPushError("%s", components[k]);
+    return false;
+  }
+  std::copy(v, v + 3, xyz);
+  text = p;
+  return true;
+}
 
 }  // namespace
 
@@ -55,14 +89,14 @@ int TclBodyDefObject::readOrSave(TclHandler* handler, bool read, const char* fil
 }
 
 int TclBodyDefObject::addRealMarker(TclInterp* interp, const char* position) {
-  KtStr text(position);
+  const char* rest = position;
   float xyz[3];
-  if (!KtParseXYZ(text, xyz)) {
+  if (!takePosition(interp, rest, xyz)) {
     KtPushError("Invalid local position");
     return interp->checkPendingErrors();
   }
-  text.trimLeft(false);
-  if (text.length() > 0) {
+  while (isBlank(*rest)) ++rest;
+  if (*rest) {
     interp->setResult("Extra characters after local position");
     return TclInterp::kError;
   }

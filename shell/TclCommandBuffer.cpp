@@ -52,8 +52,15 @@ bool isNameChar(unsigned char c) {
 
 }  // namespace
 
-TclCommandBuffer::TclCommandBuffer(size_t limit, size_t nesting) : limit_(limit), nestingLimit_(nesting) {
+TclCommandBuffer::TclCommandBuffer(size_t limit, size_t nesting)
+    : limit_(limit), nestingLimit_(nesting), tooDeepText_(TclInterp::commandTooDeep(nesting)) {
   clear();
+}
+
+const char* TclCommandBuffer::refusal() const {
+  if (refusal_ == kTooLong) return TclInterp::kCommandTooLong;
+  if (refusal_ == kTooDeep) return tooDeepText_.c_str();
+  return nullptr;
 }
 
 void TclCommandBuffer::appendPart(const char* bytes, size_t n) {
@@ -62,14 +69,14 @@ void TclCommandBuffer::appendPart(const char* bytes, size_t n) {
     n = size_t(static_cast<const char*>(nul) - bytes);
     lineCut_ = true;
   }
-  if (!refused() && text_.size() + n > limit_) refuse(TclInterp::kCommandTooLong);
+  if (!refused() && text_.size() + n > limit_) refuse(kTooLong);
   if (!refused()) text_.append(bytes, n);
   scan(bytes, bytes + n);
 }
 
 void TclCommandBuffer::endLine() {
   // An empty line after a full one passes the limit too.
-  if (!refused() && text_.size() > limit_) refuse(TclInterp::kCommandTooLong);
+  if (!refused() && text_.size() > limit_) refuse(kTooLong);
   if (!refused()) text_ += '\n';
   static const char kLineEnd = '\n';
   scan(&kLineEnd, &kLineEnd + 1);
@@ -90,7 +97,7 @@ std::string TclCommandBuffer::take() {
   return text;
 }
 
-void TclCommandBuffer::refuse(const char* why) {
+void TclCommandBuffer::refuse(Refusal why) {
   dropText();
   refusal_ = why;
 }
@@ -103,7 +110,7 @@ void TclCommandBuffer::dropText() {
 
 void TclCommandBuffer::clear() {
   dropText();
-  refusal_ = nullptr;
+  refusal_ = kNotRefused;
   lineCut_ = false;
   top_ = Frame{kScript, kCommandStart, 0, 0};
   // A deep command's kinds go with it.
@@ -314,7 +321,7 @@ bool TclCommandBuffer::stepVar(Frame& f, unsigned char c) {
 void TclCommandBuffer::push(Kind kind, uint8_t state, uint8_t flags, uint64_t depth) {
   if (below_ >= kMaxBelow) {
     // Where such a command ends can no longer be told.
-    if (!refused()) refuse(TclInterp::kCommandTooDeep);
+    if (!refused()) refuse(kTooDeep);
     tooDeep_ = true;
     return;
   }
@@ -328,7 +335,7 @@ void TclCommandBuffer::push(Kind kind, uint8_t state, uint8_t flags, uint64_t de
 }
 
 void TclCommandBuffer::addLevel() {
-  if (++levels_ > nestingLimit_ && !refused()) refuse(TclInterp::kCommandTooDeep);
+  if (++levels_ > nestingLimit_ && !refused()) refuse(kTooDeep);
 }
 
 void TclCommandBuffer::pop() {

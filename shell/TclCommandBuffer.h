@@ -13,8 +13,9 @@
 // that the command is consumed through its own end, where Tcl would have
 // called the whole text complete. So is a command nested deeper than the
 // nesting limit (commands in brackets and array indices), which Tcl's parser
-// could not take. A refused command nested deeper than the scan follows (at
-// least 2^26 levels) takes the rest of the input until the buffer is emptied.
+// could not take on the stack it has. A refused command nested deeper than
+// the scan follows (at least 2^26 levels) takes the rest of the input until
+// the buffer is emptied.
 // It holds text only; it never evaluates anything.
 
 #include <cstddef>
@@ -27,7 +28,8 @@
 class TclCommandBuffer {
 public:
   // A command whose text, without its last line end, would pass `limit`
-  // bytes, or whose nesting would pass `nesting` levels, is refused.
+  // bytes, or whose nesting would pass `nesting` levels, is refused. The
+  // prompt and the command socket take TclInterp::commandNestingLimit.
   explicit TclCommandBuffer(size_t limit = size_t(TclInterp::kMaxCommandLength),
                             size_t nesting = size_t(TclInterp::kMaxCommandNesting));
   // Appends bytes of the current line; a line ends at its first NUL byte
@@ -46,10 +48,10 @@ public:
   // Whether nothing was appended since the buffer was last emptied.
   bool empty() const { return text_.empty() && !refused(); }
   // Whether the command grew past a limit; it holds no text then.
-  bool refused() const { return refusal_ != nullptr; }
-  // Why it was refused: TclInterp::kCommandTooLong or kCommandTooDeep; null
-  // when it was not.
-  const char* refusal() const { return refusal_; }
+  bool refused() const { return refusal_ != kNotRefused; }
+  // Why it was refused: TclInterp::kCommandTooLong, or
+  // TclInterp::commandTooDeep of the nesting limit; null when it was not.
+  const char* refusal() const;
   // The lines appended since the buffer was last emptied, each with its line end.
   const std::string& text() const { return text_; }
   // Hands the text over and empties the buffer.
@@ -69,8 +71,9 @@ private:
     uint64_t depth;  // brace depth of a braced word
   };
 
+  enum Refusal : uint8_t { kNotRefused, kTooLong, kTooDeep };
   // Drops the text; the lines that follow are only scanned.
-  void refuse(const char* why);
+  void refuse(Refusal why);
   void dropText();
   void scan(const char* p, const char* end);
   // Steps one byte; false when the byte is to be stepped again in the frame
@@ -101,7 +104,8 @@ private:
   std::vector<uint8_t> belowKinds_;
   size_t below_ = 0;
   size_t levels_ = 0;  // the nested scripts and array indices among the frames
-  const char* refusal_ = nullptr;
+  std::string tooDeepText_;  // the refusal of a command nested too deep
+  Refusal refusal_ = kNotRefused;
   bool lineCut_ = false;       // the current line met a NUL byte
   bool error_ = false;         // Tcl stops at a syntax error here and calls the text complete
   bool tooDeep_ = false;       // nested deeper than followed: refused through the end of the input

@@ -9,6 +9,7 @@
 
 #include "base/KtLog.h"
 #include "base/KtMessageStack.h"
+#include "base/KtSStream.h"
 #include "base/KtStrUtil.h"
 
 namespace {
@@ -42,6 +43,7 @@ TclHandler::~TclHandler() {
 
 void TclHandler::installCommands(TclInterp* wrapper) {
   interp_ = wrapper;
+  pending_ = TclCommandBuffer(size_t(TclInterp::kMaxCommandLength), interp_->commandNestingLimit());
   interp_->eval("rename unknown tcl_unknown");
   interp_->createCommand("unknown", &TclHandler::unknownProc, this);
   interp_->createCommand("with", &TclHandler::withProc, this);
@@ -351,6 +353,13 @@ int TclHandler::parsePoint(const char* list, float out[3]) {
     }
   }
   TclInterp::freeList(words);
+  // A point is geometry: an infinity, or a number no float holds, is none.
+  for (double v : values) {
+    if (!KtFitsFloat(v)) {
+      interp_->setResult("The given point must be a list containing 3 floats.");
+      return TclInterp::kError;
+    }
+  }
   for (int i = 0; i < 3; ++i) out[i] = float(values[i]);
   return TclInterp::kOk;
 }

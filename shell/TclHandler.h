@@ -83,7 +83,8 @@ public:
   // quotes it. errorInfo begins with the same message.
   int unknownCommand(int argc, const char** argv);
 
-  // Parses "x y z"; 1 with a message unless the list holds three numbers.
+  // Parses "x y z"; 1 with a message unless the list holds three numbers that
+  // floats hold (no infinity).
   int parsePoint(const char* list, float out[3]);
   void recordInHistory(const char* command);
   // Records and evaluates the command, keeping its result text.
@@ -96,7 +97,7 @@ public:
   void connectionClosed() override;
   // Collects the line into the pending command and evaluates it once
   // complete. A command that grows past TclInterp::kMaxCommandLength, or is
-  // nested deeper than TclInterp::kMaxCommandNesting, is refused: the rest
+  // nested deeper than the interpreter's commandNestingLimit, is refused: the rest
   // of its lines are consumed unevaluated (each answered "+ " as usual), and
   // its end is answered with the refusal as an error.
   void handleLine(const KtStr& line) override;

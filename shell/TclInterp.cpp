@@ -13,6 +13,7 @@
 #include "base/KtSystem.h"
 #include "shell/TclScript.h"
 #include "shell/TclScriptArchive.h"
+#include "shell/TclStackBudget.h"
 
 struct TclInterp::CommandRecord {
   TclCommandProc* proc;
@@ -37,14 +38,22 @@ void prepareTclProcess() {
 TclInterp::TclInterp() {
   prepareTclProcess();
   ownedInterp_ = interp_ = Tcl_CreateInterp();
+  TclStackBudget budget = TclStackBudget::here();
+  commandNestingLimit_ = budget.commandNesting;
+  Tcl_SetRecursionLimit(interp_, budget.recursionLimit);
   commands_ = new Tcl_HashTable;
   Tcl_InitHashTable(commands_, TCL_STRING_KEYS);
   setlocale(LC_ALL, "POSIX");
 }
 
-TclInterp::TclInterp(Tcl_Interp* interp) : interp_(interp) {
+TclInterp::TclInterp(Tcl_Interp* interp)
+    : interp_(interp), commandNestingLimit_(TclStackBudget::here().commandNesting) {
   commands_ = new Tcl_HashTable;
   Tcl_InitHashTable(commands_, TCL_STRING_KEYS);
+}
+
+std::string TclInterp::commandTooDeep(size_t levels) {
+  return "Command nested more than " + std::to_string(levels) + " levels deep refused.";
 }
 
 TclInterp::~TclInterp() {

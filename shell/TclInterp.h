@@ -9,6 +9,9 @@
 // means that no command of the name exists and comes only from invoke.
 // The wrapper writes nothing itself and never uses the object API.
 
+#include <cstddef>
+#include <string>
+
 #include "base/KtArray.h"
 #include "base/KtList.h"
 #include "base/KtStr.h"
@@ -27,16 +30,20 @@ public:
   // socket; a longer one is dropped unevaluated with kCommandTooLong.
   static constexpr int kMaxCommandLength = 16 * 1024 * 1024;
   static constexpr const char* kCommandTooLong = "Command longer than 16 MB refused.";
-  // The deepest nesting (commands in brackets, array indices) of such a
-  // command; a deeper one is dropped unevaluated with kCommandTooDeep. Tcl's
-  // parser takes stack for each level, and about 20,000 levels overflow the
-  // usual 8 MB.
+  // The deepest nesting (commands in brackets, array indices) such a command
+  // may ever have; a deeper one is dropped unevaluated with the message of
+  // commandTooDeep. Tcl's parser takes stack for each level, so the limit in
+  // force (commandNestingLimit) is lower on a stack smaller than the usual 8 MB.
   static constexpr int kMaxCommandNesting = 10000;
-  static constexpr const char* kCommandTooDeep = "Command nested more than 10000 levels deep refused.";
+  // "Command nested more than <levels> levels deep refused."
+  static std::string commandTooDeep(size_t levels);
 
-  // Creates and owns an interpreter, then sets the process locale to "POSIX".
+  // Creates and owns an interpreter whose recursion limit fits the stack the
+  // calling thread has left (TclStackBudget), then sets the process locale to
+  // "POSIX".
   TclInterp();
-  // Wraps an interpreter made elsewhere without owning it; the locale is left alone.
+  // Wraps an interpreter made elsewhere without owning it; the locale and the
+  // recursion limit are left alone.
   explicit TclInterp(Tcl_Interp* interp);
   // Frees the command records, then deletes the owned interpreter.
   ~TclInterp();
@@ -44,6 +51,10 @@ public:
   TclInterp& operator=(const TclInterp&) = delete;
 
   Tcl_Interp* interp() const { return interp_; }
+  // The deepest nesting of a command from the prompt or the command socket
+  // that the stack of the thread that made the wrapper takes, at most
+  // kMaxCommandNesting.
+  size_t commandNestingLimit() const { return commandNestingLimit_; }
 
   // Unless TCL_LIBRARY is set, points it at the built-in script library,
   // written under the base directory when missing, or at the installed system
@@ -134,4 +145,5 @@ private:
   Tcl_Interp* ownedInterp_ = nullptr;
   Tcl_Interp* interp_ = nullptr;
   Tcl_HashTable* commands_ = nullptr;
+  size_t commandNestingLimit_ = 0;
 };

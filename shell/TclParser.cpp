@@ -1,8 +1,5 @@
 #include "shell/TclParser.h"
 
-#include <cctype>
-#include <cstdlib>
-
 #include "base/KtStrUtil.h"
 #include "shell/TclInterp.h"
 
@@ -111,13 +108,14 @@ int TclDoubleParser::parse(int argc, const char** argv, int& index) {
     setError(KtStr("No value specified for ") + name());
     return 0;
   }
+  // Tcl's own reading: the whole word, blanks around it allowed; no NaN.
   const char* word = argv[index];
-  char c = word[0] == '-' ? word[1] : word[0];
-  if (!isdigit(static_cast<unsigned char>(c)) && c != '.') {
+  double value = 0.0;
+  if (context()->interp->getDouble(word, &value) != TclInterp::kOk) {
     setError(KtStr("Invalid double ('") + KtQuoteForMessage(word) + "')");
     return 0;
   }
-  value_ = strtod(word, nullptr);
+  value_ = value;
   ++index;
   return 1;
 }

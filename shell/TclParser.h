@@ -99,7 +99,9 @@ private:
   int value_ = 0;
 };
 
-// A word whose first character (after one "-") is a digit or "."; trailing text is ignored.
+// A word that Tcl reads as a double (Tcl_GetDouble: "+1", " 1 ", "0x10", ".5",
+// "1e3"); anything else, NaN and trailing text included, is refused. An
+// infinity passes: a caller that uses the value as geometry refuses it.
 class TclDoubleParser : public TclParser {
 public:
   using TclParser::TclParser;

@@ -32,7 +32,8 @@ set f [open second.bd]; set second [read $f]; close $f
 puts "same text: [expr {$first eq $second}]"
 
 puts "-- real markers"
-foreach position {{1 2} {x 2 3} {1,2,3} {} {1 2 3 4} {7 8 9} "  -1.5 0 2.25  \n  "} {
+foreach position {{1 2} {x 2 3} {1,2,3} {} {1 2 3 4} {1.2.3 4} {1 2-3 4} {0 inf 0} {7 8 9} "  -1.5 0 2.25  \n  "
+                  {+1 0x10 .5}} {
   try {$bd.add_real_marker $position}
 }
 try {$bd.save markers.bd $pd}

@@ -386,7 +386,7 @@ TEST(TclCommandBuffer, RefusedCommandLimits) {
   EXPECT_FALSE(nested.refused());
   nested.appendLine("[y", 2);  // four
   EXPECT_TRUE(nested.refused());
-  EXPECT_STREQ(nested.refusal(), TclInterp::kCommandTooDeep);
+  EXPECT_STREQ(nested.refusal(), "Command nested more than 3 levels deep refused.");
   EXPECT_TRUE(nested.text().empty());
   EXPECT_FALSE(nested.complete());
   nested.appendLine("]])]", 4);
@@ -401,7 +401,7 @@ TEST(TclCommandBuffer, RefusedBeyondTheDeepestNestingFollowed) {
   const std::string brackets(1 << 20, '[');
   for (int i = 0; i < 65; ++i) buffer.appendPart(brackets.data(), brackets.size());
   buffer.endLine();
-  EXPECT_STREQ(buffer.refusal(), TclInterp::kCommandTooDeep);
+  EXPECT_EQ(buffer.refusal(), TclInterp::commandTooDeep(TclInterp::kMaxCommandNesting));
   EXPECT_FALSE(buffer.complete());
   const std::string closing(1 << 20, ']');
   for (int i = 0; i < 70; ++i) buffer.appendPart(closing.data(), closing.size());

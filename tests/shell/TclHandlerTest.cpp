@@ -131,6 +131,11 @@ TEST(TclHandler, ParsePoint) {
   EXPECT_EQ(sh.interp->result(), "The given point must be a list containing 3 floats.");
   EXPECT_EQ(sh.handler->parsePoint("1 x 3", p), 1);
   EXPECT_EQ(sh.interp->result(), "expected floating-point number but got \"x\"");
+  for (const char* list : {"1 Inf 3", "1 2 -1e39"}) {
+    EXPECT_EQ(sh.handler->parsePoint(list, p), 1) << list;
+    EXPECT_EQ(sh.interp->result(), "The given point must be a list containing 3 floats.") << list;
+  }
+  EXPECT_EQ(p[1], 2.5f);
 }
 
 TEST(TclHandler, BorrowedInterpreterLosesTheCommands) {
@@ -207,7 +212,8 @@ TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
   Shell sh;
   Peer peer(sh);
   const std::string tooLong = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
-  const std::string tooDeep = std::string("error\n1\n") + TclInterp::kCommandTooDeep + "\n> ";
+  const size_t nesting = sh.interp->commandNestingLimit();
+  const std::string tooDeep = "error\n1\n" + TclInterp::commandTooDeep(nesting) + "\n> ";
   const size_t limit = size_t(TclInterp::kMaxCommandLength);
   // Lines that would run if read as commands of their own.
   sh.eval("rename exit {}; proc exit {args} {lappend ::ran exit}");
@@ -217,7 +223,7 @@ TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
   std::string brackets;
   for (int i = 0; i < 5000; ++i) brackets += "[list ";
   std::string tooDeepBrackets;
-  for (int i = 0; i <= TclInterp::kMaxCommandNesting; ++i) tooDeepBrackets += "[list ";
+  for (size_t i = 0; i <= nesting; ++i) tooDeepBrackets += "[list ";
   struct Row {
     const char* label;
     std::string bytes;
@@ -232,9 +238,7 @@ TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
       {"bare $\xc3\xa9", "set v a$\xc3\xa9[list\n" + fill + data + "]; lappend ran tail\n", tooLong},
       {"index $\xc3\xa9", "set v $a($\xc3\xa9\n" + fill + data + "); lappend ran tail\n", tooLong},
       {"5,000 brackets", "set v " + brackets + "\n" + fill + data + std::string(5000, ']') + "\n", tooLong},
-      {"nested too deep", "set v " + tooDeepBrackets + "\n" + data +
-                              std::string(size_t(TclInterp::kMaxCommandNesting) + 1, ']') + "\n",
-       tooDeep},
+      {"nested too deep", "set v " + tooDeepBrackets + "\n" + data + std::string(nesting + 1, ']') + "\n", tooDeep},
   };
   int after = 0;
   for (const Row& row : rows) {

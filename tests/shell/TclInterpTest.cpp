@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/KtMessageStack.h"
+#include "tests/support/SmallStack.h"
 
 namespace {
 
@@ -70,6 +71,50 @@ TEST(TclInterp, CodesPassOrBecomeErrors) {
   EXPECT_EQ(in.evalFile(path), 1);
   unlink(path);
   EXPECT_EQ(in.recordAndEval("p7"), 1);
+}
+
+// An interpreter made on a small stack gets limits that its stack takes: a
+// command nested to the nesting limit, bodies nested past the recursion limit
+// (compiled one inside another) and a command that evaluates a script that
+// calls it again are each parsed and run, or refused by Tcl, without
+// overflowing the stack. The usual 8 MB and more keep the maxima.
+void checkLimitsOnAStackOf(size_t size) {
+  TclInterp in;
+  in.createCommand("again", [](int, const char** argv, void* data) {
+    return static_cast<TclInterp*>(data)->eval(argv[1]);
+  }, &in);
+  const size_t nesting = in.commandNestingLimit();
+  ASSERT_EQ(in.eval("interp recursionlimit {}"), 0);
+  const int recursion = std::stoi(in.resultChars());
+  if (size >= (size_t(8) << 20)) {
+    EXPECT_EQ(nesting, size_t(TclInterp::kMaxCommandNesting));
+    EXPECT_EQ(recursion, 1000);
+  } else {
+    EXPECT_LT(nesting, size_t(TclInterp::kMaxCommandNesting));
+    EXPECT_LT(recursion, 1000);
+  }
+  std::string brackets = "set x ";
+  for (size_t i = 0; i < nesting; ++i) brackets += "[list ";
+  brackets += std::string(nesting, ']');
+  in.eval(brackets.c_str());
+  // Tcl compiles bodies nested up to 5/4 of the recursion limit.
+  std::string bodies;
+  for (int i = 0; i < 2 * recursion; ++i) bodies += "if 1 {";
+  bodies += "set y 1" + std::string(size_t(2 * recursion), '}');
+  EXPECT_EQ(in.eval(bodies.c_str()), 1);
+  EXPECT_STREQ(in.resultChars(), "too many nested compilations (infinite loop?)");
+  EXPECT_EQ(in.eval("proc f {} {again f}; f"), 1);
+  EXPECT_STREQ(in.resultChars(), "too many nested evaluations (infinite loop?)");
+}
+
+TEST(TclInterp, LimitsFitTheStack) {
+  for (size_t size : {size_t(256) << 10, size_t(1) << 20, size_t(2) << 20, size_t(16) << 20}) {
+    SCOPED_TRACE(size);
+    testsupport::onStackOf(size, [size] {
+      checkLimitsOnAStackOf(size);
+      Tcl_FinalizeThread();  // the thread's own Tcl data
+    });
+  }
 }
 
 TEST(TclInterp, CommandsCreatedThroughTheWrapper) {

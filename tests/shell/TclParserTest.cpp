@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +59,14 @@ TEST(TclParser, Doubles) {
     const char* word;
     bool ok;
     double value;
-  } rows[] = {{"-1.5", true, -1.5}, {".5", true, 0.5},   {"-.5", true, -0.5}, {"3abc", true, 3},
-              {"-a", false, 0},     {"a", false, 0},     {"", false, 0},      {"-", false, 0},
-              {"+1", false, 0}};
+  } rows[] = {
+      // Tcl's own numbers, whole words only.
+      {"-1.5", true, -1.5}, {".5", true, 0.5},   {"-.5", true, -0.5}, {"+1", true, 1},     {" 1 ", true, 1},
+      {"1.", true, 1},      {"0x10", true, 16},  {"0b1", true, 1},    {"1e3", true, 1000}, {"-Inf", true, -HUGE_VAL},
+      {"3abc", false, 0},   {"1.2.3", false, 0}, {".", false, 0},     {"1e", false, 0},    {"9nan", false, 0},
+      {"1,5", false, 0},    {"1_000", false, 0}, {"NaN", false, 0},   {"-a", false, 0},    {"a", false, 0},
+      {"", false, 0},       {"-", false, 0},
+  };
   for (const Row& r : rows) {
     EXPECT_EQ(parse(command, {r.word}), r.ok ? 1 : 0) << r.word;
     if (r.ok) {
