@@ -1,16 +1,20 @@
 # The streaming server with a client that floods small packets from before a
-# well-behaved one connects: the listener and the clients take turns, so the
-# later client's round trips go about as fast as when the flooding client is
-# quiet, and the flooding client is still served, at least once between two
-# requests of the other. Batches of round trips with the flood and without it
-# take turns, so that a load on the machine weighs on both alike; the bound on
-# their ratio leaves room for a loaded machine (streaming_server_bench gives
-# the figures).
+# well-behaved one connects: the listener and the clients take turns, one
+# packet a pass, so the later client is served as often as the flooding one
+# and the flooding one is still served. Judged first by counting, which holds
+# on any machine: 100 marks that the later client sends at once, with flood
+# packets always waiting, are handled with one flood packet between two of
+# them. Then by time: batches of round trips with the flood and without it
+# take turns, and the best batch of each kind is compared, since a load on the
+# machine only ever slows a batch; the bound on their ratio leaves room for
+# the flood's own cost (streaming_server_bench gives the figures).
 source [file join [file dirname [info script]] zrvp_peer.tcl]
 
 set handled 0
 set sent 0
+set marks 0
 .zrvp_server.setjointattachmentschangedproc {incr ::handled}
+.zrvp_server.setmarkproc {incr ::marks}
 puts [.zrvp_server.setislistening 1]
 
 # Flood packets sent and not yet handled stay above 5000.
@@ -35,6 +39,11 @@ proc batch {} {
   }
   return $seconds
 }
+# The bytes of a mark packet of that frame, as hex words.
+proc markPacket {frame} {
+  binary scan [binary format SaaIc 7 m s $frame 0] H* hex
+  regexp -all -inline .. $hex
+}
 
 puts "-- a client floods; another connects after it"
 puts [peer connect]
@@ -45,6 +54,23 @@ while {$handled < 1000} {
 }
 puts [peer connect]
 puts [peerServing recv 1 4]
+
+puts "-- 100 marks sent at once beside the flood"
+keepFlooding
+set bytes {}
+for {set i 1} {$i <= 100} {incr i} {
+  lappend bytes {*}[markPacket $i]
+}
+puts [peer send 1 {*}$bytes]
+set before $handled
+set passes 0
+while {$marks < 100 && $passes < 100000} {
+  .zrvp_server.checkforevent 0
+  incr passes
+}
+set between [expr {$handled - $before}]
+puts "marks handled: $marks, last frame [.zrvp_server.lastmarkframe]"
+puts "flood packets handled meanwhile, about one a mark: [expr {$between >= 90 && $between <= 110 ? 1 : $between}]"
 
 puts "-- ten batches of 100 round trips with the flood, ten without"
 set failed {}
@@ -74,13 +100,8 @@ for {set i 0} {$i < 10 && $failed eq {}} {incr i} {
 puts "round trips: [expr {$failed eq {} ? {done} : $failed}]"
 puts "batches in which the flooding client was served less than once a round trip: $starved"
 if {$failed eq {}} {
-  # Each batch with the flood against the one without it just before.
-  set ratios {}
-  foreach a $alone f $flooded {
-    lappend ratios [expr {$f / $a}]
-  }
-  set median [lindex [lsort -real $ratios] 5]
-  puts "median batch with the flood within a factor of 4 of the one without: [expr {$median < 4}]"
+  set best [expr {[tcl::mathfunc::min {*}$flooded] / [tcl::mathfunc::min {*}$alone]}]
+  puts "best batch with the flood within a factor of 4 of the best without: [expr {$best < 4}]"
 }
 drain
 puts [peer close 0]
