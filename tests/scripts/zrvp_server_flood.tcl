@@ -17,9 +17,11 @@ set marks 0
 .zrvp_server.setmarkproc {incr ::marks}
 puts [.zrvp_server.setislistening 1]
 
-# Flood packets sent and not yet handled stay above 5000.
+# At least 5000 flood packets sent and not yet handled. The server goes on
+# taking them while the peer sends, so on a busy machine one sending may not
+# be enough.
 proc keepFlooding {} {
-  if {$::sent - $::handled < 5000} {
+  while {$::sent - $::handled < 5000} {
     peerServing flood 0 10000
     incr ::sent 10000
   }
@@ -93,12 +95,14 @@ for {set i 0} {$i < 10 && $failed eq {}} {incr i} {
     break
   }
   lappend flooded $seconds
-  if {$handled - $before < 100} {
+  # The flooding client's turn comes between two requests of the other, but
+  # need not come before the first or after the last.
+  if {$handled - $before < 99} {
     incr starved
   }
 }
 puts "round trips: [expr {$failed eq {} ? {done} : $failed}]"
-puts "batches in which the flooding client was served less than once a round trip: $starved"
+puts "batches in which the flooding client was not served between two round trips: $starved"
 if {$failed eq {}} {
   set best [expr {[tcl::mathfunc::min {*}$flooded] / [tcl::mathfunc::min {*}$alone]}]
   puts "best batch with the flood within a factor of 4 of the best without: [expr {$best < 4}]"
