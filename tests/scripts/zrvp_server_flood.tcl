@@ -1,13 +1,13 @@
 # The streaming server with a client that floods small packets from before a
 # well-behaved one connects: the listener and the clients take turns, one
 # packet a pass, so the later client is served as often as the flooding one
-# and the flooding one is still served. Judged first by counting, which holds
-# on any machine: 100 marks that the later client sends at once, with flood
-# packets always waiting, are handled with one flood packet between two of
-# them. Then by time: batches of round trips with the flood and without it
-# take turns, and the best batch of each kind is compared, since a load on the
-# machine only ever slows a batch; the bound on their ratio leaves room for
-# the flood's own cost (streaming_server_bench gives the figures).
+# and the flooding one is still served. Judged by counting passes and
+# packets, which holds however busy the machine is: 100 marks that the later
+# client sends at once, with flood packets always waiting, are handled with
+# one flood packet between two of them; and in batches of round trips beside
+# the flood, the flooding client is served between any two requests of the
+# other. How fast the round trips go beside the flood is for
+# streaming_server_bench to tell.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
 
 set handled 0
@@ -31,15 +31,6 @@ proc drain {} {
   while {$::handled < $::sent} {
     .zrvp_server.checkforevent 0
   }
-}
-# 100 round trips ('b' answered by '0') of connection 1, in seconds; the
-# peer's answer when they failed.
-proc batch {} {
-  set answer [peerServing roundtrips 1 100 00 01 62]
-  if {![regexp {^100 round trips in ([0-9.]+) s$} $answer -> seconds]} {
-    return $answer
-  }
-  return $seconds
 }
 # The bytes of a mark packet of that frame, as hex words.
 proc markPacket {frame} {
@@ -74,27 +65,17 @@ set between [expr {$handled - $before}]
 puts "marks handled: $marks, last frame [.zrvp_server.lastmarkframe]"
 puts "flood packets handled meanwhile, about one a mark: [expr {$between >= 90 && $between <= 110 ? 1 : $between}]"
 
-puts "-- ten batches of 100 round trips with the flood, ten without"
+puts "-- ten batches of 100 round trips ('b' answered by '0') beside the flood"
 set failed {}
 set starved 0
-set alone {}
-set flooded {}
-for {set i 0} {$i < 10 && $failed eq {}} {incr i} {
-  drain
-  set seconds [batch]
-  if {![string is double -strict $seconds]} {
-    set failed $seconds
-    break
-  }
-  lappend alone $seconds
+for {set i 0} {$i < 10} {incr i} {
   keepFlooding
   set before $handled
-  set seconds [batch]
-  if {![string is double -strict $seconds]} {
-    set failed $seconds
+  set answer [peerServing roundtrips 1 100 00 01 62]
+  if {![string match "100 round trips in *" $answer]} {
+    set failed $answer
     break
   }
-  lappend flooded $seconds
   # The flooding client's turn comes between two requests of the other, but
   # need not come before the first or after the last.
   if {$handled - $before < 99} {
@@ -103,10 +84,6 @@ for {set i 0} {$i < 10 && $failed eq {}} {incr i} {
 }
 puts "round trips: [expr {$failed eq {} ? {done} : $failed}]"
 puts "batches in which the flooding client was not served between two round trips: $starved"
-if {$failed eq {}} {
-  set best [expr {[tcl::mathfunc::min {*}$flooded] / [tcl::mathfunc::min {*}$alone]}]
-  puts "best batch with the flood within a factor of 4 of the best without: [expr {$best < 4}]"
-}
 drain
 puts [peer close 0]
 puts [peer close 1]
