@@ -300,15 +300,18 @@ TEST(KtCompStream, OtherChildrenDoNotHoldThePipe) {
   KtCompOFStream out(f.c_str());
   out << "x\n";
   // A child started elsewhere in the program keeps only what is not close-on-exec.
+  // Closing while it held the pipe would wait for it, twice the bound.
+  const int boundMs = testsupport::scaledMs(3000);
+  const std::string sleepFor = std::to_string(2 * boundMs / 1000 + 1);
   pid_t sleeper = fork();
   if (sleeper == 0) {
-    execlp("sleep", "sleep", "5", static_cast<char*>(nullptr));
+    execlp("sleep", "sleep", sleepFor.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(out.closeChecked());
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LT(ms.count(), 3000);
+  EXPECT_LT(ms.count(), boundMs);
   kill(sleeper, SIGTERM);
   waitpid(sleeper, nullptr, 0);
 }

@@ -6,7 +6,11 @@
 # the output without its last line end, code and errorcode those of its close
 # (1 and CHILDSTATUS pid status for a non-zero exit, as exec gives).
 # The first display is the test's own; the others are private Xvfb servers,
-# each killed when the program that started them ends, however it ends.
+# each killed when the program that started them ends, however it ends. They
+# never reset when their last client leaves (-noreset), so a display passes
+# from one command to the next at once, and each is used only once it has
+# answered a client.
+source [file join [file dirname [info script]] time_scale.tcl]
 
 proc sideBySideJobs {} {
   set cores 2
@@ -21,10 +25,11 @@ proc sideBySide {commands} {
   if {[info exists ::env(DISPLAY)]} { lappend ::sideBySide(free) $::env(DISPLAY) }
   # A server that does not start leaves fewer at a time.
   while {[llength $::sideBySide(free)] < $jobs} {
-    set server [open {|setpriv --pdeathsig KILL Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null}]
+    set server [open {|setpriv --pdeathsig KILL Xvfb -displayfd 1 -noreset -screen 0 640x480x24 -nolisten tcp
+                      2>/dev/null}]
     lappend servers $server
     set number [gets $server]
-    if {$number eq ""} break
+    if {$number eq "" || ![sideBySideAnswers :$number]} break
     lappend ::sideBySide(free) :$number
   }
   set ::sideBySide(running) 0
@@ -50,6 +55,16 @@ proc sideBySide {commands} {
   }
   array unset ::sideBySide
   return $results
+}
+
+# Whether the X server on the display answers a client, tried for a while.
+proc sideBySideAnswers {display} {
+  set deadline [expr {[clock milliseconds] + [scaled 20000]}]
+  while {[catch {exec xwininfo -root -display $display}]} {
+    if {[clock milliseconds] > $deadline} { return 0 }
+    after 10
+  }
+  return 1
 }
 
 proc sideBySideRead {fd index display} {

@@ -181,7 +181,7 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     bool accepted = row.event == std::string("established");
     Clock::time_point t0 = Clock::now();
     EXPECT_EQ(client.poll(true), accepted);
-    EXPECT_LT(secondsSince(t0), 2.0);
+    EXPECT_LT(secondsSince(t0), testsupport::scaledSeconds(2.0));
     EXPECT_EQ(client.takeEvents(), Events{row.event});
     EXPECT_EQ(client.isConnected(), accepted);
     EXPECT_EQ(client.isActive(), accepted);
@@ -216,7 +216,7 @@ TEST_F(ZRVPClientTest, GreetingsAndConnectFailures) {
     EXPECT_FALSE(client.poll(false));
     EXPECT_FALSE(client.poll(true));
     EXPECT_GE(secondsSince(t0), 0.25);
-    EXPECT_LT(secondsSince(t0), 2.0);
+    EXPECT_LT(secondsSince(t0), testsupport::scaledSeconds(2.0));
     EXPECT_EQ(client.takeEvents(), Events{"error Greeting from server stalled for 0.3 seconds."});
     EXPECT_FALSE(client.isActive());
     EXPECT_STREQ(client.linkError().chars(), "Greeting from server stalled for 0.3 seconds.");

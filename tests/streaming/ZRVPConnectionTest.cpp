@@ -524,7 +524,7 @@ TEST(ZRVPConnection, ConnectFailures) {
   EXPECT_FALSE(conn.connect("127.0.0.1", full.port));
   double took = secondsSince(t0);
   EXPECT_GE(took, 0.29);
-  EXPECT_LT(took, 3.0);
+  EXPECT_LT(took, testsupport::scaledSeconds(3.0));
   EXPECT_EQ(testsupport::takeMessages(),
             "Error connecting to 127.0.0.1 on port " + std::to_string(full.port) + ": Connection timed out");
   EXPECT_FALSE(conn.isOpen());

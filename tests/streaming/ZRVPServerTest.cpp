@@ -274,7 +274,7 @@ TEST_F(ZRVPServerTest, ZeroLengthPacketsAndStalledPacketsCloseTheClient) {
   EXPECT_FALSE(server.poll(true));
   EXPECT_TRUE(server.poll(true));
   EXPECT_GE(secondsSince(t0), 0.09);
-  EXPECT_LT(secondsSince(t0), 2.0);
+  EXPECT_LT(secondsSince(t0), testsupport::scaledSeconds(2.0));
   EXPECT_TRUE(stalled->ended());
   EXPECT_EQ(server.clientCount(), 0);
   EXPECT_EQ(server.takeEvents(), Events{"disconnected"});
@@ -286,7 +286,7 @@ TEST_F(ZRVPServerTest, AWaitingPassNeverHangs) {
   Clock::time_point t0 = Clock::now();
   EXPECT_FALSE(server.poll(true));
   EXPECT_FALSE(server.poll(false));
-  EXPECT_LT(secondsSince(t0), 0.5);
+  EXPECT_LT(secondsSince(t0), testsupport::scaledSeconds(0.5));
 
   // Only the client that has input is read, not the first one in the list.
   ASSERT_TRUE(server.openListener(port));
@@ -294,15 +294,16 @@ TEST_F(ZRVPServerTest, AWaitingPassNeverHangs) {
   auto talking = connect();
   server.takeEvents();
   talking->request("R");
+  // A pass that read the silent one would end when it speaks, later than the bound.
   std::thread unblock([&] {
-    usleep(1500000);
+    std::this_thread::sleep_for(testsupport::scaled(std::chrono::milliseconds(1500)));
     silent->request("1");
   });
   t0 = Clock::now();
   EXPECT_TRUE(server.poll(true));
   double took = secondsSince(t0);
   unblock.join();
-  EXPECT_LT(took, 1.0);
+  EXPECT_LT(took, testsupport::scaledSeconds(1.0));
   EXPECT_EQ(server.takeEvents(), Events{"R"});
   EXPECT_TRUE(server.poll(true));
   EXPECT_EQ(server.takeEvents(), Events{"online"});
@@ -318,7 +319,7 @@ TEST_F(ZRVPServerTest, PacketsThatCameTogetherAreTakenWithoutWaiting) {
     EXPECT_TRUE(server.poll(true));
     EXPECT_EQ(server.takeEvents(), Events{event});
   }
-  EXPECT_LT(secondsSince(t0), 1.0);
+  EXPECT_LT(secondsSince(t0), testsupport::scaledSeconds(1.0));
   EXPECT_FALSE(server.poll(false));
 }
 

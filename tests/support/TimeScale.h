@@ -26,4 +26,7 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds base) {
   return std::chrono::milliseconds(scaledMs(int(base.count())));
 }
 
+// A base limit in seconds, scaled.
+inline double scaledSeconds(double base) { return base * timeScale(); }
+
 }  // namespace testsupport
