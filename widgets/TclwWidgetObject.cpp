@@ -403,6 +403,7 @@ Boolean TclwWidgetObject::releaseWork(XtPointer) {
 
 void TclwWidgetObject::releaseGoneWidgets() {
   GoneWidgets& g = gone();
+  if (g.wrappers.empty()) return;
   // A release may destroy more widgets, whose wrappers join the list.
   for (size_t i = 0; i < g.wrappers.size(); ++i) g.wrappers[i]->releaseParts();
   std::vector<TclwWidgetObject*>().swap(g.wrappers);
