@@ -254,6 +254,23 @@ KwDestroyDeferral::~KwDestroyDeferral() {
   }
 }
 
+namespace {
+
+int gBusy = 0;
+void (*gQuietProc)() = nullptr;
+
+}  // namespace
+
+KwBusy::KwBusy() { ++gBusy; }
+
+KwBusy::~KwBusy() {
+  if (--gBusy == 0 && gQuietProc) gQuietProc();
+}
+
+int KwBusyDepth() { return gBusy; }
+
+void KwSetQuietProc(void (*proc)()) { gQuietProc = proc; }
+
 void KwGetValue(Widget widget, const char* resource, XtPointer address) {
   Arg arg;
   XtSetArg(arg, const_cast<char*>(resource), address);
@@ -381,6 +398,7 @@ void KwSetEventProc(KwEventProc proc) { gEventProc = proc; }
 KwEventProc KwGetEventProc() { return gEventProc; }
 
 void KwProcessPendingEvents(Widget widget) {
+  KwBusy busy;
   XSync(XtDisplayOfObject(widget), False);
   if (gEventProc) {
     while (gEventProc(0)) {
@@ -392,6 +410,7 @@ void KwProcessPendingEvents(Widget widget) {
 }
 
 int KwWaitForFlag(Widget widget, int* flag) {
+  KwBusy busy;
   bool destroyed = false;
   XtAddCallback(widget, XmNdestroyCallback, markDestroyed, &destroyed);
   XtAppContext app = XtWidgetToApplicationContext(widget);
@@ -428,6 +447,7 @@ bool KwAncestorsManaged(Widget widget) {
 bool KwWidgetLives(Widget widget) { return widget && !widget->core.being_destroyed && !isDoomed(widget); }
 
 void KwFlushEvents(XtAppContext appContext, Widget widget) {
+  KwBusy busy;
   bool handled;
   do {
     handled = false;

@@ -57,6 +57,23 @@ public:
   KwDestroyDeferral& operator=(const KwDestroyDeferral&) = delete;
 };
 
+// Code under which an object of the toolkit may wait on the stack while
+// events or scripts run, and see its widgets destroyed meanwhile, keeps a
+// KwBusy open: the event loops below, a working dialog's first show, and a
+// wrapper's command or callback script. Whatever frees such an object's
+// memory with its widgets waits until none is open; the procedure set by
+// KwSetQuietProc runs each time the last one closes.
+class KwBusy {
+public:
+  KwBusy();
+  ~KwBusy();
+  KwBusy(const KwBusy&) = delete;
+  KwBusy& operator=(const KwBusy&) = delete;
+};
+// How many are open.
+int KwBusyDepth();
+void KwSetQuietProc(void (*proc)());
+
 // One resource; KwGetValue writes into the caller's storage of the resource's type.
 void KwGetValue(Widget widget, const char* resource, XtPointer address);
 void KwSetValue(Widget widget, const char* resource, XtArgVal value);

@@ -102,6 +102,7 @@ void KwWorkingDialog::create(Widget parent, const char* name, const KwArgList& e
 
 void KwWorkingDialog::show() {
   if (!widget_ || XtIsManaged(widget_)) return;
+  KwBusy busy;
   XtManageChild(widget_);
   Widget box = widget_;
   XtAppContext app = XtWidgetToApplicationContext(box);

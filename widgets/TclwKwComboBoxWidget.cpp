@@ -54,6 +54,12 @@ TclwKwComboBoxWidget::~TclwKwComboBoxWidget() {
   scripts_.deleteAll();
 }
 
+void TclwKwComboBoxWidget::releaseParts() {
+  delete ownedBox_;
+  ownedBox_ = box_ = nullptr;
+  scripts_.deleteAll();
+}
+
 const KtDArray<KtStr>& TclwKwComboBoxWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;

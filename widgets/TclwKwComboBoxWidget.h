@@ -8,8 +8,9 @@
 // user's choices do.
 //
 // The wrapper deletes the box it made (not one handed in) and the closures of
-// its scripts. Once the widget is destroyed every "KwComboBox" method fails
-// with "Widget has been destroyed".
+// its scripts once the widget is gone (TclwWidgetObject.h), forgetting the
+// box either way, or with itself. Once the widget is destroyed every
+// "KwComboBox" method fails with "Widget has been destroyed".
 
 #include "widgets/TclwWidgetObject.h"
 
@@ -31,12 +32,16 @@ public:
   // Parses the arguments and creates the box under parent's widget, unmanaged.
   // Result: the message on failure.
   int create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);
+  // Null once the widget is gone and the parts released.
   KwComboBox2* comboBox() const { return box_; }
 
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
   // Runs KwComboBox:<method>. Result: as each method says; the message on failure.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv);
+
+protected:
+  void releaseParts() override;
 
 private:
   KwComboBox2* box_;

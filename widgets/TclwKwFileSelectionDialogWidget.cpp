@@ -165,6 +165,11 @@ TclwKwFileSelectionDialogWidget::TclwKwFileSelectionDialogWidget() : dialog_(new
 
 TclwKwFileSelectionDialogWidget::~TclwKwFileSelectionDialogWidget() { delete dialog_; }
 
+void TclwKwFileSelectionDialogWidget::releaseParts() {
+  delete dialog_;
+  dialog_ = nullptr;
+}
+
 int TclwKwFileSelectionDialogWidget::createChild(TclwWidgetObject* parent, TclHandler* handler, int argc,
                                                  const char** argv, TclwWidgetObject** child) {
   *child = nullptr;

@@ -6,7 +6,8 @@
 // the script likes by its selection methods, which check the chosen paths
 // (readable to open; to save, writable and, when the file exists, confirmed)
 // and show the dialog again until a path passes or the user cancels.
-// The wrapper's widget is the dialog's top widget. It deletes its dialog.
+// The wrapper's widget is the dialog's top widget. It deletes its dialog
+// once the widget is gone (TclwWidgetObject.h), or with itself.
 // Once the widget is destroyed every "KwFileSelectionDialog" method fails with
 // "Widget has been destroyed"; a dialog destroyed while one of its own
 // selection methods waits ends that method with an empty result.
@@ -48,6 +49,7 @@ public:
   const KtDArray<KtStr>& classes(const KtStr& path) override;
   int applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, int& i,
                    KwArgList& args, KtStr& name, Widget colourWidget) override;
+  // Null once the widget is gone and the parts released.
   KwFSDialog* dialog() const { return dialog_; }
 
   static void registerCommands(TclHandler* handler);
@@ -55,6 +57,9 @@ public:
   // Runs KwFileSelectionDialog:<method>.
   // Result: the method's value, or its message on failure.
   int runMethod(TclHandler* handler, const KtStr& method, const char** argv);
+
+protected:
+  void releaseParts() override;
 
 private:
   int build(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);

@@ -83,6 +83,14 @@ TclwKwHListWidget::~TclwKwHListWidget() {
   listClosures_.deleteAll();
 }
 
+void TclwKwHListWidget::releaseParts() {
+  delete list_;
+  list_ = nullptr;
+  items_.clear();
+  freeHead_ = -1;
+  listClosures_.deleteAll();
+}
+
 const KtDArray<KtStr>& TclwKwHListWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;

@@ -12,9 +12,11 @@
 //
 // Ownership: the wrapper owns its KwHList2 and, through it, every item in the
 // tree; an item whose parent id was refused is deleted at once and its id
-// stays used up. Removing an item frees the ids of its whole subtree. When the
-// wrapper goes it destroys the list's widgets if they still exist, then
-// deletes the list with its items and its script closures.
+// stays used up. Removing an item frees the ids of its whole subtree. Once
+// the list's widgets are gone (TclwWidgetObject.h) the wrapper deletes the
+// list with its items and the grid's rows, the item table and its script
+// closures. When the wrapper goes it destroys the list's widgets if they
+// still exist, then deletes what is left.
 
 #include "base/KtArray.h"
 #include "widgets/KwHListItem.h"
@@ -61,6 +63,7 @@ public:
   // widget. Result: the message on failure (the caller deletes the wrapper).
   int create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);
 
+  // Null once the widgets are gone and the parts released.
   KwHList2* list() const { return list_; }
   // The item of an id; null outside the table or for a free id.
   TextItem* itemAt(int id) const;
@@ -71,6 +74,9 @@ public:
   // "Widget has been destroyed" once the list's widgets are gone.
   // Side effects: selection scripts may run.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv);
+
+protected:
+  void releaseParts() override;
 
 private:
   // Takes an id (the free head, or a new entry) and stores a new item in it.

@@ -70,6 +70,12 @@ TclwKwListWidget::~TclwKwListWidget() {
   scripts_.deleteAll();
 }
 
+void TclwKwListWidget::releaseParts() {
+  delete list_;
+  list_ = nullptr;
+  scripts_.deleteAll();
+}
+
 const KtDArray<KtStr>& TclwKwListWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;

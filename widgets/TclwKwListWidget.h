@@ -8,8 +8,9 @@
 // applies to the list's top form.
 //
 // The wrapper owns its KwList and the closures of its scripts and deletes them
-// with itself. Once the widget is destroyed every "KwList" method fails with
-// "Widget has been destroyed".
+// once the widget is gone (TclwWidgetObject.h), or with itself. Once the
+// widget is destroyed every "KwList" method fails with "Widget has been
+// destroyed".
 
 #include <functional>
 
@@ -41,6 +42,7 @@ public:
   // Parses the arguments and creates the list under parent's widget, unmanaged.
   // Result: the message on failure.
   int create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);
+  // Null once the widget is gone and the parts released.
   KwList* list() const { return list_; }
 
   static void registerCommands(TclHandler* handler);
@@ -48,6 +50,9 @@ public:
   // Runs KwList:<method>. Result: as each method says; the message on failure.
   // Side effects: selections with notification run the "-select" script.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv);
+
+protected:
+  void releaseParts() override;
 
 private:
   TclwScriptClosure* newClosure(TclHandler* handler, const char* script);

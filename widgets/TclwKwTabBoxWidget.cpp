@@ -39,6 +39,13 @@ TclwKwTabBoxWidget::~TclwKwTabBoxWidget() {
   scripts_.deleteAll();
 }
 
+void TclwKwTabBoxWidget::releaseParts() {
+  delete box_;
+  box_ = nullptr;
+  scripts_.deleteAll();
+  pages_.clear();
+}
+
 const KtDArray<KtStr>& TclwKwTabBoxWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;

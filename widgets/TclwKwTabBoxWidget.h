@@ -9,8 +9,10 @@
 // A tab goes with its page: destroying the child (by its path, from any
 // callback) removes the tab from the box, and its name may be added again.
 //
-// The wrapper deletes its box. Once the widget is destroyed every "KwTabBox"
-// method fails with "Widget has been destroyed".
+// The wrapper deletes its box and the closures of its scripts once the
+// widget is gone (TclwWidgetObject.h), or with itself; the pages stay as
+// plain child wrappers. Once the widget is destroyed every "KwTabBox" method
+// fails with "Widget has been destroyed".
 
 #include "widgets/TclwWidgetObject.h"
 
@@ -30,12 +32,16 @@ public:
   // Parses the arguments and creates the box under parent's widget, unmanaged.
   // Result: the message on failure.
   int create(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv);
+  // Null once the widget is gone and the parts released.
   KwTabBox* tabBox() const { return box_; }
 
   static void registerCommands(TclHandler* handler);
   static int handleCommand(int argc, const char** argv, void* record);
   // Runs KwTabBox:<method>; path is the object path as written.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
+
+protected:
+  void releaseParts() override;
 
 private:
   // Removes the tabs whose pages were destroyed since the last look: inside a

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
@@ -222,15 +223,30 @@ int emptyResult(TclInterp* interp) {
 
 bool isToggle(Widget w) { return XmIsToggleButton(w) || XmIsToggleButtonGadget(w); }
 
-// The closures of a destroyed wrapper's widget, freed with the widget.
-struct ClosureList {
+// What a wrapper destroyed by name leaves with its widget until Xt completes
+// the destroy: the closures of the widget's callbacks, which may run until
+// then, and the wrapper, whose parts go once the widget has (null once the
+// wrapper is deleted).
+struct Orphans {
   KtDArray<TclwScriptClosure*> closures;
+  TclwWidgetObject* wrapper;
 };
 
-void freeClosures(Widget, XtPointer data, XtPointer) {
-  ClosureList* list = static_cast<ClosureList*>(data);
-  list->closures.deleteAll();
-  delete list;
+// The wrappers whose widgets are gone, waiting to release their parts; the
+// orphans whose widgets are still there; the application context of the last
+// widget gone, and the one where a work procedure waits to release the parts.
+// Never destroyed, so that wrappers deleted late in the program's teardown
+// still find it.
+struct GoneWidgets {
+  std::vector<TclwWidgetObject*> wrappers;
+  std::vector<Orphans*> orphans;
+  XtAppContext app = nullptr;
+  XtAppContext workApp = nullptr;
+};
+
+GoneWidgets& gone() {
+  static GoneWidgets* widgets = new GoneWidgets;
+  return *widgets;
 }
 
 template <class Wrapper>
@@ -263,6 +279,7 @@ int createMadeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, con
 
 void TclwRunCallbackScript(Widget widget, TclInterp* interp, KtStr script) {
   if (!KwWidgetLives(widget)) return;
+  KwBusy busy;  // the toolkit code that called is under the script
   if (interp->eval(script.chars()) != TclInterp::kOk) std::cerr << interp->resultChars() << "\n" << std::flush;
 }
 
@@ -330,6 +347,10 @@ TclwWidgetObject::~TclwWidgetObject() {
   if (widget_) XtRemoveCallback(widget_, XmNdestroyCallback, widgetDestroyed, this);
   releaseCallbackLists();
   closures_.deleteAll();
+  GoneWidgets& g = gone();
+  g.wrappers.erase(std::remove(g.wrappers.begin(), g.wrappers.end(), this), g.wrappers.end());
+  for (Orphans* orphans : g.orphans)
+    if (orphans->wrapper == this) orphans->wrapper = nullptr;
 }
 
 void TclwWidgetObject::setWidget(Widget widget) {
@@ -338,10 +359,54 @@ void TclwWidgetObject::setWidget(Widget widget) {
   if (widget_) XtAddCallback(widget_, XmNdestroyCallback, widgetDestroyed, this);
 }
 
-void TclwWidgetObject::widgetDestroyed(Widget, XtPointer data, XtPointer) {
+void TclwWidgetObject::widgetDestroyed(Widget widget, XtPointer data, XtPointer) {
   TclwWidgetObject* self = static_cast<TclwWidgetObject*>(data);
+  gone().app = XtWidgetToApplicationContext(widget);
   self->widget_ = nullptr;
   self->closures_.deleteAll();
+  self->widgetGone();
+}
+
+void TclwWidgetObject::orphansGone(Widget widget, XtPointer data, XtPointer) {
+  Orphans* orphans = static_cast<Orphans*>(data);
+  GoneWidgets& g = gone();
+  g.app = XtWidgetToApplicationContext(widget);
+  g.orphans.erase(std::remove(g.orphans.begin(), g.orphans.end(), orphans), g.orphans.end());
+  orphans->closures.deleteAll();
+  if (orphans->wrapper) orphans->wrapper->widgetGone();
+  delete orphans;
+}
+
+// Xt is still destroying the widget, and code that ran the destroy may go on
+// using the parts: they go later, from the command called from the top that
+// is under way, or from a work procedure once nothing of the toolkit's is.
+void TclwWidgetObject::widgetGone() {
+  KwSetQuietProc(becameQuiet);
+  gone().wrappers.push_back(this);
+  if (KwBusyDepth() == 0) becameQuiet();
+}
+
+void TclwWidgetObject::becameQuiet() {
+  GoneWidgets& g = gone();
+  if (g.wrappers.empty() || !g.app || g.workApp == g.app) return;
+  g.workApp = g.app;
+  XtAppAddWorkProc(g.app, releaseWork, nullptr);
+}
+
+// A work procedure runs when the program waits for events: under an event
+// loop of the toolkit's it leaves the parts to the next quiet moment.
+Boolean TclwWidgetObject::releaseWork(XtPointer) {
+  gone().workApp = nullptr;
+  if (KwBusyDepth() == 0) releaseGoneWidgets();
+  return True;
+}
+
+void TclwWidgetObject::releaseGoneWidgets() {
+  GoneWidgets& g = gone();
+  if (g.wrappers.empty()) return;
+  // A release may destroy more widgets, whose wrappers join the list.
+  for (size_t i = 0; i < g.wrappers.size(); ++i) g.wrappers[i]->releaseParts();
+  std::vector<TclwWidgetObject*>().swap(g.wrappers);
 }
 
 // The first child of that name in creation order. Children that `destroy`
@@ -622,9 +687,9 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     treeChanged();  // the path names it no more
     // Inside a callback the widget goes only once the code that called it is
     // done (KwDestroyWidget): its callbacks keep their closures until then.
-    ClosureList* orphans = new ClosureList;
-    orphans->closures = std::move(closures_);
-    XtAddCallback(widget, XmNdestroyCallback, freeClosures, orphans);
+    Orphans* orphans = new Orphans{std::move(closures_), this};
+    gone().orphans.push_back(orphans);
+    XtAddCallback(widget, XmNdestroyCallback, orphansGone, orphans);
     KwDestroyWidget(widget);
     return emptyResult(interp);
   }
@@ -749,7 +814,13 @@ int TclwWidgetObject::runWrapperCommand(int argc, const char** argv, void* recor
     if (ref.owned) delete ref.object;
     return fail(r->handler->interp(), "Widget has been destroyed");
   }
-  int code = body(ref.object, r->handler, r->method, argc - 2, argv + 2, argv[1]);
+  int code;
+  {
+    KwBusy busy;
+    code = body(ref.object, r->handler, r->method, argc - 2, argv + 2, argv[1]);
+    // Called from the top, the command has nothing of the toolkit's under it.
+    if (KwBusyDepth() == 1) releaseGoneWidgets();
+  }
   if (ref.owned) delete ref.object;
   return code;
 }

@@ -15,6 +15,13 @@
 // widget in any other way (with an ancestor) its wrapper forgets the widget,
 // and commands on it fail with "Widget has been destroyed".
 //
+// Once its widget is gone, a wrapper frees what it held for it (a subclass's
+// toolkit object with its items, the closures of its scripts) and keeps only
+// its own record: at the end of the command that destroyed it when that was
+// called from the top, else at the next moment when no wrapper command,
+// callback script or event loop of the toolkit is under way (KwBusy), so that
+// no code still running uses what goes.
+//
 // A destroy put off while a callback runs (KwDestroyWidget) takes the widget
 // off the screen at once; from then on its wrapper's commands fail with
 // "Widget has been destroyed", `haschild` no longer finds it, and no script
@@ -138,8 +145,21 @@ public:
   // Side effects: the create commands add a child; callbacks may run.
   int runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
 
+protected:
+  // What a subclass holds for its widget goes; runs once the widget is gone,
+  // when nothing uses it any more. Commands then fail as on a destroyed widget.
+  virtual void releaseParts() {}
+
 private:
   static void widgetDestroyed(Widget, XtPointer data, XtPointer);
+  // The widget is gone: the parts go at the next quiet moment.
+  void widgetGone();
+  // Frees the parts of the wrappers whose widgets are gone. Requires: nothing
+  // of the toolkit's is on the stack (a command called from the top).
+  static void releaseGoneWidgets();
+  static void becameQuiet();
+  static Boolean releaseWork(XtPointer);
+  static void orphansGone(Widget, XtPointer data, XtPointer);
   TclwWidgetObject* findChild(const KtStr& name);
   void dropClosuresFrom(int count);
   int applySide(TclwWidgetObject* parent, TclHandler* handler, const char* side, const char* value, KwArgList& args);

@@ -172,6 +172,23 @@ int naturalWidth(Widget w) {
   return preferred.width;
 }
 
+// The shell's window sized kTall high and width wide by xdotool, as a window manager would.
+void resizeShell(widgettest::Shell& shell, Widget top, int width) {
+  EXPECT_TRUE(listtest::xdotool(shell.app(), XtDisplay(top),
+                                {"windowsize", listtest::windowOf(top), std::to_string(width), std::to_string(kTall)}));
+  widgettest::runUntil(shell.app(), [&] { return rectOf(top).width == width; });
+  EXPECT_EQ(rectOf(top).width, width);
+}
+
+// The sash dragged by the pointer with button 1, by pixels to the right.
+void dragSash(widgettest::Shell& shell, KwPanedForm& panes, int by) {
+  Position x = 0, y = 0;
+  XtTranslateCoords(panes.sash, 4, 100, &x, &y);
+  EXPECT_TRUE(listtest::xdotool(shell.app(), XtDisplay(panes.sash),
+                                {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mousemove",
+                                 std::to_string(std::max(0, x + by)), std::to_string(y), "mouseup", "1"}));
+}
+
 }  // namespace
 
 TEST(KwFSDialog, ScanListsDirectoriesAndFilesButNeverTheConfigFile) {
@@ -698,12 +715,7 @@ TEST(KwFSDialog, DirsColumnStaysWholeAndGetsItsWidthBack) {
   // The pane's minimum is the row at its natural widths.
   EXPECT_EQ(panes.leftMinimum, naturalWidth(dirs) + 5 + naturalWidth(pattern) + 5 + naturalWidth(create));
 
-  auto resize = [&](int width) {
-    EXPECT_TRUE(listtest::xdotool(shell.app(), display,
-                                  {"windowsize", listtest::windowOf(top), std::to_string(width), std::to_string(kTall)}));
-    widgettest::runUntil(shell.app(), [&] { return rectOf(top).width == width; });
-    EXPECT_EQ(rectOf(top).width, width);
-  };
+  auto resize = [&](int width) { resizeShell(shell, top, width); };
   // Whole, or the pane closed where the minimums leave it no room.
   const int least = panes.leftMinimum + KwPanedForm::kSashWidth + panes.rightLeast;
   for (int width : {hints.min_width, 500, 450, 400, 350, 300, 250, 200}) {
@@ -727,13 +739,7 @@ TEST(KwFSDialog, DirsColumnStaysWholeAndGetsItsWidthBack) {
 
   // The sash dragged to the far left closes the pane; dragged right by the
   // pane's first width, it opens it to that width again.
-  auto drag = [&](int by) {
-    Position x = 0, y = 0;
-    XtTranslateCoords(panes.sash, 4, 100, &x, &y);
-    EXPECT_TRUE(listtest::xdotool(shell.app(), display,
-                                  {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mousemove",
-                                   std::to_string(std::max(0, x + by)), std::to_string(y), "mouseup", "1"}));
-  };
+  auto drag = [&](int by) { dragSash(shell, panes, by); };
   drag(-1000);
   widgettest::runUntil(shell.app(), closed);
   EXPECT_TRUE(closed());
@@ -746,6 +752,35 @@ TEST(KwFSDialog, DirsColumnStaysWholeAndGetsItsWidthBack) {
   widgettest::runUntil(shell.app(), sameInk);
   EXPECT_TRUE(sameInk());
   for (Widget w : {dirs, pattern, create}) EXPECT_TRUE(whole(w)) << XtName(w);
+}
+
+// Closed for want of width, the directory pane stays closed under a drag of
+// the sash, which cannot open it; widened, the dialog gives the pane its
+// first width back as it does without the drag.
+TEST(KwFSDialog, DragWhileTheDirsPaneIsClosedLeavesItsWidth) {
+  ZTCL_WIDGET_SHELL(shell);
+  ZTCL_REQUIRE_XDOTOOL();
+  Tree tree;
+  KwFSDialog dialog;
+  dialog.setDirectory(tree.path().c_str(), false);
+  onScreen(dialog, shell.shell(), "fs");
+  Widget top = XtParent(dialog.widget());
+  KwPanedForm& panes = dialog.panedForm();
+  auto leftWidth = [&] { return rectOf(panes.leftForm).width; };
+  auto closed = [&] { return rectOf(panes.sash).x == rectOf(panes.form).x && leftWidth() <= 1; };
+  widgettest::runUntil(shell.app(), [&] { return XtIsRealized(top) && rectOf(top).width == kWide; });
+  const int first = leftWidth();
+  ASSERT_GE(first, panes.leftMinimum);
+  resizeShell(shell, top, 300);
+  ASSERT_TRUE(closed());
+  for (int by : {200, 60, -100}) {
+    dragSash(shell, panes, by);
+    EXPECT_TRUE(closed()) << by;
+  }
+  resizeShell(shell, top, 1000);
+  EXPECT_EQ(leftWidth(), first);
+  resizeShell(shell, top, kWide);
+  EXPECT_EQ(leftWidth(), first);
 }
 
 // A question asked while the dialog first shows at its natural size (the

@@ -178,6 +178,17 @@ TEST(KwPanedForm, TheLeftPaneKeepsItsMinimumOrClosesAndComesBack) {
   XtResizeWidget(panes.form, 200, 100, 0);
   XtResizeWidget(panes.form, 400, 100, 0);
   EXPECT_EQ(paneX(panes.sash), 160);
+  // Closed for want of room, the pane stays closed under drags either way,
+  // and widened it gets that width back all the same.
+  XtResizeWidget(panes.form, 140, 100, 0);
+  for (int by : {100, 30, -50}) {
+    int x = sashRootX(panes);
+    sashEvent(panes, ButtonPress, x, 0);
+    sashEvent(panes, ButtonRelease, x + by, 0);
+    EXPECT_EQ(paneX(panes.sash), 0) << by;
+  }
+  XtResizeWidget(panes.form, 400, 100, 0);
+  EXPECT_EQ(paneX(panes.sash), 160);
 }
 
 TEST(KwPanedForm, AHiddenPaneLeavesTheOtherTheWholeWidth) {

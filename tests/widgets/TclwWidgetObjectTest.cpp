@@ -16,6 +16,51 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "widgets/KwArgList.h"
+#include "widgets/KwComboBox2.h"
+#include "widgets/KwFSDialog.h"
+#include "widgets/KwHList2.h"
+#include "widgets/KwList.h"
+#include "widgets/KwTabBox.h"
+#include "widgets/KwUtil.h"
+#include "widgets/KwXmList.h"
+#include "widgets/TclwKwHListWidget.h"
+
+namespace {
+
+// A toolkit object made in C++ under a parent, filled: its top widget, and
+// what deletes the object once the widget is gone.
+struct Made {
+  Widget top;
+  std::function<void()> drop;
+};
+
+template <class T>
+std::function<void()> deleter(T* object) {
+  return [object] { delete object; };
+}
+
+long long median(std::vector<long long> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The heap a call keeps, with the events it caused handled.
+long long kept(Widget shell, const std::function<void()>& call) {
+  long long before = testsupport::heapInUse();
+  call();
+  KwProcessPendingEvents(shell);
+  return testsupport::heapInUse() - before;
+}
+
+}  // namespace
+
 TEST(TclwWidgetObject, EachPlainCreateCommandMakesItsMotifClass) {
   ZTCL_WIDGET_SHELL(shell);
   shell.eval(".widget.createform f");
@@ -124,4 +169,156 @@ TEST(TclwWidgetObject, PathsFindTheLivingChildAmongDestroyedOnes) {
   EXPECT_EQ(shell.eval(".widget.f.tb.p.haschild inFirst"), "1");
   shell.eval(".widget.f.tb.p.destroy");
   EXPECT_EQ(shell.eval(".widget.f.tb.p.haschild inFirst"), "0");
+}
+
+// A destroyed widget keeps no more than the records of its wrappers, however
+// it goes: by its path, with the form that holds it, from a callback script
+// or with .widget. Each kind, made and filled through the scripts, keeps a
+// round no more than the same toolkit object made, filled, destroyed and
+// deleted in C++ (what Motif keeps of the widgets is the same for both)
+// beyond a push button's record for each wrapper the round made; the push
+// button's is measured the same way. Rounds of each pair alternate, after a
+// warm-up.
+TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
+  ZTCL_WIDGET_SHELL(shell);
+  if (!testsupport::heapIsCounted()) GTEST_SKIP() << "the heap is counted under AddressSanitizer only";
+  const int kItems = 300, kTabs = 10;
+  testsupport::TempDir dir;
+  for (int i = 0; i < 100; ++i) testsupport::writeFile(dir / ("take" + std::to_string(i) + ".mot"), "x");
+  shell.eval(".widget.createform f -managed -width 400 -height 300");
+  shell.eval(".widget.f.createpushbutton k -activate {$p.w.destroy}");
+  XtRealizeWidget(shell.shell());
+  Widget form = shell.widget(".widget.f");
+  shell.eval(("set dir " + dir.path() + "/").c_str());
+  shell.eval(("proc fill {w} {for {set i 0} {$i < " + std::to_string(kItems) + "} {incr i} {$w.additem \"take $i\"}}")
+                 .c_str());
+  static int tabIds[kTabs];
+  // The push button first: its record is the measure of the others.
+  struct Kind {
+    const char* name;
+    int wrappers;        // made by a round
+    std::string script;  // makes and fills $p.w
+    std::function<Made(Widget parent)> made;
+  } kinds[] = {
+      {"push button", 1, "$p.createpushbutton w -managed",
+       [](Widget parent) {
+         Widget button = XmCreatePushButton(parent, const_cast<char*>("w"), nullptr, 0);
+         XtManageChild(button);
+         return Made{button, [] {}};
+       }},
+      {"hlist", 1, "$p.createkwhlist w; fill $p.w; $p.w.manage",
+       [&](Widget parent) {
+         KwHList2* list = new KwHList2;
+         list->create(parent, KtStr("w"), KwArgList());
+         for (int i = 0; i < kItems; ++i)
+           list->appendTopLevel(new TclwKwHListWidget::TextItem(KtStr().sprintf("take %d", i), i));
+         list->refreshAndManage();
+         return Made{list->widget(), deleter(list)};
+       }},
+      {"kwlist", 1, "$p.createkwlist w; fill $p.w; $p.w.manage",
+       [&](Widget parent) {
+         KwList* list = new KwList;
+         list->create(parent, KtStr("w"), KwArgList());
+         for (int i = 0; i < kItems; ++i) {
+           list->xmList()->appendItem(KtStr().sprintf("take %d", i).chars(), reinterpret_cast<void*>(intptr_t(i)));
+           list->refresh();
+         }
+         list->manage();
+         return Made{list->topForm(), deleter(list)};
+       }},
+      {"combo box", 1, "$p.createkwcombobox w; fill $p.w; $p.w.manage",
+       [&](Widget parent) {
+         KwComboBox2* box = new KwComboBox2;
+         box->create(parent, KtStr("w"), KwArgList());
+         for (int i = 0; i < kItems; ++i)
+           box->addItem(KtStr().sprintf("take %d", i), reinterpret_cast<void*>(intptr_t(i)));
+         XtManageChild(box->topForm());
+         return Made{box->topForm(), deleter(box)};
+       }},
+      {"tab box", 1 + 2 * kTabs,
+       "$p.createtabbox w; for {set t 0} {$t < " + std::to_string(kTabs) +
+           "} {incr t} {$p.w.addtab p$t; $p.w.p$t.createlabel l -managed}; $p.w.manage",
+       [&](Widget parent) {
+         KwTabBox* box = new KwTabBox;
+         box->create(parent, "w");
+         for (int t = 0; t < kTabs; ++t) {
+           box->addTab(("p" + std::to_string(t)).c_str(), &tabIds[t]);
+           XtManageChild(XmCreateLabel(box->tabWorkAreaById(&tabIds[t]), const_cast<char*>("l"), nullptr, 0));
+         }
+         box->manage();
+         return Made{box->topForm(), deleter(box)};
+       }},
+      {"file dialog", 1, "$p.createfileselectiondialog w; $p.w.setdirectory $dir; $p.w.manage",
+       [&](Widget parent) {
+         KwFSDialog* dialog = new KwFSDialog;
+         dialog->create(parent, "w", KwArgList());
+         dialog->setDirectory((dir.path() + "/").c_str(), false);
+         dialog->show();
+         return Made{dialog->widget(), deleter(dialog)};
+       }},
+  };
+  // How a round destroys the widget. From a callback, the push button k's
+  // -activate script does.
+  struct Way {
+    const char* name;
+    const char* start;  // sets $p
+    const char* end;
+    bool inForm;
+  } ways[] = {
+      {"by its path", "set p .widget.f", "$p.w.destroy", false},
+      {"with its form", ".widget.f.createform g -managed; set p .widget.f.g", ".widget.f.g.destroy", true},
+      {"from a callback", "set p .widget.f", "", false},
+  };
+  Widget callbackButton = shell.widget(".widget.f.k");
+  const int kWarmUp = 3, kRounds = 8;
+  long long record = -1;  // a push button's wrapper, a round
+  std::vector<long long> motif;  // what the C++ round of each kind keeps, by its path
+  for (const Kind& kind : kinds)
+    for (const Way& way : ways) {
+      std::string script = way.start + ("; " + kind.script) + "; .widget.processevents; " + way.end;
+      auto scripted = [&] {
+        shell.eval(script.c_str());
+        if (!*way.end) XtCallCallbacks(callbackButton, XmNactivateCallback, nullptr);
+        shell.eval(".widget.processevents");
+      };
+      auto direct = [&] {
+        Widget parent = way.inForm ? widgettest::managedForm(form, "g") : form;
+        Made made = kind.made(parent);
+        KwProcessPendingEvents(shell.shell());
+        XtDestroyWidget(way.inForm ? parent : made.top);
+        made.drop();
+      };
+      for (int i = 0; i < kWarmUp; ++i) {
+        scripted();
+        direct();
+      }
+      // Medians: a table of Xt's or Motif's that grows now and then lands in one round.
+      std::vector<long long> byScript, byCode;
+      for (int i = 0; i < kRounds; ++i) {
+        byScript.push_back(kept(shell.shell(), scripted));
+        byCode.push_back(kept(shell.shell(), direct));
+      }
+      long long more = median(byScript) - median(byCode);
+      int wrappers = kind.wrappers + (way.inForm ? 1 : 0);
+      if (record < 0) {
+        record = more;
+        EXPECT_GT(record, 0);
+        EXPECT_LT(record, 512);
+      }
+      // Subclasses of the wrapper are up to 64 bytes larger.
+      EXPECT_LE(more, wrappers * (record + 128)) << kind.name << ", " << way.name;
+      if (&way == &ways[0]) motif.push_back(median(byCode));
+    }
+
+  // Everything at once with .widget.
+  long long before = testsupport::heapInUse(), allowed = 0;
+  for (size_t k = 0; k < std::size(kinds); ++k) {
+    std::string name = "f" + std::to_string(k);
+    shell.eval((".widget.f.createform " + name + " -managed; set p .widget.f." + name + "; " + kinds[k].script)
+                   .c_str());
+    allowed += motif[k] + (kinds[k].wrappers + 1) * (record + 128);
+  }
+  shell.eval(".widget.processevents");
+  shell.eval(".widget.destroy");
+  EXPECT_LE(testsupport::heapInUse() - before, allowed);
 }
