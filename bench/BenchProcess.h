@@ -1,8 +1,9 @@
 #pragma once
 // What the benches that time each size in a fresh process share: their own
-// path (to start themselves again in child mode), the process's CPU time,
-// and one child run read back as its "seconds cpu" line.
+// path (to start themselves again in child mode), the process's CPU time and
+// memory, and one child run read back as its "seconds cpu" line.
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +24,29 @@ inline double benchCpuSeconds() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Heap bytes in use (malloc's arena and its mapped blocks).
+inline size_t benchHeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Heap bytes malloc holds from the system, in use or free.
+inline size_t benchHeapHeld() {
+  struct mallinfo2 info = mallinfo2();
+  return info.arena + info.hblkhd;
+}
+
+// The process's resident bytes; 0 when /proc cannot tell.
+inline size_t benchResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // Runs the command, whose first output line is "<seconds> <cpu seconds>", and

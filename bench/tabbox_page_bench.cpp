@@ -20,7 +20,6 @@
 // count), heap held from the system, and resident size; medians of the runs.
 //
 //   tabbox_page_bench [kind ...]     kinds: tab tab_kept button label
-#include <malloc.h>
 #include <unistd.h>
 
 #include <X11/Intrinsic.h>
@@ -61,26 +60,6 @@ const int kSmall = 2000;
 const int kLarge = 10000;
 const int kRuns = 5;
 
-size_t heapInUse() {
-  struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-size_t heapHeld() {
-  struct mallinfo2 info = mallinfo2();
-  return info.arena + info.hblkhd;
-}
-
-size_t residentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // The seconds and CPU seconds of a stretch of rounds.
 struct Stretch {
   double seconds, cpu;
@@ -112,7 +91,7 @@ int runOne(const Kind& kind, int n) {
   int first = std::min(n, kSmall), last = std::min(n - first, kSmall);
   Stretch head, middle, tail;
   timed(first, &head);
-  size_t heapFirst = heapInUse(), heldFirst = heapHeld(), residentFirst = residentBytes();
+  size_t heapFirst = benchHeapInUse(), heldFirst = benchHeapHeld(), residentFirst = benchResidentBytes();
   timed(n - first - last, &middle);
   timed(last, &tail);
   Stretch all = {head.seconds + middle.seconds + tail.seconds, head.cpu + middle.cpu + tail.cpu};
@@ -121,8 +100,8 @@ int runOne(const Kind& kind, int n) {
     std::printf("failed: %s\n", interp->resultChars());
   else
     std::printf("%.6f %.6f %.6f %.6f %.6f %.6f %zu %zu %zu %zu %zu %zu\n", all.seconds, all.cpu, head.seconds,
-                head.cpu, tail.seconds, tail.cpu, heapFirst, heapInUse(), heldFirst, heapHeld(), residentFirst,
-                residentBytes());
+                head.cpu, tail.seconds, tail.cpu, heapFirst, benchHeapInUse(), heldFirst, benchHeapHeld(), residentFirst,
+                benchResidentBytes());
   std::fflush(stdout);
   _exit(ok ? 0 : 1);
 }

@@ -20,7 +20,6 @@
 // system, and resident size; and the resident growth after the 20 rounds.
 //
 //   widget_memory_bench [kind ...]   kinds: hlist hlist_form kwlist combo tabbox fsdialog button hlist_emptied
-#include <malloc.h>
 #include <unistd.h>
 
 #include <X11/Intrinsic.h>
@@ -78,26 +77,6 @@ const int kWarmUp = 5;
 const int kRounds = 20;
 const int kRuns = 3;
 
-size_t heapInUse() {
-  struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-size_t heapHeld() {
-  struct mallinfo2 info = mallinfo2();
-  return info.arena + info.hblkhd;
-}
-
-size_t residentBytes() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // Child mode: the rounds of the kind; prints the heap in use, the heap held
 // and the resident bytes after the warm-up and after the rounds.
 int runOne(const Kind& kind, const char* dir) {
@@ -114,13 +93,13 @@ int runOne(const Kind& kind, const char* dir) {
     XtRealizeWidget(shell.holder().shell());
     ok = interp->eval(("rounds " + std::to_string(kWarmUp)).c_str()) == 0;
   }
-  size_t heapFirst = heapInUse(), heldFirst = heapHeld(), residentFirst = residentBytes();
+  size_t heapFirst = benchHeapInUse(), heldFirst = benchHeapHeld(), residentFirst = benchResidentBytes();
   ok = ok && interp->eval(("rounds " + std::to_string(kRounds)).c_str()) == 0;
   if (!ok)
     std::printf("failed: %s\n", interp->resultChars());
   else
-    std::printf("%zu %zu %zu %zu %zu %zu\n", heapFirst, heapInUse(), heldFirst, heapHeld(), residentFirst,
-                residentBytes());
+    std::printf("%zu %zu %zu %zu %zu %zu\n", heapFirst, benchHeapInUse(), heldFirst, benchHeapHeld(), residentFirst,
+                benchResidentBytes());
   std::fflush(stdout);
   _exit(ok ? 0 : 1);
 }

@@ -10,6 +10,7 @@
 # the peer's interpreter and script, and the ztcl to serve with.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
 source [file join [file dirname [info script]] time_scale.tcl]
+source [file join [file dirname [info script]] zrvp_refusals.tcl]
 lassign $argv python - ztcl
 
 set dir [file join [pwd] signals]
@@ -53,30 +54,6 @@ close $f
 set launcher {import os, signal, sys
 for s in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM): signal.signal(s, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])}
-
-# The refusals that the server's lines tell: a line of the kind counts one and
-# the ones it tells were held back; a line of its own counts those. Any other
-# line is kept in `others`.
-proc refusalsTold {} {
-  global others
-  set f [open server.err]
-  set lines [split [string trimright [read $f] \n] \n]
-  close $f
-  set told 0
-  set others {}
-  foreach line $lines {
-    if {$line eq "ZRVP: too many clients"} {
-      incr told
-    } elseif {[regexp {^ZRVP: too many clients \(([0-9]+) more like this suppressed\)$} $line -> n]} {
-      incr told [expr {$n + 1}]
-    } elseif {[regexp {^\(([0-9]+) more like "ZRVP: too many clients" suppressed\)$} $line -> n]} {
-      incr told $n
-    } elseif {$line ne ""} {
-      lappend others $line
-    }
-  }
-  return $told
-}
 
 # Waits up to 30 s (scaled) for the expression to be true.
 proc waitFor {condition} {

@@ -7,6 +7,7 @@
 # to serve with.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
 source [file join [file dirname [info script]] time_scale.tcl]
+source [file join [file dirname [info script]] zrvp_refusals.tcl]
 lassign $argv - - ztcl
 
 # The server runs passes until a line comes on its standard input: "close"
@@ -36,30 +37,6 @@ close $f
 set server [open |[list $ztcl server.tcl 2> server.err] r+]
 fconfigure $server -buffering line
 puts [gets $server]
-
-# The refusals that the server's lines tell so far: a line of the kind counts
-# one and the ones it tells were held back; a line of its own counts those.
-# Any other line is kept in `others`.
-proc refusalsTold {} {
-  global others
-  set f [open server.err]
-  set lines [split [string trimright [read $f] \n] \n]
-  close $f
-  set told 0
-  set others {}
-  foreach line $lines {
-    if {$line eq "ZRVP: too many clients"} {
-      incr told
-    } elseif {[regexp {^ZRVP: too many clients \(([0-9]+) more like this suppressed\)$} $line -> n]} {
-      incr told [expr {$n + 1}]
-    } elseif {[regexp {^\(([0-9]+) more like "ZRVP: too many clients" suppressed\)$} $line -> n]} {
-      incr told $n
-    } elseif {$line ne ""} {
-      lappend others $line
-    }
-  }
-  return $told
-}
 
 # Waits until the lines tell `want` refusals, 30 s at most (scaled); the refusals told.
 proc waitTold {want} {
