@@ -4,6 +4,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <Xm/ArrowB.h>
+#include <Xm/BulletinBP.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
@@ -27,6 +28,19 @@ namespace {
 void doNothing(Widget, XEvent*, String*, Cardinal*) {}
 bool gFirstPopup = true;
 XtTranslations gNoMiddleButton = nullptr;
+
+// The box's form names its hidden button as its default, and while the focus
+// is in the box every form above takes that button as its dynamic default.
+// Xt frees the button before the forms that name it, and when the focus was
+// in the dying box Motif moves it out in between and would still use the
+// button: as its destroy begins, no form names it any more.
+void defaultButtonDestroyed(Widget button, XtPointer, XtPointer) {
+  for (Widget w = XtParent(button); w && !XtIsShell(w); w = XtParent(w)) {
+    if (!XmIsBulletinBoard(w)) continue;
+    if (BB_DefaultButton(w) == button) BB_DefaultButton(w) = nullptr;
+    if (BB_DynamicDefaultButton(w) == button) BB_DynamicDefaultButton(w) = nullptr;
+  }
+}
 
 const EventMask kShellEvents = ButtonPressMask | ButtonReleaseMask | EnterWindowMask;
 
@@ -94,6 +108,7 @@ void KwComboBox2::create(Widget parent, const KtStr& name, const KwArgList& args
                                          False, XmNheight, 1, XmNshadowThickness, KwShadowThickness(),
                                          static_cast<void*>(nullptr));
   XtVaSetValues(topForm_, XmNdefaultButton, dummy, static_cast<void*>(nullptr));
+  XtAddCallback(dummy, XmNdestroyCallback, defaultButtonDestroyed, nullptr);
 
   if (!labelText_.isNull()) {
     KwXmStr text(labelText_);

@@ -229,3 +229,22 @@ TEST(KwComboBox2, TclOptionsReachTheTextField) {
   // Destroyed with the tree, the box forgets its widgets; the wrappers delete it at the end.
   shell.eval(".widget.f.destroy");
 }
+
+// While the focus is in a box, the forms above it name its hidden default
+// button. Destroyed then, the box leaves the focus to the field beside it, and
+// Motif writes into no freed button on the way (AddressSanitizer sees Xt's
+// copies into it).
+TEST(KwComboBox2, DestroyedWhileHoldingTheFocus) {
+  ZTCL_WIDGET_SHELL(shell);
+  Widget area = container(shell, 0, 0);
+  Widget keep = XtVaCreateManagedWidget("keep", xmTextFieldWidgetClass, area, XmNrightAttachment, XmATTACH_FORM,
+                                        XmNtopAttachment, XmATTACH_FORM, XmNcolumns, 5,
+                                        static_cast<void*>(nullptr));
+  KwComboBox2 box;
+  makeBox(box, area, "combo", 0);
+  XmProcessTraversal(box.textField(), XmTRAVERSE_CURRENT);
+  ASSERT_EQ(XmGetFocusWidget(area), box.textField());
+  XtDestroyWidget(box.topForm());
+  EXPECT_EQ(box.topForm(), nullptr);
+  EXPECT_EQ(XmGetFocusWidget(area), keep);
+}
