@@ -9,19 +9,13 @@
 # server runs no more passes, so that only the end can tell them. Arguments:
 # the peer's interpreter and script, and the ztcl to serve with.
 source [file join [file dirname [info script]] zrvp_peer.tcl]
-source [file join [file dirname [info script]] time_scale.tcl]
+source [file join [file dirname [info script]] signal_run.tcl]
 source [file join [file dirname [info script]] zrvp_refusals.tcl]
 lassign $argv python - ztcl
 
 set dir [file join [pwd] signals]
 file delete -force $dir
-file mkdir $dir/bin
-# A compressor that never finishes: it notes its process id and sleeps.
-set f [open $dir/bin/gzip w]
-puts $f "#!/bin/sh\necho \$\$ > '$dir/gzip.pid'\nexec sleep 60"
-close $f
-file attributes $dir/bin/gzip -permissions 0755
-set env(PATH) $dir/bin:$env(PATH)
+useHangingCompressor $dir
 
 # The server runs passes until a line comes on its standard input: "save"
 # starts a save that waits for the compressor, "exit" exits, anything else
@@ -51,19 +45,6 @@ puts $f {
   }
 }
 close $f
-set launcher {import os, signal, sys
-for s in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM): signal.signal(s, signal.SIG_DFL)
-os.execv(sys.argv[1], sys.argv[1:])}
-
-# Waits up to 30 s (scaled) for the expression to be true.
-proc waitFor {condition} {
-  set deadline [expr {[clock milliseconds] + [scaled 30000]}]
-  while {[clock milliseconds] < $deadline} {
-    if {[uplevel 1 [list expr $condition]]} { return 1 }
-    after 50
-  }
-  return [uplevel 1 [list expr $condition]]
-}
 
 set connections 0
 foreach {signal during} {TERM input HUP input INT input TERM save - exit} {
@@ -73,7 +54,7 @@ foreach {signal during} {TERM input HUP input INT input TERM save - exit} {
     exit {puts "-- exit"}
   }
   file delete -force $dir/gzip.pid {*}[glob -nocomplain -directory $dir -types {f hidden} .old*]
-  set server [open |[list $python -c $launcher $ztcl server.tcl $dir/old.pd.gz 2> server.err] r+]
+  set server [open |[list $python -c $defaultSignalsLauncher $ztcl server.tcl $dir/old.pd.gz 2> server.err] r+]
   fconfigure $server -buffering line
   puts [gets $server]
   # The peer keeps the connections of earlier rows, closed by their servers.
