@@ -1,14 +1,28 @@
 #pragma once
 // What the benches that time each size in a fresh process share: their own
 // path (to start themselves again in child mode), the process's CPU time and
-// memory, and one child run read back as its "seconds cpu" line.
+// memory, one child run read back as its "seconds cpu" line, and a median
+// over runs.
 
 #include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+// The median of one figure over the runs that `kept` accepts; 0 when none.
+template <class Run, class Kept>
+double benchMedian(const std::vector<Run>& runs, double Run::*field, Kept kept) {
+  std::vector<double> values;
+  for (const Run& run : runs)
+    if (kept(run)) values.push_back(run.*field);
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // The running executable; "" when /proc cannot tell.
 inline std::string benchSelfPath() {

@@ -149,12 +149,7 @@ double best(const std::vector<Run>& runs, double Run::*field) {
 }
 
 double median(const std::vector<Run>& runs, double Run::*field) {
-  std::vector<double> values;
-  for (const Run& run : runs)
-    if (run.seconds > 0) values.push_back(run.*field);
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return benchMedian(runs, field, [](const Run& run) { return run.seconds > 0; });
 }
 
 }  // namespace

@@ -132,12 +132,7 @@ Run runChild(const std::string& self, const Kind& kind, const std::string& dir) 
 }
 
 double median(const std::vector<Run>& runs, double Run::*field) {
-  std::vector<double> values;
-  for (const Run& run : runs)
-    if (run.ok) values.push_back(run.*field);
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return benchMedian(runs, field, [](const Run& run) { return run.ok; });
 }
 
 }  // namespace
