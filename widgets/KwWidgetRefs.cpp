@@ -5,9 +5,11 @@
 #include <Xm/Form.h>
 #include <Xm/RowColumnP.h>
 
+#include <unordered_set>
 #include <vector>
 
 #include "widgets/KwArgList.h"
+#include "widgets/KwUtil.h"
 
 namespace {
 
@@ -17,7 +19,14 @@ bool namesWidget(unsigned char attachment) {
   return attachment == XmATTACH_WIDGET || attachment == XmATTACH_OPPOSITE_WIDGET;
 }
 
-bool dying(Widget widget) { return widget->core.being_destroyed; }
+// Being destroyed, or marked to be (KwWidgetLives).
+bool dying(Widget widget) { return !KwWidgetLives(widget); }
+
+// The form children that a sibling's attachment names, each until it goes.
+std::unordered_set<Widget>& attached() {
+  static std::unordered_set<Widget>* widgets = new std::unordered_set<Widget>;
+  return *widgets;
+}
 
 // Where the side of the gone child was attached, for the sibling to take
 // over: past children that go too, and never the sibling itself.
@@ -44,7 +53,7 @@ void inheritedSide(const KwAttachmentResources& r, Widget gone, Widget sibling, 
   *attachment = XmATTACH_FORM;  // a loop of attachments, or one back to the sibling
 }
 
-void attachedDestroyed(Widget gone, XtPointer, XtPointer) {
+void detachSiblings(Widget gone) {
   Widget form = XtParent(gone);
   if (!form || dying(form) || !XmIsForm(form)) return;
   CompositeWidget composite = reinterpret_cast<CompositeWidget>(form);
@@ -77,6 +86,14 @@ void attachedDestroyed(Widget gone, XtPointer, XtPointer) {
   }
 }
 
+// Motif itself leaves the siblings of a child of a realized form floating
+// (XmATTACH_NONE) once Xt has begun the destroy: KwDestroyWidget re-attaches
+// them before, and this is for destroys that come any other way.
+void attachedDestroyed(Widget gone, XtPointer, XtPointer) {
+  detachSiblings(gone);
+  attached().erase(gone);
+}
+
 // An option menu posting the pane is in the pane's list of the widgets that
 // post it, or its option button is.
 void paneDestroyed(Widget pane, XtPointer, XtPointer) {
@@ -92,13 +109,17 @@ void paneDestroyed(Widget pane, XtPointer, XtPointer) {
   }
 }
 
-void watch(Widget widget, XtCallbackProc proc) {
-  XtRemoveCallback(widget, XmNdestroyCallback, proc, nullptr);
-  XtAddCallback(widget, XmNdestroyCallback, proc, nullptr);
-}
-
 }  // namespace
 
-void KwWatchAttachedWidget(Widget widget) { watch(widget, attachedDestroyed); }
+void KwWatchAttachedWidget(Widget widget) {
+  if (attached().insert(widget).second) XtAddCallback(widget, XmNdestroyCallback, attachedDestroyed, nullptr);
+}
 
-void KwWatchMenuPane(Widget pane) { watch(pane, paneDestroyed); }
+void KwDetachSiblings(Widget widget) {
+  if (attached().count(widget)) detachSiblings(widget);
+}
+
+void KwWatchMenuPane(Widget pane) {
+  XtRemoveCallback(pane, XmNdestroyCallback, paneDestroyed, nullptr);
+  XtAddCallback(pane, XmNdestroyCallback, paneDestroyed, nullptr);
+}

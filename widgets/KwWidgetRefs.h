@@ -3,8 +3,9 @@
 // destroyed: a form child attached to a sibling, and an option menu whose
 // menu history is an item of a pane destroyed whole. Watching the named
 // widget mends them as its destroy begins, however the destroy comes (by
-// itself, from a callback, put off by KwDestroyWidget); when the form or the
-// option menu goes too, there is nothing to mend.
+// itself, from a callback, put off by KwDestroyWidget, or with the toolkit
+// object that owns it); when the form or the option menu goes too, there is
+// nothing to mend.
 
 #include <X11/Intrinsic.h>
 
@@ -16,6 +17,10 @@
 // becomes attached to the form. Each side keeps its own offset. Calling it
 // again for the same widget adds nothing.
 void KwWatchAttachedWidget(Widget widget);
+// Re-attaches the siblings that name a watched widget, as its destroy would;
+// KwDestroyWidget calls it before the destroy begins, while Motif still
+// shows the siblings attached to it.
+void KwDetachSiblings(Widget widget);
 
 // Once a menu pane goes, no option menu that posts it keeps one of its items
 // as the menu history. Calling it again for the same pane adds nothing.
