@@ -1,8 +1,9 @@
 # Widgets that others name destroyed, run under valgrind: a form child that
-# siblings are attached to, an option menu's current item and its pane, and
-# a cascade button's pane. Nothing reads or writes freed memory afterwards,
-# when the window first shows, is resized, or the menus are clicked
-# (xdotool). Motif is not built with AddressSanitizer, so only valgrind sees
+# siblings are attached to (before its dialog first shows, or from a timer or
+# its own callback once shown), an option menu's current item and its pane,
+# and a cascade button's pane. Nothing reads or writes freed memory
+# afterwards, when the window first shows, is resized, or the menus are
+# clicked (xdotool). Motif is not built with AddressSanitizer, so only valgrind sees
 # what it touches.
 #
 # Usage: destroy_named.tcl <valgrind> <ztcl> <suppressions>: runs each row in
@@ -11,16 +12,19 @@
 # working directory as <row>.log). A row alone runs with the arguments
 # "row <name>". The ztcl must be built without sanitizers.
 
-# The form .widget.top.f: a column a, b, c on the left; d right of b, and e
-# right of d below c, stretched to the right edge. Clicking b runs its script.
-proc column {{script {}}} {
-  set f .widget.top.f
-  .widget.top.createform f -managed -left {} -top {} -right {} -bottom {}
+# A column a, b, c on the left of the form f; d right of b, and e right of d
+# below c, stretched to the right edge. Clicking b runs its script.
+proc column {f {script {}}} {
   $f.createpushbutton a -managed -labelString A -left {} -top {}
   $f.createpushbutton b -managed -labelString B -left {} -top $f.a -activate $script
   $f.createpushbutton c -managed -labelString C -left {} -top $f.b
   $f.createpushbutton d -managed -labelString D -left $f.b -top {}
   $f.createlabel e -managed -labelString E -left $f.d -right {} -top $f.c
+}
+# The column in the form .widget.top.f.
+proc mainColumn {{script {}}} {
+  .widget.top.createform f -managed -left {} -top {} -right {} -bottom {}
+  column .widget.top.f $script
 }
 # An option menu at the top left showing the item "two" of its pane.
 proc optionMenu {} {
@@ -40,14 +44,17 @@ proc menuBar {} {
 # name, script (in a coroutine: it may wait), run once the main loop runs.
 set rows {
   attach-before-show {
-    column
-    .widget.top.f.b.destroy
-    .widget.top.f.a.destroy
-    show
-    resize
+    .widget.createdialog d -dialogTitle Column -width 300 -height 200
+    column .widget.d
+    .widget.d.b.destroy
+    .widget.d.a.destroy
+    .widget.d.manage
+    waitUntil {[shown ^Column$] && [settled ^Column$]}
+    .widget.d.set -width 360 -height 220
+    waitUntil {[settled .]}
   }
   attach-timer {
-    column
+    mainColumn
     show
     after 0 {.widget.top.f.b.destroy}
     waitUntil {![.widget.top.f.haschild b]}
@@ -57,7 +64,7 @@ set rows {
     resize
   }
   attach-callback {
-    column {incr ::hits; .widget.top.f.b.destroy}
+    mainColumn {incr ::hits; .widget.top.f.b.destroy}
     show
     click 10 35
     waitUntil {$::hits > 0}
@@ -86,6 +93,10 @@ set rows {
   cascade-pane {
     menuBar
     show
+    click 15 12
+    waitUntil {[postedMenus] == 1}
+    exec xdotool key Escape
+    waitUntil {[postedMenus] == 0}
     .widget.top.bar.p.destroy
     click 15 12
     click 15 12
