@@ -96,6 +96,26 @@ void attachedDestroyed(Widget gone, XtPointer, XtPointer) {
 
 // An option menu posting the pane is in the pane's list of the widgets that
 // post it, or its option button is.
+// Clears the menu history of every row column below the widget (popups too)
+// that names gone.
+void forgetHistory(Widget widget, Widget gone) {
+  if (XmIsRowColumn(widget) && RC_MemWidget(widget) == gone) RC_MemWidget(widget) = nullptr;
+  if (!XtIsWidget(widget)) return;
+  for (Cardinal i = 0; i < widget->core.num_popups; ++i) forgetHistory(widget->core.popup_list[i], gone);
+  if (!XtIsComposite(widget)) return;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
+    forgetHistory(composite->composite.children[i], gone);
+}
+
+// A script may name any widget as a menu history, and Motif forgets only an
+// item of the menu's own pane: the whole tree is searched for menus naming it.
+void historyDestroyed(Widget gone, XtPointer, XtPointer) {
+  Widget root = gone;
+  while (XtParent(root)) root = XtParent(root);
+  forgetHistory(root, gone);
+}
+
 void paneDestroyed(Widget pane, XtPointer, XtPointer) {
   if (!XmIsRowColumn(pane)) return;
   XmRowColumnWidget menu = reinterpret_cast<XmRowColumnWidget>(pane);
@@ -117,6 +137,11 @@ void KwWatchAttachedWidget(Widget widget) {
 
 void KwDetachSiblings(Widget widget) {
   if (attached().count(widget)) detachSiblings(widget);
+}
+
+void KwWatchMenuHistory(Widget widget) {
+  XtRemoveCallback(widget, XmNdestroyCallback, historyDestroyed, nullptr);
+  XtAddCallback(widget, XmNdestroyCallback, historyDestroyed, nullptr);
 }
 
 void KwWatchMenuPane(Widget pane) {

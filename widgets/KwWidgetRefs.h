@@ -1,11 +1,11 @@
 #pragma once
 // Widget-valued resources that Motif keeps after the widget they name is
 // destroyed: a form child attached to a sibling, and an option menu whose
-// menu history is an item of a pane destroyed whole. Watching the named
-// widget mends them as its destroy begins, however the destroy comes (by
-// itself, from a callback, put off by KwDestroyWidget, or with the toolkit
-// object that owns it); when the form or the option menu goes too, there is
-// nothing to mend.
+// menu history is an item of a pane destroyed whole, or a widget that is no
+// item of its pane. Watching the named widget mends them as its destroy
+// begins, however the destroy comes (by itself, from a callback, put off by
+// KwDestroyWidget, or with the toolkit object that owns it); when the form or
+// the option menu goes too, there is nothing to mend.
 
 #include <X11/Intrinsic.h>
 
@@ -25,3 +25,6 @@ void KwDetachSiblings(Widget widget);
 // Once a menu pane goes, no option menu that posts it keeps one of its items
 // as the menu history. Calling it again for the same pane adds nothing.
 void KwWatchMenuPane(Widget pane);
+// Once a widget named as a menu history goes, no menu keeps it as its
+// history. Calling it again for the same widget adds nothing.
+void KwWatchMenuHistory(Widget widget);

@@ -551,7 +551,9 @@ int TclwWidgetObject::applyOptions(TclwWidgetObject* parent, TclHandler* handler
     // Motif keeps these: the widget's destroy mends what would name it.
     if (widget && strcmp(resource, XmNsubMenuId) == 0)
       KwWatchMenuPane(widget);
-    else if (widget && strcmp(resource, XmNmenuHistory) != 0)
+    else if (widget && strcmp(resource, XmNmenuHistory) == 0)
+      KwWatchMenuHistory(widget);
+    else if (widget)
       KwWatchAttachedWidget(widget);
   } else if (const char* resource = findName(kStringOptions, option)) {
     args.add(resource, args.addString(value));

@@ -1,7 +1,7 @@
 # Widgets that others name destroyed, run under valgrind: a form child that
 # siblings are attached to (before its dialog first shows, or from a timer or
-# its own callback once shown), an option menu's current item and its pane,
-# and a cascade button's pane. Nothing reads or writes freed memory
+# its own callback once shown), an option menu's current item, its pane, or a
+# widget outside the pane named as its history, and a cascade button's pane. Nothing reads or writes freed memory
 # afterwards, when the window first shows, is resized, or the menus are
 # clicked (xdotool). Motif is not built with AddressSanitizer, so only valgrind sees
 # what it touches.
@@ -88,6 +88,19 @@ set rows {
     puts "history \"[.widget.top.o.menuHistory]\""
     click 20 15
     puts "posted [postedMenus]"
+    resize
+  }
+  option-other {
+    optionMenu
+    .widget.top.createpushbutton x -managed -labelString X -top {} -right {}
+    .widget.top.o.set -menuHistory .widget.top.x
+    show
+    .widget.top.x.destroy
+    puts "history \"[.widget.top.o.menuHistory]\""
+    click 20 15
+    waitUntil {[postedMenus] == 1}
+    exec xdotool key Escape
+    waitUntil {[postedMenus] == 0}
     resize
   }
   cascade-pane {

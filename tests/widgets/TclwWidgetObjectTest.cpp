@@ -421,8 +421,9 @@ TEST(TclwWidgetObject, DestroyedChildLeavesNoSiblingAttachedToIt) {
   KwProcessPendingEvents(shell.shell());
 }
 
-// An option menu whose pane goes with the item it shows answers no history.
-TEST(TclwWidgetObject, OptionMenuForgetsTheItemsOfItsDestroyedPane) {
+// An option menu whose pane goes with the item it shows, or whose history
+// names a widget outside its pane that goes, answers no history.
+TEST(TclwWidgetObject, OptionMenuForgetsItsDestroyedHistory) {
   ZTCL_WIDGET_SHELL(shell);
   shell.eval(".widget.createform top -managed");
   shell.eval(".widget.top.createpulldownmenu p; .widget.top.p.createpushbutton one -managed");
@@ -433,6 +434,10 @@ TEST(TclwWidgetObject, OptionMenuForgetsTheItemsOfItsDestroyedPane) {
   shell.eval(".widget.top.p.two.destroy");
   EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "one");
   shell.eval(".widget.top.p.destroy");
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "");
+  shell.eval(".widget.top.createpushbutton x -managed; .widget.top.o.set -menuHistory .widget.top.x");
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "x");
+  shell.eval(".widget.top.x.destroy");
   EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "");
   shell.eval(".widget.top.set -width 200");
   KwProcessPendingEvents(shell.shell());
