@@ -418,6 +418,20 @@ TEST(TclwWidgetObject, DestroyedChildLeavesNoSiblingAttachedToIt) {
   KwProcessPendingEvents(shell.shell());
   // A form destroyed with its children attached to each other.
   shell.eval(".widget.top.f1.destroy");
+  // The work areas of a dialog and of a tab page, before they first show.
+  shell.eval(".widget.top.createkwdialog kd -buttonType okCancel; .widget.top.createtabbox tb");
+  shell.eval(".widget.top.tb.addtab p; .widget.top.tb.manage");
+  for (const char* area : {".widget.top.kd", ".widget.top.tb.p"}) {
+    std::string a = area;
+    shell.eval(("set f " + a + "; $f.createpushbutton a -managed -top {}; $f.createpushbutton b -managed -top $f.a")
+                   .c_str());
+    shell.eval((a + ".a.destroy").c_str());
+    Side s = sideOf(shell.widget((a + ".b").c_str()), 't');
+    EXPECT_EQ(s.attachment, XmATTACH_FORM) << area;
+    EXPECT_EQ(s.widget, nullptr) << area;
+  }
+  shell.eval(".widget.top.kd.manage");
+  KwProcessPendingEvents(shell.shell());
   KwProcessPendingEvents(shell.shell());
 }
 
