@@ -2,7 +2,7 @@
 
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
-#include <Xm/Form.h>
+#include <Xm/FormP.h>
 #include <Xm/RowColumnP.h>
 
 #include <unordered_set>
@@ -13,7 +13,16 @@
 
 namespace {
 
-const char kSides[] = "ltrb";
+// The sides of a form child: their resources and their places in its constraint record.
+struct FormSide {
+  char letter;
+  int index;
+};
+const FormSide kSides[] = {{'l', _XmFORM_LEFT}, {'r', _XmFORM_RIGHT}, {'t', _XmFORM_TOP}, {'b', _XmFORM_BOTTOM}};
+
+const XmFormAttachmentRec& attachmentOf(Widget child, int side) {
+  return reinterpret_cast<XmFormConstraintPtr>(child->core.constraints)->form.att[side];
+}
 
 bool namesWidget(unsigned char attachment) {
   return attachment == XmATTACH_WIDGET || attachment == XmATTACH_OPPOSITE_WIDGET;
@@ -22,35 +31,38 @@ bool namesWidget(unsigned char attachment) {
 // Being destroyed, or marked to be (KwWidgetLives).
 bool dying(Widget widget) { return !KwWidgetLives(widget); }
 
-// The form children that a sibling's attachment names, each until it goes.
+// The form children that a sibling's attachment may name, each until it goes
+// or its siblings have been re-attached.
 std::unordered_set<Widget>& attached() {
   static std::unordered_set<Widget>* widgets = new std::unordered_set<Widget>;
   return *widgets;
 }
 
-// Where the side of the gone child was attached, for the sibling to take
-// over: past children that go too, and never the sibling itself.
-void inheritedSide(const KwAttachmentResources& r, Widget gone, Widget sibling, Cardinal children,
-                   unsigned char* attachment, Widget* widget, int* position) {
+// The attachment that the sibling's side takes over from the gone child's
+// same side: past children that go too, and never the sibling itself.
+XmFormAttachmentRec inheritedSide(int side, Widget gone, Widget sibling, size_t children) {
+  XmFormAttachmentRec result = {};
+  result.type = XmATTACH_FORM;
   Widget from = gone;
-  for (Cardinal step = 0; step <= children; ++step) {
-    unsigned char type = XmATTACH_NONE;
-    Widget named = nullptr;
-    XtVaGetValues(from, r.attachment, &type, r.widget, &named, r.position, position, static_cast<void*>(nullptr));
-    if (!namesWidget(type) || !named) {
-      bool floats = type == XmATTACH_NONE || type == XmATTACH_SELF || namesWidget(type);
-      *attachment = floats ? static_cast<unsigned char>(XmATTACH_FORM) : type;
-      return;
+  for (size_t step = 0; step <= children; ++step) {
+    const XmFormAttachmentRec& a = attachmentOf(from, side);
+    if (!namesWidget(a.type) || !a.w) {
+      bool floats = a.type == XmATTACH_NONE || a.type == XmATTACH_SELF || namesWidget(a.type);
+      if (!floats) {
+        result.type = a.type;
+        result.percent = a.percent;
+      }
+      return result;
     }
-    if (named == sibling) break;
-    if (!dying(named)) {
-      *attachment = type;
-      *widget = named;
-      return;
+    if (a.w == sibling) break;
+    if (!dying(a.w)) {
+      result.type = a.type;
+      result.w = a.w;
+      return result;
     }
-    from = named;
+    from = a.w;
   }
-  *attachment = XmATTACH_FORM;  // a loop of attachments, or one back to the sibling
+  return result;  // a loop of attachments, or one back to the sibling: the form
 }
 
 void detachSiblings(Widget gone) {
@@ -61,27 +73,22 @@ void detachSiblings(Widget gone) {
   std::vector<Widget> siblings(composite->composite.children,
                                composite->composite.children + composite->composite.num_children);
   for (Widget sibling : siblings) {
-    if (sibling == gone || dying(sibling)) continue;
-    for (const char* side = kSides; *side; ++side) {
-      const KwAttachmentResources& r = *KwSideResources(*side);
-      unsigned char type = XmATTACH_NONE;
-      Widget named = nullptr;
-      XtVaGetValues(sibling, r.attachment, &type, r.widget, &named, static_cast<void*>(nullptr));
-      if (named != gone) continue;
-      if (!namesWidget(type)) {
+    if (sibling == gone || dying(sibling) || !sibling->core.constraints) continue;
+    for (const FormSide& side : kSides) {
+      const XmFormAttachmentRec& a = attachmentOf(sibling, side.index);
+      if (a.w != gone) continue;
+      const KwAttachmentResources& r = *KwSideResources(side.letter);
+      if (!namesWidget(a.type)) {
         XtVaSetValues(sibling, r.widget, nullptr, static_cast<void*>(nullptr));
         continue;
       }
-      unsigned char attachment = XmATTACH_FORM;
-      Widget widget = nullptr;
-      int position = 0;
-      inheritedSide(r, gone, sibling, Cardinal(siblings.size()), &attachment, &widget, &position);
-      if (widget) KwWatchAttachedWidget(widget);
-      if (attachment == XmATTACH_POSITION)
-        XtVaSetValues(sibling, r.attachment, attachment, r.widget, widget, r.position, position,
+      XmFormAttachmentRec to = inheritedSide(side.index, gone, sibling, siblings.size());
+      if (to.w) KwWatchAttachedWidget(to.w);
+      if (to.type == XmATTACH_POSITION)
+        XtVaSetValues(sibling, r.attachment, to.type, r.widget, nullptr, r.position, to.percent,
                       static_cast<void*>(nullptr));
       else
-        XtVaSetValues(sibling, r.attachment, attachment, r.widget, widget, static_cast<void*>(nullptr));
+        XtVaSetValues(sibling, r.attachment, to.type, r.widget, to.w, static_cast<void*>(nullptr));
     }
   }
 }
@@ -94,8 +101,6 @@ void attachedDestroyed(Widget gone, XtPointer, XtPointer) {
   attached().erase(gone);
 }
 
-// An option menu posting the pane is in the pane's list of the widgets that
-// post it, or its option button is.
 // Clears the menu history of every row column below the widget (popups too)
 // that names gone.
 void forgetHistory(Widget widget, Widget gone) {
@@ -116,6 +121,8 @@ void historyDestroyed(Widget gone, XtPointer, XtPointer) {
   forgetHistory(root, gone);
 }
 
+// An option menu posting the pane is in the pane's list of the widgets that
+// post it, or its option button is.
 void paneDestroyed(Widget pane, XtPointer, XtPointer) {
   if (!XmIsRowColumn(pane)) return;
   XmRowColumnWidget menu = reinterpret_cast<XmRowColumnWidget>(pane);
@@ -129,6 +136,11 @@ void paneDestroyed(Widget pane, XtPointer, XtPointer) {
   }
 }
 
+void watch(Widget widget, XtCallbackProc proc) {
+  XtRemoveCallback(widget, XmNdestroyCallback, proc, nullptr);
+  XtAddCallback(widget, XmNdestroyCallback, proc, nullptr);
+}
+
 }  // namespace
 
 void KwWatchAttachedWidget(Widget widget) {
@@ -136,15 +148,11 @@ void KwWatchAttachedWidget(Widget widget) {
 }
 
 void KwDetachSiblings(Widget widget) {
-  if (attached().count(widget)) detachSiblings(widget);
+  if (!attached().erase(widget)) return;
+  XtRemoveCallback(widget, XmNdestroyCallback, attachedDestroyed, nullptr);
+  detachSiblings(widget);
 }
 
-void KwWatchMenuHistory(Widget widget) {
-  XtRemoveCallback(widget, XmNdestroyCallback, historyDestroyed, nullptr);
-  XtAddCallback(widget, XmNdestroyCallback, historyDestroyed, nullptr);
-}
+void KwWatchMenuPane(Widget pane) { watch(pane, paneDestroyed); }
 
-void KwWatchMenuPane(Widget pane) {
-  XtRemoveCallback(pane, XmNdestroyCallback, paneDestroyed, nullptr);
-  XtAddCallback(pane, XmNdestroyCallback, paneDestroyed, nullptr);
-}
+void KwWatchMenuHistory(Widget widget) { watch(widget, historyDestroyed); }
