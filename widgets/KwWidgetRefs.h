@@ -17,9 +17,10 @@
 // becomes attached to the form. Each side keeps its own offset. Calling it
 // again for the same widget adds nothing.
 void KwWatchAttachedWidget(Widget widget);
-// Re-attaches the siblings that name a watched widget, as its destroy would;
-// KwDestroyWidget calls it before the destroy begins, while Motif still
-// shows the siblings attached to it.
+// Re-attaches the siblings that name a watched widget, as its destroy would,
+// and watches it no more: KwDestroyWidget calls it before the destroy begins,
+// since once Xt has begun the destroy of a child of a realized form, Motif
+// has already left its siblings floating on those sides.
 void KwDetachSiblings(Widget widget);
 
 // Once a menu pane goes, no option menu that posts it keeps one of its items
