@@ -19,6 +19,7 @@
 #include "base/KtStr.h"
 #include "widgets/KwCArgList.h"
 #include "widgets/KwStyle.h"
+#include "widgets/KwWidgetRefs.h"
 #include "widgets/KwXmStr.h"
 
 namespace {
@@ -226,11 +227,13 @@ void hide(Widget widget) {
 void KwDestroyWidget(Widget widget) {
   if (gDeferrals > 0) {
     if (isDoomed(widget)) return;
+    KwDetachSiblings(widget);
     gDoomed.push_back(widget);
     XtAddCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
     hide(widget);
     return;
   }
+  KwDetachSiblings(widget);
   // Inside a dispatch Xt only marks the widget and frees it when the dispatch ends.
   bool destroyed = false;
   XtAddCallback(widget, XmNdestroyCallback, markDestroyed, &destroyed);

@@ -27,6 +27,7 @@
 #include "widgets/KwMessageBox.h"
 #include "widgets/KwResource.h"
 #include "widgets/KwTextField.h"
+#include "widgets/KwWidgetRefs.h"
 #include "widgets/TclwKwComboBoxWidget.h"
 #include "widgets/TclwKwListWidget.h"
 #include "widgets/TclwKwTabBoxWidget.h"
@@ -506,6 +507,7 @@ int TclwWidgetObject::applySide(TclwWidgetObject* parent, TclHandler* handler, c
   if (XtParent(sibling) != parent->widget_) return fail(handler->interp(), "Attached widget is not a sibling");
   args.add(s->attachment, XtArgVal(XmATTACH_WIDGET));
   args.add(s->widget, sibling);
+  KwWatchAttachedWidget(sibling);
   return TclInterp::kOk;
 }
 
@@ -546,6 +548,13 @@ int TclwWidgetObject::applyOptions(TclwWidgetObject* parent, TclHandler* handler
     bool hasWidget = false;
     if (resolveWidgetValue(parent, handler, value, &widget, &hasWidget) != TclInterp::kOk) return TclInterp::kError;
     args.add(resource, widget);
+    // Motif keeps these: the widget's destroy mends what would name it.
+    if (widget && strcmp(resource, XmNsubMenuId) == 0)
+      KwWatchMenuPane(widget);
+    else if (widget && strcmp(resource, XmNmenuHistory) == 0)
+      KwWatchMenuHistory(widget);
+    else if (widget)
+      KwWatchAttachedWidget(widget);
   } else if (const char* resource = findName(kStringOptions, option)) {
     args.add(resource, args.addString(value));
   } else if (const char* resource = findName(kColourOptions, option)) {

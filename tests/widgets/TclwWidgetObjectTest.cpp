@@ -322,3 +322,137 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
   shell.eval(".widget.destroy");
   EXPECT_LE(testsupport::heapInUse() - before, allowed);
 }
+
+namespace {
+
+// One side of a form child: how it is attached, and to which widget.
+struct Side {
+  unsigned char attachment;
+  Widget widget;
+  int position;
+};
+
+Side sideOf(Widget w, char side) {
+  const KwAttachmentResources& r = *KwSideResources(side);
+  Side s = {XmATTACH_NONE, nullptr, 0};
+  XtVaGetValues(w, r.attachment, &s.attachment, r.widget, &s.widget, r.position, &s.position,
+                static_cast<void*>(nullptr));
+  return s;
+}
+
+}  // namespace
+
+// A child destroyed by its path leaves no sibling attached to it: the side
+// that named it takes the child's own attachment on that side, or the form.
+// The form is laid out again after each destroy, shown from the fourth case on.
+TEST(TclwWidgetObject, DestroyedChildLeavesNoSiblingAttachedToIt) {
+  ZTCL_WIDGET_SHELL(shell);
+  shell.eval(".widget.createform top -width 300 -height 200");
+  struct Case {
+    const char* build;    // children of $f
+    const char* destroy;  // a child of $f
+    const char* sibling;  // a child of $f
+    char side;
+    unsigned char attachment;  // the sibling's side after the destroy
+    const char* widget;        // a child of $f, or null
+    int position;              // looked at for XmATTACH_POSITION
+  } cases[] = {
+      // A column closes up; with its first child gone too, the rest goes to the top.
+      {"a -top {} -left {}; b -top $f.a -left {}; c -top $f.b -left {}", "b", "c", 't', XmATTACH_WIDGET, "a", 0},
+      {"a -top {} -left {}; b -top $f.a -left {}", "a", "b", 't', XmATTACH_FORM, nullptr, 0},
+      // Attached to each other (laid out before the form shows): the side would name the sibling itself.
+      {"a -left {}; b -left $f.a; $f.a.set -leftAttachment widget -leftWidget $f.b", "a", "b", 'l', XmATTACH_FORM,
+       nullptr, 0},
+      {"a -left {}; b -left $f.a -right {}; c -right $f.b", "b", "c", 'r', XmATTACH_FORM, nullptr, 0},
+      {"a -leftAttachment position -leftPosition 40; b -left $f.a", "a", "b", 'l', XmATTACH_POSITION, nullptr, 40},
+      // Sides that name the child through the widget options, also the opposite kind.
+      {"a -top {}; b -top $f.a; c -topAttachment opposite_widget -topWidget $f.b", "b", "c", 't', XmATTACH_WIDGET,
+       "a", 0},
+      {"a -right {}; b -leftAttachment opposite_widget -leftWidget $f.a", "a", "b", 'l', XmATTACH_FORM, nullptr, 0},
+      // A widget option that names the child beside another attachment kind.
+      {"a; b -topWidget $f.a -topAttachment form", "a", "b", 't', XmATTACH_FORM, nullptr, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string f = ".widget.top.f" + std::to_string(++n);
+    shell.eval(("set f " + f + "; .widget.top.createform f" + std::to_string(n) +
+                " -managed -left {} -top {} -right {} -bottom {}").c_str());
+    std::string build = c.build;
+    for (size_t at = 0; at < build.size();) {
+      size_t end = build.find(';', at);
+      if (end == std::string::npos) end = build.size();
+      std::string command = build.substr(at, end - at);
+      at = end + 1;
+      while (!command.empty() && command[0] == ' ') command.erase(0, 1);
+      if (command[0] == '$')
+        shell.eval(command.c_str());
+      else
+        shell.eval(("$f.createpushbutton " + command + " -managed").c_str());
+    }
+    if (n == 4) {
+      XtManageChild(shell.widget(".widget.top"));
+      XtRealizeWidget(shell.shell());
+    }
+    Widget gone = shell.widget((f + "." + c.destroy).c_str());
+    shell.eval((f + "." + c.destroy + ".destroy").c_str());
+    KwProcessPendingEvents(shell.shell());
+    Side s = sideOf(shell.widget((f + "." + c.sibling).c_str()), c.side);
+    EXPECT_EQ(s.attachment, c.attachment) << c.build;
+    EXPECT_NE(s.widget, gone) << c.build;
+    EXPECT_EQ(s.widget, c.widget ? shell.widget((f + "." + c.widget).c_str()) : nullptr) << c.build;
+    if (c.attachment == XmATTACH_POSITION) {
+      EXPECT_EQ(s.position, c.position) << c.build;
+    }
+    shell.eval(".widget.top.set -width 320");
+    KwProcessPendingEvents(shell.shell());
+  }
+  // Destroyed from a callback (put off, off the screen at once): the column closes up then.
+  shell.eval("set f .widget.top.f1; $f.createpushbutton x -managed -top $f.a; $f.createpushbutton y -managed -top $f.x");
+  {
+    KwDestroyDeferral deferral;
+    shell.eval(".widget.top.f1.x.destroy");
+    Side s = sideOf(shell.widget(".widget.top.f1.y"), 't');
+    EXPECT_EQ(s.attachment, XmATTACH_WIDGET);
+    EXPECT_EQ(s.widget, shell.widget(".widget.top.f1.a"));
+  }
+  KwProcessPendingEvents(shell.shell());
+  // A form destroyed with its children attached to each other.
+  shell.eval(".widget.top.f1.destroy");
+  // The work areas of a dialog and of a tab page, before they first show.
+  shell.eval(".widget.top.createkwdialog kd -buttonType okCancel; .widget.top.createtabbox tb");
+  shell.eval(".widget.top.tb.addtab p; .widget.top.tb.manage");
+  for (const char* area : {".widget.top.kd", ".widget.top.tb.p"}) {
+    std::string a = area;
+    shell.eval(("set f " + a + "; $f.createpushbutton a -managed -top {}; $f.createpushbutton b -managed -top $f.a")
+                   .c_str());
+    shell.eval((a + ".a.destroy").c_str());
+    Side s = sideOf(shell.widget((a + ".b").c_str()), 't');
+    EXPECT_EQ(s.attachment, XmATTACH_FORM) << area;
+    EXPECT_EQ(s.widget, nullptr) << area;
+  }
+  shell.eval(".widget.top.kd.manage");
+  KwProcessPendingEvents(shell.shell());
+  KwProcessPendingEvents(shell.shell());
+}
+
+// An option menu whose pane goes with the item it shows, or whose history
+// names a widget outside its pane that goes, answers no history.
+TEST(TclwWidgetObject, OptionMenuForgetsItsDestroyedHistory) {
+  ZTCL_WIDGET_SHELL(shell);
+  shell.eval(".widget.createform top -managed");
+  shell.eval(".widget.top.createpulldownmenu p; .widget.top.p.createpushbutton one -managed");
+  shell.eval(".widget.top.p.createpushbutton two -managed");
+  shell.eval(".widget.top.createoptionmenu o -managed -subMenuId .widget.top.p -menuHistory .widget.top.p.two");
+  XtRealizeWidget(shell.shell());
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "two");
+  shell.eval(".widget.top.p.two.destroy");
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "one");
+  shell.eval(".widget.top.p.destroy");
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "");
+  shell.eval(".widget.top.createpushbutton x -managed; .widget.top.o.set -menuHistory .widget.top.x");
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "x");
+  shell.eval(".widget.top.x.destroy");
+  EXPECT_EQ(shell.eval(".widget.top.o.menuHistory"), "");
+  shell.eval(".widget.top.set -width 200");
+  KwProcessPendingEvents(shell.shell());
+}
