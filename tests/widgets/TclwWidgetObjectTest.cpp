@@ -292,13 +292,17 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
         scripted();
         direct();
       }
-      // Medians: a table of Xt's or Motif's that grows now and then lands in one round.
+      // The least round of each: a table of Xt's or Motif's that grows now and
+      // then lands in one round, and on a busy machine a block of about 1 KB
+      // is often still held when a round ends; what a round keeps for good is
+      // in every round.
       std::vector<long long> byScript, byCode;
       for (int i = 0; i < kRounds; ++i) {
         byScript.push_back(kept(shell.shell(), scripted));
         byCode.push_back(kept(shell.shell(), direct));
       }
-      long long more = median(byScript) - median(byCode);
+      long long more = *std::min_element(byScript.begin(), byScript.end()) -
+                       *std::min_element(byCode.begin(), byCode.end());
       int wrappers = kind.wrappers + (way.inForm ? 1 : 0);
       if (record < 0) {
         record = more;
