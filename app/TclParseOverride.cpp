@@ -32,6 +32,10 @@ F* own(const char* name) {
 
 // Fails a parse as Tcl's own parse errors do: the parse holds no tokens and
 // tells where it stopped, and the interpreter result the reason.
+// Empty text takes no level: Tcl parses it again after an error, up to where
+// the error was, and that must end.
+bool mayParse(int numBytes) { return numBytes == 0 || TclDepthGuard::roomToParse(); }
+
 int refuseParse(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
   gRefusals.fetch_add(1, std::memory_order_relaxed);
   if (!append) {
@@ -67,14 +71,14 @@ unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_ord
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
   using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
   static Fn* const tcl = own<Fn>("Tcl_ParseCommand");
-  if (!TclDepthGuard::roomToParse()) return refuseParse(interp, start, numBytes, parsePtr, 0);
+  if (!mayParse(numBytes)) return refuseParse(interp, start, numBytes, parsePtr, 0);
   return tcl(interp, start, numBytes, nested, parsePtr);
 }
 
 int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
   using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int);
   static Fn* const tcl = own<Fn>("Tcl_ParseVarName");
-  if (!TclDepthGuard::roomToParse()) return refuseParse(interp, start, numBytes, parsePtr, append);
+  if (!mayParse(numBytes)) return refuseParse(interp, start, numBytes, parsePtr, append);
   return tcl(interp, start, numBytes, parsePtr, append);
 }
 
@@ -82,7 +86,7 @@ int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, T
                           const char** termPtr) {
   using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**);
   static Fn* const tcl = own<Fn>("Tcl_ParseQuotedString");
-  if (!TclDepthGuard::roomToParse()) return refuseParse(interp, start, numBytes, parsePtr, append);
+  if (!mayParse(numBytes)) return refuseParse(interp, start, numBytes, parsePtr, append);
   return tcl(interp, start, numBytes, parsePtr, append, termPtr);
 }
 
