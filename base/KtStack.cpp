@@ -3,11 +3,17 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 
-size_t KtStackRoom() {
-  // The frame address is on the real stack, also where a sanitizer keeps locals elsewhere.
-  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+namespace {
+
+// Bumped when the stack limit changes, which moves the main thread's bound.
+std::atomic<unsigned> gLimitGeneration{1};
+
+// The lowest address of the calling thread's stack that may be used, guard
+// area excluded; 0 when it cannot be told.
+uintptr_t stackFloor() {
   uintptr_t low = 0;
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -20,12 +26,34 @@ size_t KtStackRoom() {
     }
     pthread_attr_destroy(&attr);
   }
+  return low;
+}
+
+size_t roomAbove(uintptr_t low, uintptr_t here) {
   if (low == 0) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_STACK, &limit) != 0) return 0;
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > SIZE_MAX ? SIZE_MAX : size_t(limit.rlim_cur);
   }
   return here > low ? size_t(here - low) : 0;
+}
+
+}  // namespace
+
+size_t KtStackRoom() {
+  // The frame address is on the real stack, also where a sanitizer keeps locals elsewhere.
+  return roomAbove(stackFloor(), reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+}
+
+size_t KtStackRoomQuick() {
+  thread_local uintptr_t low = 0;
+  thread_local unsigned generation = 0;
+  unsigned now = gLimitGeneration.load(std::memory_order_relaxed);
+  if (generation != now) {
+    low = stackFloor();
+    generation = now;
+  }
+  return roomAbove(low, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
 }
 
 void KtRaiseStackLimit(size_t bytes) {
@@ -35,6 +63,6 @@ void KtRaiseStackLimit(size_t bytes) {
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) wanted = limit.rlim_max;
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
     limit.rlim_cur = wanted;
-    setrlimit(RLIMIT_STACK, &limit);
+    if (setrlimit(RLIMIT_STACK, &limit) == 0) gLimitGeneration.fetch_add(1, std::memory_order_relaxed);
   }
 }

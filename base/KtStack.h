@@ -11,6 +11,11 @@
 // limit stands for the whole stack.
 size_t KtStackRoom();
 
+// As KtStackRoom, with the calling thread's stack bounds looked up once and
+// again only after KtRaiseStackLimit: cheap enough for a function called for
+// every command a script parses.
+size_t KtStackRoomQuick();
+
 // Raises the soft limit of the main thread's stack to `bytes`, or to the hard
 // limit when that is lower; a higher soft limit is left alone. Linux leaves
 // at least 128 MB below the main stack at start, so the stack can grow into

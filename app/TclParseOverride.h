@@ -1,0 +1,19 @@
+#pragma once
+// The program's own Tcl_ParseCommand, Tcl_ParseVarName, Tcl_ParseQuotedString,
+// Tcl_GetRegExpFromObj and Tcl_RegExpCompile (declared by <tcl.h>). Tcl's
+// parser and compiler recurse on nested brackets, quoted words and array
+// indices, and its regular-expression code on nested groups, with no depth
+// check; libtcl calls these entry points through its own symbol table at every
+// level, so the executable defines and exports them and they reach these. Each
+// asks TclDepthGuard whether the stack takes the step and then hands on to
+// Tcl's own function; when it does not, the step fails as a Tcl error in the
+// way Tcl's own ones do (a parse error: the Tcl_Parse records the error and is
+// freed; the interpreter result, when there is an interpreter, holds
+// TclDepthGuard's message), so that no input, however deep, overflows the stack.
+// This file must be linked into the executable itself as an object file, with
+// the five names exported (see app/CMakeLists.txt), or libtcl keeps its own.
+
+// How often a parse or a pattern has been refused for the stack in this
+// process; tests and callers that must tell a refusal from a complete parse
+// compare it before and after.
+unsigned long TclParseOverrideRefusals();
