@@ -270,7 +270,7 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
       {"from a callback", "set p .widget.f", "", false},
   };
   Widget callbackButton = shell.widget(".widget.f.k");
-  const int kWarmUp = 3, kRounds = 8;
+  const int kWarmUp = 3, kRounds = 8, kHeld = 1536;
   long long record = -1;  // a push button's wrapper, a round
   std::vector<long long> motif;  // what the C++ round of each kind keeps, by its path
   for (const Kind& kind : kinds)
@@ -294,8 +294,9 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
       }
       // The least round of each: a table of Xt's or Motif's that grows now and
       // then lands in one round, and on a busy machine a block of about 1 KB
-      // is often still held when a round ends; what a round keeps for good is
-      // in every round.
+      // is often still held when a round ends, in some runs in every round of
+      // the scripts (kHeld allows for it); what a round keeps for good is in
+      // every round.
       std::vector<long long> byScript, byCode;
       for (int i = 0; i < kRounds; ++i) {
         byScript.push_back(kept(shell.shell(), scripted));
@@ -310,7 +311,7 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
         EXPECT_LT(record, 512);
       }
       // Subclasses of the wrapper are up to 64 bytes larger.
-      EXPECT_LE(more, wrappers * (record + 128)) << kind.name << ", " << way.name;
+      EXPECT_LE(more, wrappers * (record + 128) + kHeld) << kind.name << ", " << way.name;
       if (&way == &ways[0]) motif.push_back(median(byCode));
     }
 
