@@ -158,32 +158,15 @@ set alone {root-fsdialog root-combo-down root-combo-other}
 
 if {[lindex $argv 0] ne "group"} {
   lassign $argv valgrind ztcl suppressions
-  source [file join [file dirname [info script]] side_by_side.tcl]
+  source [file join [file dirname [info script]] valgrind_runs.tcl]
   file mkdir data
   foreach name {a.txt b.txt} { close [open data/$name w] }
-  # Valgrind reports on the group's standard error, beside its output: the
-  # whole stays in <group>.log. Valgrind shows each fault once, where a row
-  # first sets it off, and counts it every time.
+  set names [concat [dict keys $groups] $alone]
   set commands {}
-  foreach group [concat [dict keys $groups] $alone] {
-    lappend commands [list $valgrind --suppressions=$suppressions --leak-check=no --num-callers=30 \
-                          $ztcl [info script] group $group 2>@1]
+  foreach group $names {
+    lappend commands [underValgrind $valgrind $suppressions $ztcl [info script] group $group]
   }
-  foreach group [concat [dict keys $groups] $alone] result [sideBySide $commands] {
-    lassign $result code output errorcode
-    set fd [open $group.log w]
-    puts $fd $output
-    close $fd
-    foreach line [split $output \n] {
-      if {![regexp {^==\d+==} $line]} { puts $line }
-    }
-    set reads [regexp -all -line {^==\d+== Invalid read } $output]
-    set writes [regexp -all -line {^==\d+== Invalid write } $output]
-    set errors ?
-    regexp -line {^==\d+== ERROR SUMMARY: (\d+) errors} $output -> errors
-    puts "$group: invalid reads $reads, invalid writes $writes, errors in all $errors"
-    if {$code} { puts "$group: $errorcode" }
-  }
+  reportValgrindRuns $names $commands 0
   exit 0
 }
 

@@ -120,27 +120,14 @@ set rows {
 
 if {[lindex $argv 0] ne "row"} {
   lassign $argv valgrind ztcl suppressions
-  source [file join [file dirname [info script]] side_by_side.tcl]
+  source [file join [file dirname [info script]] valgrind_runs.tcl]
+  set names {}
   set commands {}
   foreach {name script} $rows {
-    lappend commands [list $valgrind --suppressions=$suppressions --leak-check=no --num-callers=30 \
-                          $ztcl [info script] row $name 2>@1]
+    lappend names $name
+    lappend commands [underValgrind $valgrind $suppressions $ztcl [info script] row $name]
   }
-  foreach {name script} $rows result [sideBySide $commands] {
-    lassign $result code output errorcode
-    set fd [open $name.log w]
-    puts $fd $output
-    close $fd
-    foreach line [split $output \n] {
-      if {![regexp {^==\d+==} $line]} { puts "$name: $line" }
-    }
-    set reads [regexp -all -line {^==\d+== Invalid read } $output]
-    set writes [regexp -all -line {^==\d+== Invalid write } $output]
-    set errors ?
-    regexp -line {^==\d+== ERROR SUMMARY: (\d+) errors} $output -> errors
-    puts "$name: invalid reads $reads, invalid writes $writes, errors in all $errors"
-    if {$code} { puts "$name: $errorcode" }
-  }
+  reportValgrindRuns $names $commands 1
   exit 0
 }
 

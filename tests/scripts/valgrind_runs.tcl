@@ -1,0 +1,32 @@
+# ztcl processes run under valgrind side by side (side_by_side.tcl), each
+# told by its own output and the invalid accesses valgrind counted in it.
+source [file join [file dirname [info script]] side_by_side.tcl]
+
+# The command that runs ztcl with the arguments under valgrind, valgrind's
+# report beside the output.
+proc underValgrind {valgrind suppressions ztcl args} {
+  return [list $valgrind --suppressions=$suppressions --leak-check=no --num-callers=30 $ztcl {*}$args 2>@1]
+}
+
+# Runs the commands side by side, one for each name. Each one's whole output
+# stays in <name>.log; its lines that are not valgrind's are printed (after
+# "<name>: " when prefixed), then the invalid reads and writes valgrind
+# found and its error count. Valgrind shows each fault once, where it is
+# first set off, and counts it every time.
+proc reportValgrindRuns {names commands prefixed} {
+  foreach name $names result [sideBySide $commands] {
+    lassign $result code output errorcode
+    set fd [open $name.log w]
+    puts $fd $output
+    close $fd
+    foreach line [split $output \n] {
+      if {![regexp {^==\d+==} $line]} { puts [expr {$prefixed ? "$name: $line" : $line}] }
+    }
+    set reads [regexp -all -line {^==\d+== Invalid read } $output]
+    set writes [regexp -all -line {^==\d+== Invalid write } $output]
+    set errors ?
+    regexp -line {^==\d+== ERROR SUMMARY: (\d+) errors} $output -> errors
+    puts "$name: invalid reads $reads, invalid writes $writes, errors in all $errors"
+    if {$code} { puts "$name: $errorcode" }
+  }
+}
