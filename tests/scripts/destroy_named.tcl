@@ -75,10 +75,7 @@ set rows {
     .widget.top.p.two.destroy
     puts "history [.widget.top.o.menuHistory]"
     show
-    click 20 15
-    waitUntil {[postedMenus] == 1}
-    exec xdotool key Escape
-    waitUntil {[postedMenus] == 0}
+    postAndDismiss 20 15
     resize
   }
   option-pane {
@@ -97,19 +94,13 @@ set rows {
     show
     .widget.top.x.destroy
     puts "history \"[.widget.top.o.menuHistory]\""
-    click 20 15
-    waitUntil {[postedMenus] == 1}
-    exec xdotool key Escape
-    waitUntil {[postedMenus] == 0}
+    postAndDismiss 20 15
     resize
   }
   cascade-pane {
     menuBar
     show
-    click 15 12
-    waitUntil {[postedMenus] == 1}
-    exec xdotool key Escape
-    waitUntil {[postedMenus] == 0}
+    postAndDismiss 15 12
     .widget.top.bar.p.destroy
     click 15 12
     click 15 12
@@ -145,6 +136,13 @@ proc show {} {
 proc resize {} {
   .widget.top.set -width 360 -height 220
   waitUntil {[settled .]}
+}
+# A click that posts a menu, then Escape that takes it down.
+proc postAndDismiss {x y} {
+  click $x $y
+  waitUntil {[postedMenus] == 1}
+  exec xdotool key Escape
+  waitUntil {[postedMenus] == 0}
 }
 # A click into the window; returns once what it set off has settled.
 proc click {x y} {
