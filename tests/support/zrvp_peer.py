@@ -49,7 +49,8 @@ standard output, so that a test script can drive it step by step:
   quit                     end
 
 WAIT is 5 s times the time scale of the tests, ZTCL_TEST_TIME_SCALE (1 when
-unset or not a positive number).
+unset; read as tests/support/TimeScale.h reads it, and any value that rule
+refuses ends the peer with its message).
 
 Connections, made or accepted, are numbered from 0 in the order made. Bytes are written as
 two-digit lower-case hex numbers separated by spaces. Only the standard
@@ -57,6 +58,7 @@ library is used, and only the loopback address is ever contacted.
 """
 
 import os
+import re
 import select
 import socket
 import struct
@@ -68,15 +70,29 @@ conns = []
 listener = None
 
 
-def time_scale():
-    try:
-        scale = float(os.environ.get("ZTCL_TEST_TIME_SCALE", "1"))
-    except ValueError:
-        return 1.0
-    return scale if 0 < scale < 10000 else 1.0
+def time_scale_milli():
+    """The scale in thousandths, by the rule of tests/support/TimeScale.h."""
+    text = os.environ.get("ZTCL_TEST_TIME_SCALE", "")
+    if text == "":
+        return 1000
+    milli = 0
+    match = re.fullmatch(r"0*([0-9]{0,4})(?:\.([0-9]+))?", text)
+    if match and not text.startswith("."):
+        digits = match.group(2) or ""
+        milli = int("0" + match.group(1)) * 1000 + int((digits + "000")[:3])
+        if re.search(r"[1-9]", digits[3:]):
+            milli += 1
+    if milli <= 0:
+        sys.exit('ZTCL_TEST_TIME_SCALE is "%s": it must be a positive decimal number below 10000, '
+                 "such as 3 or 1.5." % text)
+    return milli
 
 
-WAIT = 5.0 * time_scale()
+def scaled_ms(ms):
+    return (ms * time_scale_milli() + 999) // 1000
+
+
+WAIT = scaled_ms(5000) / 1000.0
 
 
 def hexof(data):
