@@ -172,8 +172,13 @@ int utf8SequenceLength(const unsigned char* s, size_t n) {
   return length;
 }
 
-// The bytes of the character at s: a well-formed UTF-8 sequence, else one byte.
+// Whether the bytes at s are C0 80, the form in which Tcl hands over a NUL.
+bool isTclNul(const unsigned char* s, size_t n) { return n >= 2 && s[0] == 0xC0 && s[1] == 0x80; }
+
+// The bytes of the character at s: a well-formed UTF-8 sequence or Tcl's NUL,
+// else one byte.
 int characterLength(const unsigned char* s, size_t n) {
+  if (isTclNul(s, n)) return 2;
   int length = s[0] < 0x80 ? 1 : utf8SequenceLength(s, n);
   return length > 0 ? length : 1;
 }
@@ -210,6 +215,7 @@ KtStr escapeControls(const KtStr& text, bool keepLineBreaks, bool asShown) {
     if (c == '\\') return !asShown;
     if (c == 0x7f) return true;
     if (c < 0x80) return false;
+    if (isTclNul(s + i, n - i)) return true;
     // A C1 control: in UTF-8 (C2 80 to C2 9F), or a byte of 0x80 to 0x9F that
     // belongs to no well-formed sequence.
     if (c == 0xC2 && i + 1 < n && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) return true;
@@ -239,6 +245,11 @@ KtStr escapeControls(const KtStr& text, bool keepLineBreaks, bool asShown) {
       out += "\\t";
     } else if (c == '\\') {
       out += "\\\\";
+    } else if (c == 0xC0) {
+      // Tcl's NUL, shown as the byte it stands for.
+      out += "\\x00";
+      i += 2;
+      continue;
     } else if (c == 0xC2) {
       // The character U+0080 to U+009F.
       out += "\\u00";

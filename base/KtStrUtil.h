@@ -26,14 +26,16 @@ KtStr KtExpandEnvVars(const KtStr& text);
 // The most characters of a file's text that a message quotes.
 const int kKtMessageQuoteLength = 200;
 // The text as a message quotes it: whole up to kKtMessageQuoteLength bytes,
-// else the whole characters that fit in them (a well-formed UTF-8 sequence is
-// one character, any other byte one) followed by "...", and then escaped as
-// KtEscapeForMessage escapes it, so that the cut never splits an escape. With
-// keepLineBreaks a line end stays a line end. The null string stays null.
+// else the whole characters that fit in them (a well-formed UTF-8 sequence or
+// Tcl's NUL, C0 80, is one character, any other byte one) followed by "...",
+// and then escaped as KtEscapeForMessage escapes it, so that the cut never
+// splits an escape. With keepLineBreaks a line end stays a line end. The null
+// string stays null.
 KtStr KtQuoteForMessage(const KtStr& text, bool keepLineBreaks = false);
 // The text written so that a terminal shows it as it stands and every quoted
 // text reads back one way: control characters (bytes 0x00 to 0x1f and 0x7f)
-// as "\r", "\n", "\t" or "\x" and two hex digits ("\x0b", "\x7f"); the C1
+// as "\r", "\n", "\t" or "\x" and two hex digits ("\x0b", "\x7f"), and a NUL
+// as Tcl hands it over (the bytes C0 80) as "\x00" like the byte 0x00; the C1
 // controls U+0080 to U+009F as "\u0080" to "\u009f" when they come as UTF-8
 // and as "\x80" to "\x9f" when they come as a byte of no well-formed UTF-8
 // sequence; a backslash as "\\". Other bytes, UTF-8 above U+009F included,

@@ -1,7 +1,12 @@
 #include "bindings/TclTakeMetaDataObject.h"
 
+#include <cstring>
+#include <string>
+
 #include "base/KtCheckedAllocation.h"
+#include "base/KtMessageStack.h"
 #include "base/KtSStream.h"
+#include "base/KtStrUtil.h"
 #include "defs/KhTakeMetaData.h"
 #include "defs/KtMetaDataTag.h"
 #include "shell/TclHandler.h"
@@ -11,6 +16,17 @@ namespace {
 const char* const kMethods[] = {
     "read/1", "save/1", "set/2", "value/1", "num_tag_instances/1", nullptr,
 };
+
+// The word with each raw NUL byte as Tcl's own NUL, C0 80, which messages show as "\x00".
+KtStr tclWord(const char* word, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i)
+    if (word[i])
+      text += word[i];
+    else
+      text += "\xC0\x80";
+  return KtStr(text.data(), unsigned(text.size()));
+}
 
 }  // namespace
 
@@ -31,8 +47,19 @@ int TclTakeMetaDataObject::runMethod(TclHandler* handler, const KtStr& method, i
     return interp->checkPendingErrors();
   }
   if (method == "set") {
-    // A name the file cannot carry is refused before anything changes.
-    if (KtMetaDataTag::checkPathNames(KtStr(argv[0]))) data_->setValue(KtStr(argv[0]), KtStr(argv[1]));
+    // A name the file cannot carry, and a raw NUL byte, which would cut a
+    // word short, are refused before anything changes.
+    size_t pathLength = TclInterp::wordLength(argv[0]);
+    if (memchr(argv[0], '\0', pathLength)) {
+      KtPushErrorStr(KtStr("Invalid tag path '") + KtQuoteForMessage(tclWord(argv[0], pathLength)) +
+                     "': a name holds a NUL byte.");
+    } else if (KtMetaDataTag::checkPathNames(argv[0])) {
+      if (memchr(argv[1], '\0', TclInterp::wordLength(argv[1])))
+        KtPushErrorStr(KtStr("The value for tag '") + KtQuoteForMessage(argv[0]) +
+                       "' holds a NUL byte, which the file cannot carry.");
+      else
+        data_->setValue(KtStr(argv[0]), KtStr(argv[1]));
+    }
     return interp->checkPendingErrors();
   }
   if (method == "value") {

@@ -25,7 +25,9 @@ public:
   // set path value: empty; the value is kept as given (save refuses one that
   //   would not read back); an empty value removes the tag and the blocks it
   //   leaves empty. A path the tree refuses to create (too deep, or an instance
-  //   number past the limit) fails with that message and changes nothing.
+  //   number past the limit), and a path or value that holds a raw NUL byte
+  //   (a string made through the identity encoding), fail with a message
+  //   naming the tag and change nothing.
   // value path: the tag's value, its children in the text form, or "".
   // num_tag_instances path: the count of the last component's name below the
   //   tag of the leading components, in decimal.

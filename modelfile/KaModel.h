@@ -296,7 +296,10 @@ public:
   // bones) a bone from its origin to the mean of its children's origins and,
   // when it branches, one from that mean to each child not at it. A leaf
   // gets a bone to its own origin (of zero length with pointBones) only with
-  // leafBones; otherwise it keeps its bones. The root gets none.
+  // leafBones; otherwise it keeps its bones. The root gets none. The bodies
+  // are handled in pre-order (a body, then each child's whole subtree, in
+  // table order), without recursion: the bone list keeps the bones of the
+  // other bodies in their order and gets the new bones in that order after them.
   void makeBonesBelow(int parentId, int materialId, bool leafBones, bool pointBones);
 
   // ---- material usage ----

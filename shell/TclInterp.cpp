@@ -3,7 +3,9 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <tcl.h>
 #include <unistd.h>
@@ -21,6 +23,15 @@ struct TclInterp::CommandRecord {
 };
 
 namespace {
+
+// The words of a command that Tcl called, linked to the words of the command
+// that ran it; see TclInterp::wordLength.
+struct WordFrame {
+  int objc;
+  Tcl_Obj* const* objv;
+  const WordFrame* outer;
+};
+thread_local const WordFrame* runningWords = nullptr;
 
 // Tcl sets up its encodings with the executable's name, once per process.
 void prepareTclProcess() {
@@ -87,13 +98,45 @@ int TclInterp::commandProc(void* record, Tcl_Interp*, int argc, const char** arg
   return r->proc(argc, argv, r->data);
 }
 
+int TclInterp::objCommandProc(void* record, Tcl_Interp* interp, int objc, Tcl_Obj* const* objv) {
+  // The words as Tcl's own string commands get them; their Tcl objects stay
+  // known while the command runs.
+  const char* fewWords[8];
+  std::vector<const char*> manyWords;
+  const char** argv = fewWords;
+  if (size_t(objc) + 1 > sizeof fewWords / sizeof *fewWords) {
+    manyWords.resize(size_t(objc) + 1);
+    argv = manyWords.data();
+  }
+  for (int i = 0; i < objc; ++i) argv[i] = Tcl_GetString(objv[i]);
+  argv[objc] = nullptr;
+  WordFrame frame{objc, objv, runningWords};
+  runningWords = &frame;
+  int code = commandProc(record, interp, objc, argv);
+  runningWords = frame.outer;
+  return code;
+}
+
+size_t TclInterp::wordLength(const char* word) {
+  for (const WordFrame* f = runningWords; f; f = f->outer)
+    for (int i = 0; i < f->objc; ++i)
+      if (f->objv[i]->bytes == word) return size_t(f->objv[i]->length);
+  return strlen(word);
+}
+
 void TclInterp::createCommand(const char* name, TclCommandProc* proc, void* data) {
   int isNew = 0;
   Tcl_HashEntry* e = Tcl_CreateHashEntry(commands_, name, &isNew);
   if (!isNew) delete static_cast<CommandRecord*>(Tcl_GetHashValue(e));
   CommandRecord* r = new CommandRecord{proc, data};
   Tcl_SetHashValue(e, r);
-  Tcl_CreateCommand(interp_, name, &TclInterp::commandProc, r, nullptr);
+  // Tcl runs the command through objCommandProc; invoke calls commandProc.
+  Tcl_Command token = Tcl_CreateObjCommand(interp_, name, &TclInterp::objCommandProc, r, nullptr);
+  Tcl_CmdInfo info;
+  Tcl_GetCommandInfoFromToken(token, &info);
+  info.proc = &TclInterp::commandProc;
+  info.clientData = r;
+  Tcl_SetCommandInfoFromToken(token, &info);
 }
 
 bool TclInterp::hasCommand(const char* name) const { return Tcl_FindHashEntry(commands_, name) != nullptr; }

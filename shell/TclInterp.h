@@ -7,7 +7,9 @@
 // Every method that hands back a Tcl code returns 0 ok, 1 error, 2 return,
 // 3 break or 4 continue; any other code from Tcl becomes 1. Code 5 (kNoCommand)
 // means that no command of the name exists and comes only from invoke.
-// The wrapper writes nothing itself and never uses the object API.
+// The wrapper writes nothing itself. Its commands get their words as C
+// strings, as Tcl's string commands do; only wordLength looks at the Tcl
+// objects behind them.
 
 #include <cstddef>
 #include <string>
@@ -18,6 +20,7 @@
 
 struct Tcl_Interp;
 struct Tcl_HashTable;
+struct Tcl_Obj;
 class TclScript;
 
 // A command procedure: argv[0] is the command word; data is the creator's.
@@ -73,6 +76,11 @@ public:
   // Calls the string procedure of command argv[0] directly; kNoCommand when
   // there is none (the result is then untouched).
   int invoke(int argc, const char** argv);
+  // The length of a word that Tcl gave a command created here which is
+  // running now, passed on as it stands (invoke passes words on): a raw NUL
+  // byte, which a string made through the identity encoding may hold, does
+  // not end the word there as it ends the C string. Any other word: strlen.
+  static size_t wordLength(const char* word);
 
   // Evaluation.
   int eval(const char* script);
@@ -140,6 +148,7 @@ public:
 private:
   struct CommandRecord;
   static int commandProc(void* record, Tcl_Interp* interp, int argc, const char** argv);
+  static int objCommandProc(void* record, Tcl_Interp* interp, int objc, Tcl_Obj* const* objv);
   void deleteCommandRecords();
 
   Tcl_Interp* ownedInterp_ = nullptr;

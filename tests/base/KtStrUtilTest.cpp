@@ -400,8 +400,11 @@ TEST(KtStrUtil, QuoteForMessageEscapesControlCharacters) {
       {"a\xc2\x85" "b\xc2\x9b[2J", "a\\u0085b\\u009b[2J", false},
       {"\x9b[2J \x80\x9f", "\\x9b[2J \\x80\\x9f", false},
       // A UTF-8 sequence cut short or overlong leaves its bytes as bytes.
-      {"\xe2\x80x \xc0\x80 \xe0\x80\x9b", "\xe2\\x80x \xc0\\x80 \xe0\\x80\\x9b", false},
+      {"\xe2\x80x \xc1\x80 \xe0\x80\x9b", "\xe2\\x80x \xc1\\x80 \xe0\\x80\\x9b", false},
       {std::string("\xc2", 1), "\xc2", false},
+      {"\xc0\x81 \xc0", "\xc0\\x81 \xc0", false},
+      // C0 80 is a NUL as Tcl hands it over, shown as the byte itself is.
+      {"1\xc0\x80" "2 \xc0\x80\xc0\x80", "1\\x002 \\x00\\x00", false},
       // Left as they stand: printable ASCII, UTF-8 from U+00A0 on, other bytes above 0x7f.
       {"caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xf0\x9f\x98\x80 \xff \xa0",
        "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xf0\x9f\x98\x80 \xff \xa0", false},
@@ -415,6 +418,8 @@ TEST(KtStrUtil, QuoteForMessageEscapesControlCharacters) {
       // The cut keeps whole characters: a C1 control in UTF-8 across it goes whole.
       {a199 + "\xc2\x85" + "tail", a199 + "...", false},
       {std::string(198, 'a') + "\xc2\x85" + "tail", std::string(198, 'a') + "\\u0085...", false},
+      {a199 + "\xc0\x80" + "tail", a199 + "...", false},
+      {std::string(198, 'a') + "\xc0\x80" + "tail", std::string(198, 'a') + "\\x00...", false},
       // Stray bytes count one each, however many follow one another.
       {std::string(300, '\x9b'), [] {
          std::string e;
@@ -450,6 +455,7 @@ TEST(KtStrUtil, EscapeTerminalControlsKeepsLinesTabsAndBackslashes) {
       {"while executing\n\"set a\t\\x1b\\\\\"", "while executing\n\"set a\t\\x1b\\\\\""},
       {"a\x1b" "c\r\x7f\x01", "a\\x1b" "c\\r\\x7f\\x01"},
       {"c1\xc2\x9b \x9b caf\xc3\xa9", "c1\\u009b \\x9b caf\xc3\xa9"},
+      {"set a \"\xc0\x80\"", "set a \"\\x00\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

@@ -88,14 +88,15 @@ TEST(KhTakeMetaData, SaveWritesNothingWhenATagWouldNotReadBack) {
   root.removeChild(other);
 
   // Values the file cannot carry: the message names the tag by its path.
-  const std::pair<const char*, const char*> values[] = {
+  const std::pair<std::string, const char*> values[] = {
       {"late\n", "starts or ends with white space or a line end"},
       {"\tearly", "starts or ends with white space or a line end"},
       {"a\r\nb", "holds a carriage return"},
+      {std::string("a\0", 2), "holds a NUL character"},
   };
   for (const auto& v : values) {
     SCOPED_TRACE(v.first);
-    root.setValue("take2.note", v.first);
+    root.setValue("take2.note", KtStr(v.first.data(), unsigned(v.first.size())));
     KhSaveTakeMetaData(root, file.c_str());
     EXPECT_EQ(takeMessages(), "Unable to save file \"" + file +
                                   "\". | Tag 'take2.note' cannot be saved so that it reads back. | The value " +

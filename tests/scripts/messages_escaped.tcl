@@ -30,3 +30,9 @@ foreach line [list "a\\b" "a\\r\rb" "c1\xc2\x85\x9b\[2J" "caf\xc3\xa9 \xe2\x82\x
   close $f
   try {.tmf_set.t.read bad.tmf}
 }
+
+puts "-- a NUL in a word shows as the byte 0x00 does"
+.3ddata_set.create d
+try [list .3ddata_set.d.add_point 1 [list 0 "1\x00" 0]]
+try [list ".no\x00such"]
+try [list with "no\x00such"]

@@ -62,3 +62,33 @@ foreach path {v t.v cam2.v} {
     .tmf_set.destroy t
   }
 }
+
+# A raw NUL byte, which a string made through the identity encoding holds, is
+# refused whole by set, naming the tag, and the tree stays as it was; Tcl's
+# own NUL character reads back.
+puts "-- NUL bytes"
+proc raw {text} { encoding convertfrom identity $text }
+.tmf_set.create t
+.tmf_set.t.set v old
+.tmf_set.t.save shape.tmf
+set before [readFile shape.tmf]
+foreach {name path value} [list \
+  "NUL inside" v [raw "a\x00b"] \
+  "NUL first" v [raw "\x00b"] \
+  "NUL alone" v [raw "\x00"] \
+  "NUL inside, new tag" n.v [raw "a\x00b"] \
+  "NUL in the path" [raw "v\x00w"] x \
+] {
+  if {[catch {.tmf_set.t.set $path $value} message]} {
+    puts "$name: refused: $message"
+  } else {
+    puts "$name: SET"
+  }
+}
+puts "v: [.tmf_set.t.value v], n: '[.tmf_set.t.value n]', tags: [.tmf_set.t.num_tag_instances v] [.tmf_set.t.num_tag_instances n]"
+.tmf_set.t.save shape.tmf
+puts "file [expr {[readFile shape.tmf] eq $before ? "kept" : "CHANGED"}]"
+.tmf_set.t.set v "a\x00b"
+.tmf_set.t.save shape.tmf
+.tmf_set.back.read shape.tmf
+puts "Tcl's NUL: [expr {[.tmf_set.back.value v] eq "a\x00b" ? "reads back" : "CHANGED"}]"

@@ -140,6 +140,34 @@ TEST(TclInterp, CommandsCreatedThroughTheWrapper) {
   EXPECT_EQ(in.eval("echo"), 1);
 }
 
+TEST(TclInterp, WordLengthsOfRunningCommands) {
+  TclInterp in;
+  // The lengths of its words after the first; "outer" passes its words on to it.
+  auto lengths = [](int argc, const char** argv, void* data) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::to_string(TclInterp::wordLength(argv[i]));
+    static_cast<TclInterp*>(data)->setResult(text.c_str());
+    return 0;
+  };
+  in.createCommand("lengths", lengths, &in);
+  in.createCommand("outer", [](int argc, const char** argv, void* data) {
+    std::vector<const char*> words(argv, argv + argc);
+    words[0] = "lengths";
+    return static_cast<TclInterp*>(data)->invoke(argc, words.data());
+  }, &in);
+  // A raw NUL byte (through the identity encoding) does not end a word;
+  // Tcl's own NUL is two bytes.
+  ASSERT_EQ(in.eval("set raw [encoding convertfrom identity \"a\\x00bc\"]"), 0);
+  EXPECT_EQ(in.eval("lengths $raw xy \"a\\x00b\" {}"), 0);
+  EXPECT_EQ(in.result(), "4 2 4 0");
+  EXPECT_EQ(in.eval("outer $raw [outer $raw]"), 0);
+  EXPECT_EQ(in.result(), "4 1");
+  // Words that no running command got from Tcl.
+  const char* words[] = {"lengths", "abc", ""};
+  EXPECT_EQ(in.invoke(3, words), 0);
+  EXPECT_EQ(in.result(), "3 0");
+}
+
 TEST(TclInterp, BorrowedInterpreterOutlivesItsWrapper) {
   TclInterp owner;
   int calls = 0;
