@@ -135,10 +135,11 @@ void KwPanedForm::placePanes(bool fromDrag, int newLeftWidth) {
     L = std::min(L, std::max(room - rightMinimum, leftMinimum));
     L = std::min(L, room - rightLeast);
     if (L < leftMinimum || L < 0) L = 0;
-    // A drag while the width leaves the pane no room cannot open it: the
-    // width it had stays the one it gets back.
+    // A drag while the width leaves the pane no room cannot open it, and one
+    // that the minimums hold where the sash stands does not move it: the
+    // width the pane had stays the one it gets back.
     bool canOpen = room - rightLeast >= std::max(leftMinimum, 1);
-    if (fromDrag && canOpen) leftWanted = L;
+    if (fromDrag && canOpen && L != XtX(sash)) leftWanted = L;
   } else {
     int minimum = shown ? rightMinimum : 0;
     if (L > W - kSashWidth - minimum) L = std::max(0, W - kSashWidth - minimum);

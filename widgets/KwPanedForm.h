@@ -12,7 +12,8 @@
 // opens it to leftMinimum, whichever is nearer. With keepLeftWidth 1 the left
 // pane's width is the one it was shown with or dragged to (leftWanted): a
 // resize gives it that width again as soon as the minimums allow. A drag
-// made while the minimums leave the left pane no room changes nothing of it.
+// made while the minimums leave the left pane no room, or one that leaves the
+// sash where it stood, changes nothing of it.
 // The owner builds its contents in leftForm and rightForm and sets the flags;
 // after changing a hidden flag it calls layout. laidOutProc, when set, is
 // called with clientData after every layout that placed a pane, so the owner

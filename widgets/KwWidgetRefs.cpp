@@ -5,6 +5,7 @@
 #include <Xm/FormP.h>
 #include <Xm/RowColumnP.h>
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -134,6 +135,57 @@ void paneDestroyed(Widget pane, XtPointer, XtPointer) {
       if (history && dying(history)) RC_MemWidget(w) = nullptr;
     }
   }
+}
+
+// Motif's form, when a child goes, settles its other children's attachments
+// and sorts them for layout, also before it has a window, when their sizes
+// are not known yet (65535). Managed later in a parent on screen, such a form
+// is laid out from that list before it measures its children, which then
+// take that size. A form without a window is left as it was before the child
+// went, but for the sides that named the child: it settles and sorts its
+// children itself when it first lays them out.
+XtWidgetProc motifFormDeleteChild = nullptr;
+
+XmFormConstraint formConstraint(Widget child) {
+  return &reinterpret_cast<XmFormConstraintPtr>(child->core.constraints)->form;
+}
+
+void formDeleteChild(Widget child) {
+  Widget form = XtParent(child);
+  if (XtIsRealized(form) || form->core.being_destroyed || !XtIsRectObj(child)) {
+    motifFormDeleteChild(child);
+    return;
+  }
+  struct Sides {
+    Widget widget;
+    XmFormAttachmentRec att[4];
+  };
+  std::vector<Sides> kept;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(form);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
+    Widget sibling = composite->composite.children[i];
+    if (sibling == child || !XtIsRectObj(sibling) || !sibling->core.constraints) continue;
+    Sides sides = {sibling, {}};
+    std::copy(formConstraint(sibling)->att, formConstraint(sibling)->att + 4, sides.att);
+    kept.push_back(sides);
+  }
+  motifFormDeleteChild(child);
+  for (const Sides& sides : kept) {
+    XmFormConstraint c = formConstraint(sides.widget);
+    for (const FormSide& side : kSides)
+      if (sides.att[side.index].w != child) c->att[side.index] = sides.att[side.index];
+    c->next_sibling = nullptr;
+    c->sorted = False;
+  }
+  reinterpret_cast<XmFormWidget>(form)->form.first_child = nullptr;
+}
+
+// In place before any form exists. Subclasses of the form that take over its
+// delete_child take this one.
+__attribute__((constructor)) void mendFormDeletes() {
+  CompositeClassPart& composite = reinterpret_cast<XmFormWidgetClass>(xmFormWidgetClass)->composite_class;
+  motifFormDeleteChild = composite.delete_child;
+  composite.delete_child = formDeleteChild;
 }
 
 void watch(Widget widget, XtCallbackProc proc) {

@@ -6,6 +6,12 @@
 // begins, however the destroy comes (by itself, from a callback, put off by
 // KwDestroyWidget, or with the toolkit object that owns it); when the form or
 // the option menu goes too, there is nothing to mend.
+//
+// A child that goes from a form without a window (never shown, or in a
+// container not yet shown) leaves the form's other children as they were,
+// but for the sides that named it: the form lays them out, sized and placed
+// as if the child had never been there, when it is first shown. This holds
+// for every form of the program from its start, however the child goes.
 
 #include <X11/Intrinsic.h>
 

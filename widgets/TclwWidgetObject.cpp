@@ -504,7 +504,12 @@ int TclwWidgetObject::applySide(TclwWidgetObject* parent, TclHandler* handler, c
     args.add(s->attachment, XtArgVal(XmATTACH_FORM));
     return TclInterp::kOk;
   }
-  if (XtParent(sibling) != parent->widget_) return fail(handler->interp(), "Attached widget is not a sibling");
+  // A sibling is another child of the widget's Xt parent: on create the
+  // parent's widget, on `set` (where this wrapper is its own parent) its
+  // widget's parent.
+  Widget form = widget_ ? XtParent(widget_) : parent->widget_;
+  if (sibling == widget_ || XtParent(sibling) != form)
+    return fail(handler->interp(), "Attached widget is not a sibling");
   args.add(s->attachment, XtArgVal(XmATTACH_WIDGET));
   args.add(s->widget, sibling);
   KwWatchAttachedWidget(sibling);

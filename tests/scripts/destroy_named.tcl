@@ -1,10 +1,11 @@
 # Widgets that others name destroyed, run under valgrind: a form child that
 # siblings are attached to (before its dialog first shows, or from a timer or
-# its own callback once shown), an option menu's current item, its pane, or a
-# widget outside the pane named as its history, and a cascade button's pane. Nothing reads or writes freed memory
-# afterwards, when the window first shows, is resized, or the menus are
-# clicked (xdotool). Motif is not built with AddressSanitizer, so only valgrind sees
-# what it touches.
+# its own callback once shown), children of a form or a tab page not yet
+# shown while the window is up, an option menu's current item, its pane, or a
+# widget outside the pane named as its history, and a cascade button's pane.
+# Nothing reads or writes freed memory afterwards, when the window first
+# shows, is resized, or the menus are clicked (xdotool). Motif is not built
+# with AddressSanitizer, so only valgrind sees what it touches.
 #
 # Usage: destroy_named.tcl <valgrind> <ztcl> <suppressions>: runs each row in
 # a ztcl of its own under valgrind (side by side, on displays of their own),
@@ -70,6 +71,31 @@ set rows {
     waitUntil {$::hits > 0}
     resize
   }
+  unshown-form {
+    show
+    .widget.top.createform g -left {} -top {} -right {} -bottom {}
+    column .widget.top.g
+    .widget.top.g.createlabel x -managed -labelString X -x 200 -y 150
+    .widget.top.g.b.destroy
+    .widget.top.g.x.destroy
+    .widget.top.g.manage
+    waitUntil {[settled .]}
+    puts "children within the window: [childrenWithin]"
+    click 10 10
+    resize
+  }
+  unshown-tab-page {
+    show
+    .widget.top.createtabbox tb -left {} -top {} -right {} -bottom {}
+    .widget.top.tb.addtab p
+    column .widget.top.tb.p
+    .widget.top.tb.p.b.destroy
+    .widget.top.tb.manage
+    waitUntil {[settled .]}
+    puts "children within the window: [childrenWithin]"
+    click 10 35
+    resize
+  }
   option-item {
     optionMenu
     .widget.top.p.two.destroy
@@ -126,6 +152,7 @@ if {[lindex $argv 0] ne "row"} {
 fconfigure stdout -buffering line
 lassign $argv - name
 source [file join [file dirname [info script]] input_steps.tcl]
+source [file join [file dirname [info script]] window_tree.tcl]
 set ::hits 0
 
 # The window shows for the first time, and has settled.
@@ -149,6 +176,15 @@ proc click {x y} {
   set window [lindex [exec xdotool search --onlyvisible --name ^ztcl\$] 0]
   exec xdotool mousemove --window $window $x $y click --delay 0 1
   waitUntil {[settled .]}
+}
+# Whether every window below the main window fits in it.
+proc childrenWithin {} {
+  set id [windowId ztcl]
+  regexp {Width: (\d+).*Height: (\d+)} [exec xwininfo -id $id] -> width height
+  foreach w [windowTree $id] {
+    if {[lindex $w 1] > $width || [lindex $w 2] > $height} { return no }
+  }
+  return yes
 }
 # How many menu panes are on screen: the unnamed top-level windows that show.
 proc postedMenus {} {
