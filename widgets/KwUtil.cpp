@@ -227,12 +227,14 @@ void hide(Widget widget) {
 void KwDestroyWidget(Widget widget) {
   if (gDeferrals > 0) {
     if (isDoomed(widget)) return;
+    KwTakeDownMenus(widget);
     KwDetachSiblings(widget);
     gDoomed.push_back(widget);
     XtAddCallback(widget, XmNdestroyCallback, doomedDestroyed, nullptr);
     hide(widget);
     return;
   }
+  KwTakeDownMenus(widget);
   KwDetachSiblings(widget);
   // Inside a dispatch Xt only marks the widget and frees it when the dispatch ends.
   bool destroyed = false;

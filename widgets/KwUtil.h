@@ -43,6 +43,9 @@ Widget KwCreateHelpMenu(Widget menuBar, const char* name, const char* label, cha
 // put off (marked, or inside an Xt dispatch) leaves the screen at once:
 // unmanaged, a shell popped down or withdrawn, the popups below it popped
 // down; KwWidgetLives answers false for it and its descendants from then on.
+// Either way a posted menu that the widget takes part in is taken down first,
+// and no cascade button or option menu posts its panes any more
+// (KwTakeDownMenus).
 void KwDestroyWidget(Widget widget);
 // Xt completes a destroy asked for while it dispatches an event only once the
 // dispatch ends, so a callback that destroys its own widget leaves it whole

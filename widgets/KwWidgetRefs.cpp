@@ -2,8 +2,14 @@
 
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
+#include <X11/ShellP.h>
+#include <Xm/CascadeB.h>
+#include <Xm/CascadeBG.h>
 #include <Xm/FormP.h>
+#include <Xm/MenuShell.h>
+#include <Xm/MenuT.h>
 #include <Xm/RowColumnP.h>
+#include <Xm/TraitP.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -188,6 +194,93 @@ __attribute__((constructor)) void mendFormDeletes() {
   composite.delete_child = formDeleteChild;
 }
 
+// The pane that a menu shell shows while it is popped up: its managed row
+// column (panes made on the same parent share one shell).
+Widget shownPane(Widget shell) {
+  if (!shell || !XmIsMenuShell(shell) || !reinterpret_cast<ShellWidget>(shell)->shell.popped_up) return nullptr;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(shell);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
+    Widget child = composite->composite.children[i];
+    if (XmIsRowColumn(child) && XtIsManaged(child)) return child;
+  }
+  return nullptr;
+}
+
+bool posted(Widget pane) { return pane && shownPane(XtParent(pane)) == pane; }
+
+// The pane a cascade button (an option menu's too) or an option menu posts, or null.
+Widget submenuOf(Widget widget) {
+  bool option = XmIsRowColumn(widget) && RC_Type(widget) == XmMENU_OPTION;
+  if (!option && !XmIsCascadeButton(widget) && !XmIsCascadeButtonGadget(widget)) return nullptr;
+  Widget submenu = nullptr;
+  XtVaGetValues(widget, XmNsubMenuId, &submenu, static_cast<void*>(nullptr));
+  return submenu;
+}
+
+// Calls visit for the widget and every widget below it, popups too.
+template <class Visit>
+void forSubtree(Widget widget, Visit& visit) {
+  visit(widget);
+  if (XtIsWidget(widget))
+    for (Cardinal i = 0; i < widget->core.num_popups; ++i) forSubtree(widget->core.popup_list[i], visit);
+  if (!XtIsComposite(widget)) return;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i) forSubtree(composite->composite.children[i], visit);
+}
+
+// A posted pane that goes with the widget: the widget itself, or one shown
+// or posted by a widget of its subtree. Motif copes with the items of a
+// posted pane going: the pane stays up without them.
+Widget postedPaneOf(Widget widget) {
+  if (XmIsRowColumn(widget) && posted(widget)) return widget;
+  Widget found = nullptr;
+  auto visit = [&found](Widget w) {
+    if (found) return;
+    if (Widget pane = shownPane(w))
+      found = pane;
+    else if (XmIsRowColumn(w) && RC_PopupPosted(w))
+      found = shownPane(RC_PopupPosted(w));
+    else if (Widget submenu = submenuOf(w); posted(submenu))
+      found = submenu;
+  };
+  forSubtree(widget, visit);
+  return found;
+}
+
+// Takes down the whole menu that shows the pane, as choosing an item does:
+// Motif pops down every level, gives back the grabs and the focus, and
+// disarms the menu bar or the option menu. No event sets it off: without
+// one Motif takes the time of the last event (an event would have to be one
+// it has not seen yet).
+void popDown(Widget pane) {
+  auto menu = static_cast<XmMenuSystemTrait>(XmeTraitGet(XtClass(pane), XmQTmenuSystem));
+  if (menu && menu->popdown) menu->popdown(pane, nullptr);
+}
+
+// Whether the widget is the ancestor or the same.
+bool holds(Widget ancestor, Widget widget) {
+  for (Widget w = widget; w; w = XtParent(w))
+    if (w == ancestor) return true;
+  return false;
+}
+
+// The cascade buttons and option menus that post the pane name it no more,
+// and no option menu keeps an item of it as its history.
+void forgetPane(Widget pane) {
+  XmRowColumnWidget menu = reinterpret_cast<XmRowColumnWidget>(pane);
+  // Each change takes its poster off the list.
+  std::vector<Widget> posters(menu->row_column.postFromList,
+                              menu->row_column.postFromList + menu->row_column.postFromCount);
+  for (Widget poster : posters) {
+    Widget parent = XtParent(poster);
+    if (parent && XmIsRowColumn(parent) && RC_Type(parent) == XmMENU_OPTION) poster = parent;
+    if (poster->core.being_destroyed) continue;
+    if (XmIsRowColumn(poster) && RC_Type(poster) == XmMENU_OPTION && holds(pane, RC_MemWidget(poster)))
+      RC_MemWidget(poster) = nullptr;
+    if (submenuOf(poster) == pane) XtVaSetValues(poster, XmNsubMenuId, nullptr, static_cast<void*>(nullptr));
+  }
+}
+
 void watch(Widget widget, XtCallbackProc proc) {
   XtRemoveCallback(widget, XmNdestroyCallback, proc, nullptr);
   XtAddCallback(widget, XmNdestroyCallback, proc, nullptr);
@@ -203,6 +296,16 @@ void KwDetachSiblings(Widget widget) {
   if (!attached().erase(widget)) return;
   XtRemoveCallback(widget, XmNdestroyCallback, attachedDestroyed, nullptr);
   detachSiblings(widget);
+}
+
+void KwTakeDownMenus(Widget widget) {
+  if (Widget pane = postedPaneOf(widget)) popDown(pane);
+  std::vector<Widget> panes;
+  auto visit = [&panes](Widget w) {
+    if (XmIsRowColumn(w) && RC_Type(w) == XmMENU_PULLDOWN) panes.push_back(w);
+  };
+  forSubtree(widget, visit);
+  for (Widget pane : panes) forgetPane(pane);
 }
 
 void KwWatchMenuPane(Widget pane) { watch(pane, paneDestroyed); }

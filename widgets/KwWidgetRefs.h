@@ -29,6 +29,17 @@ void KwWatchAttachedWidget(Widget widget);
 // has already left its siblings floating on those sides.
 void KwDetachSiblings(Widget widget);
 
+// Motif keeps a posted menu in its menu state (the posted shells, the grabs,
+// the focus it will give back) and takes it down only on input. Before the
+// widget goes, a posted menu that goes with it (the widget is a posted pane,
+// or its subtree holds one, or the cascade, menu bar or option menu that
+// posted one) is taken down whole, and the cascade buttons and option menus
+// that post a pane of its subtree no longer name it, so that no later input
+// posts it again. An item of a posted pane may go alone: the pane stays up.
+// KwDestroyWidget calls it before the destroy begins, also when the destroy
+// is put off.
+void KwTakeDownMenus(Widget widget);
+
 // Once a menu pane goes, no option menu that posts it keeps one of its items
 // as the menu history. Calling it again for the same pane adds nothing.
 void KwWatchMenuPane(Widget pane);

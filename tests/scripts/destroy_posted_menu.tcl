@@ -1,0 +1,280 @@
+# Menus destroyed while the user has them open (xdotool): a menu bar's pane
+# after a click, or while the button is held, then Escape; an option menu's
+# pane while its button is held; the inner or the outer pane of a menu open
+# two levels deep; a pane from its own item's callback, or from a callback
+# whose destroy is put off; the whole menu bar or
+# option menu; a pane rebuilt from a timer. The menu leaves the screen at
+# once (no pane window shows, and the screen shows what it showed before the
+# menu was posted, but for the menu's own button; read back with xshot, the
+# pictures <row>_before.png and <row>_after.png stay in the working
+# directory), the button that posted the pane posts nothing any more, and the
+# window takes input again (a click on the button "Go" runs its script). An
+# item destroyed alone leaves its pane up, and the other items work.
+#
+# Usage: destroy_posted_menu.tcl <ztcl>, or <valgrind> <ztcl> <suppressions>
+# for the ztcl built without sanitizers: each row runs in a ztcl of its own
+# (under valgrind, which counts the invalid reads and writes, since Motif is
+# not built with AddressSanitizer), side by side on displays of their own. A
+# row alone runs with the arguments "row <name>".
+
+# name, build, and the script (in a coroutine: it may wait) run once the
+# window shows.
+set rows {
+  bar-escape {menuBar} {
+    postAndShoot 15 12 1
+    .widget.top.bar.p.destroy
+    report
+    key Escape
+    tryPost 15 12 File
+  }
+  bar-held {menuBar} {
+    hold 15 12 1
+    after 0 {.widget.top.bar.p.destroy}
+    waitUntil {![.widget.top.bar.haschild p]}
+    report
+    release
+    tryPost 15 12 File
+  }
+  option-held {optionMenu} {
+    hold 20 15 1
+    after 0 {.widget.top.p.destroy}
+    waitUntil {![.widget.top.haschild p]}
+    report
+    release
+    tryPost 20 15 option
+    puts "history \"[.widget.top.o.menuHistory]\""
+  }
+  deferred {menuBar; toggle} {
+    postAndShoot 15 12 1
+    after 0 {.widget.top.t.setstate 1 1}
+    waitUntil {$::hits > 0}
+    report
+    tryPost 15 12 File
+  }
+  inner-pane {menuBar; innerMenu} {
+    postAndShoot 15 12 1
+    clickItem 1 2 3 2
+    .widget.top.bar.p.q.destroy
+    report
+    key Escape
+    click 15 12
+    puts "File posts [postedMenus]"
+    clickItem 1 2 3 {}
+    puts "More clicked: posted [postedMenus]"
+    key Escape
+  }
+  outer-pane {menuBar; innerMenu} {
+    postAndShoot 15 12 1
+    clickItem 1 2 3 2
+    .widget.top.bar.p.destroy
+    report
+    key Escape
+    tryPost 15 12 File
+  }
+  item-callback {menuBar} {
+    postAndShoot 15 12 1
+    clickItem 1 0 2 0
+    waitUntil {$::hits > 0}
+    report
+    tryPost 15 12 File
+  }
+  option-item-callback {optionMenu} {
+    postAndShoot 20 15 1
+    clickItem 1 0 2 0
+    waitUntil {$::hits > 0}
+    report
+    tryPost 20 15 option
+    puts "history \"[.widget.top.o.menuHistory]\""
+  }
+  whole-bar {menuBar} {
+    postAndShoot 15 12 1
+    after 0 {.widget.top.bar.destroy}
+    waitUntil {![.widget.top.haschild bar]}
+    report
+    key Escape
+  }
+  whole-option {optionMenu} {
+    hold 20 15 1
+    after 0 {.widget.top.o.destroy}
+    waitUntil {![.widget.top.haschild o]}
+    report
+    release
+  }
+  item-timer {menuBar} {
+    postAndShoot 15 12 1
+    after 0 {.widget.top.bar.p.open.destroy}
+    waitUntil {![.widget.top.bar.p.haschild open]}
+    waitUntil {[settled .]}
+    puts "item gone: posted [postedMenus]"
+    clickItem 1 0 1 0
+  }
+  rebuilt {menuBar} {
+    postAndShoot 15 12 1
+    after 0 {
+      .widget.top.bar.p.destroy
+      .widget.top.bar.createpulldownmenu p2
+      .widget.top.bar.p2.createpushbutton save -managed -labelString Save -activate {puts "Save chosen"}
+      .widget.top.bar.file.set -subMenuId .widget.top.bar.p2
+    }
+    waitUntil {![.widget.top.bar.haschild p]}
+    report
+    click 15 12
+    puts "File posts [postedMenus]"
+    clickItem 1 0 1 0
+  }
+}
+
+if {[lindex $argv 0] ne "row"} {
+  source [file join [file dirname [info script]] valgrind_runs.tcl]
+  set names {}
+  foreach {name build script} $rows { lappend names $name }
+  set commands {}
+  if {[llength $argv] == 1} {
+    foreach name $names { lappend commands [list [lindex $argv 0] [info script] row $name 2>@1] }
+    foreach name $names result [sideBySide $commands] {
+      lassign $result code output errorcode
+      foreach line [split $output \n] { puts "$name: $line" }
+      if {$code} { puts "$name: $errorcode" }
+    }
+  } else {
+    lassign $argv valgrind ztcl suppressions
+    foreach name $names {
+      lappend commands [underValgrind $valgrind $suppressions $ztcl [info script] row $name]
+    }
+    reportValgrindRuns $names $commands 1
+  }
+  exit 0
+}
+
+# One row, as a coroutine inside the main loop.
+fconfigure stdout -buffering line
+lassign $argv - name
+source [file join [file dirname [info script]] input_steps.tcl]
+set ::hits 0
+set ::went 0
+
+# A menu bar along the top with the cascade "File" and its pane p.
+proc menuBar {} {
+  .widget.top.createmenubar bar -managed -left {} -top {} -right {}
+  .widget.top.bar.createpulldownmenu p
+  .widget.top.bar.p.createpushbutton open -managed -labelString Open -activate {
+    incr ::hits
+    .widget.top.bar.p.destroy
+  }
+  .widget.top.bar.p.createpushbutton close -managed -labelString Close -activate {puts "Close chosen"}
+  .widget.top.bar.createcascadebutton file -managed -subMenuId .widget.top.bar.p -labelString File
+}
+# The cascade "More" last in File's pane, with the pane q below it.
+proc innerMenu {} {
+  .widget.top.bar.p.createpulldownmenu q
+  .widget.top.bar.p.q.createpushbutton deep -managed -labelString Deep
+  .widget.top.bar.p.createcascadebutton more -managed -subMenuId .widget.top.bar.p.q -labelString More
+}
+# A toggle (not shown) whose callback destroys File's pane: set from a
+# command, its destroy is put off until the command ends, and the pane
+# leaves the screen at once all the same.
+proc toggle {} {
+  .widget.top.createtogglebutton t -valueChanged {
+    incr ::hits
+    .widget.top.bar.p.destroy
+    puts "in the callback: posted [postedMenus]"
+  }
+}
+# An option menu at the top left showing the item "two" of its pane p; the
+# first item destroys the pane.
+proc optionMenu {} {
+  .widget.top.createpulldownmenu p
+  .widget.top.p.createpushbutton one -managed -labelString One -activate {
+    incr ::hits
+    .widget.top.p.destroy
+  }
+  .widget.top.p.createpushbutton two -managed -labelString Two
+  .widget.top.createoptionmenu o -managed -subMenuId .widget.top.p -menuHistory .widget.top.p.two -left {} -top {}
+}
+
+# The window shows for the first time with the keyboard focus, which the
+# button Go takes (as it takes it back once a menu goes), and has settled.
+proc show {} {
+  .widget.top.manage
+  focusOn ztcl
+}
+# A click on the button Go at the bottom left runs its script.
+proc clickGo {} {
+  regexp {Geometry: \d+x(\d+)} [exec xdotool getwindowgeometry [window]] -> height
+  click 15 [expr {$height - 12}]
+  waitUntil {$::went > 0}
+  puts "Go clicked $::went"
+}
+proc window {} { return [lindex [exec xdotool search --onlyvisible --name ^ztcl\$] 0] }
+proc shot {name} { exec $::env(ZTCL_XSHOT) $name }
+# A click into the window; returns once what it set off has settled.
+proc click {x y} {
+  exec xdotool mousemove --window [window] $x $y click --delay 0 1
+  waitUntil {[settled .]}
+}
+# The button pressed at that point and held until `release`, once that many
+# menu panes show.
+proc hold {x y panes} {
+  shot $::name\_before.png
+  exec xdotool mousemove --window [window] $x $y mousedown 1
+  waitUntil "\[postedMenus\] == $panes"
+}
+proc release {} {
+  exec xdotool mouseup 1
+  waitUntil {[settled .]}
+}
+# A click that posts a menu, once the screen before it is shot.
+proc postAndShoot {x y panes} {
+  shot $::name\_before.png
+  click $x $y
+  waitUntil "\[postedMenus\] == $panes"
+}
+# A click on item i of the n items of the pane that is the kth unnamed
+# window from the top of the stack; returns once that many panes show (or
+# once what the click set off has settled, without a number).
+proc clickItem {k i n panes} {
+  lassign [lindex [menuWindows] end-[expr {$k - 1}]] id x y w h
+  exec xdotool mousemove [expr {$x + 20}] [expr {$y + $h * (2 * $i + 1) / (2 * $n)}] click --delay 0 1
+  if {$panes ne ""} { waitUntil "\[postedMenus\] == $panes" }
+  waitUntil {[settled .]}
+}
+# A click on a cascade button or option menu whose pane went: it posts
+# nothing, and Escape then leaves the menu bar's keyboard mode, which Motif
+# enters on a click on a cascade without a pane.
+proc tryPost {x y label} {
+  click $x $y
+  puts "$label posts [postedMenus]"
+  key Escape
+}
+proc key {key} {
+  exec xdotool key $key
+  waitUntil {[settled .]}
+}
+# The menu panes on screen, bottom of the stack first: the unnamed top-level
+# windows that show, as {id x y width height}.
+proc menuWindows {} {
+  set panes {}
+  foreach line [split [exec xwininfo -root -children] \n] {
+    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
+        && $w > 5 && $h > 5 && [string match *IsViewable* [exec xwininfo -id $id]]} {
+      lappend panes [list $id $x $y $w $h]
+    }
+  }
+  return [lreverse $panes]
+}
+proc postedMenus {} { return [llength [menuWindows]] }
+# What shows once the menu went: how many panes, and where the screen is not
+# as it was before the menu was posted (the box around the pixels that differ).
+proc report {} {
+  waitUntil {[settled .]}
+  shot $::name\_after.png
+  set screen [exec $::env(ZTCL_XSHOT) --diff $::name\_before.png $::name\_after.png]
+  puts "posted [postedMenus], screen as before[expr {$screen eq "same" ? "" : " but $screen"}]"
+}
+
+.widget.createform top -width 300 -height 200
+.widget.top.createpushbutton go -managed -labelString Go -left {} -bottom {} -activate {incr ::went}
+set i [lsearch -exact $rows $name]
+eval [lindex $rows [expr {$i + 1}]]
+after idle [list go "show\n[lindex $rows [expr {$i + 2}]]\nclickGo\nexit 0"]
+.main_loop
