@@ -5,6 +5,7 @@
 #include "shell/TclHandler.h"
 #include "shell/TclXtEventLoop.h"
 #include "widgets/KwUtil.h"
+#include "widgets/KwXftDraws.h"
 
 #include <X11/StringDefs.h>
 
@@ -95,6 +96,7 @@ bool ZTclAppObject::openToolkit() {
   InstallXEventSource(shell);
   KwSetEventProc(ProcessOneTclEvent);
   XSetErrorHandler(KwXErrorHandler);
+  KwFreeXftDrawsWithWindows(XtDisplay(shell));
   return true;
 }
 

@@ -1,37 +1,48 @@
-// Prints the memory that widgets holding content keep once destroyed, round
-// after round, as a panel that rebuilds its list on every refresh makes them.
-// Each round runs through the script commands of the program on a private
-// Xvfb: it makes the widget in a shown form, fills it, handles the events it
-// caused (.widget.processevents), destroys it by its own path (or the form
-// that holds it) and handles the events again:
-//   hlist            createkwhlist, 5,000 additem
+// Prints what widgets keep once destroyed, round after round, as a capture
+// station that rebuilds its dialogs all day makes them. Each round runs
+// through the script commands of the program on a private Xvfb: it makes the
+// widget (in the shown form .widget.f unless said otherwise), fills it,
+// handles the events it caused (.widget.processevents), destroys it by its own
+// path (or the form or menu bar that holds it, or from its own callback) and
+// handles the events again. One kind for every create command and composite:
+//   the 16 plain and text commands   createdialog with a label, createform and
+//                    createframe with a label, text field and texts with a
+//                    text, separator, labels, buttons and a scale with
+//                    scripts, a pulldown menu with 5 items, an option menu on
+//                    such a pane, a menu bar with a cascade and its pane, a
+//                    cascade button in a menu bar that stays
+//   list, kwlist, hlist, combo box   filled with 100 items, with scripts
 //   hlist, form      the same in a form of its own, destroyed with the form
-//   kwlist           createkwlist, 5,000 additem
-//   combo box        createkwcombobox, 5,000 additem
-//   tab box          createtabbox, 20 tabs with a label on each
-//   file dialog      createfileselectiondialog on a directory of 2,000 files, shown
-//   push button      createpushbutton, whose record every destroyed widget keeps
-//   hlist, emptied   the control: one live HList, filled with the same 5,000
-//                    items and emptied again (removeallitems) each round
+//   tab box          3 pages with a label on each, a -tabSelected script
+//   kwdialog         okCancel with scripts and a label in its work area, shown
+//   working dialog   with a title and a message, shown
+//   file dialog      on a directory of 50 files, shown
+//   toggle, callback a toggle whose -valueChanged script destroys it, set off by setstate
+//   button, unnamed  a push button under an automatic name, a new one each round
+//   hlist, emptied   the control: one live HList, filled with the same items
+//                    and emptied again (removeallitems) each round
 // Each kind runs in a fresh process (this program started again with
-// "--one <kind> <directory>"), 5 rounds to warm up and then 20, three times.
-// Figures, medians of the three: what the process gained over the 20
-// rounds, in bytes a round: heap in use (malloc's count), heap held from the
-// system, and resident size; and the resident growth after the 20 rounds.
+// "--one <kind> <directory> <rounds>"): 200 rounds to warm up, then the
+// rounds measured (10,000 unless --rounds says otherwise).
+// Figures, what the process gained over the measured rounds, a round: heap in
+// use (mallinfo2: malloc's arena and mapped blocks in use), heap held from the
+// system, resident size, Xrm quarks made (Xt interns every widget name and
+// resource name for the run), Tcl commands; and the time a round takes.
 //
-//   widget_memory_bench [kind ...]   kinds: hlist hlist_form kwlist combo tabbox fsdialog button hlist_emptied
+//   widget_memory_bench [--rounds N] [kind ...]   kinds: see kKinds (button, fsdialog, ...)
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <X11/Intrinsic.h>
+#include <X11/Xresource.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "bench/BenchDisplay.h"
 #include "bench/BenchProcess.h"
@@ -43,105 +54,182 @@ struct Kind {
   const char* name;
   const char* label;
   const char* setup;  // once, after the shown form .widget.f
-  const char* round;
+  const char* round;  // ends with the widget destroyed
 };
 
-// fill <path> fills a list with 5,000 items; $::dir is the directory of files.
+// fill <path> adds the items to a list; $::dir is the directory of files; shown
+// <path> manages the widget and handles the events.
 const Kind kKinds[] = {
-    {"hlist", "hlist", "",
-     ".widget.f.createkwhlist w; fill .widget.f.w; .widget.f.w.manage; .widget.processevents; .widget.f.w.destroy"},
-    {"hlist_form", "hlist, form", "",
-     ".widget.f.createform g -managed; .widget.f.g.createkwhlist w; fill .widget.f.g.w; .widget.f.g.w.manage; "
-     ".widget.processevents; .widget.f.g.destroy"},
-    {"kwlist", "kwlist", "",
-     ".widget.f.createkwlist w; fill .widget.f.w; .widget.f.w.manage; .widget.processevents; .widget.f.w.destroy"},
-    {"combo", "combo box", "",
-     ".widget.f.createkwcombobox w; fill .widget.f.w; .widget.f.w.manage; .widget.processevents; "
+    {"dialog", "dialog", "",
+     ".widget.f.createdialog w -dialogTitle Take; .widget.f.w.createlabel l -managed -labelString Take; "
+     "shown .widget.f.w; .widget.f.w.destroy"},
+    {"form", "form", "",
+     ".widget.f.createform w -left {} -top {}; .widget.f.w.createlabel l -managed -labelString Take; "
+     "shown .widget.f.w; .widget.f.w.destroy"},
+    {"frame", "frame", "",
+     ".widget.f.createframe w; .widget.f.w.createlabel l -managed -labelString Take -childType title; "
+     "shown .widget.f.w; .widget.f.w.destroy"},
+    {"textfield", "text field", "",
+     ".widget.f.createtextfield w -columns 20; .widget.f.w.setstring {take 12}; shown .widget.f.w; "
      ".widget.f.w.destroy"},
-    {"tabbox", "tab box", "",
-     ".widget.f.createtabbox w; for {set t 0} {$t < 20} {incr t} {.widget.f.w.addtab p$t; "
-     ".widget.f.w.p$t.createlabel l -managed -labelString \"take $t\"}; .widget.f.w.manage; .widget.processevents; "
+    {"text", "text", "",
+     ".widget.f.createtext w -rows 4 -editMode multi_line; .widget.f.w.setstring \"take 1\\ntake 2\"; "
+     "shown .widget.f.w; .widget.f.w.destroy"},
+    {"scrolledtext", "scrolled text", "",
+     ".widget.f.createscrolledtext w -rows 4; .widget.f.w.setstring \"take 1\\ntake 2\"; shown .widget.f.w; "
+     ".widget.f.w.destroy"},
+    {"separator", "separator", "", ".widget.f.createseparator w; shown .widget.f.w; .widget.f.w.destroy"},
+    {"label", "label", "",
+     ".widget.f.createlabel w -labelString \"Take\\n12\" -alignment center; shown .widget.f.w; .widget.f.w.destroy"},
+    {"labelgadget", "label gadget", "",
+     ".widget.f.createlabelgadget w -labelString Take; shown .widget.f.w; .widget.f.w.destroy"},
+    {"button", "push button", "",
+     ".widget.f.createpushbutton w -labelString Push -activate {incr hits}; shown .widget.f.w; "
+     ".widget.f.w.destroy"},
+    {"toggle", "toggle button", "",
+     ".widget.f.createtogglebutton w -labelString On -valueChanged {incr hits}; shown .widget.f.w; "
+     ".widget.f.w.setstate 1 1; .widget.f.w.destroy"},
+    {"scale", "scale", "",
+     ".widget.f.createscale w -minimum 0 -maximum 100 -orientation horizontal -valueChanged {incr hits} "
+     "-drag {incr hits}; shown .widget.f.w; .widget.f.w.destroy"},
+    {"pulldown", "pulldown, 5 items", "",
+     ".widget.f.createpulldownmenu w; items .widget.f.w; .widget.processevents; .widget.f.w.destroy"},
+    {"optionmenu", "option menu, 5 items", "",
+     ".widget.f.createpulldownmenu p; items .widget.f.p; .widget.f.createoptionmenu w -subMenuId .widget.f.p "
+     "-menuHistory .widget.f.p.i2 -labelString Take; shown .widget.f.w; .widget.f.w.destroy; .widget.f.p.destroy"},
+    {"menubar", "menu bar, cascade", "",
+     ".widget.f.createmenubar w -left {} -right {} -top {}; .widget.f.w.createpulldownmenu p; "
+     "items .widget.f.w.p; .widget.f.w.createcascadebutton c -managed -subMenuId .widget.f.w.p -labelString File; "
+     "shown .widget.f.w; .widget.f.w.destroy"},
+    {"cascade", "cascade button", ".widget.f.createmenubar bar -managed -left {} -right {} -top {}",
+     ".widget.f.bar.createcascadebutton w -labelString Edit; shown .widget.f.bar.w; .widget.f.bar.w.destroy"},
+    {"list", "list", "",
+     ".widget.f.createlist w -select {incr hits}; fill .widget.f.w; shown .widget.f.w; .widget.f.w.destroy"},
+    {"kwlist", "kwlist", "",
+     ".widget.f.createkwlist w -visibleItemCount 5 -title Takes -select {incr hits} -buttons {{Open {incr hits}}}; "
+     "fill .widget.f.w; .widget.f.w.selectitemposition 3; shown .widget.f.w; .widget.f.w.destroy"},
+    {"hlist", "hlist", "",
+     ".widget.f.createkwhlist w -select {incr hits}; fill .widget.f.w; shown .widget.f.w; .widget.f.w.destroy"},
+    {"hlist_form", "hlist, form", "",
+     ".widget.f.createform g -managed; .widget.f.g.createkwhlist w; fill .widget.f.g.w; shown .widget.f.g.w; "
+     ".widget.f.g.destroy"},
+    {"combo", "combo box", "",
+     ".widget.f.createkwcombobox w -labelString Take -valueChanged {incr hits}; fill .widget.f.w; "
+     ".widget.f.w.selectitemposition 2; shown .widget.f.w; .widget.f.w.destroy"},
+    {"tabbox", "tab box, 3 pages", "",
+     ".widget.f.createtabbox w -tabSelected {incr hits}; foreach t {a b c} {.widget.f.w.addtab $t; "
+     ".widget.f.w.$t.createlabel l -managed -labelString \"take $t\"}; shown .widget.f.w; .widget.f.w.destroy"},
+    {"kwdialog", "kwdialog, label", "",
+     ".widget.f.createkwdialog w -buttonType okCancel -okCallback {incr hits} -cancelCallback {incr hits}; "
+     ".widget.f.w.createlabel l -managed -labelString Take; shown .widget.f.w; .widget.f.w.destroy"},
+    {"working", "working dialog", "",
+     ".widget.f.createkwworkingdialog w -title Working -message {Reading take 12}; shown .widget.f.w; "
      ".widget.f.w.destroy"},
     {"fsdialog", "file dialog", "",
-     ".widget.f.createfileselectiondialog w; .widget.f.w.setdirectory $::dir/; .widget.f.w.manage; "
-     ".widget.processevents; .widget.f.w.destroy"},
-    {"button", "push button", "",
-     ".widget.f.createpushbutton w -managed; .widget.processevents; .widget.f.w.destroy"},
+     ".widget.f.createfileselectiondialog w; .widget.f.w.setdirectory $::dir/; shown .widget.f.w; "
+     ".widget.f.w.destroy"},
+    {"toggle_callback", "toggle, callback", "",
+     ".widget.f.createtogglebutton w -managed -valueChanged {.widget.f.w.destroy}; .widget.processevents; "
+     ".widget.f.w.setstate 1 1"},
+    {"button_unnamed", "button, unnamed", "",
+     "set b [.widget.f.createpushbutton -managed]; .widget.processevents; $b.destroy"},
     {"hlist_emptied", "hlist, emptied", ".widget.f.createkwhlist w; .widget.f.w.manage",
      "fill .widget.f.w; .widget.processevents; .widget.f.w.removeallitems"},
 };
 
-const int kItems = 5000;
-const int kFiles = 2000;
-const int kWarmUp = 5;
-const int kRounds = 20;
-const int kRuns = 3;
+const int kItems = 100;
+const int kFiles = 50;
+const int kWarmUp = 200;
+const int kDefaultRounds = 10000;
 
-// Child mode: the rounds of the kind; prints the heap in use, the heap held
-// and the resident bytes after the warm-up and after the rounds.
-int runOne(const Kind& kind, const char* dir) {
+// The quarks of strings Xrm has made so far; each call makes one more.
+long quarkCount() {
+  static int probes = 0;
+  std::string probe = "widget_memory_bench probe " + std::to_string(probes++);
+  return long(XrmStringToQuark(probe.c_str()));
+}
+
+long commandCount(TclInterp* interp) {
+  if (interp->eval("llength [info commands]") != 0) return -1;
+  return std::atol(interp->resultChars());
+}
+
+// Child mode: the rounds of the kind. Prints the heap in use, the heap held,
+// the resident bytes, the quark and command counts after the warm-up and after
+// the rounds, and the seconds the rounds took.
+int runOne(const Kind& kind, const char* dir, int rounds) {
+  // The working dialog tells each show on standard error.
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 2);
   char program[] = "widget_memory_bench";
   BenchShell shell(program);
   TclInterp* interp = shell.interp();
   std::string setup = std::string(".widget.createform f -managed -width 500 -height 400\n") + "set dir {" + dir +
-                      "}\nproc fill {w} {for {set i 0} {$i < " + std::to_string(kItems) +
-                      "} {incr i} {$w.additem \"take $i\"}}\n" + kind.setup;
-  std::string rounds =
+                      "}\nset hits 0\nproc fill {w} {for {set i 0} {$i < " + std::to_string(kItems) +
+                      "} {incr i} {$w.additem \"take $i\"}}\n"
+                      "proc items {p} {for {set i 0} {$i < 5} {incr i} {$p.createpushbutton i$i -managed "
+                      "-labelString \"Take $i\" -activate {incr hits}}}\n"
+                      "proc shown {w} {$w.manage; .widget.processevents}\n" +
+                      kind.setup;
+  std::string body =
       std::string("proc rounds {n} {for {set r 0} {$r < $n} {incr r} {") + kind.round + "; .widget.processevents}}";
-  bool ok = interp->eval(setup.c_str()) == 0 && interp->eval(rounds.c_str()) == 0;
+  bool ok = interp->eval(setup.c_str()) == 0 && interp->eval(body.c_str()) == 0;
   if (ok) {
     XtRealizeWidget(shell.holder().shell());
     ok = interp->eval(("rounds " + std::to_string(kWarmUp)).c_str()) == 0;
   }
+  long commandsFirst = commandCount(interp), quarksFirst = quarkCount();
   size_t heapFirst = benchHeapInUse(), heldFirst = benchHeapHeld(), residentFirst = benchResidentBytes();
-  ok = ok && interp->eval(("rounds " + std::to_string(kRounds)).c_str()) == 0;
+  auto start = std::chrono::steady_clock::now();
+  ok = ok && interp->eval(("rounds " + std::to_string(rounds)).c_str()) == 0;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  size_t heapEnd = benchHeapInUse(), heldEnd = benchHeapHeld(), residentEnd = benchResidentBytes();
+  long quarksEnd = quarkCount() - 1, commandsEnd = commandCount(interp);
   if (!ok)
     std::printf("failed: %s\n", interp->resultChars());
   else
-    std::printf("%zu %zu %zu %zu %zu %zu\n", heapFirst, benchHeapInUse(), heldFirst, benchHeapHeld(), residentFirst,
-                benchResidentBytes());
+    std::printf("%zu %zu %zu %zu %zu %zu %ld %ld %ld %ld %f\n", heapFirst, heapEnd, heldFirst, heldEnd,
+                residentFirst, residentEnd, quarksFirst, quarksEnd, commandsFirst, commandsEnd, seconds);
   std::fflush(stdout);
   _exit(ok ? 0 : 1);
 }
 
-struct Run {
-  bool ok = false;
-  double heapPerRound = 0, heldPerRound = 0, residentPerRound = 0, residentGrowth = 0;
-};
-
-Run runChild(const std::string& self, const Kind& kind, const std::string& dir) {
-  Run run;
-  std::string command = self + " --one " + kind.name + " '" + dir + "'";
+bool runChild(const std::string& self, const Kind& kind, const std::string& dir, int rounds) {
+  std::string command = self + " --one " + kind.name + " '" + dir + "' " + std::to_string(rounds);
   FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
+  if (!p) return false;
   char line[512] = "";
   if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
   int status = pclose(p);
-  double heapFirst = 0, heapEnd = 0, heldFirst = 0, heldEnd = 0, residentFirst = 0, residentEnd = 0;
-  if (status != 0 || std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &heapFirst, &heapEnd, &heldFirst, &heldEnd,
-                                 &residentFirst, &residentEnd) != 6) {
+  double heapFirst, heapEnd, heldFirst, heldEnd, residentFirst, residentEnd, quarksFirst, quarksEnd, commandsFirst,
+      commandsEnd, seconds;
+  if (status != 0 || std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &heapFirst, &heapEnd,
+                                 &heldFirst, &heldEnd, &residentFirst, &residentEnd, &quarksFirst, &quarksEnd,
+                                 &commandsFirst, &commandsEnd, &seconds) != 11) {
     std::printf("%s: %s", kind.name, line);
-    return run;
+    return false;
   }
-  run.ok = true;
-  run.heapPerRound = (heapEnd - heapFirst) / kRounds;
-  run.heldPerRound = (heldEnd - heldFirst) / kRounds;
-  run.residentPerRound = (residentEnd - residentFirst) / kRounds;
-  run.residentGrowth = residentEnd - residentFirst;
-  return run;
-}
-
-double median(const std::vector<Run>& runs, double Run::*field) {
-  return benchMedian(runs, field, [](const Run& run) { return run.ok; });
+  std::printf("%-22s %10.1f %10.1f %10.1f %9.2f %8.2f %8.3f\n", kind.label, (heapEnd - heapFirst) / rounds,
+              (heldEnd - heldFirst) / rounds, (residentEnd - residentFirst) / rounds,
+              (quarksEnd - quarksFirst) / rounds, (commandsEnd - commandsFirst) / rounds, seconds * 1e3 / rounds);
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "--one") == 0) {
     for (const Kind& kind : kKinds)
-      if (std::strcmp(kind.name, argv[2]) == 0) return runOne(kind, argv[3]);
+      if (std::strcmp(kind.name, argv[2]) == 0) return runOne(kind, argv[3], std::atoi(argv[4]));
     return 2;
+  }
+  int rounds = kDefaultRounds;
+  int first = 1;
+  if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
+    rounds = std::atoi(argv[2]);
+    first = 3;
+    if (rounds <= 0) return 2;
   }
   XvfbServer server;
   if (!useBenchDisplay(server)) return 1;
@@ -150,24 +238,15 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   const std::filesystem::path dir(pattern);
   for (int i = 0; i < kFiles; ++i) std::ofstream(dir / ("take" + std::to_string(i) + ".mot")) << "x\n";
-  std::printf("%d items a list, %d files in the dialog's directory; %d rounds after %d\n", kItems, kFiles, kRounds,
+  std::printf("%d items a list, %d files in the dialog's directory; %d rounds after %d\n", kItems, kFiles, rounds,
               kWarmUp);
-  std::printf("%-16s %11s %11s %11s %13s\n", "kind", "heap B/rd", "held B/rd", "rss B/rd", "rss 20 rd MB");
+  std::printf("%-22s %10s %10s %10s %9s %8s %8s\n", "kind", "heap B/rd", "held B/rd", "rss B/rd", "quarks/rd",
+              "cmds/rd", "ms/rd");
   bool ok = true;
   for (const Kind& kind : kKinds) {
-    bool wanted = argc == 1;
-    for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], kind.name) == 0;
-    if (!wanted) continue;
-    std::vector<Run> runs;
-    for (int r = 0; r < kRuns; ++r) runs.push_back(runChild(self, kind, dir.string()));
-    if (std::none_of(runs.begin(), runs.end(), [](const Run& run) { return run.ok; })) {
-      ok = false;
-      continue;
-    }
-    std::printf("%-16s %11.1f %11.1f %11.1f %13.2f\n", kind.label, median(runs, &Run::heapPerRound),
-                median(runs, &Run::heldPerRound), median(runs, &Run::residentPerRound),
-                median(runs, &Run::residentGrowth) / 1e6);
-    std::fflush(stdout);
+    bool wanted = argc == first;
+    for (int i = first; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], kind.name) == 0;
+    if (wanted && !runChild(self, kind, dir.string(), rounds)) ok = false;
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);

@@ -163,8 +163,7 @@ int TclwKwDialogWidget::runMethod(TclHandler* handler, const KtStr& method) {
   } else if (method == "unmanage") {
     hide();
   } else if (method == "destroy") {
-    setWidget(nullptr);
-    setName(KtStr());
+    forgetWidget();  // the work area goes with the dialog
     destroyWidget();
   } else {
     return TclInterp::kNoCommand;

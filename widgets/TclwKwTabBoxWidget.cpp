@@ -46,6 +46,15 @@ void TclwKwTabBoxWidget::releaseParts() {
   pages_.clear();
 }
 
+void TclwKwTabBoxWidget::childReleased(TclwWidgetObject* child) {
+  int kept = 0;
+  for (TclwWidgetObject* page : pages_)
+    if (page != child) pages_[kept++] = page;
+  pages_.resize(kept);
+  // Its address may come back as another page's: no tab may keep it as its id.
+  if (box_ && KwWidgetLives(box_->topForm())) box_->dropTabById(child);
+}
+
 const KtDArray<KtStr>& TclwKwTabBoxWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;

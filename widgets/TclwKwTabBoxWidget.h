@@ -10,9 +10,9 @@
 // callback) removes the tab from the box, and its name may be added again.
 //
 // The wrapper deletes its box and the closures of its scripts once the
-// widget is gone (TclwWidgetObject.h), or with itself; the pages stay as
-// plain child wrappers. Once the widget is destroyed every "KwTabBox" method
-// fails with "Widget has been destroyed".
+// widget is gone, and goes itself with its pages (TclwWidgetObject.h); a page
+// destroyed alone goes once its work area has. Once the widget is destroyed
+// every "KwTabBox" method fails with "Widget has been destroyed".
 
 #include "widgets/TclwWidgetObject.h"
 
@@ -42,6 +42,8 @@ public:
 
 protected:
   void releaseParts() override;
+  // A page goes: its tab went with its work area.
+  void childReleased(TclwWidgetObject* child) override;
 
 private:
   // Removes the tabs whose pages were destroyed since the last look: inside a

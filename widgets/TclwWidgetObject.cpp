@@ -226,7 +226,7 @@ bool isToggle(Widget w) { return XmIsToggleButton(w) || XmIsToggleButtonGadget(w
 
 // What a wrapper destroyed by name leaves with its widget until Xt completes
 // the destroy: the closures of the widget's callbacks, which may run until
-// then, and the wrapper, whose parts go once the widget has (null once the
+// then, and the wrapper, which goes once the widget has (null once the
 // wrapper is deleted).
 struct Orphans {
   KtDArray<TclwScriptClosure*> closures;
@@ -243,6 +243,7 @@ struct GoneWidgets {
   std::vector<Orphans*> orphans;
   XtAppContext app = nullptr;
   XtAppContext workApp = nullptr;
+  bool releasing = false;
 };
 
 GoneWidgets& gone() {
@@ -290,55 +291,6 @@ void TclwScriptCallback(Widget widget, XtPointer data, XtPointer) {
   TclwRunCallbackScript(widget, closure->interp, closure->script);
 }
 
-#ifndef __SANITIZE_ADDRESS__
-namespace {
-
-// The slots of plain wrappers: freed ones first, then the rest of the block
-// being carved. The blocks stay for the run, and this record is never
-// destroyed, so that wrappers deleted late in the program's teardown still
-// find it.
-struct WrapperSlots {
-  void* freed = nullptr;  // each freed slot holds the next
-  char* block = nullptr;
-  size_t left = 0;  // slots of the block not yet handed out
-};
-
-const size_t kWrappersPerBlock = 64;
-const size_t kWrapperStride = (sizeof(TclwWidgetObject) + 15) & ~size_t(15);
-
-WrapperSlots& wrapperSlots() {
-  static WrapperSlots* slots = new WrapperSlots;
-  return *slots;
-}
-
-}  // namespace
-
-void* TclwWidgetObject::operator new(size_t size) {
-  if (size != sizeof(TclwWidgetObject)) return ::operator new(size);
-  WrapperSlots& s = wrapperSlots();
-  if (void* slot = s.freed) {
-    s.freed = *static_cast<void**>(slot);
-    return slot;
-  }
-  if (s.left == 0) {
-    s.block = static_cast<char*>(::operator new(kWrappersPerBlock * kWrapperStride));
-    s.left = kWrappersPerBlock;
-  }
-  return s.block + --s.left * kWrapperStride;
-}
-
-void TclwWidgetObject::operator delete(void* p, size_t size) {
-  if (!p) return;
-  if (size != sizeof(TclwWidgetObject)) {
-    ::operator delete(p);
-    return;
-  }
-  WrapperSlots& s = wrapperSlots();
-  *static_cast<void**>(p) = s.freed;
-  s.freed = p;
-}
-#endif
-
 TclwWidgetObject::TclwWidgetObject() = default;
 
 TclwWidgetObject::TclwWidgetObject(Widget widget, const KtStr& name) : name_(name) { setWidget(widget); }
@@ -366,6 +318,19 @@ void TclwWidgetObject::widgetDestroyed(Widget widget, XtPointer data, XtPointer)
   self->widget_ = nullptr;
   self->closures_.deleteAll();
   self->widgetGone();
+}
+
+Widget TclwWidgetObject::forgetWidget() {
+  Widget widget = widget_;
+  setWidget(nullptr);
+  name_ = KtStr();
+  treeChanged();  // the path names it no more
+  // Inside a callback the widget goes only once the code that called it is
+  // done (KwDestroyWidget): its callbacks keep their closures until then.
+  Orphans* orphans = new Orphans{std::move(closures_), this};
+  gone().orphans.push_back(orphans);
+  XtAddCallback(widget, XmNdestroyCallback, orphansGone, orphans);
+  return widget;
 }
 
 void TclwWidgetObject::orphansGone(Widget widget, XtPointer data, XtPointer) {
@@ -402,33 +367,47 @@ Boolean TclwWidgetObject::releaseWork(XtPointer) {
   return True;
 }
 
+// Each wrapper whose widget is gone releases its parts and goes, with the
+// wrappers below it; the widget root only releases its parts.
 void TclwWidgetObject::releaseGoneWidgets() {
   GoneWidgets& g = gone();
-  if (g.wrappers.empty()) return;
-  // A release may destroy more widgets, whose wrappers join the list.
-  for (size_t i = 0; i < g.wrappers.size(); ++i) g.wrappers[i]->releaseParts();
+  if (g.wrappers.empty() || g.releasing) return;
+  g.releasing = true;
+  // A release may destroy more widgets, whose wrappers join the list; a
+  // wrapper deleted with its parent leaves it. Xt destroys children first,
+  // so a parent usually goes first here and takes its children with it.
+  while (!g.wrappers.empty()) {
+    TclwWidgetObject* wrapper = g.wrappers.back();
+    g.wrappers.pop_back();
+    wrapper->releaseParts();
+    if (wrapper->parent_) wrapper->parent_->deleteChild(wrapper);
+  }
   std::vector<TclwWidgetObject*>().swap(g.wrappers);
+  g.releasing = false;
 }
 
-// The first child of that name in creation order. Children that `destroy`
-// left without a name, which they never get back, move to the front on the
-// way, past the lookups to come; the others keep their order.
+void TclwWidgetObject::addChild(TclwWidgetObject* child) {
+  child->parent_ = this;
+  children_.append(child);
+  ++childrenMade_;
+}
+
+void TclwWidgetObject::deleteChild(TclwWidgetObject* child) {
+  childReleased(child);
+  for (int i = children_.count() - 1; i >= 0; --i)
+    if (children_[i] == child) {
+      children_.removeAt(i);
+      break;
+    }
+  delete child;
+}
+
+// The first child of that name in creation order; children that `destroy`
+// left without a name are passed.
 TclwWidgetObject* TclwWidgetObject::findChild(const KtStr& name) {
-  TclwWidgetObject* found = nullptr;
-  bool destroyed = false;
-  for (int i = destroyedChildren_; i < children_.count() && !found; ++i) {
-    TclwWidgetObject* child = children_[i];
-    if (child->name_.isNull())
-      destroyed = true;
-    else if (child->name_ == name)
-      found = child;
-  }
-  if (destroyed) {
-    TclwWidgetObject** first = children_.begin() + destroyedChildren_;
-    auto unnamed = [](const TclwWidgetObject* child) { return child->name_.isNull(); };
-    destroyedChildren_ = int32_t(std::stable_partition(first, children_.end(), unnamed) - children_.begin());
-  }
-  return found;
+  for (TclwWidgetObject* child : children_)
+    if (!child->name_.isNull() && child->name_ == name) return child;
+  return nullptr;
 }
 
 const KtDArray<KtStr>& TclwWidgetObject::classes(const KtStr& path) {
@@ -607,7 +586,7 @@ int TclwWidgetObject::parseCreateArgs(TclwWidgetObject* parent, TclHandler* hand
   KtStr name;
   int code = parseOptions(parent, handler, argc, argv, args, name, parent->widget_, managed);
   if (code != TclInterp::kOk) return code;
-  if (name.isNull()) name.sprintf("child%d", parent->children_.count() + 1);
+  if (name.isNull()) name.sprintf("child%u", parent->childrenMade_ + 1);
   if (parent->findChild(name)) {
     handler->interp()->setResult(
         (KtStr("The parent widget already has a child named ") + name + ".").chars());
@@ -695,16 +674,7 @@ int TclwWidgetObject::runMethod(TclHandler* handler, const KtStr& method, int ar
     return emptyResult(interp);
   }
   if (method == "destroy") {
-    Widget widget = widget_;
-    setWidget(nullptr);
-    name_ = KtStr();
-    treeChanged();  // the path names it no more
-    // Inside a callback the widget goes only once the code that called it is
-    // done (KwDestroyWidget): its callbacks keep their closures until then.
-    Orphans* orphans = new Orphans{std::move(closures_), this};
-    gone().orphans.push_back(orphans);
-    XtAddCallback(widget, XmNdestroyCallback, orphansGone, orphans);
-    KwDestroyWidget(widget);
+    KwDestroyWidget(forgetWidget());
     return emptyResult(interp);
   }
   if (method == "state") {

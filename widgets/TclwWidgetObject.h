@@ -7,20 +7,25 @@
 // "Widget"; subclasses put their own class first and inherit every "Widget"
 // command, the path resolution and the option parser.
 //
-// Lifetime: a wrapper lives from its successful create command until the
-// widget root goes at the end of the run, when each wrapper deletes its child
-// wrappers first. `destroy` destroys the widget (Xt destroys its descendants
-// with it) and the wrapper forgets its widget and its name: its path no longer
-// resolves, and its name may be given to a new child. When Xt destroys a
-// widget in any other way (with an ancestor) its wrapper forgets the widget,
-// and commands on it fail with "Widget has been destroyed".
+// Lifetime: a wrapper lives from its successful create command until its
+// widget is gone and nothing may use the wrapper any more. `destroy` destroys
+// the widget (Xt destroys its descendants with it) and the wrapper forgets its
+// widget and its name at once: its path no longer resolves, and its name may
+// be given to a new child. When Xt destroys a widget in any other way (with an
+// ancestor) its wrapper forgets the widget, and commands that still reach it
+// fail with "Widget has been destroyed".
 //
 // Once its widget is gone, a wrapper frees what it held for it (a subclass's
-// toolkit object with its items, the closures of its scripts) and keeps only
-// its own record: at the end of the command that destroyed it when that was
-// called from the top, else at the next moment when no wrapper command,
-// callback script or event loop of the toolkit is under way (KwBusy), so that
-// no code still running uses what goes.
+// toolkit object with its items, the closures of its scripts) and then itself
+// with its child wrappers: at the end of the command that destroyed it when
+// that was called from the top, else at the next moment when no wrapper
+// command, callback script or event loop of the toolkit is under way (KwBusy),
+// so that no code still running uses what goes. From then on its path answers
+// as one that never named a widget. A destroyed widget keeps nothing; its
+// parent counts the children it ever made, for their automatic names. The
+// widget root is the one wrapper that stays: without its widget, its commands
+// fail with "Widget has been destroyed". At the end of the run the widget root
+// deletes the wrappers below it, children first.
 //
 // A destroy put off while a callback runs (KwDestroyWidget) takes the widget
 // off the screen at once; from then on its wrapper's commands fail with
@@ -68,21 +73,10 @@ public:
   // The widget root: a widget (null until the X Toolkit opens) and its name.
   TclwWidgetObject(Widget widget, const KtStr& name);
   // Deletes the child wrappers (children first) and the callback closures; a
-  // widget that still exists is left alone.
+  // widget that still exists is left alone. The parent's list is left alone too.
   ~TclwWidgetObject() override;
   TclwWidgetObject(const TclwWidgetObject&) = delete;
   TclwWidgetObject& operator=(const TclwWidgetObject&) = delete;
-
-#ifndef __SANITIZE_ADDRESS__
-  // Plain wrappers (tab pages and the widgets of the create commands without
-  // a class of their own) stay to the end of the run, destroyed or not: they
-  // come from blocks of their own, so that each one kept does not split the
-  // heap that the widgets made and destroyed around it use again. Under
-  // AddressSanitizer they come from the global allocator, so that a freed
-  // wrapper used again is reported.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
-#endif
 
   // Null path: this wrapper's class list; otherwise the named child's answer
   // (children without a name are skipped); no such child: an empty list.
@@ -112,7 +106,8 @@ public:
   int parseOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, KwArgList& args,
                    KtStr& name, Widget colourWidget, int* managed);
   // parseOptions for a child of parent, then its name: the given one, or
-  // "child<n>" with n the parent's number of children (destroyed ones too) + 1.
+  // "child<n>" with n the number of children parent ever took (destroyed ones
+  // too) + 1.
   // Result: "The parent widget already has a child named <name>." when taken.
   int parseCreateArgs(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv, KwArgList& args,
                       int* managed);
@@ -125,7 +120,7 @@ public:
   XtCallbackList makeScriptCallback(TclHandler* handler, const char* script);
   void releaseCallbackLists();
   // Takes a wrapper whose creation succeeded as the last child.
-  void addChild(TclwWidgetObject* child) { children_.append(child); }
+  void addChild(TclwWidgetObject* child);
 
   // Registers the "Widget" commands and those of the subclasses, once per process.
   static void registerCommands(TclHandler* handler);
@@ -147,20 +142,29 @@ public:
 
 protected:
   // What a subclass holds for its widget goes; runs once the widget is gone,
-  // when nothing uses it any more. Commands then fail as on a destroyed widget.
+  // when nothing uses it any more, just before the wrapper is deleted.
   virtual void releaseParts() {}
+  // The child is about to be deleted, its widget gone: nothing may keep it.
+  virtual void childReleased(TclwWidgetObject*) {}
+  // What `destroy` does before the widget goes: forgets the widget, the name
+  // and the closures (kept until Xt has destroyed the widget), and leaves the
+  // wrapper to go once it has. Answers the widget; the caller destroys it or
+  // an ancestor of it. Requires: a widget.
+  Widget forgetWidget();
 
 private:
   static void widgetDestroyed(Widget, XtPointer data, XtPointer);
-  // The widget is gone: the parts go at the next quiet moment.
+  // The widget is gone: the parts and the wrapper go at the next quiet moment.
   void widgetGone();
-  // Frees the parts of the wrappers whose widgets are gone. Requires: nothing
-  // of the toolkit's is on the stack (a command called from the top).
+  // Frees the wrappers whose widgets are gone, with their parts. Requires:
+  // nothing of the toolkit's is on the stack (a command called from the top).
   static void releaseGoneWidgets();
   static void becameQuiet();
   static Boolean releaseWork(XtPointer);
   static void orphansGone(Widget, XtPointer data, XtPointer);
   TclwWidgetObject* findChild(const KtStr& name);
+  // Takes the child out of the list and deletes it.
+  void deleteChild(TclwWidgetObject* child);
   void dropClosuresFrom(int count);
   int applySide(TclwWidgetObject* parent, TclHandler* handler, const char* side, const char* value, KwArgList& args);
   int resolveWidgetValue(TclwWidgetObject* parent, TclHandler* handler, const char* value, Widget* widget,
@@ -168,12 +172,14 @@ private:
   int createChild(TclHandler* handler, const KtStr& method, int argc, const char** argv, const char* path);
   int setOptions(TclHandler* handler, int argc, const char** argv);
 
-  // The children destroyed by name (see findChild) stand first in children_,
-  // so that children made and destroyed cost no time on later lookups. First
-  // here, it takes no room of its own.
-  int32_t destroyedChildren_ = 0;
+  // The children ever taken, for the automatic names. First here, it takes no
+  // room of its own.
+  uint32_t childrenMade_ = 0;
   Widget widget_ = nullptr;
   KtStr name_;
+  TclwWidgetObject* parent_ = nullptr;  // null for the widget root
+  // The living children and those destroyed by name (without a name) until
+  // they are deleted, in creation order.
   KtDArray<TclwWidgetObject*> children_;
   KtDArray<TclwScriptClosure*> closures_;
   KtDArray<XtCallbackRec*> callbackLists_;

@@ -1,4 +1,4 @@
-#include "tests/widgets/WidgetTestSupport.h"
+#include "tests/widgets/ListTestSupport.h"
 
 #include <Xm/List.h>
 

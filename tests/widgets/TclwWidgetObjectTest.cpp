@@ -24,6 +24,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/KwArgList.h"
 #include "widgets/KwComboBox2.h"
+#include "widgets/KwDialog.h"
 #include "widgets/KwFSDialog.h"
 #include "widgets/KwHList2.h"
 #include "widgets/KwList.h"
@@ -171,18 +172,17 @@ TEST(TclwWidgetObject, PathsFindTheLivingChildAmongDestroyedOnes) {
   EXPECT_EQ(shell.eval(".widget.f.tb.p.haschild inFirst"), "0");
 }
 
-// A destroyed widget keeps no more than the records of its wrappers, however
-// it goes: by its path, with the form that holds it, from a callback script
-// or with .widget. Each kind, made and filled through the scripts, keeps a
-// round no more than the same toolkit object made, filled, destroyed and
-// deleted in C++ (what Motif keeps of the widgets is the same for both)
-// beyond a push button's record for each wrapper the round made; the push
-// button's is measured the same way. Rounds of each pair alternate, after a
-// warm-up.
-TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
+// A destroyed widget keeps nothing, however it goes: by its path, with the
+// form that holds it, from a callback script or with .widget. Each kind, made
+// and filled through the scripts, keeps a round no more than the same
+// toolkit object made, filled, destroyed and deleted in C++ (what Motif keeps
+// of the widgets is the same for both): the wrappers, their names and
+// closures, the parent's list and the tool objects all go. Rounds of each
+// pair alternate, after a warm-up.
+TEST(TclwWidgetObject, DestroyedWidgetsKeepNothing) {
   ZTCL_WIDGET_SHELL(shell);
   if (!testsupport::heapIsCounted()) GTEST_SKIP() << "the heap is counted under AddressSanitizer only";
-  const int kItems = 300, kTabs = 10;
+  const int kItems = 300, kTabs = 3, kMenuItems = 5;
   testsupport::TempDir dir;
   for (int i = 0; i < 100; ++i) testsupport::writeFile(dir / ("take" + std::to_string(i) + ".mot"), "x");
   shell.eval(".widget.createform f -managed -width 400 -height 300");
@@ -192,21 +192,43 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
   shell.eval(("set dir " + dir.path() + "/").c_str());
   shell.eval(("proc fill {w} {for {set i 0} {$i < " + std::to_string(kItems) + "} {incr i} {$w.additem \"take $i\"}}")
                  .c_str());
+  shell.eval(("proc items {p} {for {set i 0} {$i < " + std::to_string(kMenuItems) +
+              "} {incr i} {$p.createpushbutton i$i -managed -labelString \"Take $i\" -activate {incr hits}}}")
+                 .c_str());
   static int tabIds[kTabs];
-  // The push button first: its record is the measure of the others.
+  class LabelDialog : public KwDialog<LabelDialog> {
+  public:
+    void createContents(Widget area) override {
+      XtManageChild(XmCreateLabel(area, const_cast<char*>("l"), nullptr, 0));
+    }
+  };
   struct Kind {
     const char* name;
-    int wrappers;        // made by a round
     std::string script;  // makes and fills $p.w
     std::function<Made(Widget parent)> made;
   } kinds[] = {
-      {"push button", 1, "$p.createpushbutton w -managed",
+      {"push button", "$p.createpushbutton w -managed -labelString Push -activate {incr hits}",
        [](Widget parent) {
          Widget button = XmCreatePushButton(parent, const_cast<char*>("w"), nullptr, 0);
          XtManageChild(button);
          return Made{button, [] {}};
        }},
-      {"hlist", 1, "$p.createkwhlist w; fill $p.w; $p.w.manage",
+      {"option menu", "$p.createoptionmenu w -managed -labelString Take; $p.w.createpulldownmenu p; items $p.w.p; "
+                      "$p.w.set -subMenuId $p.w.p -menuHistory $p.w.p.i2",
+       [&](Widget parent) {
+         Widget menu = XmCreateOptionMenu(parent, const_cast<char*>("w"), nullptr, 0);
+         XtManageChild(menu);
+         Widget pane = XmCreatePulldownMenu(menu, const_cast<char*>("p"), nullptr, 0);
+         Widget history = nullptr;
+         for (int i = 0; i < kMenuItems; ++i) {
+           Widget item = XmCreatePushButton(pane, const_cast<char*>(("i" + std::to_string(i)).c_str()), nullptr, 0);
+           XtManageChild(item);
+           if (i == 2) history = item;
+         }
+         XtVaSetValues(menu, XmNsubMenuId, pane, XmNmenuHistory, history, static_cast<void*>(nullptr));
+         return Made{menu, [] {}};
+       }},
+      {"hlist", "$p.createkwhlist w; fill $p.w; $p.w.manage",
        [&](Widget parent) {
          KwHList2* list = new KwHList2;
          list->create(parent, KtStr("w"), KwArgList());
@@ -215,7 +237,7 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
          list->refreshAndManage();
          return Made{list->widget(), deleter(list)};
        }},
-      {"kwlist", 1, "$p.createkwlist w; fill $p.w; $p.w.manage",
+      {"kwlist", "$p.createkwlist w; fill $p.w; $p.w.manage",
        [&](Widget parent) {
          KwList* list = new KwList;
          list->create(parent, KtStr("w"), KwArgList());
@@ -226,7 +248,7 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
          list->manage();
          return Made{list->topForm(), deleter(list)};
        }},
-      {"combo box", 1, "$p.createkwcombobox w; fill $p.w; $p.w.manage",
+      {"combo box", "$p.createkwcombobox w; fill $p.w; $p.w.manage",
        [&](Widget parent) {
          KwComboBox2* box = new KwComboBox2;
          box->create(parent, KtStr("w"), KwArgList());
@@ -235,9 +257,8 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
          XtManageChild(box->topForm());
          return Made{box->topForm(), deleter(box)};
        }},
-      {"tab box", 1 + 2 * kTabs,
-       "$p.createtabbox w; for {set t 0} {$t < " + std::to_string(kTabs) +
-           "} {incr t} {$p.w.addtab p$t; $p.w.p$t.createlabel l -managed}; $p.w.manage",
+      {"tab box", "$p.createtabbox w; for {set t 0} {$t < " + std::to_string(kTabs) +
+                      "} {incr t} {$p.w.addtab p$t; $p.w.p$t.createlabel l -managed}; $p.w.manage",
        [&](Widget parent) {
          KwTabBox* box = new KwTabBox;
          box->create(parent, "w");
@@ -248,7 +269,18 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
          box->manage();
          return Made{box->topForm(), deleter(box)};
        }},
-      {"file dialog", 1, "$p.createfileselectiondialog w; $p.w.setdirectory $dir; $p.w.manage",
+      {"kwdialog", "$p.createkwdialog w -buttonType okCancel -okCallback {incr hits}; "
+                   "$p.w.createlabel l -managed -labelString Take; $p.w.manage",
+       [&](Widget parent) {
+         LabelDialog* dialog = new LabelDialog;
+         dialog->setResizable(true);
+         dialog->setButtonLayout(2);
+         dialog->setGrowOnly();
+         dialog->create(parent, "w", KwArgList());
+         dialog->show();
+         return Made{XtParent(dialog->widget()), deleter(dialog)};
+       }},
+      {"file dialog", "$p.createfileselectiondialog w; $p.w.setdirectory $dir; $p.w.manage",
        [&](Widget parent) {
          KwFSDialog* dialog = new KwFSDialog;
          dialog->create(parent, "w", KwArgList());
@@ -270,8 +302,12 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
       {"from a callback", "set p .widget.f", "", false},
   };
   Widget callbackButton = shell.widget(".widget.f.k");
-  const int kWarmUp = 3, kRounds = 8, kHeld = 1536;
-  long long record = -1;  // a push button's wrapper, a round
+  // A round that keeps something keeps it every round; a table of Xt's or
+  // Motif's that grows now and then lands in one round, and the first round
+  // after the other kind may free what that one left. Hence the median round
+  // of each, within kSlack. On a busy machine a block of about 1 KB is at
+  // times still held when the last round ends (kHeld allows for it).
+  const int kWarmUp = 3, kRounds = 8, kSlack = 64, kHeld = 1536;
   std::vector<long long> motif;  // what the C++ round of each kind keeps, by its path
   for (const Kind& kind : kinds)
     for (const Way& way : ways) {
@@ -292,40 +328,29 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepOnlyTheirRecords) {
         scripted();
         direct();
       }
-      // The least round of each: a table of Xt's or Motif's that grows now and
-      // then lands in one round, and on a busy machine a block of about 1 KB
-      // is often still held when a round ends, in some runs in every round of
-      // the scripts (kHeld allows for it); what a round keeps for good is in
-      // every round.
       std::vector<long long> byScript, byCode;
       for (int i = 0; i < kRounds; ++i) {
         byScript.push_back(kept(shell.shell(), scripted));
         byCode.push_back(kept(shell.shell(), direct));
       }
-      long long more = *std::min_element(byScript.begin(), byScript.end()) -
-                       *std::min_element(byCode.begin(), byCode.end());
-      int wrappers = kind.wrappers + (way.inForm ? 1 : 0);
-      if (record < 0) {
-        record = more;
-        EXPECT_GT(record, 0);
-        EXPECT_LT(record, 512);
-      }
-      // Subclasses of the wrapper are up to 64 bytes larger.
-      EXPECT_LE(more, wrappers * (record + 128) + kHeld) << kind.name << ", " << way.name;
+      EXPECT_LE(median(byScript), median(byCode) + kSlack) << kind.name << ", " << way.name;
       if (&way == &ways[0]) motif.push_back(median(byCode));
     }
+  EXPECT_EQ(shell.eval(".widget.f.haschild w"), "0");
+  EXPECT_EQ(shell.eval(".widget.f.haschild g"), "0");
 
   // Everything at once with .widget.
-  long long before = testsupport::heapInUse(), allowed = 0;
+  long long before = testsupport::heapInUse(), allowed = kHeld;
   for (size_t k = 0; k < std::size(kinds); ++k) {
     std::string name = "f" + std::to_string(k);
     shell.eval((".widget.f.createform " + name + " -managed; set p .widget.f." + name + "; " + kinds[k].script)
                    .c_str());
-    allowed += motif[k] + (kinds[k].wrappers + 1) * (record + 128);
+    allowed += motif[k];
   }
   shell.eval(".widget.processevents");
   shell.eval(".widget.destroy");
   EXPECT_LE(testsupport::heapInUse() - before, allowed);
+  EXPECT_EQ(shell.eval("catch {.widget.f.manage} message; set message"), "Unknown command '.widget.f.manage'.");
 }
 
 namespace {
