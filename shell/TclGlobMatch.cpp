@@ -84,18 +84,12 @@ inline int utfToUcs4(const char* src, int* ucs4) {
   return length;
 }
 
-// Tcl's TclUCS4ToLower, through Tcl's public case mapping: beyond the 16-bit
-// range the character is lowered as UTF-8 text.
+// Tcl's TclUCS4ToLower. Tcl 8.6 with 16-bit Tcl_UniChar has no case for
+// characters beyond 16 bits and leaves them as they are.
 inline int ucs4ToLower(int ch) {
   if (ch < 0x80) return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch;
-  if (ch <= 0xFFFF) return Tcl_UniCharToLower(ch);
-  char buffer[8];
-  int length = Tcl_UniCharToUtf(ch, buffer);
-  buffer[length] = '\0';
-  Tcl_UtfToLower(buffer);
-  int lower = ch;
-  utfToUcs4(buffer, &lower);
-  return lower;
+  if (ch <= 0xFFFF || sizeof(Tcl_UniChar) > 2) return Tcl_UniCharToLower(ch);
+  return ch;
 }
 
 inline int lowerAscii(unsigned char c) { return tolower(c); }
