@@ -26,6 +26,7 @@ F* own(const char* name) {
 // again after an error, up to where the error was, and that must end.
 class ParseLevel {
 public:
+  // Every level owes the work that follows the parse (TclDepthGuard::kNestLevel).
   ParseLevel(int numBytes, size_t owed)
       : owed_(owed), entered_(numBytes != 0 && TclDepthGuard::enterParse(owed)), allowed_(numBytes == 0 || entered_) {}
   ~ParseLevel() {
@@ -76,7 +77,7 @@ unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_ord
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
   using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
   static Fn* const tcl = own<Fn>("Tcl_ParseCommand");
-  ParseLevel level(numBytes, 0);
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
   if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, 0);
   return tcl(interp, start, numBytes, nested, parsePtr);
 }
@@ -84,8 +85,7 @@ int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int ne
 int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
   using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int);
   static Fn* const tcl = own<Fn>("Tcl_ParseVarName");
-  // The compiler later works down nested array indices as deep again, and more.
-  ParseLevel level(numBytes, TclDepthGuard::kIndexLevel);
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
   if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, append);
   return tcl(interp, start, numBytes, parsePtr, append);
 }
@@ -94,7 +94,7 @@ int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, T
                           const char** termPtr) {
   using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**);
   static Fn* const tcl = own<Fn>("Tcl_ParseQuotedString");
-  ParseLevel level(numBytes, 0);
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
   if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, append);
   return tcl(interp, start, numBytes, parsePtr, append, termPtr);
 }

@@ -23,12 +23,13 @@ public:
   // so that a command within the budget never meets it.
   static const size_t kFloor;
 
-  // Stack that Tcl's compiler takes, after the parse, for each array index
-  // nested in another ($a($a(...))): about 430 bytes on x86-64, twice what the
-  // parse takes, and it does not parse again on the way down. A nested
-  // bracket or quoted word is parsed again by whatever works on it, level by
-  // level, so the parse of those is checked afresh and they cost nothing here.
-  static const size_t kIndexLevel;
+  // Stack that the work on a parsed script takes, after the parse, for each
+  // level nested in another: Tcl's compiler about 430 bytes an array index
+  // ($a($a(...)), twice what the parse takes, and it does not parse again on
+  // the way down), the direct evaluation of nested brackets about 470. Every
+  // parser level owes this much, so that a parse never goes deeper than what
+  // comes after it can follow.
+  static const size_t kNestLevel;
 
   // Stack that `glob` takes for each brace group and each directory level of
   // a file name pattern.
@@ -44,7 +45,7 @@ public:
   static bool roomToNest(size_t startRoom, size_t room, size_t owed);
 
   // Enters one level of the calling thread's parse, owing `owed` bytes of
-  // later work (kIndexLevel for an array index, 0 otherwise); the first level
+  // later work (kNestLevel, or nothing for text that takes no level); the first level
   // entered notes the room the parse starts with. False, with nothing
   // entered, when the stack does not take it.
   static bool enterParse(size_t owed);

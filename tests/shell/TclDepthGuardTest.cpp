@@ -50,7 +50,7 @@ TEST(TclDepthGuard, PatternStackCountsEveryElement) {
 // leaves levels so.
 TEST(TclDepthGuard, NestingOwesTheLaterWork) {
   const size_t floor = TclDepthGuard::kFloor;
-  const size_t index = TclDepthGuard::kIndexLevel;
+  const size_t index = TclDepthGuard::kNestLevel;
   EXPECT_TRUE(TclDepthGuard::roomToNest(floor + 10 * index, floor, 10 * index));
   EXPECT_FALSE(TclDepthGuard::roomToNest(floor + 10 * index, floor, 11 * index));
   EXPECT_FALSE(TclDepthGuard::roomToNest(floor + 10 * index, floor - 1, 0));
