@@ -102,7 +102,11 @@ void evalIn(const std::string& setup, const std::string& script, bool direct, co
 void perLevel(const char* name, int n1, int n2, const std::function<void(int)>& shape) {
   size_t a = stackUsed([&] { shape(n1); });
   size_t b = stackUsed([&] { shape(n2); });
-  printf("  %-44s %7.0f bytes/level  (%d levels: %zu KB)\n", name, double(b - a) / double(n2 - n1), n2, b >> 10);
+  // Within a page of each other: the stack does not grow with the depth.
+  if (b <= a + size_t(sysconf(_SC_PAGESIZE)))
+    printf("  %-50s    flat            (%d levels: %zu KB)\n", name, n2, b >> 10);
+  else
+    printf("  %-50s %7.0f bytes/level  (%d levels: %zu KB)\n", name, double(b - a) / double(n2 - n1), n2, b >> 10);
   fflush(stdout);
 }
 
@@ -155,7 +159,7 @@ void partOne() {
   re("regexp: any character", 2000, 8000, [](int n) { return repeat(".", n); }, "b", "0");
   re("regexp: bracket expression", 2000, 6000, [](int n) { return repeat("[ab]", n); }, "b", "0");
   re("regexp: alternative", 2000, 6000, [](int n) { return repeat("a|", n) + "b"; }, "b", "1");
-  re("regexp: quantified atom (a*)", 2000, 6000, [](int n) { return repeat("a*", n); }, "b", "1");
+  re("regexp: quantified atom (a*)", 1000, 3000, [](int n) { return repeat("a*", n); }, "b", "1");
   re("regexp: nested group", 500, 1500, [](int n) { return repeat("(", n) + "a" + repeat(")", n); }, "a", "1");
 }
 
