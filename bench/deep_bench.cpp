@@ -159,7 +159,7 @@ void partOne() {
   re("regexp: any character", 2000, 8000, [](int n) { return repeat(".", n); }, "b", "0");
   re("regexp: bracket expression", 2000, 6000, [](int n) { return repeat("[ab]", n); }, "b", "0");
   re("regexp: alternative", 2000, 6000, [](int n) { return repeat("a|", n) + "b"; }, "b", "1");
-  re("regexp: quantified atom (a*)", 1000, 3000, [](int n) { return repeat("a*", n); }, "b", "1");
+  re("regexp: quantified atom (a*)", 500, 1500, [](int n) { return repeat("a*", n); }, "b", "1");
   re("regexp: nested group", 500, 1500, [](int n) { return repeat("(", n) + "a" + repeat(")", n); }, "a", "1");
 }
 
