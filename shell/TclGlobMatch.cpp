@@ -416,11 +416,13 @@ int TclGlobMatchBytes(const unsigned char* string, int strLen, const unsigned ch
         ch1 = *string;
         string++;
         bool matched = false;
+        // Unlike Tcl's, the end of the pattern is tested before the byte
+        // there is read: a byte array need not hold anything past its end.
         for (;;) {
-          if (*pattern == ']' || pattern == patternEnd) break;
+          if (pattern == patternEnd || *pattern == ']') break;
           startChar = *pattern;
           pattern++;
-          if (*pattern == '-') {
+          if (pattern < patternEnd && *pattern == '-') {
             pattern++;
             if (pattern == patternEnd) break;
             endChar = *pattern;
@@ -438,11 +440,12 @@ int TclGlobMatchBytes(const unsigned char* string, int strLen, const unsigned ch
           result = 0;
           break;
         }
-        while (*pattern != ']') {
+        for (;;) {
           if (pattern == patternEnd) {
             pattern--;
             break;
           }
+          if (*pattern == ']') break;
           pattern++;
         }
         pattern++;

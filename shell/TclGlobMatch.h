@@ -18,5 +18,7 @@ int TclGlobMatchUtf(const char* text, const char* pattern, int nocase);
 // As TclUniCharMatch, on counted text and pattern.
 int TclGlobMatchUnicode(const Tcl_UniChar* text, int textLength, const Tcl_UniChar* pattern, int patternLength,
                         int nocase);
-// As TclByteArrayMatch, on counted bytes; always case-sensitive.
+// As TclByteArrayMatch, on counted bytes; always case-sensitive. Where a
+// bracket is left open Tcl's reads the bytes past the pattern's end, and its
+// answer depends on them; this one reads none and takes the end as the end.
 int TclGlobMatchBytes(const unsigned char* text, int textLength, const unsigned char* pattern, int patternLength);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,6 +148,26 @@ TEST_F(TclGlobMatchTest, AgreesWithTclOnRandomPatterns) {
     for (int i = 0; i < pl; ++i) pattern += patternUnits[random() % patternUnits.size()];
     for (int i = 0; i < tl; ++i) text += textUnits[random() % textUnits.size()];
     compare(text, pattern);
+  }
+}
+
+// A bracket left open on bytes: the end of the pattern ends it, and nothing
+// past the end is read (a sanitizer would tell).
+TEST(TclGlobMatch, BytesReadNothingPastAnOpenBracket) {
+  struct Row {
+    const char* text;
+    const char* pattern;
+    int match;
+  } rows[] = {{"a", "[a", 1}, {"ab", "[a", 0}, {"a", "[a-", 0}, {"a", "[b", 0}, {"a", "[b-a", 1}, {"b", "*[b", 1}};
+  for (const Row& row : rows) {
+    size_t tn = strlen(row.text);
+    size_t pn = strlen(row.pattern);
+    // Exactly as long as they are, with nothing after them.
+    std::vector<unsigned char> text(row.text, row.text + tn);
+    unsigned char* pattern = static_cast<unsigned char*>(malloc(pn));
+    memcpy(pattern, row.pattern, pn);
+    EXPECT_EQ(TclGlobMatchBytes(text.data(), int(tn), pattern, int(pn)), row.match) << row.pattern;
+    free(pattern);
   }
 }
 
