@@ -1,7 +1,5 @@
 #include "app/TclParseOverride.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,32 +7,40 @@
 
 #include <tcl.h>
 
+#include "app/TclLibraryFunction.h"
 #include "shell/TclDepthGuard.h"
 
 namespace {
 
 std::atomic<unsigned long> gRefusals{0};
 
-// Tcl's own definition of `name`, found after the executable's.
-void* tclOwn(const char* name) {
-  void* function = dlsym(RTLD_NEXT, name);
-  if (!function) {
-    fprintf(stderr, "ztcl: Tcl's %s not found\n", name);
-    abort();
-  }
-  return function;
-}
-
 template <typename F>
 F* own(const char* name) {
-  return reinterpret_cast<F*>(tclOwn(name));
+  return TclLibraryFunction<F>(name);
 }
 
 // Fails a parse as Tcl's own parse errors do: the parse holds no tokens and
 // tells where it stopped, and the interpreter result the reason.
-// Empty text takes no level: Tcl parses it again after an error, up to where
-// the error was, and that must end.
-bool mayParse(int numBytes) { return numBytes == 0 || TclDepthGuard::roomToParse(); }
+// One level of the calling thread's parse, entered when the stack takes it
+// (see TclDepthGuard::enterParse). Empty text takes no level: Tcl parses it
+// again after an error, up to where the error was, and that must end.
+class ParseLevel {
+public:
+  // Every level owes the work that follows the parse (TclDepthGuard::kNestLevel).
+  ParseLevel(int numBytes, size_t owed)
+      : owed_(owed), entered_(numBytes != 0 && TclDepthGuard::enterParse(owed)), allowed_(numBytes == 0 || entered_) {}
+  ~ParseLevel() {
+    if (entered_) TclDepthGuard::leaveParse(owed_);
+  }
+  ParseLevel(const ParseLevel&) = delete;
+  ParseLevel& operator=(const ParseLevel&) = delete;
+  bool allowed() const { return allowed_; }
+
+private:
+  size_t owed_;
+  bool entered_;
+  bool allowed_;
+};
 
 int refuseParse(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
   gRefusals.fetch_add(1, std::memory_order_relaxed);
@@ -71,14 +77,16 @@ unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_ord
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
   using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
   static Fn* const tcl = own<Fn>("Tcl_ParseCommand");
-  if (!mayParse(numBytes)) return refuseParse(interp, start, numBytes, parsePtr, 0);
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
+  if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, 0);
   return tcl(interp, start, numBytes, nested, parsePtr);
 }
 
 int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
   using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int);
   static Fn* const tcl = own<Fn>("Tcl_ParseVarName");
-  if (!mayParse(numBytes)) return refuseParse(interp, start, numBytes, parsePtr, append);
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
+  if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, append);
   return tcl(interp, start, numBytes, parsePtr, append);
 }
 
@@ -86,7 +94,8 @@ int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, T
                           const char** termPtr) {
   using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**);
   static Fn* const tcl = own<Fn>("Tcl_ParseQuotedString");
-  if (!mayParse(numBytes)) return refuseParse(interp, start, numBytes, parsePtr, append);
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
+  if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, append);
   return tcl(interp, start, numBytes, parsePtr, append, termPtr);
 }
 

@@ -2,14 +2,16 @@
 // The program's own Tcl_ParseCommand, Tcl_ParseVarName, Tcl_ParseQuotedString,
 // Tcl_GetRegExpFromObj and Tcl_RegExpCompile (declared by <tcl.h>). Tcl's
 // parser and compiler recurse on nested brackets, quoted words and array
-// indices, and its regular-expression code on nested groups, with no depth
-// check; libtcl calls these entry points through its own symbol table at every
-// level, so the executable defines and exports them and they reach these. Each
-// asks TclDepthGuard whether the stack takes the step and then hands on to
-// Tcl's own function; when it does not, the step fails as a Tcl error in the
-// way Tcl's own ones do (a parse error: the Tcl_Parse records the error and is
-// freed; the interpreter result, when there is an interpreter, holds
-// TclDepthGuard's message), so that no input, however deep, overflows the stack.
+// indices, and its regular-expression code on the elements of a pattern, with
+// no depth check; libtcl calls these entry points through its own symbol
+// table at every level, so the executable defines and exports them and they
+// reach these. Each asks TclDepthGuard whether the stack takes the step (a
+// parser level together with the work that follows the parse as deep again,
+// see TclDepthGuard::enterParse) and then hands on to Tcl's own function;
+// when it does not, the step fails as a Tcl error in the way Tcl's own ones
+// do (a parse error: the Tcl_Parse records the error and is freed; the
+// interpreter result, when there is an interpreter, holds TclDepthGuard's
+// message), so that no input, however deep, overflows the stack.
 // This file must be linked into the executable itself as an object file, with
 // the five names exported (see app/CMakeLists.txt), or libtcl keeps its own.
 

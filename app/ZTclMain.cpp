@@ -14,6 +14,7 @@
 #include "app/ZTclAppObject.h"
 #include "base/KtEnv.h"
 #include "base/KtStack.h"
+#include "base/KtStackOverflow.h"
 #include "base/KtStr.h"
 #include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
   // A soft stack limit below the usual 8 MB is raised as far as the hard limit
   // lets it, before anything sizes its limits from the stack.
   KtRaiseStackLimit(8u << 20);
+  // Deep text is refused before it overflows the stack; should anything
+  // overflow it all the same, the program says so and does its last duties.
+  KtCatchStackOverflow("ztcl: stack overflow: the work went deeper than the stack takes; ending.\n");
   KtSetApplicationName("ztcl");
   if (argc == 2 && strcmp(argv[1], "-v") == 0) {
     writeBanner();

@@ -18,14 +18,20 @@ std::atomic<KtEndSignalDuty> gDuties[kKtMaxEndSignalDuties];
 // Set by the first of the signals to come: its handler runs the duties.
 std::atomic<bool> gEnding{false};
 
-void runDutiesAndEnd(int signalNumber) {
-  // A signal while another thread runs the duties: that one ends the program.
-  if (gEnding.exchange(true)) return;
+// Runs the duties unless they have run or are running; false then.
+bool runDutiesOnce() {
+  if (gEnding.exchange(true)) return false;
   for (std::atomic<KtEndSignalDuty>& slot : gDuties) {
     KtEndSignalDuty duty = slot.load();
     if (!duty) break;
     duty();
   }
+  return true;
+}
+
+void runDutiesAndEnd(int signalNumber) {
+  // A signal while another thread runs the duties: that one ends the program.
+  if (!runDutiesOnce()) return;
   signal(signalNumber, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -66,6 +72,8 @@ bool KtAddEndSignalDuty(KtEndSignalDuty duty) {
   }
   return false;
 }
+
+bool KtRunEndSignalDuties() { return runDutiesOnce(); }
 
 bool KtEndSignalHandled(int signalNumber) {
   struct sigaction current;

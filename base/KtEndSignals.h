@@ -23,6 +23,10 @@ const int kKtMaxEndSignalDuties = 8;
 // False when kKtMaxEndSignalDuties others are there already.
 // Not to be called from a signal handler.
 bool KtAddEndSignalDuty(KtEndSignalDuty duty);
+// Runs the duties as the handler does, for another path that ends the program
+// at once (a stack overflow, say); false, running nothing, when they have run
+// or are running. Async-signal-safe.
+bool KtRunEndSignalDuties();
 // True when the signal's handler is the one that runs the duties.
 bool KtEndSignalHandled(int signalNumber);
 

@@ -1,11 +1,14 @@
 #pragma once
 // TclDepthGuard tells whether the calling thread has the stack for one more
 // step of Tcl work that recurses on its input with no depth check of its own:
-// a level of Tcl's parser and compiler (brackets, quoted words and array
-// indices nested inside one another, in any script text however it was built)
-// and the compilation and matching of a regular expression. The program's
-// overrides of Tcl's parse and regular-expression entry points ask it before
-// they hand on to Tcl, and turn a no into a Tcl error. It keeps no state.
+// a level of Tcl's parser (brackets, quoted words and array indices nested
+// inside one another, in any script text however it was built) with the work
+// that later recurses as deep again on what the parse found (Tcl's compiler
+// and its direct evaluation), the compilation and matching of a regular
+// expression, and the expansion of a file name pattern by `glob`. The
+// program's overrides of Tcl's entry points ask it before they hand on to
+// Tcl, and turn a no into a Tcl error. Its only state is the calling thread's
+// parse in progress.
 
 #include <cstddef>
 
@@ -13,23 +16,56 @@ class TclDepthGuard {
 public:
   static constexpr const char* kScriptTooDeep = "Script nested too deeply for the stack.";
   static constexpr const char* kPatternTooDeep = "Regular expression too complex for the stack.";
+  static constexpr const char* kFilePatternTooDeep = "File name pattern nested too deeply for the stack.";
 
   // Stack kept free below the last parser level: for the innermost command's
   // own work and for unwinding the error. Half the reserve TclStackBudget keeps,
   // so that a command within the budget never meets it.
   static const size_t kFloor;
 
+  // Stack that the work on a parsed script takes, after the parse, for each
+  // level nested in another: Tcl's compiler about 430 bytes an array index
+  // ($a($a(...)), twice what the parse takes, and it does not parse again on
+  // the way down), the direct evaluation of nested brackets about 470. Every
+  // parser level owes this much, so that a parse never goes deeper than what
+  // comes after it can follow.
+  static const size_t kNestLevel;
+
+  // Stack that `glob` takes for each brace group and each directory level of
+  // a file name pattern.
+  static const size_t kFilePatternLevel;
+
   // True when `room` bytes of stack take one more parser level.
   static bool roomToParse(size_t room) { return room >= kFloor; }
   // The same for the room the calling thread has left.
   static bool roomToParse();
+  // True when a parse that began with `startRoom` bytes and now has `room`
+  // left may go one level deeper, the levels entered so far (this one
+  // included) owing `owed` bytes of work after the parse.
+  static bool roomToNest(size_t startRoom, size_t room, size_t owed);
+
+  // Enters one level of the calling thread's parse, owing `owed` bytes of
+  // later work (kNestLevel, or nothing for text that takes no level); the first level
+  // entered notes the room the parse starts with. False, with nothing
+  // entered, when the stack does not take it.
+  static bool enterParse(size_t owed);
+  // Leaves a level entered with the same `owed`.
+  static void leaveParse(size_t owed);
 
   // An upper bound of the stack Tcl's regular-expression compiler and matcher
-  // take on the pattern: each group, back reference and quantifier may add a
-  // level of recursion, a lookahead constraint a much deeper one.
+  // take on the pattern. Every element counts: a character or bracket
+  // expression becomes a state of a chain that Tcl walks recursively, each
+  // group, quantifier and back reference may add a level of recursion, a
+  // lookahead constraint a much deeper one, and a bound {m,n} copies the
+  // atom before it as often.
   static size_t patternStack(const char* pattern, size_t length);
   // True when `room` bytes take the pattern with kFloor left over.
   static bool roomForPattern(const char* pattern, size_t length, size_t room);
   // The same for the room the calling thread has left.
   static bool roomForPattern(const char* pattern, size_t length);
+
+  // An upper bound of the stack `glob` takes on the pattern.
+  static size_t filePatternStack(const char* pattern, size_t length);
+  // True when the calling thread's room takes the pattern with kFloor left over.
+  static bool roomForFilePattern(const char* pattern, size_t length);
 };

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "tests/support/SmallStack.h"
+
 namespace {
 
-std::string repeat(const std::string& text, int times) {
+std::string guardRepeat(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
   return out;
@@ -14,30 +16,71 @@ std::string repeat(const std::string& text, int times) {
 
 }  // namespace
 
-// Every character that may open a level of Tcl's regex recursion counts,
-// wherever it stands; lookaheads count far more; a literal pattern nothing.
-TEST(TclDepthGuard, PatternStackCountsEveryLevel) {
-  size_t level = TclDepthGuard::patternStack("(", 1);
-  ASSERT_GT(level, 0u);
+// Every character counts as an element of Tcl's state chain; every one that
+// may open a level of its recursion counts that as well, wherever it stands;
+// a bound copies the atom before it; lookaheads count far more.
+TEST(TclDepthGuard, PatternStackCountsEveryElement) {
+  const size_t e = TclDepthGuard::patternStack("a", 1);
+  const size_t level = TclDepthGuard::patternStack("*", 1) - e;
+  ASSERT_GT(e, 0u);
+  ASSERT_GT(level, e);
   struct Row {
     std::string pattern;
+    size_t elements;
     size_t levels;
   } rows[] = {
-      {"abc", 0},
-      {"***=((((", 0},
-      {"(a)(b)", 2},
-      {"((a))", 2},
-      {"a*?b+c?d{2}", 5},
-      {"(a)\\1\\2", 3},
-      {"[(]", 1},
-      {"\\(", 1},
+      {"abc", 3, 0},           {"***=((((", 4, 0},     {"(a)(b)", 6, 2},      {"((a))", 5, 2},
+      {"a*?b+c?d{2}", 10, 5},  {"(a)\\1\\2", 7, 3}, {"[(]", 3, 1},         {"\\(", 2, 1},
+      {"(ab){3}", 11, 2},      {"a{255}", 256, 1},     {"a{2,5}", 6, 1},      {"a{2,}", 4, 1},
+      {"a{x}", 4, 1},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(TclDepthGuard::patternStack(row.pattern.data(), row.pattern.size()), row.levels * level) << row.pattern;
+    EXPECT_EQ(TclDepthGuard::patternStack(row.pattern.data(), row.pattern.size()), row.elements * e + row.levels * level)
+        << row.pattern;
   }
-  size_t lookahead = TclDepthGuard::patternStack("(?=a)", 5);
+  std::string nestedBounds = "((a{255}){255}){255}";
+  EXPECT_GT(TclDepthGuard::patternStack(nestedBounds.data(), nestedBounds.size()), size_t(255 * 255 * 255) * e);
+  size_t lookahead = TclDepthGuard::patternStack("(?=a)", 5) - TclDepthGuard::patternStack("(??a)", 5);
   EXPECT_GT(lookahead, 10 * level);
-  EXPECT_EQ(TclDepthGuard::patternStack("(?!a)", 5), lookahead);
+  EXPECT_EQ(TclDepthGuard::patternStack("(?!a)", 5), TclDepthGuard::patternStack("(?=a)", 5));
+}
+
+// A parse may nest while the room it began with pays for what its open
+// levels owe and the room left keeps the floor; the thread's parse enters and
+// leaves levels so.
+TEST(TclDepthGuard, NestingOwesTheLaterWork) {
+  const size_t floor = TclDepthGuard::kFloor;
+  const size_t index = TclDepthGuard::kNestLevel;
+  EXPECT_TRUE(TclDepthGuard::roomToNest(floor + 10 * index, floor, 10 * index));
+  EXPECT_FALSE(TclDepthGuard::roomToNest(floor + 10 * index, floor, 11 * index));
+  EXPECT_FALSE(TclDepthGuard::roomToNest(floor + 10 * index, floor - 1, 0));
+  EXPECT_FALSE(TclDepthGuard::roomToNest(floor - 1, floor, 0));
+
+  // On a stack of 1 MB, the levels an index owes run out long before the room.
+  testsupport::onStackOf(size_t(1) << 20, [&] {
+    int entered = 0;
+    while (entered < 100000 && TclDepthGuard::enterParse(index)) ++entered;
+    EXPECT_GT(entered, int(((size_t(1) << 20) - 2 * floor) / index));
+    EXPECT_LE(entered, int((size_t(1) << 20) / index));
+    for (int i = 0; i < entered; ++i) TclDepthGuard::leaveParse(index);
+    // Levels that owe nothing are bounded by the floor alone.
+    int free = 0;
+    while (free < 100000 && TclDepthGuard::enterParse(0)) ++free;
+    EXPECT_EQ(free, 100000);
+    for (int i = 0; i < free; ++i) TclDepthGuard::leaveParse(0);
+    EXPECT_TRUE(TclDepthGuard::enterParse(index));
+    TclDepthGuard::leaveParse(index);
+  });
+}
+
+// `glob` goes a level deeper for each brace group and directory.
+TEST(TclDepthGuard, FilePatternStackCountsBracesAndDirectories) {
+  const size_t level = TclDepthGuard::kFilePatternLevel;
+  EXPECT_EQ(TclDepthGuard::filePatternStack("*.tcl", 5), level);
+  EXPECT_EQ(TclDepthGuard::filePatternStack("a/{b,c}/{d{e,f}}", 16), 6 * level);
+  std::string deep = guardRepeat("{a", 100000) + guardRepeat("}", 100000);
+  EXPECT_FALSE(TclDepthGuard::roomForFilePattern(deep.data(), deep.size()));
+  EXPECT_TRUE(TclDepthGuard::roomForFilePattern("{a,b}/*", 7));
 }
 
 // The parse and the pattern are refused below the floor and by their size,
@@ -48,9 +91,9 @@ TEST(TclDepthGuard, RoomDecides) {
   EXPECT_TRUE(TclDepthGuard::roomToParse(floor));
   EXPECT_FALSE(TclDepthGuard::roomForPattern("a", 1, floor - 1));
 
-  std::string nested = repeat("(", 100000) + "a" + repeat(")", 100000);
-  std::string sequence = repeat("(a)", 100000);
-  std::string lookaheads = repeat("(?=", 1000) + "a" + repeat(")", 1000);
+  std::string nested = guardRepeat("(", 100000) + "a" + guardRepeat(")", 100000);
+  std::string sequence = guardRepeat("(a)", 100000);
+  std::string lookaheads = guardRepeat("(?=", 1000) + "a" + guardRepeat(")", 1000);
   for (const std::string* pattern : {&nested, &sequence, &lookaheads}) {
     size_t need = TclDepthGuard::patternStack(pattern->data(), pattern->size());
     EXPECT_FALSE(TclDepthGuard::roomForPattern(pattern->data(), pattern->size(), floor + need - 1)) << *pattern;

@@ -1,0 +1,23 @@
+#pragma once
+// The last resort when the main thread's stack overflows after all (in a
+// library that recurses on its input without a check, say): instead of a bare
+// crash, the program writes one line to standard error, runs its last duties
+// (KtEndSignals: temporary save files removed, held-back counts told) and
+// ends by the signal, as a crash would. The handler runs on an alternate
+// signal stack and calls only async-signal-safe functions.
+// A fault counts as an overflow when its address lies at the end of the
+// thread's stack: below the lowest address the stack may use, or in the gap
+// the system keeps there. Any other fault, and every fault of another thread,
+// is handed back to the handling there was before (the default action, or a
+// sanitizer's report), as if nothing had been installed.
+
+#include <cstdint>
+
+// Installs the handler for the calling thread, which must be the main thread,
+// after any change of its stack limit; `line` (copied) is written on an
+// overflow. Installing again replaces the line.
+void KtCatchStackOverflow(const char* line);
+
+// True when `address` lies where an overflow of a stack whose lowest usable
+// address is `floor` faults, with the stack pointer at `stackPointer`.
+bool KtIsStackOverflow(uintptr_t address, uintptr_t floor, uintptr_t stackPointer);

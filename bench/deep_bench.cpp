@@ -1,0 +1,297 @@
+// The stack that deep text and long patterns take in Tcl, and what the
+// program's checks cost.
+//
+// Part 1 measures, in this process (which links Tcl's own parser and
+// matchers, not the program's overrides), how many bytes of stack each level
+// of each shape takes: the parse, the compile and the direct evaluation of
+// nested array indices and brackets, Tcl's glob matchers per "*", `glob` per
+// brace group and directory, and Tcl's regular-expression code per element.
+// Each shape runs on a fresh 1 GB thread stack at two depths; the stack used
+// is the lowest page the thread touched. The program's heap-stack matchers
+// are measured the same way.
+//
+// Part 2 times loops in a fresh program each: parse-heavy ones (eval, subst
+// and info complete of text that differs every time, so that each is parsed
+// and compiled) and match-heavy ones (string match with a variable and a
+// literal pattern, lsearch -glob, switch -glob, regexp), in ztcl as built
+// ("after"), in an earlier ztcl given with --before, and in tclsh, which has
+// no checks at all; best and median of several interleaved rounds, in
+// milliseconds, and each program's ratio to tclsh. Then Tcl's own matchers
+// against the program's, called directly on the same patterns.
+//
+//   deep_bench [--ztcl path] [--before path] [--tclsh path] [--rounds n]
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <tcl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/TclGlobMatch.h"
+
+extern "C" int TclUniCharMatch(const Tcl_UniChar*, int, const Tcl_UniChar*, int, int);
+
+namespace {
+
+const size_t kStack = size_t(1) << 30;
+
+std::string repeat(const std::string& text, int n) {
+  std::string out;
+  out.reserve(text.size() * size_t(n));
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// The stack `work` takes on a fresh thread.
+size_t stackUsed(const std::function<void()>& work) {
+  char* block = static_cast<char*>(
+      mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  if (block == MAP_FAILED) return 0;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, block, kStack);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    (*static_cast<const std::function<void()>*>(p))();
+    Tcl_FinalizeThread();
+    return nullptr;
+  };
+  pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work));
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident(kStack / page);
+  mincore(block, kStack, resident.data());
+  size_t lowest = 0;
+  while (lowest < resident.size() && !(resident[lowest] & 1)) ++lowest;
+  munmap(block, kStack);
+  return kStack - lowest * page;
+}
+
+// Evaluates the setup, then the script (as a compiled object or directly),
+// in a fresh interpreter; the script must come out as `expect`.
+void evalIn(const std::string& setup, const std::string& script, bool direct, const char* expect) {
+  Tcl_Interp* interp = Tcl_CreateInterp();
+  Tcl_Eval(interp, "interp recursionlimit {} 1000000");
+  Tcl_Eval(interp, setup.c_str());
+  int code;
+  if (direct) {
+    code = Tcl_EvalEx(interp, script.data(), int(script.size()), 0);
+  } else {
+    Tcl_Obj* obj = Tcl_NewStringObj(script.data(), int(script.size()));
+    Tcl_IncrRefCount(obj);
+    code = Tcl_EvalObjEx(interp, obj, 0);
+    Tcl_DecrRefCount(obj);
+  }
+  std::string result = Tcl_GetStringResult(interp);
+  if (expect && (code != TCL_OK || result != expect))
+    fprintf(stderr, "  (unexpected: %d %.60s)\n", code, result.c_str());
+  Tcl_DeleteInterp(interp);
+}
+
+void perLevel(const char* name, int n1, int n2, const std::function<void(int)>& shape) {
+  size_t a = stackUsed([&] { shape(n1); });
+  size_t b = stackUsed([&] { shape(n2); });
+  // Within a page of each other: the stack does not grow with the depth.
+  if (b <= a + size_t(sysconf(_SC_PAGESIZE)))
+    printf("  %-50s    flat            (%d levels: %zu KB)\n", name, n2, b >> 10);
+  else
+    printf("  %-50s %7.0f bytes/level  (%d levels: %zu KB)\n", name, double(b - a) / double(n2 - n1), n2, b >> 10);
+  fflush(stdout);
+}
+
+void partOne() {
+  printf("Stack per level in Tcl %s (Tcl's own code), and in the program's matchers:\n", TCL_PATCH_LEVEL);
+  const std::string arr = "set a(1) 1";
+  auto index = [](int n) { return "set x " + repeat("$a(", n) + "1" + repeat(")", n); };
+  auto brackets = [](int n) { return "set x " + repeat("[list ", n) + "1" + repeat("]", n); };
+  perLevel("array index: parse (info complete)", 2000, 6000,
+           [&](int n) { evalIn(arr, "info complete {" + index(n) + "}", true, "1"); });
+  perLevel("array index: compile (eval)", 2000, 6000, [&](int n) { evalIn(arr, index(n), false, "1"); });
+  perLevel("array index: compile in expr", 2000, 6000,
+           [&](int n) { evalIn(arr, "expr {" + repeat("$a(", n) + "1" + repeat(")", n) + "}", false, "1"); });
+  perLevel("array index: direct evaluation (source, prompt)", 2000, 6000,
+           [&](int n) { evalIn(arr, index(n), true, "1"); });
+  perLevel("bracket: parse", 2000, 6000, [&](int n) { evalIn("", "info complete {" + brackets(n) + "}", true, "1"); });
+  perLevel("bracket: compile (eval)", 200, 800, [&](int n) { evalIn("", brackets(n), false, "1"); });
+  perLevel("bracket: direct evaluation", 2000, 6000, [&](int n) { evalIn("", brackets(n), true, "1"); });
+  perLevel("glob match, UTF-8 (Tcl_StringCaseMatch), per *", 20000, 60000, [&](int n) {
+    std::string p = repeat("*?", n), s = repeat("a", n);
+    Tcl_StringCaseMatch(s.c_str(), p.c_str(), 0);
+  });
+  perLevel("glob match, Tcl_UniChar (TclUniCharMatch), per *", 20000, 60000, [&](int n) {
+    std::vector<Tcl_UniChar> p(size_t(2 * n + 1), '*'), s(size_t(n + 1), 'a');
+    for (int i = 0; i < n; ++i) p[size_t(2 * i + 1)] = '?';
+    p.back() = s.back() = 0;
+    TclUniCharMatch(s.data(), n, p.data(), 2 * n, 0);
+  });
+  perLevel("glob match, bytes (compiled string match), per *", 20000, 60000, [&](int n) {
+    evalIn("", "proc m {p s} {string match $p $s}; m [string repeat *? " + std::to_string(n) +
+                   "] [binary format a* [string repeat a " + std::to_string(n) + "]]",
+           false, "1");
+  });
+  perLevel("program's glob match (TclGlobMatchUtf), per *", 20000, 60000, [&](int n) {
+    std::string p = repeat("*?", n), s = repeat("a", n);
+    TclGlobMatchUtf(s.c_str(), p.c_str(), 0);
+  });
+  perLevel("glob: nested brace groups", 500, 1500, [&](int n) {
+    evalIn("", "glob -nocomplain " + repeat("{a", n) + repeat("}", n), true, "");
+  });
+  perLevel("glob: directories", 500, 1500, [&](int n) {
+    evalIn("", "glob -nocomplain /" + repeat("a/", n) + "b", true, "");
+  });
+  auto re = [&](const char* name, int n1, int n2, std::function<std::string(int)> pattern, const char* text,
+                const char* expect) {
+    perLevel(name, n1, n2,
+             [&](int n) { evalIn("set p {" + pattern(n) + "}", std::string("regexp $p ") + text, false, expect); });
+  };
+  re("regexp: literal character (***=)", 2000, 8000, [](int n) { return "***=" + repeat("a", n); }, "b", "0");
+  re("regexp: any character", 2000, 8000, [](int n) { return repeat(".", n); }, "b", "0");
+  re("regexp: bracket expression", 2000, 6000, [](int n) { return repeat("[ab]", n); }, "b", "0");
+  re("regexp: alternative", 2000, 6000, [](int n) { return repeat("a|", n) + "b"; }, "b", "1");
+  re("regexp: quantified atom (a*)", 500, 1500, [](int n) { return repeat("a*", n); }, "b", "1");
+  re("regexp: nested group", 500, 1500, [](int n) { return repeat("(", n) + "a" + repeat(")", n); }, "a", "1");
+}
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The timing script: each form runs its loop once to warm up, then timed;
+// prints "<form> <milliseconds>" lines.
+const char kLoops[] = R"TCL(
+proc time1 {name body} {
+  uplevel 1 $body
+  set t [clock microseconds]
+  uplevel 1 $body
+  puts "$name [expr {([clock microseconds] - $t) / 1000.0}]"
+}
+set a(1) 1
+time1 {parse: eval of new text} {for {set i 0} {$i < 40000} {incr i} {eval "set x$i \[list \$a(1) \[expr {$i + 1}\]\]"}}
+time1 {parse: subst of new text} {for {set i 0} {$i < 40000} {incr i} {subst "\[list $i \$a(1) \[string length $i\]\]"}}
+time1 {parse: info complete} {for {set i 0} {$i < 100000} {incr i} {info complete "set x$i \[list \$a(\$a(1)) \"$i\"\]"}}
+set words {}
+for {set i 0} {$i < 2000} {incr i} {lappend words "word$i[string repeat x [expr {$i % 17}]]end"}
+proc matchVar {words p} {set n 0; foreach w $words {if {[string match $p $w]} {incr n}}; return $n}
+proc matchLit {words} {set n 0; foreach w $words {if {[string match *1*x*end $w]} {incr n}}; return $n}
+proc sw {words} {set n 0; foreach w $words {switch -glob -- $w {*1*x*end {incr n} *2* {incr n 2}}}; return $n}
+time1 {match: string match, variable pattern} {for {set i 0} {$i < 100} {incr i} {matchVar $words *1*x*end}}
+time1 {match: string match, literal pattern} {for {set i 0} {$i < 100} {incr i} {matchLit $words}}
+time1 {match: lsearch -all -glob} {for {set i 0} {$i < 100} {incr i} {lsearch -all -glob $words *1*x*end}}
+time1 {match: switch -glob} {for {set i 0} {$i < 100} {incr i} {sw $words}}
+time1 {match: regexp} {for {set i 0} {$i < 100} {incr i} {foreach w $words {regexp {1.*x+end$} $w}}}
+)TCL";
+
+std::map<std::string, double> runLoops(const std::string& program, const std::string& script) {
+  std::map<std::string, double> times;
+  std::string command = "'" + program + "' '" + script + "' 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return times;
+  char line[512];
+  while (fgets(line, sizeof line, out)) {
+    char* last = strrchr(line, ' ');
+    if (!last) continue;
+    *last = '\0';
+    times[line] = atof(last + 1);
+  }
+  pclose(out);
+  return times;
+}
+
+void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
+  char path[] = "/tmp/deep_bench_XXXXXX.tcl";
+  int fd = mkstemps(path, 4);
+  if (fd < 0) return;
+  if (write(fd, kLoops, sizeof kLoops - 1) < 0) perror("write");
+  close(fd);
+  // program -> form -> times of the rounds
+  std::map<std::string, std::map<std::string, std::vector<double>>> all;
+  std::vector<std::string> forms;
+  for (int r = 0; r < rounds; ++r)
+    for (auto& [name, program] : programs)
+      for (auto& [form, ms] : runLoops(program, path)) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+        all[name][form].push_back(ms);
+      }
+  unlink(path);
+  printf("\nLoops, milliseconds, best / median of %d rounds (ratio of the best to tclsh):\n", rounds);
+  printf("  %-38s", "");
+  for (auto& entry : programs) printf(" %24s", entry.first.c_str());
+  printf("\n");
+  for (const std::string& form : forms) {
+    printf("  %-38s", form.c_str());
+    std::vector<double>& base = all["tclsh"][form];
+    double tclBest = base.empty() ? 0 : *std::min_element(base.begin(), base.end());
+    for (auto& entry : programs) {
+      std::vector<double> v = all[entry.first][form];
+      if (v.empty()) {
+        printf(" %24s", "-");
+        continue;
+      }
+      std::sort(v.begin(), v.end());
+      char cell[64];
+      snprintf(cell, sizeof cell, "%.1f / %.1f (%.2f)", v.front(), v[v.size() / 2], tclBest > 0 ? v.front() / tclBest : 0);
+      printf(" %24s", cell);
+    }
+    printf("\n");
+  }
+}
+
+// Tcl's own matchers against the program's, called directly.
+void partThree() {
+  printf("\nMatchers called directly, ns per match (best of 5):\n");
+  std::vector<std::string> words;
+  for (int i = 0; i < 2000; ++i) words.push_back("word" + std::to_string(i) + repeat("x", i % 17) + "end");
+  const char* patterns[] = {"*1*x*end", "word1*", "*[0-9]?x*", "*END"};
+  for (int nocase = 0; nocase <= 1; ++nocase)
+    for (const char* p : patterns) {
+      auto timeIt = [&](int (*match)(const char*, const char*, int)) {
+        double best = 1e9;
+        volatile int sink = 0;
+        for (int round = 0; round < 5; ++round) {
+          double t = now();
+          for (int k = 0; k < 50; ++k)
+            for (const std::string& w : words) sink = sink + match(w.c_str(), p, nocase);
+          best = std::min(best, (now() - t) / (50.0 * double(words.size())) * 1e9);
+        }
+        return best;
+      };
+      double own = timeIt(Tcl_StringCaseMatch);
+      double ours = timeIt(TclGlobMatchUtf);
+      printf("  %-12s nocase %d: Tcl %6.1f  program %6.1f  (%.2f)\n", p, nocase, own, ours, ours / own);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Tcl_FindExecutable(argv[0]);
+  std::string ztcl = ZTCL_PROGRAM;
+  std::string before;
+  std::string tclsh = "tclsh8.6";
+  int rounds = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string option = argv[i];
+    if (option == "--ztcl") ztcl = argv[i + 1];
+    else if (option == "--before") before = argv[i + 1];
+    else if (option == "--tclsh") tclsh = argv[i + 1];
+    else if (option == "--rounds") rounds = std::max(1, atoi(argv[i + 1]));
+  }
+  partOne();
+  std::vector<std::pair<std::string, std::string>> programs = {{"tclsh", tclsh}};
+  if (!before.empty()) programs.push_back({"ztcl before", before});
+  programs.push_back({"ztcl", ztcl});
+  partTwo(programs, rounds);
+  partThree();
+  return 0;
+}
