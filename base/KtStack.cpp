@@ -11,24 +11,6 @@ namespace {
 // Bumped when the stack limit changes, which moves the main thread's bound.
 std::atomic<unsigned> gLimitGeneration{1};
 
-// The lowest address of the calling thread's stack that may be used, guard
-// area excluded; 0 when it cannot be told.
-uintptr_t stackFloor() {
-  uintptr_t low = 0;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* address = nullptr;
-    size_t size = 0;
-    size_t guard = 0;
-    if (pthread_attr_getstack(&attr, &address, &size) == 0) {
-      pthread_attr_getguardsize(&attr, &guard);
-      low = reinterpret_cast<uintptr_t>(address) + guard;
-    }
-    pthread_attr_destroy(&attr);
-  }
-  return low;
-}
-
 size_t roomAbove(uintptr_t low, uintptr_t here) {
   if (low == 0) {
     struct rlimit limit;
@@ -42,7 +24,7 @@ size_t roomAbove(uintptr_t low, uintptr_t here) {
 
 size_t KtStackRoom() {
   // The frame address is on the real stack, also where a sanitizer keeps locals elsewhere.
-  return roomAbove(stackFloor(), reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  return roomAbove(KtStackFloor(), reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
 }
 
 size_t KtStackRoomQuick() {
@@ -50,7 +32,7 @@ size_t KtStackRoomQuick() {
   thread_local unsigned generation = 0;
   unsigned now = gLimitGeneration.load(std::memory_order_relaxed);
   if (generation != now) {
-    low = stackFloor();
+    low = KtStackFloor();
     generation = now;
   }
   return roomAbove(low, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
@@ -65,4 +47,20 @@ void KtRaiseStackLimit(size_t bytes) {
     limit.rlim_cur = wanted;
     if (setrlimit(RLIMIT_STACK, &limit) == 0) gLimitGeneration.fetch_add(1, std::memory_order_relaxed);
   }
+}
+
+uintptr_t KtStackFloor() {
+  uintptr_t low = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* address = nullptr;
+    size_t size = 0;
+    size_t guard = 0;
+    if (pthread_attr_getstack(&attr, &address, &size) == 0) {
+      pthread_attr_getguardsize(&attr, &guard);
+      low = reinterpret_cast<uintptr_t>(address) + guard;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  return low;
 }

@@ -4,12 +4,17 @@
 // control (Tcl's parser, say) sizes its depth limits from these.
 
 #include <cstddef>
+#include <cstdint>
 
 // Bytes of the calling thread's stack left below the caller's frame, the
 // guard area excluded. For the main thread this follows the stack limit in
 // force now. When the stack cannot be told (no /proc, say), the soft stack
 // limit stands for the whole stack.
 size_t KtStackRoom();
+
+// The lowest address of the calling thread's stack that may be used, the
+// guard area excluded; 0 when it cannot be told.
+uintptr_t KtStackFloor();
 
 // As KtStackRoom, with the calling thread's stack bounds looked up once and
 // again only after KtRaiseStackLimit: cheap enough for a function called for

@@ -1,6 +1,5 @@
 #include "base/KtStackOverflow.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "base/KtEndSignals.h"
+#include "base/KtStack.h"
 
 namespace {
 
@@ -52,23 +52,6 @@ void onFault(int number, siginfo_t* info, void* context) {
   signal(number, SIG_DFL);
 }
 
-// The lowest usable address of the calling thread's stack; 0 when unknown.
-uintptr_t stackFloor() {
-  uintptr_t low = 0;
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* address = nullptr;
-    size_t size = 0;
-    size_t guard = 0;
-    if (pthread_attr_getstack(&attr, &address, &size) == 0) {
-      pthread_attr_getguardsize(&attr, &guard);
-      low = reinterpret_cast<uintptr_t>(address) + guard;
-    }
-    pthread_attr_destroy(&attr);
-  }
-  return low;
-}
-
 // An alternate stack for the handler, unless the thread has one as large.
 void ensureAltStack() {
   stack_t current;
@@ -96,7 +79,7 @@ void KtCatchStackOverflow(const char* line) {
   if (length > sizeof gLine) length = sizeof gLine;
   memcpy(gLine, line, length);
   gLineLength = length;
-  gFloor = stackFloor();
+  gFloor = KtStackFloor();
   gThread = pid_t(syscall(SYS_gettid));
   ensureAltStack();
   struct sigaction current;
