@@ -1,8 +1,10 @@
-# A model whose bodies form one chain 200,000 deep is
+# A model whose bodies form one chain 100,000 deep is
 # read and used under a 1 MB stack: no walk over the body tree may recurse
-# once per level. The script writes the files, then runs itself again as
-# "child" through sh with the stack limited.
-set depth 200000
+# once per level (that leaves about 10 bytes a level, less than any call
+# takes: its return address and saved frame pointer alone are 16). The script
+# writes the files, then runs itself again as "child" through sh with the
+# stack limited.
+set depth 100000
 if {[lindex $argv 0] ne "child"} {
   set ztcl [lindex $argv 0]
   set f [open chain_v2.mdl w]

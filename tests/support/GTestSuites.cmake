@@ -1,0 +1,62 @@
+# Run after a GoogleTest program is built (cmake -P): lists its tests and
+# writes the CTest file that runs them, one CTest test per test suite
+# ("<Suite>.*", the program run with --gtest_filter=<Suite>.*), so that each
+# suite pays the program's start once. The suites named in PER_TEST get a
+# CTest test per test ("<Suite>.<Test>"), for tests that need a process of
+# their own, and keep GoogleTest's skips as CTest skips. The suites named in
+# LOCKED take the CTest RESOURCE_LOCK RESOURCE.
+#
+# -DPROGRAM=<file> -DOUTPUT=<ctest file> -DLIST=<variable> -DTIMEOUT=<seconds>
+# -DENVIRONMENT=<VAR=value> [-DPER_TEST=<suite;...>] [-DLOCKED=<suite;...> -DRESOURCE=<name>]
+# The CTest file sets the variable LIST to the names of the tests it adds.
+
+cmake_minimum_required(VERSION 3.20)
+
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+                TIMEOUT ${TIMEOUT}
+                RESULT_VARIABLE status
+                OUTPUT_VARIABLE listing
+                ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  file(REMOVE "${OUTPUT}")
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${status}):\n${listing}${errors}")
+endif()
+
+# "Suite." at the start of a line, its tests indented below it; a comment
+# after "#" (a type or value parameter) is not part of either name.
+set(script "")
+set(names "")
+set(suite "")
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+
+function(add_one name filter skips)
+  set(lock "")
+  if(suite IN_LIST LOCKED)
+    set(lock " RESOURCE_LOCK [==[${RESOURCE}]==]")
+  endif()
+  set(skip "")
+  if(skips)
+    set(skip " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+  endif()
+  string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+                       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==]${lock}${skip})\n")
+  set(script "${script}" PARENT_SCOPE)
+  list(APPEND names "${name}")
+  set(names "${names}" PARENT_SCOPE)
+endfunction()
+
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " *#.*" "" line "${line}")
+  if(line MATCHES "^([^ ]+)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+    if(NOT suite IN_LIST PER_TEST)
+      add_one("${suite}.*" "${suite}.*" FALSE)
+    endif()
+  elseif(line MATCHES "^  ([^ ]+)$" AND suite IN_LIST PER_TEST)
+    add_one("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}" TRUE)
+  endif()
+endforeach()
+
+string(APPEND script "set([==[${LIST}]==] [==[${names}]==])\n")
+file(WRITE "${OUTPUT}" "${script}")
