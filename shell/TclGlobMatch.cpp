@@ -251,16 +251,25 @@ int TclGlobMatchUtf(const char* str, const char* pattern, int nocase) {
   }
 }
 
-int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pattern, int ptnLen, int nocase) {
-  using Frame = Star<Tcl_UniChar>;
+namespace {
+
+// TclUniCharMatch and TclByteArrayMatch are the same steps on counted text of
+// 16-bit or 8-bit units; bytes are never case-folded. Tcl's reads the unit at
+// a pattern's end (a terminator it may hold, or whatever lies past a byte
+// array); this tests for the end first, which answers the same where a
+// terminator is there and reads nothing where none is.
+template <class Unit>
+int globMatchCounted(const Unit* string, int strLen, const Unit* pattern, int ptnLen, int nocase) {
+  using Frame = Star<Unit>;
   FrameStack<Frame> stars;
-  const Tcl_UniChar* const stringEnd = string + strLen;
-  const Tcl_UniChar* const patternEnd = pattern + ptnLen;
+  const Unit* const stringEnd = string + strLen;
+  const Unit* const patternEnd = pattern + ptnLen;
+  auto fold = [nocase](Unit unit) { return nocase ? Unit(Tcl_UniCharToLower(unit)) : unit; };
   auto cruise = [&](Frame& star) {
-    Tcl_UniChar p = Tcl_UniChar(star.folded);
+    Unit p = Unit(star.folded);
     if (p == '[' || p == '?' || p == '\\') return;
     if (nocase) {
-      while (star.text < stringEnd && p != *star.text && p != Tcl_UniCharToLower(*star.text)) star.text++;
+      while (star.text < stringEnd && p != *star.text && p != fold(*star.text)) star.text++;
     } else {
       while (star.text < stringEnd && p != *star.text) star.text++;
     }
@@ -272,22 +281,19 @@ int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar
         result = string == stringEnd;
         break;
       }
-      Tcl_UniChar p = *pattern;
+      Unit p = *pattern;
       if (string == stringEnd && p != '*') {
         result = 0;
         break;
       }
       if (p == '*') {
-        // Tcl reads one unit past the stars here, the pattern's terminator
-        // when they end it.
-        while (*(++pattern) == '*') {
+        while (++pattern < patternEnd && *pattern == '*') {
         }
         if (pattern == patternEnd) {
           result = 1;
           break;
         }
-        p = *pattern;
-        if (nocase) p = Tcl_UniCharToLower(p);
+        p = fold(*pattern);
         Frame& star = stars.push(Frame{string, pattern, p, p});
         cruise(star);
         string = star.text;
@@ -299,19 +305,19 @@ int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar
         continue;
       }
       if (p == '[') {
-        Tcl_UniChar ch1, startChar, endChar;
+        Unit startChar, endChar;
         pattern++;
-        ch1 = nocase ? Tcl_UniCharToLower(*string) : *string;
+        Unit ch1 = fold(*string);
         string++;
         bool matched = false;
         for (;;) {
-          if (*pattern == ']' || pattern == patternEnd) break;
-          startChar = nocase ? Tcl_UniCharToLower(*pattern) : *pattern;
+          if (pattern == patternEnd || *pattern == ']') break;
+          startChar = fold(*pattern);
           pattern++;
-          if (*pattern == '-') {
+          if (pattern < patternEnd && *pattern == '-') {
             pattern++;
             if (pattern == patternEnd) break;
-            endChar = nocase ? Tcl_UniCharToLower(*pattern) : *pattern;
+            endChar = fold(*pattern);
             pattern++;
             if ((startChar <= ch1 && ch1 <= endChar) || (endChar <= ch1 && ch1 <= startChar)) {
               matched = true;
@@ -326,14 +332,9 @@ int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar
           result = 0;
           break;
         }
-        while (*pattern != ']') {
-          if (pattern == patternEnd) {
-            pattern--;
-            break;
-          }
-          pattern++;
-        }
-        pattern++;
+        // An unclosed bracket that matched ends the pattern.
+        while (pattern < patternEnd && *pattern != ']') pattern++;
+        if (pattern < patternEnd) pattern++;
         continue;
       }
       if (p == '\\') {
@@ -342,18 +343,14 @@ int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar
           break;
         }
       }
-      if (nocase) {
-        if (Tcl_UniCharToLower(*string) != Tcl_UniCharToLower(*pattern)) {
-          result = 0;
-          break;
-        }
-      } else if (*string != *pattern) {
+      if (fold(*string) != fold(*pattern)) {
         result = 0;
         break;
       }
       string++;
       pattern++;
     }
+    // The answer goes to the newest open "*".
     for (;;) {
       if (result == 1 || stars.empty()) return result;
       Frame& star = stars.top();
@@ -370,112 +367,12 @@ int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar
   }
 }
 
+}  // namespace
+
+int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pattern, int ptnLen, int nocase) {
+  return globMatchCounted(string, strLen, pattern, ptnLen, nocase);
+}
+
 int TclGlobMatchBytes(const unsigned char* string, int strLen, const unsigned char* pattern, int ptnLen) {
-  using Frame = Star<unsigned char>;
-  FrameStack<Frame> stars;
-  const unsigned char* const stringEnd = string + strLen;
-  const unsigned char* const patternEnd = pattern + ptnLen;
-  auto cruise = [&](Frame& star) {
-    unsigned char p = static_cast<unsigned char>(star.first);
-    if (p == '[' || p == '?' || p == '\\') return;
-    while (star.text < stringEnd && p != *star.text) star.text++;
-  };
-  for (;;) {
-    int result;
-    for (;;) {
-      if (pattern == patternEnd) {
-        result = string == stringEnd;
-        break;
-      }
-      unsigned char p = *pattern;
-      if (string == stringEnd && p != '*') {
-        result = 0;
-        break;
-      }
-      if (p == '*') {
-        while (++pattern < patternEnd && *pattern == '*') {
-        }
-        if (pattern == patternEnd) {
-          result = 1;
-          break;
-        }
-        p = *pattern;
-        Frame& star = stars.push(Frame{string, pattern, p, p});
-        cruise(star);
-        string = star.text;
-        continue;
-      }
-      if (p == '?') {
-        pattern++;
-        string++;
-        continue;
-      }
-      if (p == '[') {
-        unsigned char ch1, startChar, endChar;
-        pattern++;
-        ch1 = *string;
-        string++;
-        bool matched = false;
-        // Unlike Tcl's, the end of the pattern is tested before the byte
-        // there is read: a byte array need not hold anything past its end.
-        for (;;) {
-          if (pattern == patternEnd || *pattern == ']') break;
-          startChar = *pattern;
-          pattern++;
-          if (pattern < patternEnd && *pattern == '-') {
-            pattern++;
-            if (pattern == patternEnd) break;
-            endChar = *pattern;
-            pattern++;
-            if ((startChar <= ch1 && ch1 <= endChar) || (endChar <= ch1 && ch1 <= startChar)) {
-              matched = true;
-              break;
-            }
-          } else if (startChar == ch1) {
-            matched = true;
-            break;
-          }
-        }
-        if (!matched) {
-          result = 0;
-          break;
-        }
-        for (;;) {
-          if (pattern == patternEnd) {
-            pattern--;
-            break;
-          }
-          if (*pattern == ']') break;
-          pattern++;
-        }
-        pattern++;
-        continue;
-      }
-      if (p == '\\') {
-        if (++pattern == patternEnd) {
-          result = 0;
-          break;
-        }
-      }
-      if (*string != *pattern) {
-        result = 0;
-        break;
-      }
-      string++;
-      pattern++;
-    }
-    for (;;) {
-      if (result == 1 || stars.empty()) return result;
-      Frame& star = stars.top();
-      if (star.text == stringEnd) {
-        stars.pop();
-        continue;
-      }
-      star.text++;
-      cruise(star);
-      string = star.text;
-      pattern = star.pattern;
-      break;
-    }
-  }
+  return globMatchCounted(string, strLen, pattern, ptnLen, 0);
 }
