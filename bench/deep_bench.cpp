@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchProcess.h"
 #include "shell/TclGlobMatch.h"
 
 extern "C" int TclUniCharMatch(const Tcl_UniChar*, int, const Tcl_UniChar*, int, int);
@@ -194,17 +195,18 @@ time1 {match: regexp} {for {set i 0} {$i < 100} {incr i} {foreach w $words {rege
 
 std::map<std::string, double> runLoops(const std::string& program, const std::string& script) {
   std::map<std::string, double> times;
-  std::string command = "'" + program + "' '" + script + "' 2>/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  if (!out) return times;
-  char line[512];
-  while (fgets(line, sizeof line, out)) {
-    char* last = strrchr(line, ' ');
-    if (!last) continue;
-    *last = '\0';
-    times[line] = atof(last + 1);
+  std::string output;
+  benchRunChild({program, script}, &output, true);
+  size_t begin = 0;
+  while (begin < output.size()) {
+    size_t end = output.find('\n', begin);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(begin, end - begin);
+    begin = end + 1;
+    size_t last = line.rfind(' ');
+    if (last == std::string::npos) continue;
+    times[line.substr(0, last)] = atof(line.c_str() + last + 1);
   }
-  pclose(out);
   return times;
 }
 

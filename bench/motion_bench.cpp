@@ -75,27 +75,8 @@ KaMotion buildMotion(int frames) {
 // Runs the argument vector with its output to /dev/null and no shell.
 // Returns the seconds it took, or -1; `output` receives what it printed.
 double runChild(const std::vector<std::string>& args, std::string* output = nullptr) {
-  int fds[2] = {-1, -1};
-  if (output && pipe(fds) != 0) return -1;
   double t0 = now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = output ? fds[1] : open("/dev/null", O_WRONLY);
-    if (out < 0 || dup2(out, 1) < 0) _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  if (output) {
-    close(fds[1]);
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) output->append(buf, size_t(n));
-    close(fds[0]);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (!benchRunChild(args, output)) return -1;
   return now() - t0;
 }
 

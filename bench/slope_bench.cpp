@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     double a = -1, b = -1, ca = -1, cb = -1;
     for (int round = 0; round < kRounds; ++round) {
       double cpuA = 0, cpuB = 0;
-      auto command = [&](int n) { return self + " --one " + op.name + " " + std::to_string(n) + " " + dir; };
+      auto command = [&](int n) { return std::vector<std::string>{self, "--one", op.name, std::to_string(n), dir}; };
       double ta = benchTimeChild(command(op.small), op.name, op.small, &cpuA);
       double tb = benchTimeChild(command(op.large), op.name, op.large, &cpuB);
       if (ta > 0 && (a < 0 || ta < a)) a = ta;

@@ -115,19 +115,16 @@ struct Run {
 
 Run runChild(const std::string& self, const Kind& kind, int n) {
   Run run;
-  std::string command = self + " --one " + kind.name + " " + std::to_string(n);
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char line[512] = "";
-  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
-  int status = pclose(p);
+  std::string output;
+  bool ran = benchRunChild({self, "--one", kind.name, std::to_string(n)}, &output);
+  const std::string line = benchFirstLine(output);
   double firstSeconds = 0, firstCpu = 0, lastSeconds = 0, lastCpu = 0;
   double heapFirst = 0, heapEnd = 0, heldFirst = 0, heldEnd = 0, residentFirst = 0, residentEnd = 0;
-  if (status != 0 ||
-      std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &run.seconds, &run.cpu, &firstSeconds,
+  if (!ran ||
+      std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &run.seconds, &run.cpu, &firstSeconds,
                   &firstCpu, &lastSeconds, &lastCpu, &heapFirst, &heapEnd, &heldFirst, &heldEnd, &residentFirst,
                   &residentEnd) != 12) {
-    std::printf("%s at %d: %s", kind.name, n, line);
+    std::printf("%s at %d: %s", kind.name, n, line.c_str());
     run.seconds = -1;
     return run;
   }

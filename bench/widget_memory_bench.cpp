@@ -195,18 +195,15 @@ int runOne(const Kind& kind, const char* dir, int rounds) {
 }
 
 bool runChild(const std::string& self, const Kind& kind, const std::string& dir, int rounds) {
-  std::string command = self + " --one " + kind.name + " '" + dir + "' " + std::to_string(rounds);
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return false;
-  char line[512] = "";
-  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
-  int status = pclose(p);
+  std::string output;
+  bool ran = benchRunChild({self, "--one", kind.name, dir, std::to_string(rounds)}, &output);
+  const std::string line = benchFirstLine(output);
   double heapFirst, heapEnd, heldFirst, heldEnd, residentFirst, residentEnd, quarksFirst, quarksEnd, commandsFirst,
       commandsEnd, seconds;
-  if (status != 0 || std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &heapFirst, &heapEnd,
+  if (!ran || std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &heapFirst, &heapEnd,
                                  &heldFirst, &heldEnd, &residentFirst, &residentEnd, &quarksFirst, &quarksEnd,
                                  &commandsFirst, &commandsEnd, &seconds) != 11) {
-    std::printf("%s: %s", kind.name, line);
+    std::printf("%s: %s", kind.name, line.c_str());
     return false;
   }
   std::printf("%-22s %10.1f %10.1f %10.1f %9.2f %8.2f %8.3f\n", kind.label, (heapEnd - heapFirst) / rounds,
