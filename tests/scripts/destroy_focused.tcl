@@ -157,16 +157,10 @@ set groups {
 set alone {root-fsdialog root-combo-down root-combo-other}
 
 if {[lindex $argv 0] ne "group"} {
-  lassign $argv valgrind ztcl suppressions
   source [file join [file dirname [info script]] valgrind_runs.tcl]
   file mkdir data
   foreach name {a.txt b.txt} { close [open data/$name w] }
-  set names [concat [dict keys $groups] $alone]
-  set commands {}
-  foreach group $names {
-    lappend commands [underValgrind $valgrind $suppressions $ztcl [info script] group $group]
-  }
-  reportValgrindRuns $names $commands 0
+  valgrindEach $argv [info script] group [concat [dict keys $groups] $alone] 0
   exit 0
 }
 

@@ -136,15 +136,10 @@ set rows {
 }
 
 if {[lindex $argv 0] ne "row"} {
-  lassign $argv valgrind ztcl suppressions
   source [file join [file dirname [info script]] valgrind_runs.tcl]
   set names {}
-  set commands {}
-  foreach {name script} $rows {
-    lappend names $name
-    lappend commands [underValgrind $valgrind $suppressions $ztcl [info script] row $name]
-  }
-  reportValgrindRuns $names $commands 1
+  foreach {name script} $rows { lappend names $name }
+  valgrindEach $argv [info script] row $names 1
   exit 0
 }
 

@@ -137,11 +137,7 @@ if {[lindex $argv 0] ne "row"} {
       if {$code} { puts "$name: $errorcode" }
     }
   } else {
-    lassign $argv valgrind ztcl suppressions
-    foreach name $names {
-      lappend commands [underValgrind $valgrind $suppressions $ztcl [info script] row $name]
-    }
-    reportValgrindRuns $names $commands 1
+    valgrindEach $argv [info script] row $names 1
   }
   exit 0
 }

@@ -30,3 +30,13 @@ proc reportValgrindRuns {names commands prefixed} {
     if {$code} { puts "$name: $errorcode" }
   }
 }
+
+# Runs the script once for each name under valgrind, as "<word> <name>", side
+# by side, and reports as reportValgrindRuns does. argv is the script's own:
+# valgrind, the ztcl to run and the suppressions file.
+proc valgrindEach {argv script word names prefixed} {
+  lassign $argv valgrind ztcl suppressions
+  set commands {}
+  foreach name $names { lappend commands [underValgrind $valgrind $suppressions $ztcl $script $word $name] }
+  reportValgrindRuns $names $commands $prefixed
+}
