@@ -370,6 +370,11 @@ void KagAnim::setMotion(KaMotion* m) {
   rebuildFrameIndex();
 }
 
+bool KagAnim::validateMotion() {
+  if (motion) motion->checkFrames();
+  return true;
+}
+
 KaFrame* KagAnim::frameRecord(int f) const {
   if (!motion || f < 1 || f > frameIndex.count()) return nullptr;
   KaFrame* record = frameAt(frameIndex[f - 1]);

@@ -252,7 +252,8 @@ public:
   void setPaletteTint(const KtFColor& color, float amount);
   KaUnlockedMapping* mappingPtr() const { return mapping; }
   KaMotion* motionPtr() const { return motion; }
-  bool validateMotion() { return true; }
+  // Lets the motion check its frames (KaMotion::checkFrames); true.
+  bool validateMotion();
 
   // ---- body flags and the animation tree ----
   // Body flags (KagAnimFlags.cpp). An id without a record changes nothing;
@@ -444,7 +445,7 @@ public:
   bool smoothModelMotion(KaMotion& destination, bool recursive, int i, int end, int passes, FrameCallback callback,
                          void* data);
   // For every body map of the mapping whose body the model has: the body's
-  // offset from the reference at frames a and b (KaBodyRelativeTransform)
+  // offset from the reference at frames a and b (KaBodyFrameDelta)
   // spread over the motion's frames with data between them, turning along
   // the shortest rotation and moving linearly, t eased when a curve is given.
   // Frames a and b, and frames the reference lacks, are not changed. Nothing
@@ -454,13 +455,13 @@ public:
   void interpolateBodyDelta(const KaMotion* reference, int a, int b, const KaWritableBodyMapWrapper& entry, int mode,
                             const KtInterpCurve* easing);
   // out = the motion with frames first .. last resampled to count frames
-  // along the curve (KaMotionSource::retime). The callback runs before each
+  // along the curve (KaRetimeFrames). The callback runs before each
   // in-between frame with its frame number. False after an error on the
   // message stack, or when the callback stopped it.
   bool retimeFrames(int first, int last, int count, KaMotion& out, const KtInterpCurve* curve, FrameCallback callback,
                     void* data);
   // The same along the cubic that starts at startRate and ends at endRate
-  // (KaMotionSource::retimeWithSpeeds).
+  // (KaRetimeFramesEased).
   bool retimeFramesEased(int first, int last, int count, KaMotion& out, FrameCallback callback, void* data,
                          float startRate, float endRate);
 
@@ -666,7 +667,8 @@ public:
                                const KagBody& body);
   // multiplies the GL model-view matrix by bodyMapMatrix.
   static void multBodyMapMatrix(const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
-  // The (x, y, z) amounts of the body map's translations at the frame.
+  // The (x, y, z) amounts of the body map's translations at the frame (KaBodyMapTranslation);
+  // zeros without a frame.
   static void bodyMapTranslation(float out[3], const KaFrame* frame, const KaWritableBodyMapWrapper& entry);
   // The body's world matrix for the frame: from the body up to the root (not
   // included), each body's scale, pose and local matrix in turn.

@@ -17,7 +17,7 @@
 #include "motion/KaFrame.h"
 #include "motion/KaInterpolateFrames.h"
 #include "motion/KaMotion.h"
-#include "motion/KaMotionSource.h"
+#include "motion/KaRetimeFrames.h"
 #include "motion/KaUnlockedMapping.h"
 
 bool KagCallback::call(KagAnim*, KaMotion& destination, void* record, int counter) {
@@ -349,8 +349,8 @@ void KagAnim::interpolateBodyDelta(const KaMotion* reference, int a, int b, cons
   KaReadOnlyBodyMapWrapper reader(entry.bodyMap());
   KtRotMatrix rotA, rotB;
   KtPoint dA, dB;
-  KaBodyRelativeTransform(rotA, dA, reader, fa->values(), ra->values(), mode);
-  KaBodyRelativeTransform(rotB, dB, reader, fb->values(), rb->values(), mode);
+  KaBodyFrameDelta(rotA, dA, reader, fa->values(), ra->values(), mode);
+  KaBodyFrameDelta(rotB, dB, reader, fb->values(), rb->values(), mode);
   if (rotA == KtRotMatrix::identity && rotB == KtRotMatrix::identity && dA.x == 0 && dA.y == 0 && dA.z == 0 &&
       dB.x == 0 && dB.y == 0 && dB.z == 0)
     return;
@@ -363,7 +363,7 @@ void KagAnim::interpolateBodyDelta(const KaMotion* reference, int a, int b, cons
     KtRotMatrix r;
     KtInterpolateRotation(r, rotA, rotB, t);
     KtPoint d((1 - t) * dA.x + t * dB.x, (1 - t) * dA.y + t * dB.y, (1 - t) * dA.z + t * dB.z);
-    KaApplyBodyTransform(record->values(), entry, r, d, rf->values(), mode);
+    KaApplyBodyFrameDelta(record->values(), entry, r, d, rf->values(), mode);
   }
 }
 
@@ -389,7 +389,7 @@ bool KagAnim::retimeFrames(int first, int last, int count, KaMotion& out, const 
   KaBodyArrayTable<KagBody> table(model ? model->bodies() : noBodies);
   KaMotionSource source{&table, mapping, motion};
   RetimeContext context{this, callback, data};
-  return source.retime(first, last, count, out, curve, retimeAdapter, &context);
+  return KaRetimeFrames(source, first, last, count, out, curve, retimeAdapter, &context);
 }
 
 bool KagAnim::retimeFramesEased(int first, int last, int count, KaMotion& out, FrameCallback callback, void* data,
@@ -398,5 +398,5 @@ bool KagAnim::retimeFramesEased(int first, int last, int count, KaMotion& out, F
   KaBodyArrayTable<KagBody> table(model ? model->bodies() : noBodies);
   KaMotionSource source{&table, mapping, motion};
   RetimeContext context{this, callback, data};
-  return source.retimeWithSpeeds(first, last, count, out, retimeAdapter, &context, startRate, endRate);
+  return KaRetimeFramesEased(source, first, last, count, out, retimeAdapter, &context, startRate, endRate);
 }

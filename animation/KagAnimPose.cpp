@@ -43,7 +43,7 @@ void KagAnim::multBodyMapMatrix(const KaFrame* frame, const KaWritableBodyMapWra
 void KagAnim::bodyMapTranslation(float out[3], const KaFrame* frame, const KaWritableBodyMapWrapper& entry) {
   out[0] = out[1] = out[2] = 0.0f;
   if (!frame) return;
-  KaBodyTranslationValues(frame->values(), KaReadOnlyBodyMapWrapper(entry.bodyMap()), out);
+  KaBodyMapTranslation(out, frame->values(), KaReadOnlyBodyMapWrapper(entry.bodyMap()));
 }
 
 bool KagAnim::bodyMatrix(KtCoordSystem& out, const KagBody& body, const KaFrame* f) const {

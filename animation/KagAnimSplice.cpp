@@ -23,7 +23,7 @@ void appendResized(KaMotion& destination, const KaFrame& frame, int id, int n) {
   }
   KaFrame copy(frame);
   copy.setId(id);
-  copy.setNumValues(n);
+  copy.resizeValues(n);
   destination.appendFrame(copy);
 }
 
@@ -213,7 +213,5 @@ void KagAnim::restoreFrame(const KaMotionGroup& snapshot, int snapshotFrame, int
     child->restoreFrame(snapshot.child(i), snapshotFrame - o, f - o);
   }
   if (!motion || !hasFrameRecord(f) || !snapshot.motion()) return;
-  const KaFrame* saved = snapshot.motion()->findFrame(snapshotFrame);
-  KaFrame* target = saved ? motion->findFrame(saved->id()) : nullptr;
-  if (target) *target = *saved;
+  if (const KaFrame* saved = snapshot.motion()->findFrame(snapshotFrame)) motion->replaceFrame(*saved);
 }

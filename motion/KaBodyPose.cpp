@@ -111,7 +111,7 @@ void KaBodyRotationValues(float out[3], const KaFrameValues& values, const KaRea
   amountsOf(out, values, wrapper.bodyMap(), true);
 }
 
-void KaBodyTranslationValues(const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper, float out[3]) {
+void KaBodyMapTranslation(float out[3], const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper) {
   amountsOf(out, values, wrapper.bodyMap(), false);
 }
 
@@ -148,8 +148,8 @@ void KaBodyPosedWorldMatrix(KtCoordSystem& out, const KaGenericBody& body, const
   }
 }
 
-void KaBodyRelativeTransform(KtRotMatrix& r, KtPoint& t, const KaReadOnlyBodyMapWrapper& wrapper,
-                             const KaFrameValues& a, const KaFrameValues& b, int mode) {
+void KaBodyFrameDelta(KtRotMatrix& r, KtPoint& t, const KaReadOnlyBodyMapWrapper& wrapper, const KaFrameValues& a,
+                      const KaFrameValues& b, int mode) {
   KtRotMatrix ra, rb, rbT;
   KtPoint oa, ob;
   KaBodyRotationAndOrigin(ra, oa, a, wrapper);
@@ -255,7 +255,7 @@ bool KaFitBodyTransforms(const KtRotMatrix& r, const KtPoint& t, KaFrameValues& 
   }
 
   float b[3];
-  KaBodyTranslationValues(values, reader, b);
+  KaBodyMapTranslation(b, values, reader);
   float dx = b[0] - tv[0], dy = b[1] - tv[1], dz = b[2] - tv[2];
   float tmiss = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (!(tmiss <= options.translationTolerance)) {
@@ -285,15 +285,15 @@ void KaSetBodyRelativeMotion(KaFrameValues& values, const KaWritableBodyMapWrapp
   KaReadOnlyBodyMapWrapper reader(map);
   KtRotMatrix r;
   KtPoint t;
-  KaBodyRelativeTransform(r, t, reader, a, b, mode);
+  KaBodyFrameDelta(r, t, reader, a, b, mode);
   bool allFree = allRotationsFree(*map);
   if (!allFree) r = KtRotMatrix::identity;
   KaFitBodyTransforms(r, t, values, wrapper, nullptr, kKaInnerFitOptions);
   if (!allFree) setCombinedRotations(values, wrapper, a, b, -1.0f);
 }
 
-void KaApplyBodyTransform(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KtRotMatrix& r,
-                          const KtPoint& t, const KaFrameValues& f, int mode) {
+void KaApplyBodyFrameDelta(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KtRotMatrix& r,
+                           const KtPoint& t, const KaFrameValues& f, int mode) {
   KtRotMatrix rf, rr;
   KtPoint o, tt = t;
   KaBodyRotationAndOrigin(rf, o, f, KaReadOnlyBodyMapWrapper(wrapper.bodyMap()));
@@ -317,7 +317,7 @@ void KaAddBodyMotion(KaFrameValues& values, const KaWritableBodyMapWrapper& wrap
   KaBodyRotationAndOrigin(r, t, p, reader);
   bool allFree = allRotationsFree(*map);
   if (!allFree) r = KtRotMatrix::identity;
-  KaApplyBodyTransform(values, wrapper, r, t, q, mode);
+  KaApplyBodyFrameDelta(values, wrapper, r, t, q, mode);
   if (!allFree) setCombinedRotations(values, wrapper, q, p, 1.0f);
 }
 

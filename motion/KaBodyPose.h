@@ -51,8 +51,13 @@ void KaBodyCoordSystem(KtCoordSystem& out, const KaFrameValues& values, const Ka
 void KaBodyRotationMatrix(KtRotMatrix& out, const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper);
 // Per axis the amount of the last unlocked rotation kind about it; 0.0 for none.
 void KaBodyRotationValues(float out[3], const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper);
-// The same for the translation kinds.
-void KaBodyTranslationValues(const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper, float out[3]);
+// The same for the translation kinds: (x, y, z) of the body map's unlocked
+// translation amounts, 0.0 on an axis without one.
+void KaBodyMapTranslation(float out[3], const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper);
+inline void KaBodyTranslationValues(const KaFrameValues& values, const KaReadOnlyBodyMapWrapper& wrapper,
+                                    float out[3]) {
+  KaBodyMapTranslation(out, values, wrapper);
+}
 void KaBodyRotationAndOrigin(KtRotMatrix& rotation, KtPoint& origin, const KaFrameValues& values,
                              const KaReadOnlyBodyMapWrapper& wrapper);
 // The rest-pose world matrix: the product of L over the body and its
@@ -62,11 +67,16 @@ void KaBodyWorldOrigin(KtPoint& out, const KaGenericBody& body);
 // The same with S(b) before L(b) for every body with a body map in the mapping.
 void KaBodyPosedWorldMatrix(KtCoordSystem& out, const KaGenericBody& body, const KaUnlockedMapping& mapping,
                             const KaFrameValues& values);
-// The turn and shift from the pose for b to the pose for a: R the identity
-// when both rotations are exactly equal, else Rbᵀ·Ra for mode 1 and Ra·Rbᵀ
-// otherwise; T = oa − ob, turned by Rbᵀ for mode 2.
-void KaBodyRelativeTransform(KtRotMatrix& r, KtPoint& t, const KaReadOnlyBodyMapWrapper& wrapper,
-                             const KaFrameValues& a, const KaFrameValues& b, int mode);
+// The turn and shift of the body in frame a relative to the reference frame
+// b: R the identity when both rotations are exactly equal, else Rbᵀ·Ra for
+// mode 1 and Ra·Rbᵀ otherwise; T = oa − ob, turned by Rbᵀ for mode 2.
+// KaApplyBodyFrameDelta with the same mode (1 or 2) puts it back onto b.
+void KaBodyFrameDelta(KtRotMatrix& r, KtPoint& t, const KaReadOnlyBodyMapWrapper& wrapper, const KaFrameValues& a,
+                      const KaFrameValues& b, int mode);
+inline void KaBodyRelativeTransform(KtRotMatrix& r, KtPoint& t, const KaReadOnlyBodyMapWrapper& wrapper,
+                                    const KaFrameValues& a, const KaFrameValues& b, int mode) {
+  KaBodyFrameDelta(r, t, wrapper, a, b, mode);
+}
 
 // ---- writing amounts; locked variables never change ----
 
@@ -99,14 +109,18 @@ bool KaFitBodyToCoordSystem(const KtCoordSystem& target, KaFrameValues& values, 
 
 // ---- relative and added motion (fits with kKaInnerFitOptions) ----
 
-// The values get the pose of a relative to b (KaBodyRelativeTransform); a body
+// The values get the pose of a relative to b (KaBodyFrameDelta); a body
 // without all three free rotations gets the differences of the amounts.
 void KaSetBodyRelativeMotion(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KaFrameValues& a,
                              const KaFrameValues& b, int mode);
-// The values get the pose for f followed by (r, t): for mode 1 Rf·r and o + t,
-// otherwise r·Rf and o + t·Rf.
-void KaApplyBodyTransform(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KtRotMatrix& r,
-                          const KtPoint& t, const KaFrameValues& f, int mode);
+// The values get the pose for the reference frame f followed by the offset
+// (r, t): for mode 1 Rf·r and o + t, otherwise r·Rf and o + t·Rf.
+void KaApplyBodyFrameDelta(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KtRotMatrix& r,
+                           const KtPoint& t, const KaFrameValues& f, int mode);
+inline void KaApplyBodyTransform(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KtRotMatrix& r,
+                                 const KtPoint& t, const KaFrameValues& f, int mode) {
+  KaApplyBodyFrameDelta(values, wrapper, r, t, f, mode);
+}
 // The pose for p added onto the pose for q; a body without all three free
 // rotations gets the sums of the amounts.
 void KaAddBodyMotion(KaFrameValues& values, const KaWritableBodyMapWrapper& wrapper, const KaFrameValues& p,

@@ -279,7 +279,7 @@ bool KaVar::read(KaTextReader& in, int expectedId, int frameId) {
 
 // ---- construction and copying ----
 
-KaFrame::KaFrame(int id, int numValues) : id_(id) { setNumValues(numValues); }
+KaFrame::KaFrame(int id, int numValues) : id_(id) { resizeValues(numValues); }
 
 KaFrame::KaFrame(int id, const KtArray<float>& values) : id_(id) {
   values_.resize(values.count());
@@ -361,7 +361,7 @@ void KaFrame::clear() {
 
 // ---- values ----
 
-void KaFrame::setNumValues(int n) { values_.resize(n < 0 ? 0 : n); }
+void KaFrame::resizeValues(int n) { values_.resize(n < 0 ? 0 : n); }
 
 void KaFrame::fill(float v) {
   for (KaVar& x : values_) x.value = v;
@@ -402,7 +402,7 @@ bool KaFrame::timecode(const KtStr& name, uint32_t& packed, float& percentage) c
     return true;
   }
   if (!tags_) return false;
-  KtStr text = KaUserTagValue(*tags_, timecodeTagName(name));
+  KtStr text = KaUserTagList::value(*tags_, timecodeTagName(name));
   if (text.isNull()) return false;
   float fraction;
   bool drop;
@@ -466,12 +466,12 @@ void KaInterpolateFrameTimecodes(uint32_t& packed, float& percentage, const KaFr
 
 // ---- user tags ----
 
-KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name) {
+KtStr KaUserTagList::value(const KaUserTagList& list, const KtStr& name) {
   KaUserTag* tag = findTag(list, name);
   return tag ? tag->value : KtStr();
 }
 
-void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value) {
+void KaUserTagList::set(KaUserTagList& list, const KtStr& name, const KtStr& value) {
   if (name.isNull()) return;  // every tag has a name
   KtDLListCursor c(&list);
   for (; !c.atEnd(); c.next())
@@ -486,11 +486,11 @@ void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& valu
   if (!value.isNull()) list.append(KaUserTag{name, value});
 }
 
-KtStr KaFrame::userTagValue(const KtStr& name) const { return tags_ ? KaUserTagValue(*tags_, name) : KtStr(); }
+KtStr KaFrame::userTagValue(const KtStr& name) const { return tags_ ? KaUserTagList::value(*tags_, name) : KtStr(); }
 
 void KaFrame::setUserTag(const KtStr& name, const KtStr& value) {
   if (!tags_ && value.isNull()) return;
-  KaSetUserTagValue(*tagList(), name, value);
+  KaUserTagList::set(*tagList(), name, value);
   dropEmptyTagList();
 }
 

@@ -138,7 +138,15 @@ struct KaUserTag {
   KtStr value;
 };
 
-using KaUserTagList = KtList<KaUserTag>;
+// A frame's user tags in the order their names were first set; names are unique.
+struct KaUserTagList : KtList<KaUserTag> {
+  // The value of the first tag of that name (exact comparison), or the null string.
+  static KtStr value(const KaUserTagList& list, const KtStr& name);
+  // Found: a non-null value replaces the tag's, a null value removes the tag.
+  // Not found: a non-null value appends a new tag, a null value does nothing.
+  // A null name changes nothing.
+  static void set(KaUserTagList& list, const KtStr& name, const KtStr& value);
+};
 
 // One (system-variable id, value) record of an analysed frame.
 struct KaSysVarValue {
@@ -202,7 +210,9 @@ public:
   void setClientWord(uintptr_t w) { clientWord_ = w; }
 
   // Values.
-  void setNumValues(int n);
+  // n values (none for n < 0): kept values unchanged, new values 0.0.
+  void resizeValues(int n);
+  void setNumValues(int n) { resizeValues(n); }
   void fill(float v);
   void setValues(const KaVarArray& values);
   // Value i becomes the value of record i; the ids are not looked at.
@@ -287,11 +297,11 @@ void KaInterpolateFrameTimecodes(uint32_t& packed, float& percentage, const KaFr
 // when the stream ends first. Requires: n <= INT32_MAX.
 bool KaReadBytes(std::istream& in, KtArray<unsigned char>& buffer, uint32_t n);
 
-// Tag list helpers; the list must exist.
-KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name);
-// A non-null value replaces or appends; a null value removes the tag. A null
-// name changes nothing.
-void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value);
+// KaUserTagList::value and KaUserTagList::set.
+inline KtStr KaUserTagValue(const KaUserTagList& list, const KtStr& name) { return KaUserTagList::value(list, name); }
+inline void KaSetUserTagValue(KaUserTagList& list, const KtStr& name, const KtStr& value) {
+  KaUserTagList::set(list, name, value);
+}
 // ":name "value"" with backslashes doubled and double quotes escaped.
 std::ostream& KaWriteUserTag(const KaUserTag& tag, std::ostream& out);
 void KaAppendUserTag(std::string& text, const KaUserTag& tag);

@@ -190,9 +190,21 @@ KaFrame* KaMotion::insertFrame(const KaFrame& frame) {
   return insertAt(lowerBound(next), new KaFrame(frame));
 }
 
+KaFrame* KaMotion::replaceFrame(const KaFrame& frame) {
+  KaFrame* f = findFrame(frame.id());
+  if (f) *f = frame;
+  return f;
+}
+
+bool KaMotion::checkFrames() const {
+  bool ok = true;
+  for (const KaFrame* f : frames_) ok = f->isValid() && ok;
+  return ok;
+}
+
 void KaMotion::setNumSysVars(int n) {
   if (n < 0) n = 0;
-  for (KaFrame* f : frames_) f->setNumValues(n);
+  for (KaFrame* f : frames_) f->resizeValues(n);
   numSysVars_ = n;
 }
 
@@ -359,10 +371,7 @@ void KaMotion::copyFramesTo(int from, int to, KaMotion& destination) const {
   if (&destination == this || !findFrame(from) || !findFrame(to)) return;
   int first = lowerBound(from), last = lowerBound(to);
   for (int i = first; i <= last; ++i) {
-    if (KaFrame* f = destination.findFrame(frames_[i]->id()))
-      *f = *frames_[i];
-    else
-      destination.insertFrame(*frames_[i]);
+    if (!destination.replaceFrame(*frames_[i])) destination.insertFrame(*frames_[i]);
   }
 }
 

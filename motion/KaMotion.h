@@ -40,6 +40,8 @@ public:
   KaFrame* frame(int index) const { return frames_[index]; }
   const KtDArray<KaFrame*>& frames() const { return frames_; }
   bool isValid() const { return true; }
+  // Checks every frame (KaFrame::isValid, which accepts every frame); true when all pass.
+  bool checkFrames() const;
   // Deletes every frame and sets the number of system variables to 0; the format stays.
   void clear();
 
@@ -77,6 +79,9 @@ public:
   KaFrame* appendFrame(const KaFrame& frame);
   // Inserts in id order. Requires: no frame has the id yet.
   KaFrame* insertFrame(const KaFrame& frame);
+  // Assigns the frame (values, id, timecode, tags) to the motion's frame of
+  // the same id and returns that frame; null, nothing changed, when there is none.
+  KaFrame* replaceFrame(const KaFrame& frame);
   void setNumSysVars(int n);
   // Keeps the listed system variables (1-based ids) in the listed order. False,
   // with nothing changed, when an id is out of range.

@@ -36,7 +36,7 @@ KtCoordSystem restDifference(const KaBody& target, const KaBody& source) {
 
 void KaUnlockedTransformsByCode(const KaUnlockedTransform* table[6], const KaUnlockedBodyMap* bodyMap) {
   for (int code = 1; code <= 6; ++code) {
-    const KaUnlockedTransform* t = bodyMap ? bodyMap->findByCode(code) : nullptr;
+    const KaUnlockedTransform* t = bodyMap ? bodyMap->transform(code) : nullptr;
     table[code - 1] = t && t->isUnlocked() ? t : nullptr;
   }
 }
@@ -67,13 +67,13 @@ void KaRetargetMotion(KaUnlockedMapping& outMapping, KaMotion& outMotion, const 
     KaUnlockedTransformsByCode(byCode, sourceMap);
     bool translates = byCode[0] || byCode[1] || byCode[2];
     KaUnlockedBodyMap map(b->id());
-    for (int code = kKaCodeTX; code <= kKaCodeTZ; ++code) map.appendTransform(code, translates ? ++k : 0);
-    for (int code = kKaCodeRZ; code >= kKaCodeRX; --code) map.appendTransform(code, ++k);
+    for (int code = kKaCodeTX; code <= kKaCodeTZ; ++code) map.addTransform(code, translates ? ++k : 0);
+    for (int code = kKaCodeRZ; code >= kKaCodeRX; --code) map.addTransform(code, ++k);
     outMotion.setNumSysVars(k);
 
     // The new transforms by code - 1: TX, TY, TZ, RX, RY, RZ.
     const KaUnlockedTransform* written[6];
-    for (int code = 1; code <= 6; ++code) written[code - 1] = map.findByCode(code);
+    for (int code = 1; code <= 6; ++code) written[code - 1] = map.transform(code);
     KtCoordSystem e;
     KtCoordSystem::scaledInverse(e, d);
     for (int i = 0; i < source->frameCount() && i < outMotion.frameCount(); ++i) {

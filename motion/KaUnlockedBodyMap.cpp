@@ -143,7 +143,7 @@ void KaUnlockedBodyMap::setTransforms(const KtList<int>& order, const KtList<int
   for (KtListReadCursor<int> c(&order); !c.atEnd() && n < 6; c.next(), ++n) {
     int code = c.item();
     int id = code >= 1 && code - 1 < int(sysVarIds.count()) ? sysVarIds.at(code - 1) : 0;
-    appendTransform(code, id);
+    addTransform(code, id);
   }
 }
 
@@ -160,7 +160,7 @@ KaUnlockedTransform* KaUnlockedBodyMap::insertAt(int position, KaUnlockedTransfo
   return t;
 }
 
-KaUnlockedTransform* KaUnlockedBodyMap::appendTransform(int code, int sysVarId) {
+KaUnlockedTransform* KaUnlockedBodyMap::addTransform(int code, int sysVarId) {
   return insertAt(INT_MAX, KaMakeSimpleTransform(code, sysVarId));
 }
 
@@ -256,7 +256,7 @@ KaUnlockedTransform* KaUnlockedBodyMap::findTransform(int type, int axis) const 
   return nullptr;
 }
 
-KaUnlockedTransform* KaUnlockedBodyMap::findByCode(int code) const {
+KaUnlockedTransform* KaUnlockedBodyMap::transform(int code) const {
   int axis = -1, kind = 0;
   KaDecodeRotationOrder(code, axis, kind);
   if (kind == 0) return nullptr;

@@ -68,7 +68,10 @@ public:
   // Replaces the list: for each of the six codes of order in turn, the simple
   // transform of that code with sysVarIds entry code - 1 (0 past its end).
   void setTransforms(const KtList<int>& order, const KtList<int>& sysVarIds);
-  KaUnlockedTransform* appendTransform(int code, int sysVarId);
+  // Appends the simple transform of the code (1-3 translation along X, Y, Z,
+  // 4-6 rotation about X, Y, Z) driven by the system variable; id 0 makes it locked.
+  KaUnlockedTransform* addTransform(int code, int sysVarId);
+  KaUnlockedTransform* appendTransform(int code, int sysVarId) { return addTransform(code, sysVarId); }
   KaUnlockedTransform* appendCombTransform(int code, const KtArray<int>& ids, const KtArray<float>& coefficients,
                                            float constant);
   KaUnlockedTransform* appendCopy(const KaUnlockedTransform& t);
@@ -94,7 +97,8 @@ public:
   // The first transform of exactly that type and axis.
   KaUnlockedTransform* findTransform(int type, int axis) const;
   // The first transform of the code's kind (simple or combination) and axis.
-  KaUnlockedTransform* findByCode(int code) const;
+  KaUnlockedTransform* transform(int code) const;
+  KaUnlockedTransform* findByCode(int code) const { return transform(code); }
   KaUnlockedTransform* findByDof(int dofIndex) const;
   // -1 at or past the end.
   int codeAt(int position) const;

@@ -250,7 +250,7 @@ bool KaReadBodyTransforms(KaUnlockedBodyMap& bodyMap, std::istream& in) {
     if (v.combination)
       bodyMap.appendCombTransform(code, v.ids, v.coefficients, v.constant);
     else
-      bodyMap.appendTransform(code, v.sysVarId);
+      bodyMap.addTransform(code, v.sysVarId);
   }
   bodyMap.normalizeOrder();
   return true;
@@ -272,7 +272,7 @@ void KaWriteBodyMap(std::ostream& out, const KaUnlockedBodyMap& bodyMap) {
   }
   out << '\n';
   for (int code = kKaCodeTX; code <= kKaCodeRZ; ++code) {
-    const KaUnlockedTransform* t = bodyMap.findByCode(code);
+    const KaUnlockedTransform* t = bodyMap.transform(code);
     if (!t) {
       out << 0 << '\n';
       continue;

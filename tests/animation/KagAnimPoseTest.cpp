@@ -171,6 +171,21 @@ TEST_F(KagAnimPoseTest, BodyMatrixNeedsAMapForTheBody) {
   expectNear(m, b, "body 1");
 }
 
+TEST_F(KagAnimPoseTest, BodyMapTranslationOfAnEntry) {
+  // Body 1 moves along X and Y by variables 1 and 2; body 2 only turns.
+  float out[3] = {9, 9, 9};
+  KagAnim::bodyMapTranslation(out, motion.frame(0), anim->bodyMapEntry(1));
+  EXPECT_EQ(out[0], 3.0f);
+  EXPECT_EQ(out[1], 4.0f);
+  EXPECT_EQ(out[2], 0.0f);
+  float none[3] = {9, 9, 9};
+  KagAnim::bodyMapTranslation(none, motion.frame(0), anim->bodyMapEntry(2));
+  EXPECT_EQ(none[0] + none[1] + none[2], 0.0f);
+  float noFrame[3] = {9, 9, 9};
+  KagAnim::bodyMapTranslation(noFrame, nullptr, anim->bodyMapEntry(1));
+  EXPECT_EQ(noFrame[0] + noFrame[1] + noFrame[2], 0.0f);
+}
+
 TEST_F(KagAnimPoseTest, PlacementInTheTree) {
   KagAnim child(&model, nullptr, nullptr, nullptr);
   child.matrix.setOrigin(KtPoint(0, 0, 5));

@@ -140,21 +140,68 @@ TEST(KaBodyPoseTest, WritersLeaveLockedVariablesAlone) {
 
   // A body map without variables reads zeros and writes nothing.
   KaUnlockedBodyMap none = bodyMap(1, {0, 0, 0, 0, 0, 0});
-  KaBodyTranslationValues(v, KaReadOnlyBodyMapWrapper(&none), read);
+  KaBodyMapTranslation(read, v, KaReadOnlyBodyMapWrapper(&none));
   EXPECT_EQ(read[0] + read[1] + read[2], 0.0f);
   KaSetBodyTranslationValues(v, KaWritableBodyMapWrapper(&none), angles);
   expectValues(v, {0.5f, 2.0f, 2.75f, 0.25f});
 }
 
-TEST(KaBodyPoseTest, RelativeTransformOfAFrameAgainstItselfIsTheIdentity) {
+TEST(KaBodyFrameDelta, AFrameAgainstItselfIsTheIdentity) {
   KaUnlockedBodyMap map = bodyMap(1, {1, 2, 3, 4, 5, 6});
   KaFrameValues a = values({1.0f, -2.0f, 3.0f, 0.3f, 0.2f, -0.1f});
   for (int mode : {0, 1, 2}) {
     KtRotMatrix r(5.0f);
     KtPoint t(1, 1, 1);
-    KaBodyRelativeTransform(r, t, KaReadOnlyBodyMapWrapper(&map), a, a, mode);
+    KaBodyFrameDelta(r, t, KaReadOnlyBodyMapWrapper(&map), a, a, mode);
     EXPECT_EQ(r, KtRotMatrix::identity) << "mode " << mode;
     EXPECT_EQ(t.x * t.x + t.y * t.y + t.z * t.z, 0.0f) << "mode " << mode;
+  }
+}
+
+TEST(KaBodyFrameDelta, AppliedToTheReferenceGivesTheFrameBack) {
+  // TX TY TZ RZ RY RX, each on its own variable.
+  KaUnlockedBodyMap map = bodyMap(1, {1, 2, 3, 4, 5, 6});
+  KaReadOnlyBodyMapWrapper reader(&map);
+  const KaFrameValues frame = values({1.0f, -2.0f, 3.0f, 0.4f, -0.3f, 0.9f});
+  const KaFrameValues reference = values({-0.5f, 4.0f, 0.25f, -0.2f, 0.6f, 0.1f});
+  for (int mode : {1, 2}) {
+    KtRotMatrix r;
+    KtPoint t;
+    KaBodyFrameDelta(r, t, reader, frame, reference, mode);
+    KaFrameValues got = values({9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f});
+    KaApplyBodyFrameDelta(got, KaWritableBodyMapWrapper(&map), r, t, reference, mode);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], frame[i], 0.1f) << "mode " << mode << ", value " << i;
+    KtCoordSystem want, back;
+    KaBodyCoordSystem(want, frame, reader);
+    KaBodyCoordSystem(back, got, reader);
+    EXPECT_TRUE(KtPointsNear(back.origin(), want.origin())) << "mode " << mode;
+  }
+  // The two modes are different offsets of the same pose.
+  KtRotMatrix r1, r2;
+  KtPoint t1, t2;
+  KaBodyFrameDelta(r1, t1, reader, frame, reference, 1);
+  KaBodyFrameDelta(r2, t2, reader, frame, reference, 2);
+  EXPECT_NE(r1, r2);
+  EXPECT_FALSE(KtPointsNear(t1, t2));
+}
+
+TEST(KaBodyMapTranslation, ZeroOnAxesWithoutATranslation) {
+  // TX on 1, TY locked, TZ on 3; the rotations do not count.
+  KaUnlockedBodyMap map = bodyMap(1, {1, 0, 3, 4, 5, 6});
+  KaFrameValues v = values({2.0f, 7.0f, -3.0f, 0.5f, 0.5f, 0.5f});
+  float out[3] = {9.0f, 9.0f, 9.0f};
+  KaBodyMapTranslation(out, v, KaReadOnlyBodyMapWrapper(&map));
+  EXPECT_EQ(out[0], 2.0f);
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_EQ(out[2], -3.0f);
+
+  KaUnlockedBodyMap turnsOnly(1);
+  turnsOnly.addTransform(kKaCodeRZ, 1);
+  const KaUnlockedBodyMap* noTranslations[] = {&turnsOnly, nullptr};
+  for (const KaUnlockedBodyMap* m : noTranslations) {
+    float zeros[3] = {9.0f, 9.0f, 9.0f};
+    KaBodyMapTranslation(zeros, v, KaReadOnlyBodyMapWrapper(m));
+    EXPECT_EQ(zeros[0] + zeros[1] + zeros[2], 0.0f);
   }
 }
 

@@ -187,6 +187,27 @@ TEST(KaFrame, ConstructionCopyAndEquality) {
   EXPECT_EQ(a.userTagCount(), 1);
 }
 
+TEST(KaFrame, ResizeValuesPadsWithZero) {
+  KaFrame f = frameOf(1, {1.0f, 2.0f, 3.0f});
+  struct Row {
+    int n;
+    std::vector<float> want;
+  } rows[] = {
+      {5, {1, 2, 3, 0, 0}},
+      {1, {1}},
+      {3, {1, 0, 0}},  // what was cut off does not come back
+      {-2, {}},
+      {2, {0, 0}},
+  };
+  for (const Row& row : rows) {
+    f.resizeValues(row.n);
+    std::vector<float> got;
+    for (const KaVar& v : f.values()) got.push_back(v.value);
+    EXPECT_EQ(got, row.want) << "n " << row.n;
+  }
+  EXPECT_EQ(f.id(), 1);
+}
+
 TEST(KaFrame, Values) {
   KaFrame f = frameOf(1, {1.0f, 2.0f, 3.0f});
   f.setNumValues(5);
@@ -293,6 +314,24 @@ TEST(KaFrame, UserTagsKeepFirstSetOrderAndVanishWhenEmpty) {
   EXPECT_EQ(f.userTags(), nullptr);
   f.removeUserTag("scene");
   EXPECT_EQ(f.userTags(), nullptr);
+}
+
+TEST(KaUserTagList, SetAndValue) {
+  KaUserTagList list;
+  KaUserTagList::set(list, "take", "1");
+  KaUserTagList::set(list, "scene", "2");
+  KaUserTagList::set(list, "take", "3");    // found: replaced in place
+  KaUserTagList::set(list, "missing", KtStr());  // not found, no value: nothing
+  KaUserTagList::set(list, KtStr(), "x");   // no name: nothing
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(list.at(0).name, "take");
+  EXPECT_EQ(KaUserTagList::value(list, "take"), "3");
+  EXPECT_EQ(KaUserTagList::value(list, "scene"), "2");
+  EXPECT_TRUE(KaUserTagList::value(list, "Take").isNull());
+  KaUserTagList::set(list, "take", KtStr());  // found, no value: removed
+  EXPECT_EQ(list.count(), 1u);
+  EXPECT_TRUE(KaUserTagList::value(list, "take").isNull());
+  EXPECT_EQ(KaUserTagValue(list, "scene"), "2");
 }
 
 TEST(KaFrame, CopyAndMergeUserTags) {

@@ -188,6 +188,40 @@ TEST(KaMotion, AddingFrames) {
   EXPECT_EQ(m.frame(3)->userTagCount(), 1);
 }
 
+TEST(KaMotion, ReplaceFrameAssignsTheFrameOfItsId) {
+  KaMotion m = motionWithIds({2, 4, 8});
+  KaFrame* four = m.findFrame(4);
+  KaFrame replacement(4, 1);
+  replacement.values()[0] = 40.0f;
+  replacement.setTimecode("master", KtTimecodePackFields(1, 2, 3, 4, 30), 0.5f);
+  replacement.setUserTag("take", "t2");
+  EXPECT_EQ(m.replaceFrame(replacement), four);
+  EXPECT_EQ(origins(m), (std::vector<int>{2, 40, 8}));
+  EXPECT_TRUE(four->hasTimecode("master"));
+  EXPECT_EQ(four->percentage(), 0.5f);
+  EXPECT_EQ(four->userTagValue("take"), "t2");
+
+  // A frame against itself stays as it is.
+  EXPECT_EQ(m.replaceFrame(*four), four);
+  EXPECT_EQ(four->userTagValue("take"), "t2");
+
+  // No frame of that id: null, nothing changed.
+  for (int id : {1, 5, 9}) {
+    KaFrame missing(id, 1);
+    EXPECT_EQ(m.replaceFrame(missing), nullptr) << id;
+  }
+  EXPECT_EQ(ids(m), (std::vector<int>{2, 4, 8}));
+  EXPECT_EQ(KaMotion().replaceFrame(replacement), nullptr);
+}
+
+TEST(KaMotion, CheckFramesAcceptsEveryFrame) {
+  EXPECT_TRUE(KaMotion().checkFrames());
+  KaMotion m = motionWithIds({1, 3});
+  m.frame(0)->values()[0] = std::nanf("");
+  m.frame(1)->resizeValues(0);
+  EXPECT_TRUE(m.checkFrames());
+}
+
 TEST(KaMotion, TimecodeNames) {
   KaMotion empty;
   std::set<KtStr> names;

@@ -124,15 +124,38 @@ TEST(KaUnlockedBodyMapTest, FindingTransforms) {
   KaUnlockedBodyMap map = bodyMap(1, {0, 0, 0, 0, 0, 0});
   map.replaceTransform(3, KaCombRotation(2, arrayOf<float>({1.0f}), arrayOf<int>({4}), 0.0f));
   EXPECT_EQ(map.findTransform(KaUnlockedTransform::kRotation, 2), nullptr);
-  ASSERT_NE(map.findByCode(6), nullptr);
-  EXPECT_EQ(map.findByCode(6)->type(), KaUnlockedTransform::kCombRotation);
-  EXPECT_EQ(map.findByCode(0), nullptr);
-  EXPECT_EQ(map.findByDof(2), map.findByCode(6));
+  ASSERT_NE(map.transform(6), nullptr);
+  EXPECT_EQ(map.transform(6)->type(), KaUnlockedTransform::kCombRotation);
+  EXPECT_EQ(map.findByCode(6), map.transform(6));
+  EXPECT_EQ(map.transform(0), nullptr);
+  EXPECT_EQ(map.transform(7), nullptr);
+  EXPECT_EQ(map.findByDof(2), map.transform(6));
   EXPECT_EQ(map.codeAt(6), -1);
   EXPECT_EQ(map.codeAt(-1), -1);
   EXPECT_EQ(map.codeAt(3), 6);
   EXPECT_EQ(map.rotationZ(), nullptr);
   EXPECT_TRUE(KaHasUnlockedRotationZ(map));
+}
+
+TEST(KaUnlockedBodyMapTest, AddTransformAppendsInCallOrder) {
+  KaUnlockedBodyMap map(4);
+  EXPECT_EQ(map.addTransform(kKaCodeRZ, 3)->sysVarId(), 3);
+  map.addTransform(kKaCodeTX, 0);
+  map.appendTransform(kKaCodeRX, 1);
+  map.addTransform(kKaCodeTY, 2);
+  EXPECT_EQ(map.addTransform(0, 5), nullptr);
+  EXPECT_EQ(map.addTransform(7, 5), nullptr);
+  EXPECT_EQ(codes(map), "rz tx rx ty");
+  EXPECT_EQ(map.bodyId(), 4);
+
+  // Id 0 gives a locked transform: it never moves the body.
+  const KaUnlockedTransform* tx = map.transform(kKaCodeTX);
+  ASSERT_NE(tx, nullptr);
+  EXPECT_EQ(tx->type(), KaUnlockedTransform::kTranslation);
+  EXPECT_FALSE(tx->isUnlocked());
+  EXPECT_FALSE(KaHasUnlockedTranslationX(map));
+  EXPECT_TRUE(KaHasUnlockedTranslationY(map));
+  EXPECT_EQ(map.transform(kKaCodeRZ)->axis(), 2);
 }
 
 TEST(KaUnlockedBodyMapTest, EditingTheList) {

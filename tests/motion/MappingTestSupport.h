@@ -97,6 +97,22 @@ inline KaMotion motionOf(std::initializer_list<std::pair<int, KaFrameValues>> fr
   return motion;
 }
 
+// Frames first..last whose single value is the id, without the skipped id.
+inline KaMotion countingMotion(int first, int last, int skip = -1) {
+  KaMotion m;
+  for (int id = first; id <= last; ++id)
+    if (id != skip) m.appendFrame(KaFrame(id, values({float(id)})));
+  return m;
+}
+
+// "id:value" of every frame, by the first value.
+inline std::string idValues(const KaMotion& m) {
+  std::ostringstream s;
+  for (int i = 0; i < m.frameCount(); ++i)
+    s << (i ? " " : "") << m.frame(i)->id() << ":" << float(m.frame(i)->values()[0]);
+  return s.str();
+}
+
 // A mapping of copies of the body maps, its number of system variables from their ids.
 inline void addBodyMaps(KaUnlockedMapping& mapping, std::initializer_list<KaUnlockedBodyMap> maps) {
   for (const KaUnlockedBodyMap& m : maps) mapping.addBodyMapCopy(m);
