@@ -1,5 +1,7 @@
 #include "shell/TclInterp.h"
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 #include "shell/TclScript.h"
 #include "shell/TclScriptArchive.h"
@@ -20,6 +23,8 @@
 struct TclInterp::CommandRecord {
   TclCommandProc* proc;
   void* data;
+  int commandWords = 1;     // words below this index name commands
+  int wholeFrom = INT_MAX;  // words from this index on reach the procedure whole
 };
 
 namespace {
@@ -32,6 +37,45 @@ struct WordFrame {
   const WordFrame* outer;
 };
 thread_local const WordFrame* runningWords = nullptr;
+
+// The Tcl object behind a word that a running command got from Tcl, or null.
+// The innermost command's word at the same index is tried first: words that
+// are passed on keep their places.
+Tcl_Obj* runningWord(const char* word, int index) {
+  const WordFrame* inner = runningWords;
+  if (inner && index >= 0 && index < inner->objc && inner->objv[index]->bytes == word) return inner->objv[index];
+  for (const WordFrame* f = runningWords; f; f = f->outer)
+    for (int i = 0; i < f->objc; ++i)
+      if (f->objv[i]->bytes == word) return f->objv[i];
+  return nullptr;
+}
+
+KtStr wordWithTclNuls(const char* word, size_t length) {
+  std::string text;
+  text.reserve(length + 2);
+  for (size_t i = 0; i < length; ++i)
+    if (word[i])
+      text += word[i];
+    else
+      text += "\xC0\x80";
+  return KtStr(text.data(), unsigned(text.size()));
+}
+
+// Whether the procedure may have its words: a word it does not take whole is
+// refused when it holds a raw NUL byte, where its C string would end.
+// Result: the refusal, naming the whole word.
+bool wordsFit(int commandWords, int wholeFrom, Tcl_Interp* interp, int argc, const char** argv) {
+  int checked = std::min(argc, wholeFrom);
+  for (int i = 0; i < checked; ++i) {
+    const Tcl_Obj* object = runningWord(argv[i], i);
+    if (!object || !memchr(argv[i], '\0', size_t(object->length))) continue;
+    KtStr text = KtStr(i < commandWords ? "Invalid command name '" : "Invalid argument '") +
+                 KtQuoteForMessage(wordWithTclNuls(argv[i], size_t(object->length))) + "': it holds a NUL byte.";
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.chars(), text.length()));
+    return false;
+  }
+  return true;
+}
 
 // Tcl sets up its encodings with the executable's name, once per process.
 void prepareTclProcess() {
@@ -93,8 +137,11 @@ int TclInterp::initTclLibrary() {
 void TclInterp::finalize() { Tcl_Finalize(); }
 void TclInterp::putEnv(const char* assignment) { Tcl_PutEnv(assignment); }
 
-int TclInterp::commandProc(void* record, Tcl_Interp*, int argc, const char** argv) {
+int TclInterp::commandProc(void* record, Tcl_Interp* interp, int argc, const char** argv) {
   CommandRecord* r = static_cast<CommandRecord*>(record);
+  // Every call of a command made here comes through this check, from Tcl
+  // (objCommandProc) and from invoke alike.
+  if (!wordsFit(r->commandWords, r->wholeFrom, interp, argc, argv)) return kError;
   return r->proc(argc, argv, r->data);
 }
 
@@ -118,11 +165,11 @@ int TclInterp::objCommandProc(void* record, Tcl_Interp* interp, int objc, Tcl_Ob
 }
 
 size_t TclInterp::wordLength(const char* word) {
-  for (const WordFrame* f = runningWords; f; f = f->outer)
-    for (int i = 0; i < f->objc; ++i)
-      if (f->objv[i]->bytes == word) return size_t(f->objv[i]->length);
-  return strlen(word);
+  const Tcl_Obj* object = runningWord(word, -1);
+  return object ? size_t(object->length) : strlen(word);
 }
+
+KtStr TclInterp::wholeWord(const char* word) { return wordWithTclNuls(word, wordLength(word)); }
 
 void TclInterp::createCommand(const char* name, TclCommandProc* proc, void* data) {
   int isNew = 0;
@@ -139,6 +186,14 @@ void TclInterp::createCommand(const char* name, TclCommandProc* proc, void* data
   Tcl_SetCommandInfoFromToken(token, &info);
 }
 
+void TclInterp::setWordUse(const char* name, int commandWords, int wholeFrom) {
+  Tcl_HashEntry* e = Tcl_FindHashEntry(commands_, name);
+  if (!e) return;
+  CommandRecord* r = static_cast<CommandRecord*>(Tcl_GetHashValue(e));
+  r->commandWords = commandWords;
+  r->wholeFrom = wholeFrom;
+}
+
 bool TclInterp::hasCommand(const char* name) const { return Tcl_FindHashEntry(commands_, name) != nullptr; }
 
 int TclInterp::deleteCommand(const char* name) {
@@ -152,10 +207,29 @@ int TclInterp::deleteCommand(const char* name) {
 
 int TclInterp::invoke(int argc, const char** argv) {
   Tcl_CmdInfo info;
-  if (argc < 1 || !Tcl_GetCommandInfo(interp_, argv[0], &info) || !info.proc) return kNoCommand;
+  if (argc < 1 || !Tcl_GetCommandInfo(interp_, argv[0], &info) || (!info.proc && !info.objProc))
+    return kNoCommand;
   // As Tcl's own invocation, the command starts from an empty result.
   Tcl_ResetResult(interp_);
-  return normalize(info.proc(info.clientData, interp_, argc, argv));
+  if (info.proc == &TclInterp::commandProc || !info.objProc)
+    return normalize(info.proc(info.clientData, interp_, argc, argv));
+  // A command made elsewhere (a procedure such as tcl_unknown) gets the words
+  // as Tcl objects, as its string procedure would make them, but whole.
+  Tcl_Obj* fewWords[8];
+  std::vector<Tcl_Obj*> manyWords;
+  Tcl_Obj** objv = fewWords;
+  if (size_t(argc) > sizeof fewWords / sizeof *fewWords) {
+    manyWords.resize(size_t(argc));
+    objv = manyWords.data();
+  }
+  for (int i = 0; i < argc; ++i) {
+    Tcl_Obj* object = runningWord(argv[i], i);
+    objv[i] = object ? object : Tcl_NewStringObj(argv[i], -1);
+    Tcl_IncrRefCount(objv[i]);
+  }
+  int code = info.objProc(info.objClientData, interp_, argc, objv);
+  for (int i = 0; i < argc; ++i) Tcl_DecrRefCount(objv[i]);
+  return normalize(code);
 }
 
 int TclInterp::eval(const char* script) { return normalize(Tcl_Eval(interp_, script)); }
