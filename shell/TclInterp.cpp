@@ -50,7 +50,10 @@ Tcl_Obj* runningWord(const char* word, int index) {
   return nullptr;
 }
 
+// The word with each raw NUL byte as Tcl's own NUL, C0 80, which a KtStr
+// holds and messages show as "\x00".
 KtStr wordWithTclNuls(const char* word, size_t length) {
+  if (!memchr(word, '\0', length)) return KtStr(word, unsigned(length));
   std::string text;
   text.reserve(length + 2);
   for (size_t i = 0; i < length; ++i)
@@ -59,6 +62,14 @@ KtStr wordWithTclNuls(const char* word, size_t length) {
     else
       text += "\xC0\x80";
   return KtStr(text.data(), unsigned(text.size()));
+}
+
+// The string of a Tcl object whole, as wordWithTclNuls gives it; null for none.
+KtStr wholeText(Tcl_Obj* object) {
+  if (!object) return KtStr();
+  int length = 0;
+  const char* text = Tcl_GetStringFromObj(object, &length);
+  return wordWithTclNuls(text, size_t(length));
 }
 
 // Whether the procedure may have its words: a word it does not take whole is
@@ -232,7 +243,9 @@ int TclInterp::invoke(int argc, const char** argv) {
   return normalize(code);
 }
 
-int TclInterp::eval(const char* script) { return normalize(Tcl_Eval(interp_, script)); }
+// Tcl_Eval and Tcl_GlobalEval are these, but then copy the result as a C
+// string, which ends at a raw NUL byte.
+int TclInterp::eval(const char* script) { return normalize(Tcl_EvalEx(interp_, script, -1, 0)); }
 int TclInterp::eval(const TclScript& script) {
   // The reference keeps the byte code alive when the script replaces itself.
   Tcl_Obj* object = script.object();
@@ -241,7 +254,9 @@ int TclInterp::eval(const TclScript& script) {
   Tcl_DecrRefCount(object);
   return normalize(code);
 }
-int TclInterp::globalEval(const char* script) { return normalize(Tcl_GlobalEval(interp_, script)); }
+int TclInterp::globalEval(const char* script) {
+  return normalize(Tcl_EvalEx(interp_, script, -1, TCL_EVAL_GLOBAL));
+}
 int TclInterp::evalFile(const char* path) { return normalize(Tcl_EvalFile(interp_, path)); }
 int TclInterp::recordAndEval(const char* command) { return normalize(Tcl_RecordAndEval(interp_, command, 0)); }
 int TclInterp::recordOnly(const char* command) {
@@ -249,7 +264,7 @@ int TclInterp::recordOnly(const char* command) {
 }
 bool TclInterp::commandComplete(const char* text) { return Tcl_CommandComplete(text) != 0; }
 
-KtStr TclInterp::result() const { return KtStr(Tcl_GetStringResult(interp_)); }
+KtStr TclInterp::result() const { return wholeText(Tcl_GetObjResult(interp_)); }
 const char* TclInterp::resultChars() const { return Tcl_GetStringResult(interp_); }
 void TclInterp::resetResult() { Tcl_ResetResult(interp_); }
 
@@ -290,12 +305,17 @@ int TclInterp::checkPendingErrors() {
 
 KtStr TclInterp::getVar(const char* name) {
   Tcl_ResetResult(interp_);
-  return KtStr(Tcl_GetVar(interp_, name, 0));
+  // As Tcl_GetVar: the name may be an array element, "a(b)".
+  Tcl_Obj* nameObject = Tcl_NewStringObj(name, -1);
+  Tcl_IncrRefCount(nameObject);
+  KtStr value = wholeText(Tcl_ObjGetVar2(interp_, nameObject, nullptr, 0));
+  Tcl_DecrRefCount(nameObject);
+  return value;
 }
 
 KtStr TclInterp::getVar2(const char* name1, const char* name2, int flags) {
   Tcl_ResetResult(interp_);
-  return KtStr(Tcl_GetVar2(interp_, name1, name2, flags));
+  return wholeText(Tcl_GetVar2Ex(interp_, name1, name2, flags));
 }
 
 const char* TclInterp::setVar(const char* name, const char* value) { return Tcl_SetVar(interp_, name, value, 0); }

@@ -114,7 +114,8 @@ public:
   int recordOnly(const char* command);
   static bool commandComplete(const char* text);
 
-  // Results.
+  // Results. result, getVar and getVar2 give the text whole, a raw NUL byte
+  // as Tcl's own NUL (C0 80), as wholeWord does; resultChars ends at the first.
   KtStr result() const;
   const char* resultChars() const;
   void resetResult();
@@ -130,6 +131,7 @@ public:
   int checkPendingErrors();
 
   // Variables; no scope flags means the frame the current command runs in.
+  // An unset variable gives the null string.
   KtStr getVar(const char* name);
   KtStr getVar2(const char* name1, const char* name2, int flags);
   const char* setVar(const char* name, const char* value);

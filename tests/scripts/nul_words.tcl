@@ -3,7 +3,7 @@
 # word is refused whole, naming it with the NUL as \x00, before any command
 # acts on it: no file is written, none read, neither under the name cut at the
 # NUL nor under any other. Words that a procedure of Tcl gets through the
-# dispatcher go on whole.
+# dispatcher, and the result of a script run by with, go on whole.
 proc raw {text} { encoding convertfrom identity $text }
 proc try {script} {
   set code [catch {uplevel 1 $script} result]
@@ -63,6 +63,10 @@ try {[raw "random\x00x"]}
 try {Motion:save [raw ".motion_set.m\x00"] out.mot}
 try {with [raw ".motion_set\x00x"]}
 try {with}
+# A with-object that a script set holding one names no object.
+set kem_with_current_objects [list [raw ".motion_set.m\x00x"]]
+try {save out.mot}
+unset kem_with_current_objects
 puts "files: [files]"
 
 puts "-- other words the commands would cut"
@@ -76,3 +80,4 @@ try {.motion_set.members}
 puts "-- words that a procedure of Tcl takes go on whole"
 set auto_index(nul_length) {proc nul_length {word} {string length $word}}
 try {nul_length [raw "a\x00b"]}
+try {string length [with .motion_set.m {raw "a\x00b"}]}

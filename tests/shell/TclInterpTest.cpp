@@ -212,6 +212,15 @@ TEST(TclInterp, WordsHoldingRawNulBytes) {
     EXPECT_EQ(in.result(), r.result) << r.script;
   }
   EXPECT_EQ(calls, 0);
+
+  // Results and variables come whole, in Tcl's own form.
+  ASSERT_EQ(in.eval(R"(set a(k) [set v [raw a\x00b]])"), 0);
+  const KtStr whole("a\xC0\x80" "b");
+  EXPECT_EQ(in.result(), whole);
+  EXPECT_EQ(in.getVar("v"), whole);
+  EXPECT_EQ(in.getVar("a(k)"), whole);
+  EXPECT_EQ(in.getVar2("a", "k", 0), whole);
+  EXPECT_TRUE(in.getVar("none").isNull());
 }
 
 TEST(TclInterp, BorrowedInterpreterOutlivesItsWrapper) {
