@@ -8,12 +8,13 @@
 // 3 break or 4 continue; any other code from Tcl becomes 1. Code 5 (kNoCommand)
 // means that no command of the name exists and comes only from invoke.
 // The wrapper writes nothing itself. Its commands get their words as C
-// strings, as Tcl's string commands do; only wordLength looks at the Tcl
-// objects behind them. A word that a C string would cut, one holding a raw
-// NUL byte (a string made through the identity encoding holds them; Tcl's own
-// NUL is the two bytes C0 80), never reaches a command as the cut word: it is
+// strings, as Tcl's string commands do; wordLength finds the Tcl objects
+// behind them. A word that a C string would cut, one holding a raw NUL byte
+// (a string made through the identity encoding holds them; Tcl's own NUL is
+// the two bytes C0 80), never reaches a command as the cut word: it is
 // refused before the command runs, unless the command takes it whole
 // (setWordUse), and invoke hands words on whole to commands made elsewhere.
+// Results and variable values come whole as KtStr (result, getVar).
 
 #include <cstddef>
 #include <string>
