@@ -1,7 +1,6 @@
 #include "bindings/TclTakeMetaDataObject.h"
 
 #include <cstring>
-#include <string>
 
 #include "base/KtCheckedAllocation.h"
 #include "base/KtMessageStack.h"
@@ -17,21 +16,12 @@ const char* const kMethods[] = {
     "read/1", "save/1", "set/2", "value/1", "num_tag_instances/1", nullptr,
 };
 
-// The word with each raw NUL byte as Tcl's own NUL, C0 80, which messages show as "\x00".
-KtStr tclWord(const char* word, size_t length) {
-  std::string text;
-  for (size_t i = 0; i < length; ++i)
-    if (word[i])
-      text += word[i];
-    else
-      text += "\xC0\x80";
-  return KtStr(text.data(), unsigned(text.size()));
-}
-
 }  // namespace
 
 void TclTakeMetaDataObject::registerCommands(TclHandler* handler) {
   registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  // set reads its tag path and value whole and refuses a raw NUL byte itself.
+  handler->interp()->setWordUse((KtStr(kClassName) + ":set").chars(), 1, 2);
 }
 
 int TclTakeMetaDataObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv,
@@ -51,7 +41,7 @@ int TclTakeMetaDataObject::runMethod(TclHandler* handler, const KtStr& method, i
     // word short, are refused before anything changes.
     size_t pathLength = TclInterp::wordLength(argv[0]);
     if (memchr(argv[0], '\0', pathLength)) {
-      KtPushErrorStr(KtStr("Invalid tag path '") + KtQuoteForMessage(tclWord(argv[0], pathLength)) +
+      KtPushErrorStr(KtStr("Invalid tag path '") + KtQuoteForMessage(TclInterp::wholeWord(argv[0])) +
                      "': a name holds a NUL byte.");
     } else if (KtMetaDataTag::checkPathNames(argv[0])) {
       if (memchr(argv[1], '\0', TclInterp::wordLength(argv[1])))

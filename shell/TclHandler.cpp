@@ -46,6 +46,9 @@ void TclHandler::installCommands(TclInterp* wrapper) {
   pending_ = TclCommandBuffer(size_t(TclInterp::kMaxCommandLength), interp_->commandNestingLimit());
   interp_->eval("rename unknown tcl_unknown");
   interp_->createCommand("unknown", &TclHandler::unknownProc, this);
+  // The unknown word is a command name; the words after it go on whole to
+  // the command that takes them, which checks them itself.
+  interp_->setWordUse("unknown", 2, 2);
   interp_->createCommand("with", &TclHandler::withProc, this);
   interp_->createCommand("endwith", &TclHandler::endwithProc, this);
   interp_->createCommand("debug", &TclHandler::debugProc, this);

@@ -1,5 +1,7 @@
 #include "shell/TclInterp.h"
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "base/KtEnv.h"
 #include "base/KtMessageStack.h"
+#include "base/KtStrUtil.h"
 #include "base/KtSystem.h"
 #include "shell/TclScript.h"
 #include "shell/TclScriptArchive.h"
@@ -20,6 +23,8 @@
 struct TclInterp::CommandRecord {
   TclCommandProc* proc;
   void* data;
+  int commandWords = 1;     // words below this index name commands
+  int wholeFrom = INT_MAX;  // words from this index on reach the procedure whole
 };
 
 namespace {
@@ -32,6 +37,56 @@ struct WordFrame {
   const WordFrame* outer;
 };
 thread_local const WordFrame* runningWords = nullptr;
+
+// The Tcl object behind a word that a running command got from Tcl, or null.
+// The innermost command's word at the same index is tried first: words that
+// are passed on keep their places.
+Tcl_Obj* runningWord(const char* word, int index) {
+  const WordFrame* inner = runningWords;
+  if (inner && index >= 0 && index < inner->objc && inner->objv[index]->bytes == word) return inner->objv[index];
+  for (const WordFrame* f = runningWords; f; f = f->outer)
+    for (int i = 0; i < f->objc; ++i)
+      if (f->objv[i]->bytes == word) return f->objv[i];
+  return nullptr;
+}
+
+// The word with each raw NUL byte as Tcl's own NUL, C0 80, which a KtStr
+// holds and messages show as "\x00".
+KtStr wordWithTclNuls(const char* word, size_t length) {
+  if (!memchr(word, '\0', length)) return KtStr(word, unsigned(length));
+  std::string text;
+  text.reserve(length + 2);
+  for (size_t i = 0; i < length; ++i)
+    if (word[i])
+      text += word[i];
+    else
+      text += "\xC0\x80";
+  return KtStr(text.data(), unsigned(text.size()));
+}
+
+// The string of a Tcl object whole, as wordWithTclNuls gives it; null for none.
+KtStr wholeText(Tcl_Obj* object) {
+  if (!object) return KtStr();
+  int length = 0;
+  const char* text = Tcl_GetStringFromObj(object, &length);
+  return wordWithTclNuls(text, size_t(length));
+}
+
+// Whether the procedure may have its words: a word it does not take whole is
+// refused when it holds a raw NUL byte, where its C string would end.
+// Result: the refusal, naming the whole word.
+bool wordsFit(int commandWords, int wholeFrom, Tcl_Interp* interp, int argc, const char** argv) {
+  int checked = std::min(argc, wholeFrom);
+  for (int i = 0; i < checked; ++i) {
+    const Tcl_Obj* object = runningWord(argv[i], i);
+    if (!object || !memchr(argv[i], '\0', size_t(object->length))) continue;
+    KtStr text = KtStr(i < commandWords ? "Invalid command name '" : "Invalid argument '") +
+                 KtQuoteForMessage(wordWithTclNuls(argv[i], size_t(object->length))) + "': it holds a NUL byte.";
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.chars(), text.length()));
+    return false;
+  }
+  return true;
+}
 
 // Tcl sets up its encodings with the executable's name, once per process.
 void prepareTclProcess() {
@@ -93,8 +148,11 @@ int TclInterp::initTclLibrary() {
 void TclInterp::finalize() { Tcl_Finalize(); }
 void TclInterp::putEnv(const char* assignment) { Tcl_PutEnv(assignment); }
 
-int TclInterp::commandProc(void* record, Tcl_Interp*, int argc, const char** argv) {
+int TclInterp::commandProc(void* record, Tcl_Interp* interp, int argc, const char** argv) {
   CommandRecord* r = static_cast<CommandRecord*>(record);
+  // Every call of a command made here comes through this check, from Tcl
+  // (objCommandProc) and from invoke alike.
+  if (!wordsFit(r->commandWords, r->wholeFrom, interp, argc, argv)) return kError;
   return r->proc(argc, argv, r->data);
 }
 
@@ -118,11 +176,11 @@ int TclInterp::objCommandProc(void* record, Tcl_Interp* interp, int objc, Tcl_Ob
 }
 
 size_t TclInterp::wordLength(const char* word) {
-  for (const WordFrame* f = runningWords; f; f = f->outer)
-    for (int i = 0; i < f->objc; ++i)
-      if (f->objv[i]->bytes == word) return size_t(f->objv[i]->length);
-  return strlen(word);
+  const Tcl_Obj* object = runningWord(word, -1);
+  return object ? size_t(object->length) : strlen(word);
 }
+
+KtStr TclInterp::wholeWord(const char* word) { return wordWithTclNuls(word, wordLength(word)); }
 
 void TclInterp::createCommand(const char* name, TclCommandProc* proc, void* data) {
   int isNew = 0;
@@ -139,6 +197,14 @@ void TclInterp::createCommand(const char* name, TclCommandProc* proc, void* data
   Tcl_SetCommandInfoFromToken(token, &info);
 }
 
+void TclInterp::setWordUse(const char* name, int commandWords, int wholeFrom) {
+  Tcl_HashEntry* e = Tcl_FindHashEntry(commands_, name);
+  if (!e) return;
+  CommandRecord* r = static_cast<CommandRecord*>(Tcl_GetHashValue(e));
+  r->commandWords = commandWords;
+  r->wholeFrom = wholeFrom;
+}
+
 bool TclInterp::hasCommand(const char* name) const { return Tcl_FindHashEntry(commands_, name) != nullptr; }
 
 int TclInterp::deleteCommand(const char* name) {
@@ -152,13 +218,34 @@ int TclInterp::deleteCommand(const char* name) {
 
 int TclInterp::invoke(int argc, const char** argv) {
   Tcl_CmdInfo info;
-  if (argc < 1 || !Tcl_GetCommandInfo(interp_, argv[0], &info) || !info.proc) return kNoCommand;
+  if (argc < 1 || !Tcl_GetCommandInfo(interp_, argv[0], &info) || (!info.proc && !info.objProc))
+    return kNoCommand;
   // As Tcl's own invocation, the command starts from an empty result.
   Tcl_ResetResult(interp_);
-  return normalize(info.proc(info.clientData, interp_, argc, argv));
+  if (info.proc == &TclInterp::commandProc || !info.objProc)
+    return normalize(info.proc(info.clientData, interp_, argc, argv));
+  // A command made elsewhere (a procedure such as tcl_unknown) gets the words
+  // as Tcl objects, as its string procedure would make them, but whole.
+  Tcl_Obj* fewWords[8];
+  std::vector<Tcl_Obj*> manyWords;
+  Tcl_Obj** objv = fewWords;
+  if (size_t(argc) > sizeof fewWords / sizeof *fewWords) {
+    manyWords.resize(size_t(argc));
+    objv = manyWords.data();
+  }
+  for (int i = 0; i < argc; ++i) {
+    Tcl_Obj* object = runningWord(argv[i], i);
+    objv[i] = object ? object : Tcl_NewStringObj(argv[i], -1);
+    Tcl_IncrRefCount(objv[i]);
+  }
+  int code = info.objProc(info.objClientData, interp_, argc, objv);
+  for (int i = 0; i < argc; ++i) Tcl_DecrRefCount(objv[i]);
+  return normalize(code);
 }
 
-int TclInterp::eval(const char* script) { return normalize(Tcl_Eval(interp_, script)); }
+// Tcl_Eval and Tcl_GlobalEval are these, but then copy the result as a C
+// string, which ends at a raw NUL byte.
+int TclInterp::eval(const char* script) { return normalize(Tcl_EvalEx(interp_, script, -1, 0)); }
 int TclInterp::eval(const TclScript& script) {
   // The reference keeps the byte code alive when the script replaces itself.
   Tcl_Obj* object = script.object();
@@ -167,7 +254,9 @@ int TclInterp::eval(const TclScript& script) {
   Tcl_DecrRefCount(object);
   return normalize(code);
 }
-int TclInterp::globalEval(const char* script) { return normalize(Tcl_GlobalEval(interp_, script)); }
+int TclInterp::globalEval(const char* script) {
+  return normalize(Tcl_EvalEx(interp_, script, -1, TCL_EVAL_GLOBAL));
+}
 int TclInterp::evalFile(const char* path) { return normalize(Tcl_EvalFile(interp_, path)); }
 int TclInterp::recordAndEval(const char* command) { return normalize(Tcl_RecordAndEval(interp_, command, 0)); }
 int TclInterp::recordOnly(const char* command) {
@@ -175,7 +264,7 @@ int TclInterp::recordOnly(const char* command) {
 }
 bool TclInterp::commandComplete(const char* text) { return Tcl_CommandComplete(text) != 0; }
 
-KtStr TclInterp::result() const { return KtStr(Tcl_GetStringResult(interp_)); }
+KtStr TclInterp::result() const { return wholeText(Tcl_GetObjResult(interp_)); }
 const char* TclInterp::resultChars() const { return Tcl_GetStringResult(interp_); }
 void TclInterp::resetResult() { Tcl_ResetResult(interp_); }
 
@@ -216,12 +305,17 @@ int TclInterp::checkPendingErrors() {
 
 KtStr TclInterp::getVar(const char* name) {
   Tcl_ResetResult(interp_);
-  return KtStr(Tcl_GetVar(interp_, name, 0));
+  // As Tcl_GetVar: the name may be an array element, "a(b)".
+  Tcl_Obj* nameObject = Tcl_NewStringObj(name, -1);
+  Tcl_IncrRefCount(nameObject);
+  KtStr value = wholeText(Tcl_ObjGetVar2(interp_, nameObject, nullptr, 0));
+  Tcl_DecrRefCount(nameObject);
+  return value;
 }
 
 KtStr TclInterp::getVar2(const char* name1, const char* name2, int flags) {
   Tcl_ResetResult(interp_);
-  return KtStr(Tcl_GetVar2(interp_, name1, name2, flags));
+  return wholeText(Tcl_GetVar2Ex(interp_, name1, name2, flags));
 }
 
 const char* TclInterp::setVar(const char* name, const char* value) { return Tcl_SetVar(interp_, name, value, 0); }

@@ -8,8 +8,13 @@
 // 3 break or 4 continue; any other code from Tcl becomes 1. Code 5 (kNoCommand)
 // means that no command of the name exists and comes only from invoke.
 // The wrapper writes nothing itself. Its commands get their words as C
-// strings, as Tcl's string commands do; only wordLength looks at the Tcl
-// objects behind them.
+// strings, as Tcl's string commands do; wordLength finds the Tcl objects
+// behind them. A word that a C string would cut, one holding a raw NUL byte
+// (a string made through the identity encoding holds them; Tcl's own NUL is
+// the two bytes C0 80), never reaches a command as the cut word: it is
+// refused before the command runs, unless the command takes it whole
+// (setWordUse), and invoke hands words on whole to commands made elsewhere.
+// Results and variable values come whole as KtStr (result, getVar).
 
 #include <cstddef>
 #include <string>
@@ -70,17 +75,34 @@ public:
   // Commands. The record is freed with the wrapper; Tcl removes the command
   // itself when the interpreter goes.
   void createCommand(const char* name, TclCommandProc* proc, void* data);
+  // How the command takes its words; by default only word 0 names a command
+  // and every word is refused when it holds a raw NUL byte. Words from
+  // `wholeFrom` on reach it even then: it reads them whole (wordLength) and
+  // answers for them itself, or hands them on through invoke. Words below
+  // `commandWords` are command names. Nothing happens when the name was not
+  // created here.
+  // Result of a refusal: "Invalid command name '<word>': it holds a NUL byte."
+  // for a command name, else "Invalid argument '<word>': it holds a NUL
+  // byte.", the word whole as KtQuoteForMessage quotes it (the NUL as "\x00").
+  void setWordUse(const char* name, int commandWords, int wholeFrom);
   bool hasCommand(const char* name) const;
   // 1 when the name was not created here; otherwise Tcl_DeleteCommand's code.
   int deleteCommand(const char* name);
-  // Calls the string procedure of command argv[0] directly; kNoCommand when
-  // there is none (the result is then untouched).
+  // Calls command argv[0] directly, without parsing its words again;
+  // kNoCommand when there is none (the result is then untouched). A word
+  // that a running command got from Tcl reaches a command made elsewhere
+  // whole, a raw NUL byte included; a command made here checks its words as
+  // when Tcl calls it.
   int invoke(int argc, const char** argv);
   // The length of a word that Tcl gave a command created here which is
   // running now, passed on as it stands (invoke passes words on): a raw NUL
   // byte, which a string made through the identity encoding may hold, does
   // not end the word there as it ends the C string. Any other word: strlen.
   static size_t wordLength(const char* word);
+  // The word whole, as wordLength measures it, with each raw NUL byte as
+  // Tcl's own NUL, the bytes C0 80, which a KtStr holds and messages show as
+  // "\x00".
+  static KtStr wholeWord(const char* word);
 
   // Evaluation.
   int eval(const char* script);
@@ -93,7 +115,8 @@ public:
   int recordOnly(const char* command);
   static bool commandComplete(const char* text);
 
-  // Results.
+  // Results. result, getVar and getVar2 give the text whole, a raw NUL byte
+  // as Tcl's own NUL (C0 80), as wholeWord does; resultChars ends at the first.
   KtStr result() const;
   const char* resultChars() const;
   void resetResult();
@@ -109,6 +132,7 @@ public:
   int checkPendingErrors();
 
   // Variables; no scope flags means the frame the current command runs in.
+  // An unset variable gives the null string.
   KtStr getVar(const char* name);
   KtStr getVar2(const char* name1, const char* name2, int flags);
   const char* setVar(const char* name, const char* value);

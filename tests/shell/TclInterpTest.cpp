@@ -155,6 +155,8 @@ TEST(TclInterp, WordLengthsOfRunningCommands) {
     words[0] = "lengths";
     return static_cast<TclInterp*>(data)->invoke(argc, words.data());
   }, &in);
+  in.setWordUse("lengths", 1, 1);
+  in.setWordUse("outer", 1, 1);
   // A raw NUL byte (through the identity encoding) does not end a word;
   // Tcl's own NUL is two bytes.
   ASSERT_EQ(in.eval("set raw [encoding convertfrom identity \"a\\x00bc\"]"), 0);
@@ -166,6 +168,59 @@ TEST(TclInterp, WordLengthsOfRunningCommands) {
   const char* words[] = {"lengths", "abc", ""};
   EXPECT_EQ(in.invoke(3, words), 0);
   EXPECT_EQ(in.result(), "3 0");
+}
+
+// A word holding a raw NUL byte never reaches a command cut at the NUL: it is
+// refused, naming the whole word, before the command runs, whether Tcl or
+// invoke calls it, unless the command takes its words whole from there on.
+// invoke hands words on whole to a command made elsewhere.
+TEST(TclInterp, WordsHoldingRawNulBytes) {
+  TclInterp in;
+  int calls = 0;
+  in.createCommand("echo", echoProc, &calls);
+  in.createCommand("pass", [](int argc, const char** argv, void* data) {
+    std::vector<const char*> words(argv + 1, argv + argc);
+    return static_cast<TclInterp*>(data)->invoke(argc - 1, words.data());
+  }, &in);
+  in.setWordUse("pass", 2, 2);
+  in.createCommand("whole", [](int argc, const char** argv, void* data) {
+    static_cast<TclInterp*>(data)->setResult(TclInterp::wholeWord(argv[argc - 1]).chars());
+    return 0;
+  }, &in);
+  in.setWordUse("whole", 1, 2);
+  ASSERT_EQ(in.eval("proc len {w} {string length $w}; proc raw {t} {encoding convertfrom identity $t};"
+                    "proc last args {string length [lindex $args end]}"), 0);
+  struct Row {
+    const char* script;
+    int code;
+    const char* result;
+  } rows[] = {
+      {R"(echo [raw a\x00b])", 1, R"(Invalid argument 'a\x00b': it holds a NUL byte.)"},
+      {R"(echo x [raw \x00])", 1, R"(Invalid argument '\x00': it holds a NUL byte.)"},
+      {R"([raw echo\x00x])", 1, R"(Invalid command name 'echo\x00x': it holds a NUL byte.)"},
+      {R"(pass [raw echo\x00])", 1, R"(Invalid command name 'echo\x00': it holds a NUL byte.)"},
+      {R"(pass echo [raw a\x00])", 1, R"(Invalid argument 'a\x00': it holds a NUL byte.)"},
+      {R"(pass whole [raw a\x00])", 1, R"(Invalid argument 'a\x00': it holds a NUL byte.)"},
+      {R"(pass whole x [raw a\x00b])", 0, "a\xC0\x80" "b"},
+      {R"(whole [raw a\x00] x)", 1, R"(Invalid argument 'a\x00': it holds a NUL byte.)"},
+      {R"(pass len [raw a\x00b])", 0, "3"},
+      {R"(pass last 1 2 3 4 5 6 7 8 9 [raw a\x00b])", 0, "3"},
+      {R"(whole a\x00b)", 0, "a\xC0\x80" "b"},  // Tcl's own NUL
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(in.eval(r.script), r.code) << r.script;
+    EXPECT_EQ(in.result(), r.result) << r.script;
+  }
+  EXPECT_EQ(calls, 0);
+
+  // Results and variables come whole, in Tcl's own form.
+  ASSERT_EQ(in.eval(R"(set a(k) [set v [raw a\x00b]])"), 0);
+  const KtStr whole("a\xC0\x80" "b");
+  EXPECT_EQ(in.result(), whole);
+  EXPECT_EQ(in.getVar("v"), whole);
+  EXPECT_EQ(in.getVar("a(k)"), whole);
+  EXPECT_EQ(in.getVar2("a", "k", 0), whole);
+  EXPECT_TRUE(in.getVar("none").isNull());
 }
 
 TEST(TclInterp, BorrowedInterpreterOutlivesItsWrapper) {
