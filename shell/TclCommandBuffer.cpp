@@ -59,16 +59,15 @@ TclCommandBuffer::TclCommandBuffer(size_t limit, size_t nesting)
 
 const char* TclCommandBuffer::refusal() const {
   if (refusal_ == kTooLong) return TclInterp::kCommandTooLong;
+  if (refusal_ == kHoldsNul) return TclInterp::kCommandHoldsNul;
   if (refusal_ == kTooDeep) return tooDeepText_.c_str();
   return nullptr;
 }
 
 void TclCommandBuffer::appendPart(const char* bytes, size_t n) {
-  if (lineCut_) return;
-  if (const void* nul = memchr(bytes, '\0', n)) {
-    n = size_t(static_cast<const char*>(nul) - bytes);
-    lineCut_ = true;
-  }
+  // Tcl would take the text only up to a NUL byte: such a command is refused
+  // whole, and the bytes after the NUL are scanned for where it ends.
+  if (!refused() && memchr(bytes, '\0', n)) refuse(kHoldsNul);
   if (!refused() && text_.size() + n > limit_) refuse(kTooLong);
   if (!refused()) text_.append(bytes, n);
   scan(bytes, bytes + n);
@@ -80,7 +79,6 @@ void TclCommandBuffer::endLine() {
   if (!refused()) text_ += '\n';
   static const char kLineEnd = '\n';
   scan(&kLineEnd, &kLineEnd + 1);
-  lineCut_ = false;
 }
 
 bool TclCommandBuffer::complete() {
@@ -111,7 +109,6 @@ void TclCommandBuffer::dropText() {
 void TclCommandBuffer::clear() {
   dropText();
   refusal_ = kNotRefused;
-  lineCut_ = false;
   top_ = Frame{kScript, kCommandStart, 0, 0};
   // A deep command's kinds go with it.
   if (belowKinds_.capacity() > (1u << 20)) std::vector<uint8_t>().swap(belowKinds_);

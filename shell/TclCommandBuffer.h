@@ -32,8 +32,8 @@ public:
   // prompt and the command socket take TclInterp::commandNestingLimit.
   explicit TclCommandBuffer(size_t limit = size_t(TclInterp::kMaxCommandLength),
                             size_t nesting = size_t(TclInterp::kMaxCommandNesting));
-  // Appends bytes of the current line; a line ends at its first NUL byte
-  // (Tcl reads no further), so the bytes after one are dropped.
+  // Appends bytes of the current line. A command holding a NUL byte is
+  // refused (TclInterp::kCommandHoldsNul), never cut there.
   void appendPart(const char* bytes, size_t n);
   // Ends the current line with a line end.
   void endLine();
@@ -49,7 +49,7 @@ public:
   bool empty() const { return text_.empty() && !refused(); }
   // Whether the command grew past a limit; it holds no text then.
   bool refused() const { return refusal_ != kNotRefused; }
-  // Why it was refused: TclInterp::kCommandTooLong, or
+  // Why it was refused: TclInterp::kCommandTooLong, kCommandHoldsNul, or
   // TclInterp::commandTooDeep of the nesting limit; null when it was not.
   const char* refusal() const;
   // The lines appended since the buffer was last emptied, each with its line end.
@@ -71,7 +71,7 @@ private:
     uint64_t depth;  // brace depth of a braced word
   };
 
-  enum Refusal : uint8_t { kNotRefused, kTooLong, kTooDeep };
+  enum Refusal : uint8_t { kNotRefused, kTooLong, kTooDeep, kHoldsNul };
   // Drops the text; the lines that follow are only scanned.
   void refuse(Refusal why);
   void dropText();
@@ -106,7 +106,6 @@ private:
   size_t levels_ = 0;  // the nested scripts and array indices among the frames
   std::string tooDeepText_;  // the refusal of a command nested too deep
   Refusal refusal_ = kNotRefused;
-  bool lineCut_ = false;       // the current line met a NUL byte
   bool error_ = false;         // Tcl stops at a syntax error here and calls the text complete
   bool tooDeep_ = false;       // nested deeper than followed: refused through the end of the input
   bool escapedLineEnd_ = false;  // the last byte was the newline of a backslash-newline

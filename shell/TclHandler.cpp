@@ -386,8 +386,8 @@ void TclHandler::connectionOpened() {
 // What the peer left open never runs.
 void TclHandler::connectionClosed() { pending_.clear(); }
 
-void TclHandler::handleLine(const KtStr& line) {
-  pending_.appendLine(line.chars(), size_t(line.length()));
+void TclHandler::handleLine(const char* line, size_t n) {
+  pending_.appendLine(line, n);
   lineEnded();
 }
 

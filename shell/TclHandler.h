@@ -100,7 +100,7 @@ public:
   // nested deeper than the interpreter's commandNestingLimit, is refused: the rest
   // of its lines are consumed unevaluated (each answered "+ " as usual), and
   // its end is answered with the refusal as an error.
-  void handleLine(const KtStr& line) override;
+  void handleLine(const char* line, size_t n) override;
   void linePart(const char* bytes, size_t n) override;
   void longLineEnded() override;
   // The status line, the line count and the result, as one write.

@@ -38,6 +38,8 @@ public:
   // socket; a longer one is dropped unevaluated with kCommandTooLong.
   static constexpr int kMaxCommandLength = 16 * 1024 * 1024;
   static constexpr const char* kCommandTooLong = "Command longer than 16 MB refused.";
+  // Such a command holding a NUL byte is dropped unevaluated with this.
+  static constexpr const char* kCommandHoldsNul = "Command holding a NUL byte refused.";
   // The deepest nesting (commands in brackets, array indices) such a command
   // may ever have; a deeper one is dropped unevaluated with the message of
   // commandTooDeep. Tcl's parser takes stack for each level, so the limit in

@@ -400,11 +400,12 @@ void TclLineSocketServer::endLine() {
     longLineEnded();
     return;
   }
-  KtStr line = line_.empty() ? KtStr("") : KtStr(line_.data(), unsigned(line_.size()));
   // A long line's storage goes with it.
+  std::string line;
   if (line_.capacity() > (1u << 20))
-    std::string().swap(line_);
+    line.swap(line_);
   else
-    line_.clear();
-  handleLine(line);
+    line = line_;
+  line_.clear();
+  handleLine(line.data(), line.size());
 }

@@ -150,7 +150,8 @@ public:
   size_t receive(const char* bytes, size_t n) override;
   // Drops the line begun and ends the turn.
   void discardInput() override;
-  virtual void handleLine(const KtStr& line) = 0;
+  // The line's n bytes, NUL bytes too; not NUL-terminated.
+  virtual void handleLine(const char* line, size_t n) = 0;
   virtual void linePart(const char* bytes, size_t n) = 0;
   virtual void longLineEnded() = 0;
 

@@ -289,17 +289,28 @@ TEST(TclCommandBuffer, AsksTclOnceWhereTheCommandMayEnd) {
   }
 }
 
-// Each line is read up to its first NUL byte; take hands the text over and
-// starts afresh, also after a syntax error, a dollar sign before a non-ASCII
-// byte or a refusal.
+// A command holding a NUL byte is refused whole, through its last line, never
+// cut at the NUL; take hands the text over and starts afresh, also after a
+// syntax error, a dollar sign before a non-ASCII byte or a refusal.
 TEST(TclCommandBuffer, TextAndReset) {
   TclCommandBuffer buffer;
   EXPECT_TRUE(buffer.empty());
   EXPECT_TRUE(buffer.complete());
   buffer.appendLine("set a {\0b", 9);
-  EXPECT_EQ(buffer.text(), "set a {\n");
+  EXPECT_STREQ(buffer.refusal(), TclInterp::kCommandHoldsNul);
+  EXPECT_TRUE(buffer.text().empty());
+  EXPECT_FALSE(buffer.complete());
   buffer.appendLine("x}", 2);
   EXPECT_TRUE(buffer.complete());
+  buffer.clear();
+  buffer.appendLine("set a b\0; set c d", 17);
+  EXPECT_TRUE(buffer.complete());
+  EXPECT_STREQ(buffer.refusal(), TclInterp::kCommandHoldsNul);
+  buffer.clear();
+  buffer.appendLine("set a {", 7);
+  buffer.appendLine("x}", 2);
+  EXPECT_TRUE(buffer.complete());
+  EXPECT_EQ(buffer.tclChecks(), 1);
   EXPECT_EQ(buffer.take(), "set a {\nx}\n");
   EXPECT_TRUE(buffer.empty());
   EXPECT_EQ(buffer.tclChecks(), 0);
@@ -332,14 +343,16 @@ TEST(TclCommandBuffer, RefusedCommandEndsWhereTclSays) {
   for (const std::vector<std::string>& texts : sets) {
     for (const std::string& text : texts) {
       TclCommandBuffer buffer(0);  // every line with a byte passes the limit
-      std::string whole;           // what Tcl would have been given
+      std::string whole;           // what Tcl would have been given, a NUL as another plain byte
       for (const std::string& line : splitLines(text)) {
         for (size_t at = 0, n; at < line.size(); at += n) {
           n = std::min(cut(random), line.size() - at);
           buffer.appendPart(line.data() + at, n);
         }
         buffer.endLine();
-        whole += line.substr(0, line.find('\0')) + "\n";
+        std::string plain = line;
+        std::replace(plain.begin(), plain.end(), '\0', '\x01');
+        whole += plain + "\n";
         ASSERT_EQ(buffer.refused(), whole != "\n") << "text: [" << text << "]";
         ASSERT_TRUE(!buffer.refused() || buffer.text().empty());
         ASSERT_FALSE(buffer.empty());

@@ -207,13 +207,15 @@ TEST(TclHandler, SocketProtocol) {
 // line past the length limit, lines that add up past it in a braced word, one
 // line past it that opens a brace, a dollar sign before a non-ASCII byte in a
 // quoted word, a bare word and an array index, 5,000 open brackets; and a
-// short command nested past the nesting limit.
+// short command nested past the nesting limit; and a command holding a NUL
+// byte, which is never cut there.
 TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
   Shell sh;
   Peer peer(sh);
   const std::string tooLong = std::string("error\n1\n") + TclInterp::kCommandTooLong + "\n> ";
   const size_t nesting = sh.interp->commandNestingLimit();
   const std::string tooDeep = "error\n1\n" + TclInterp::commandTooDeep(nesting) + "\n> ";
+  const std::string holdsNul = std::string("error\n1\n") + TclInterp::kCommandHoldsNul + "\n> ";
   const size_t limit = size_t(TclInterp::kMaxCommandLength);
   // Lines that would run if read as commands of their own.
   sh.eval("rename exit {}; proc exit {args} {lappend ::ran exit}");
@@ -239,6 +241,7 @@ TEST(TclHandler, SocketRefusesACommandPastALimitWhole) {
       {"index $\xc3\xa9", "set v $a($\xc3\xa9\n" + fill + data + "); lappend ran tail\n", tooLong},
       {"5,000 brackets", "set v " + brackets + "\n" + fill + data + std::string(5000, ']') + "\n", tooLong},
       {"nested too deep", "set v " + tooDeepBrackets + "\n" + data + std::string(nesting + 1, ']') + "\n", tooDeep},
+      {"a NUL byte", std::string("lappend ran cut\0; set v {\n", 26) + data + "}; lappend ran tail\n", holdsNul},
   };
   int after = 0;
   for (const Row& row : rows) {

@@ -34,8 +34,8 @@ class Recorder : public TclLineSocketServer {
 public:
   void connectionOpened() override { events.push_back("opened"); }
   void connectionClosed() override { events.push_back("closed"); }
-  void handleLine(const KtStr& line) override {
-    events.push_back(std::string("line ") + line.chars());
+  void handleLine(const char* line, size_t n) override {
+    events.push_back("line " + std::string(line, n));
     if (onLine) onLine();
   }
   void linePart(const char* bytes, size_t n) override {
