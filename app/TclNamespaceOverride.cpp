@@ -23,22 +23,31 @@ DeleteFn* tclDelete() {
   return tcl;
 }
 
-// The namespace's first child; null when it has none.
-Namespace* firstChild(Namespace* ns) {
+Tcl_HashTable* childrenOf(Namespace* ns) { return TclGetNamespaceChildTable(reinterpret_cast<Tcl_Namespace*>(ns)); }
+
+// The entry of the namespace's first child; null when it has none.
+Tcl_HashEntry* firstChild(Namespace* ns) {
   Tcl_HashSearch search;
-  Tcl_HashEntry* entry = Tcl_FirstHashEntry(TclGetNamespaceChildTable(reinterpret_cast<Tcl_Namespace*>(ns)), &search);
-  return entry ? static_cast<Namespace*>(Tcl_GetHashValue(entry)) : nullptr;
+  return Tcl_FirstHashEntry(childrenOf(ns), &search);
 }
 
-// Takes a child whose deletion runs already, further up the stack, out of
-// its parent, as Tcl takes a namespace still in use out of its parent when it
-// is deleted: the parent can then go first, and the child, once its deletion
-// goes on, no longer looks for it.
-void unlink(Namespace* parent, Namespace* child) {
-  Tcl_HashEntry* entry =
-      Tcl_FindHashEntry(TclGetNamespaceChildTable(reinterpret_cast<Tcl_Namespace*>(parent)), child->name);
-  if (entry) Tcl_DeleteHashEntry(entry);
+// Takes a child whose deletion runs already, further up the stack (a trace
+// of it deletes an ancestor, say), out of its parent, as Tcl takes a
+// namespace still in use out of its parent when it is deleted: the parent can
+// then go first, and the child, once its deletion goes on, no longer looks
+// for it. Tcl's own deletion of the parent would wait for it for ever.
+void unlink(Tcl_HashEntry* entry, Namespace* child) {
+  Tcl_DeleteHashEntry(entry);
   child->parentPtr = nullptr;
+}
+
+// Unlinks every child of the namespace whose deletion runs already.
+void unlinkDeletedChildren(Namespace* ns) {
+  Tcl_HashSearch search;
+  for (Tcl_HashEntry* entry = Tcl_FirstHashEntry(childrenOf(ns), &search); entry; entry = Tcl_NextHashEntry(&search)) {
+    Namespace* child = static_cast<Namespace*>(Tcl_GetHashValue(entry));
+    if (child->flags & NS_KILLED) unlink(entry, child);
+  }
 }
 
 // Deletes the descendants of `top`, each once it has no children left. Each
@@ -48,9 +57,10 @@ void unlink(Namespace* parent, Namespace* child) {
 void deleteFromTheLeaves(Namespace* top) {
   for (;;) {
     Namespace* leaf = top;
-    while (Namespace* child = firstChild(leaf)) {
+    while (Tcl_HashEntry* entry = firstChild(leaf)) {
+      Namespace* child = static_cast<Namespace*>(Tcl_GetHashValue(entry));
       if (child->flags & NS_KILLED)
-        unlink(leaf, child);
+        unlink(entry, child);
       else
         leaf = child;
     }
@@ -71,15 +81,19 @@ void release(Namespace* ns) {
 
 void Tcl_DeleteNamespace(Tcl_Namespace* namespacePtr) {
   Namespace* ns = reinterpret_cast<Namespace*>(namespacePtr);
-  if (!(ns->flags & NS_KILLED) && KtStackRoomQuick() < kRoomToRecurse) {
-    // Held, so that a script run meanwhile that deletes it leaves the record.
-    ns->refCount++;
-    deleteFromTheLeaves(ns);
-    if (ns->flags & NS_KILLED) {
-      release(ns);
-      return;
+  if (!(ns->flags & NS_KILLED)) {
+    if (KtStackRoomQuick() >= kRoomToRecurse) {
+      unlinkDeletedChildren(ns);
+    } else {
+      // Held, so that a script run meanwhile that deletes it leaves the record.
+      ns->refCount++;
+      deleteFromTheLeaves(ns);
+      if (ns->flags & NS_KILLED) {
+        release(ns);
+        return;
+      }
+      ns->refCount--;
     }
-    ns->refCount--;
   }
   tclDelete()(namespacePtr);
 }

@@ -10,6 +10,8 @@
 // its own frame, so that none of those deletions goes deeper, and then the
 // namespace itself. Only the order in which the tree goes differs, and only
 // where the stack runs short: children before their parent's commands and
-// variables.
+// variables. A namespace whose deletion runs already (one of its traces
+// deletes an ancestor, say) leaves its parent at once, as a namespace still
+// in use does, instead of holding the ancestor's deletion for ever.
 // This file must be linked into the executable itself as an object file, with
 // the name exported (see app/CMakeLists.txt), or libtcl keeps its own.

@@ -72,7 +72,10 @@ void handOn(int number, siginfo_t* info, void* context) {
     memset(&gBefore, 0, sizeof gBefore);
     gBefore.sa_handler = SIG_DFL;
   }
-  if (before.sa_handler == SIG_DFL) return endByDefault(number, info);
+  if (before.sa_handler == SIG_DFL) {
+    endByDefault(number, info);
+    return;
+  }
   if (before.sa_handler == SIG_IGN) {
     // The system lets no fault be ignored.
     if (raisedBySystem(info)) endByDefault(number, info);
@@ -100,7 +103,10 @@ void handOn(int number, siginfo_t* info, void* context) {
 void onFault(int number, siginfo_t* info, void* context) {
   bool overflow = raisedBySystem(info) && threadId() == gThread &&
                   KtIsStackOverflow(reinterpret_cast<uintptr_t>(info->si_addr), gFloor, stackPointerOf(context));
-  if (!overflow) return handOn(number, info, context);
+  if (!overflow) {
+    handOn(number, info, context);
+    return;
+  }
   KtSignalSafeWrite(STDERR_FILENO, gLine, gLineLength);
   KtRunEndSignalDuties();
   endByDefault(number, info);

@@ -3,17 +3,17 @@
 # open and namespaces nested thousands deep (deeper than the stack would take
 # one frame a level) loses nothing: the file holds its line and the status is
 # the script's. The same trees deleted by the script, with an interpreter,
-# or with traces that run as they go (and delete or grow the tree). A file
-# left open that cannot be written at the end fails the run, naming it. A
-# SIGSEGV sent to ztcl ends it by the signal.
+# or with traces that run as they go (and delete the tree around them or
+# grow it). A file left open that cannot be written at the end fails the
+# run, naming it. A SIGSEGV sent to ztcl ends it by the signal.
 lassign $argv ztcl stackLimit
 
-# Runs ztcl under the stack limit, on the script file when there is one and
-# on the input; its status, what the script left in out.txt and the first
-# line of its standard error.
-proc run {script {input {}}} {
+# Runs ztcl under the stack limit (256 KB unless given), on the script file
+# when there is one and on the input; its status, what the script left in
+# out.txt and the first line of its standard error.
+proc run {script {input {}} {stack 256}} {
   file delete out.txt
-  set command [list $::stackLimit 256 256 $::ztcl]
+  set command [list $::stackLimit $stack $stack $::ztcl]
   if {$script ne ""} {
     set f [open run_script.tcl w]
     puts $f $script
@@ -75,6 +75,18 @@ puts "with traces: [run [list apply {{write deep} {
   catch {namespace delete ::n}
   puts $f [namespace exists ::n]
 }} $write $deep]]"
+# A namespace's trace that deletes an ancestor while the namespace goes,
+# on a stack that takes Tcl's own deletion and on one that does not.
+foreach stack {256 8192} {
+  puts "ancestor deleted, $stack KB: [run [list apply {{write deep} {
+    eval $write
+    namespace eval ${deep}::a::b {variable v 1}
+    trace add variable ${deep}::a::b::v unset {apply {args {namespace delete [string repeat ::n 10]}}}
+    namespace delete ${deep}::a::b
+    namespace delete ::n
+    puts $f [namespace exists ::n]
+  }} $write $deep] {} $stack]"
+}
 puts "unwritable: [run "$write\nset full \[open /dev/full w\]\nputs \$full lost"]"
 # The sanitizer build hands a fault to its own report, unless told not to.
 set env(ASAN_OPTIONS) [string trimleft "[expr {[info exists env(ASAN_OPTIONS)] ? $env(ASAN_OPTIONS) : ""}]:handle_segv=0" :]
