@@ -81,18 +81,16 @@ void handOn(int number, siginfo_t* info, void* context) {
     if (raisedBySystem(info)) endByDefault(number, info);
     return;
   }
-  // The handler runs with the signals it asked to be blocked.
-  sigset_t blocked = before.sa_mask;
+  // The handler runs with the signals it asked to be blocked, and with this
+  // one blocked (as it is here) unless it asked otherwise.
+  sigset_t was;
+  pthread_sigmask(SIG_BLOCK, &before.sa_mask, &was);
   if (before.sa_flags & SA_NODEFER) {
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, number);
     pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  } else {
-    sigaddset(&blocked, number);
   }
-  sigset_t was;
-  pthread_sigmask(SIG_BLOCK, &blocked, &was);
   if (before.sa_flags & SA_SIGINFO)
     before.sa_sigaction(number, info, context);
   else

@@ -168,6 +168,23 @@ TEST(KtStackOverflow, TheHandlerBeforeGetsTheOthersAndTheHandlerStays) {
       "^before: 11 0 context\nbefore: 11 -6 context\nbefore: 11 0 context\nstack overflowed\nduty ran\n$");
 }
 
+// Under an ignored SIGSEGV a sent one is ignored still, and a fault ends the
+// process as the system ends it.
+TEST(KtStackOverflow, AnIgnoredSignalStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        catchOverflow();
+        signal(SIGSEGV, SIG_IGN);
+        KtCatchStackOverflow(kLine);
+        sendByKill();
+        sendByTgkill();
+        KtSignalSafeWrite(2, "went on\n", 8);
+        faultOnNull();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGSEGV), "^went on\n$");
+}
+
 // A fault of another thread goes to the handling before, even where it looks
 // like an overflow of the main thread (the second thread's stack lies at the
 // main thread's stack floor); a later overflow of the main thread still says
