@@ -200,7 +200,8 @@ TEST(KtStackOverflow, AFaultOfAnotherThreadIsHandedOn) {
         if (floor == 0) _exit(4);
         const size_t size = 256 * 1024;
         void* wanted = reinterpret_cast<void*>(floor + 64 * 1024);
-        void* stack = mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE;
+        void* stack = mmap(wanted, size, PROT_READ | PROT_WRITE, flags, -1, 0);
         if (stack != wanted) _exit(5);
         pthread_attr_t attr;
         pthread_attr_init(&attr);

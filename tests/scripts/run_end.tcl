@@ -89,5 +89,6 @@ foreach stack {256 8192} {
 }
 puts "unwritable: [run "$write\nset full \[open /dev/full w\]\nputs \$full lost"]"
 # The sanitizer build hands a fault to its own report, unless told not to.
-set env(ASAN_OPTIONS) [string trimleft "[expr {[info exists env(ASAN_OPTIONS)] ? $env(ASAN_OPTIONS) : ""}]:handle_segv=0" :]
+set asan [expr {[info exists env(ASAN_OPTIONS)] ? $env(ASAN_OPTIONS) : ""}]
+set env(ASAN_OPTIONS) [string trimleft $asan:handle_segv=0 :]
 puts "sent SIGSEGV: [run "$write\nexec kill -SEGV \[pid\]\nputs \$f {went on}"]"
