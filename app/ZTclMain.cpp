@@ -70,6 +70,14 @@ bool readCommandLine(FILE* in, TclCommandBuffer& command, std::string& piece) {
   return true;
 }
 
+// Closes what a run left open (TclInterp::closeChannels); a close that
+// fails is told on standard error. False then.
+bool closeChannels(TclInterp* interp) {
+  if (interp->closeChannels()) return true;
+  std::cerr << "Error: " << KtEscapeTerminalControls(interp->result()).chars() << "\n" << std::flush;
+  return false;
+}
+
 }  // namespace
 
 // Sets the variable (overwriting) to dir without one trailing "/".
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int firstArg = script ? 2 : 1;
+  int status = 0;
 
   if (!KtHasEnv("TORVA_DATA_DIR")) SetEnvWithoutTrailingSlash("TORVA_DATA_DIR", KtDataDir());
   if (!KtHasEnv("KEM_DATA_DIR")) SetEnvWithoutTrailingSlash("KEM_DATA_DIR", KtDataDir());
@@ -156,14 +165,17 @@ int main(int argc, char** argv) {
         std::cerr << "Error: " << KtEscapeTerminalControls(message).chars() << "\n\n";
         if (!info.isNull()) std::cerr << KtEscapeTerminalControls(info).chars();
         std::cerr << "\n" << std::flush;
-        exit(1);
+        closeChannels(interp);
+        TclInterp::exitProcess(1);
       }
     } else {
       RunInteractiveLoop(&handler);
     }
     flushTclStdout();
+    // What the script left open goes out before anything is torn down.
+    if (!closeChannels(interp)) status = 1;
   }
   // Every interpreter is gone: let Tcl flush its channels and release itself.
   TclInterp::finalize();
-  return 0;
+  return status;
 }

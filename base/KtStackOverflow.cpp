@@ -26,6 +26,7 @@ char gLine[256];
 size_t gLineLength = 0;
 uintptr_t gFloor = 0;
 pid_t gThread = 0;
+// The handling before this one's, to which every fault not an overflow goes.
 struct sigaction gBefore;
 
 uintptr_t stackPointerOf(void* context) {
@@ -39,30 +40,91 @@ uintptr_t stackPointerOf(void* context) {
 #endif
 }
 
+pid_t threadId() { return pid_t(syscall(SYS_gettid)); }
+
+// True for a fault the system raised; false for a signal a process sent
+// (kill, tgkill, sigqueue and the like), which comes with a code of 0 or less.
+bool raisedBySystem(const siginfo_t* info) { return info->si_code > 0; }
+
+// The default action: the process ends by the signal, with a core where
+// cores are on. A fault comes again when the handler returns; a sent signal
+// is sent again, to this thread, and let through at once.
+void endByDefault(int number, const siginfo_t* info) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  if (raisedBySystem(info)) return;
+  syscall(SYS_tgkill, getpid(), threadId(), number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// What the system would have done with the signal had this handler never
+// been installed.
+void handOn(int number, siginfo_t* info, void* context) {
+  struct sigaction before = gBefore;
+  if (before.sa_flags & SA_RESETHAND) {
+    // A one-time handler gives way to the default action before it runs.
+    memset(&gBefore, 0, sizeof gBefore);
+    gBefore.sa_handler = SIG_DFL;
+  }
+  if (before.sa_handler == SIG_DFL) {
+    endByDefault(number, info);
+    return;
+  }
+  if (before.sa_handler == SIG_IGN) {
+    // The system lets no fault be ignored.
+    if (raisedBySystem(info)) endByDefault(number, info);
+    return;
+  }
+  // The handler runs with the signals it asked to be blocked, and with this
+  // one blocked (as it is here) unless it asked otherwise.
+  sigset_t was;
+  pthread_sigmask(SIG_BLOCK, &before.sa_mask, &was);
+  if (before.sa_flags & SA_NODEFER) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  }
+  if (before.sa_flags & SA_SIGINFO)
+    before.sa_sigaction(number, info, context);
+  else
+    before.sa_handler(number);
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
+}
+
 void onFault(int number, siginfo_t* info, void* context) {
-  uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-  pid_t thread = pid_t(syscall(SYS_gettid));
-  if (thread != gThread || !KtIsStackOverflow(address, gFloor, stackPointerOf(context))) {
-    // Not ours: the fault comes again on return, to the handling before.
-    sigaction(number, &gBefore, nullptr);
+  bool overflow = raisedBySystem(info) && threadId() == gThread &&
+                  KtIsStackOverflow(reinterpret_cast<uintptr_t>(info->si_addr), gFloor, stackPointerOf(context));
+  if (!overflow) {
+    handOn(number, info, context);
     return;
   }
   KtSignalSafeWrite(STDERR_FILENO, gLine, gLineLength);
   KtRunEndSignalDuties();
-  signal(number, SIG_DFL);
+  endByDefault(number, info);
 }
 
-// An alternate stack for the handler, unless the thread has one as large.
+// An alternate stack for the handler, with an inaccessible page below it,
+// unless the thread has one as large.
 void ensureAltStack() {
   stack_t current;
   if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStack) return;
-  void* block = mmap(nullptr, kAltStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* block = mmap(nullptr, page + kAltStack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return;
+  char* usable = static_cast<char*>(block) + page;
   stack_t alt;
   memset(&alt, 0, sizeof alt);
-  alt.ss_sp = block;
+  alt.ss_sp = usable;
   alt.ss_size = kAltStack;
-  if (sigaltstack(&alt, nullptr) != 0) munmap(block, kAltStack);
+  if (mprotect(usable, kAltStack, PROT_READ | PROT_WRITE) != 0 || sigaltstack(&alt, nullptr) != 0)
+    munmap(block, page + kAltStack);
 }
 
 }  // namespace
@@ -80,7 +142,7 @@ void KtCatchStackOverflow(const char* line) {
   memcpy(gLine, line, length);
   gLineLength = length;
   gFloor = KtStackFloor();
-  gThread = pid_t(syscall(SYS_gettid));
+  gThread = threadId();
   ensureAltStack();
   struct sigaction current;
   if (sigaction(SIGSEGV, nullptr, &current) != 0) return;
@@ -90,5 +152,5 @@ void KtCatchStackOverflow(const char* line) {
   action.sa_sigaction = onFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  if (sigaction(SIGSEGV, &action, &gBefore) != 0) return;
+  sigaction(SIGSEGV, &action, &gBefore);
 }

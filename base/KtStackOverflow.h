@@ -4,12 +4,17 @@
 // crash, the program writes one line to standard error, runs its last duties
 // (KtEndSignals: temporary save files removed, held-back counts told) and
 // ends by the signal, as a crash would. The handler runs on an alternate
-// signal stack and calls only async-signal-safe functions.
-// A fault counts as an overflow when its address lies at the end of the
-// thread's stack: below the lowest address the stack may use, or in the gap
-// the system keeps there. Any other fault, and every fault of another thread,
-// is handed back to the handling there was before (the default action, or a
-// sanitizer's report), as if nothing had been installed.
+// signal stack, with an inaccessible page below it, and calls only
+// async-signal-safe functions.
+// A fault counts as an overflow when the system raised it (a signal sent with
+// kill, tgkill or sigqueue never does) on the thread that installed the
+// handler, at an address at the end of that thread's stack: below the lowest
+// address the stack may use, or in the gap the system keeps there. Every other
+// SIGSEGV is handed to the handling there was before, each time, as if nothing
+// had been installed: the handler that was there is called with the same
+// arguments; under the default action the process ends by the signal (a fault
+// comes again on return, a sent signal is sent again). The handler stays in
+// place for the faults that follow.
 
 #include <cstdint>
 

@@ -146,6 +146,38 @@ int TclInterp::initTclLibrary() {
 }
 
 void TclInterp::finalize() { Tcl_Finalize(); }
+void TclInterp::exitProcess(int status) { Tcl_Exit(status); }
+
+bool TclInterp::closeChannels() {
+  if (Tcl_GetChannelNamesEx(interp_, nullptr) != TCL_OK) return true;
+  Tcl_Obj* names = Tcl_GetObjResult(interp_);
+  Tcl_IncrRefCount(names);
+  Tcl_ResetResult(interp_);
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  Tcl_ListObjGetElements(nullptr, names, &count, &items);
+  bool closed = true;
+  std::string failures;
+  for (int i = 0; i < count; ++i) {
+    Tcl_Channel channel = Tcl_GetChannel(interp_, Tcl_GetString(items[i]), nullptr);
+    if (!channel || channel == Tcl_GetStdChannel(TCL_STDIN)) continue;
+    if (channel == Tcl_GetStdChannel(TCL_STDOUT) || channel == Tcl_GetStdChannel(TCL_STDERR)) {
+      Tcl_Flush(channel);
+      continue;
+    }
+    Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
+    if (Tcl_UnregisterChannel(interp_, channel) != TCL_OK) {
+      if (!closed) failures += '\n';
+      failures += std::string("closing ") + Tcl_GetString(items[i]) + ": " + Tcl_GetStringResult(interp_);
+      closed = false;
+    }
+    Tcl_ResetResult(interp_);
+  }
+  Tcl_DecrRefCount(names);
+  Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
+  return closed;
+}
+
 void TclInterp::putEnv(const char* assignment) { Tcl_PutEnv(assignment); }
 
 int TclInterp::commandProc(void* record, Tcl_Interp* interp, int argc, const char** argv) {

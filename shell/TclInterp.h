@@ -71,7 +71,21 @@ public:
   // library when that cannot be written (told on standard error) or no home
   // directory is known; then runs Tcl_Init and returns its code.
   int initTclLibrary();
+  // Lets Tcl flush and close every channel and release itself; for the end
+  // of the program, once every interpreter is gone.
   static void finalize();
+  // Ends the process with the status as Tcl's `exit` does: Tcl's exit
+  // handlers run and every channel is flushed and closed; interpreters are
+  // left to the end of the process.
+  [[noreturn]] static void exitProcess(int status);
+  // Flushes the interpreter's standard channels and closes its other
+  // channels (blocking, so that all their output goes), as `close` would;
+  // for the end of a run, before anything is torn down. A channel shared
+  // with another interpreter stays open there.
+  // Result: empty when every close succeeded; otherwise a line for each
+  // close that failed, "closing <channel>: <Tcl's message>", and false is
+  // returned.
+  bool closeChannels();
   static void putEnv(const char* assignment);
 
   // Commands. The record is freed with the wrapper; Tcl removes the command

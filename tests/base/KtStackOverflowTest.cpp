@@ -2,18 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/KtEndSignals.h"
+#include "base/KtStack.h"
 
 namespace {
 
+const char kLine[] = "stack overflowed\n";
 void sayDuty() { KtSignalSafeWrite(2, "duty ran\n", 9); }
 
 // Recurses until the stack ends; the frames cannot be folded away.
@@ -23,14 +32,89 @@ int descend(int depth) {
   frame[0] = char(depth);
   return gDescend(depth + 1) + frame[0];
 }
+[[noreturn]] void overflow() {
+  gDescend = descend;
+  exit(gDescend(0) == 42 ? 0 : 3);
+}
 
-// A 1 MB stack for the child that overflows it, as a program starts with it.
+// A 1 MB stack for the child that overflows it, as a program starts with it,
+// and the default handling of SIGSEGV (not a sanitizer's) before the handler.
 void smallStack() {
   struct rlimit limit;
   getrlimit(RLIMIT_STACK, &limit);
   limit.rlim_cur = 1 << 20;
   setrlimit(RLIMIT_STACK, &limit);
   signal(SIGSEGV, SIG_DFL);
+}
+
+// The handler in place, with its duty, in a child as it starts.
+void catchOverflow() {
+  smallStack();
+  KtAddEndSignalDuty(sayDuty);
+  KtCatchStackOverflow(kLine);
+}
+
+pid_t threadId() { return pid_t(syscall(SYS_gettid)); }
+
+// SIGSEGV as the processes that send it send it.
+void sendByKill() { kill(getpid(), SIGSEGV); }
+void sendByTgkill() { syscall(SYS_tgkill, getpid(), threadId(), SIGSEGV); }
+void sendBySigqueue() {
+  union sigval value;
+  value.sival_int = 1;
+  sigqueue(getpid(), SIGSEGV, value);
+}
+void faultOnNull() { *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1; }
+
+// A handler that was there before: says what it got; the signal is handled.
+void sayBefore(int number, siginfo_t* info, void* context) {
+  char text[64];
+  int n = snprintf(text, sizeof text, "before: %d %d %s\n", number, info->si_code, context ? "context" : "none");
+  KtSignalSafeWrite(2, text, size_t(n));
+}
+void installBefore(void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+}
+
+// A second thread that faults on its stack's floor, which lies where the
+// main thread's stack floor lies; the handler before recovers it.
+sigjmp_buf gRecover;
+volatile pid_t gSecondThread = 0;
+void recoverSecondThread(int, siginfo_t*, void*) {
+  if (threadId() == gSecondThread) {
+    KtSignalSafeWrite(2, "recovered\n", 10);
+    siglongjmp(gRecover, 1);
+  }
+  signal(SIGSEGV, SIG_DFL);
+}
+void* faultBelowOwnStack(void* below) {
+  gSecondThread = threadId();
+  if (sigsetjmp(gRecover, 1) == 0) *static_cast<volatile char*>(below) = 1;
+  return nullptr;
+}
+
+// True when the page below the calling thread's alternate signal stack is
+// mapped inaccessible.
+bool altStackGuarded() {
+  stack_t alt;
+  if (sigaltstack(nullptr, &alt) != 0 || (alt.ss_flags & SS_DISABLE)) return false;
+  uintptr_t below = reinterpret_cast<uintptr_t>(alt.ss_sp) - 1;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    char dash = 0;
+    std::string perms;
+    fields >> std::hex >> start >> dash >> end >> perms;
+    if (start <= below && below < end) return perms.compare(0, 3, "---") == 0;
+  }
+  return false;
 }
 
 }  // namespace
@@ -40,41 +124,96 @@ void smallStack() {
 TEST(KtStackOverflow, OverflowSaysSoRunsTheDutiesAndEndsBySignal) {
   EXPECT_EXIT(
       {
-        smallStack();
-        KtAddEndSignalDuty(sayDuty);
-        KtCatchStackOverflow("stack overflowed\n");
-        gDescend = descend;
-        exit(gDescend(0) == 42 ? 0 : 3);
+        catchOverflow();
+        overflow();
       },
-      testing::KilledBySignal(SIGSEGV), "stack overflowed\nduty ran\n");
+      testing::KilledBySignal(SIGSEGV), "^stack overflowed\nduty ran\n$");
 }
 
-// Any other fault crashes as it did before: no line, no duties.
-TEST(KtStackOverflow, OtherFaultsCrashAsBefore) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(fds[1], 2);
-    close(fds[0]);
-    smallStack();
-    KtAddEndSignalDuty(sayDuty);
-    KtCatchStackOverflow("stack overflowed\n");
-    volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t(16));
-    *nowhere = 1;
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(said.find("stack overflowed"), std::string::npos) << said;
-  EXPECT_EQ(said.find("duty ran"), std::string::npos) << said;
+// A SIGSEGV sent by a process, or a fault that is no overflow, under the
+// default action: the process ends by the signal as without the handler,
+// with no line and no duties.
+TEST(KtStackOverflow, OtherSignalsEndAsWithoutTheHandler) {
+  struct Row {
+    const char* name;
+    void (*signal)();
+  } rows[] = {{"kill", sendByKill}, {"tgkill", sendByTgkill}, {"sigqueue", sendBySigqueue}, {"null", faultOnNull}};
+  for (const Row& row : rows)
+    EXPECT_EXIT(
+        {
+          catchOverflow();
+          row.signal();
+          _exit(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "^$")
+        << row.name;
+}
+
+// A handler that was there before gets every signal not an overflow, each
+// time, with the arguments the system gave; the handler stays for the
+// overflow that comes after.
+TEST(KtStackOverflow, TheHandlerBeforeGetsTheOthersAndTheHandlerStays) {
+  EXPECT_EXIT(
+      {
+        smallStack();
+        installBefore(sayBefore);
+        KtAddEndSignalDuty(sayDuty);
+        KtCatchStackOverflow(kLine);
+        sendByKill();
+        sendByTgkill();
+        sendByKill();
+        overflow();
+      },
+      testing::KilledBySignal(SIGSEGV),
+      "^before: 11 0 context\nbefore: 11 -6 context\nbefore: 11 0 context\nstack overflowed\nduty ran\n$");
+}
+
+// Under an ignored SIGSEGV a sent one is ignored still, and a fault ends the
+// process as the system ends it.
+TEST(KtStackOverflow, AnIgnoredSignalStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        catchOverflow();
+        signal(SIGSEGV, SIG_IGN);
+        KtCatchStackOverflow(kLine);
+        sendByKill();
+        sendByTgkill();
+        KtSignalSafeWrite(2, "went on\n", 8);
+        faultOnNull();
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGSEGV), "^went on\n$");
+}
+
+// A fault of another thread goes to the handling before, even where it looks
+// like an overflow of the main thread (the second thread's stack lies at the
+// main thread's stack floor); a later overflow of the main thread still says
+// so and runs the duties.
+TEST(KtStackOverflow, AFaultOfAnotherThreadIsHandedOn) {
+  EXPECT_EXIT(
+      {
+        smallStack();
+        installBefore(recoverSecondThread);
+        KtAddEndSignalDuty(sayDuty);
+        KtCatchStackOverflow(kLine);
+        uintptr_t floor = KtStackFloor();
+        if (floor == 0) _exit(4);
+        const size_t size = 256 * 1024;
+        void* wanted = reinterpret_cast<void*>(floor + 64 * 1024);
+        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE;
+        void* stack = mmap(wanted, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+        if (stack != wanted) _exit(5);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstack(&attr, stack, size);
+        pthread_t second;
+        if (pthread_create(&second, &attr, faultBelowOwnStack, reinterpret_cast<void*>(floor + 32 * 1024)) != 0)
+          _exit(6);
+        pthread_join(second, nullptr);
+        munmap(stack, size);
+        overflow();
+      },
+      testing::KilledBySignal(SIGSEGV), "^recovered\nstack overflowed\nduty ran\n$");
 }
 
 // Where a fault counts as an overflow: at the end of the stack, near the
@@ -98,4 +237,14 @@ TEST(KtStackOverflow, OverflowIsAFaultAtTheEndOfTheStack) {
   for (const Row& row : rows)
     EXPECT_EQ(KtIsStackOverflow(row.address, floor, row.stackPointer), row.overflow) << std::hex << row.address;
   EXPECT_FALSE(KtIsStackOverflow(floor - 8, 0, floor));
+}
+
+// The handler's alternate stack has an inaccessible page below it.
+TEST(KtStackOverflow, TheAlternateStackHasAGuardPage) {
+  EXPECT_EXIT(
+      {
+        catchOverflow();
+        _exit(altStackGuarded() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }

@@ -12,6 +12,7 @@
 
 #include "base/KtMessageStack.h"
 #include "tests/support/SmallStack.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -329,4 +330,40 @@ TEST(TclInterp, PendingErrorsBecomeTheResult) {
   EXPECT_EQ(in.result(), "value");
   EXPECT_FALSE(KtGlobalMessages().hasMessages());
   EXPECT_EQ(in.checkPendingErrors(), 0);
+}
+
+// At the end of a run: the channels a script left open are closed with all
+// their output, a shared one stays open where it is shared, the standard ones
+// stay open, and a close that fails is named.
+TEST(TclInterp, ChannelsLeftOpenAreClosed) {
+  using testsupport::readFile;
+  testsupport::TempDir dir;
+  TclInterp in;
+  TclInterp other;
+  std::string kept = dir / "kept.txt";
+  std::string shared = dir / "shared.txt";
+  in.setVar("kept", kept.c_str());
+  in.setVar("shared", shared.c_str());
+  ASSERT_EQ(in.eval("set f [open $kept w]; puts -nonewline $f [string repeat x 100000];"
+                    "set g [open $shared w]; puts $g line; set g"),
+            TclInterp::kOk);
+  Tcl_Channel sharedChannel = Tcl_GetChannel(in.interp(), in.resultChars(), nullptr);
+  ASSERT_NE(sharedChannel, nullptr);
+  Tcl_RegisterChannel(other.interp(), sharedChannel);
+  EXPECT_TRUE(in.closeChannels());
+  EXPECT_STREQ(in.resultChars(), "");
+  EXPECT_EQ(readFile(kept), std::string(100000, 'x'));
+  ASSERT_EQ(in.eval("lsort [file channels]"), TclInterp::kOk);
+  EXPECT_STREQ(in.resultChars(), "stderr stdin stdout");
+  // Still open in the other interpreter, with its line still to go.
+  EXPECT_EQ(readFile(shared), "");
+  EXPECT_TRUE(other.closeChannels());
+  EXPECT_EQ(readFile(shared), "line\n");
+
+  ASSERT_EQ(in.eval("set full [open /dev/full w]; puts $full lost; set full"), TclInterp::kOk);
+  std::string name = in.resultChars();
+  EXPECT_FALSE(in.closeChannels());
+  EXPECT_EQ(std::string(in.resultChars()), "closing " + name + ": no space left on device");
+  ASSERT_EQ(in.eval("file channels file*"), TclInterp::kOk);
+  EXPECT_STREQ(in.resultChars(), "");
 }
