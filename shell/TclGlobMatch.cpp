@@ -1,6 +1,7 @@
 #include "shell/TclGlobMatch.h"
 
 #include <cctype>
+#include <cstring>
 
 // One matcher for the three forms, with Tcl's steps: what a "*", "?", "[...]",
 // "\" or literal does at one text position is Tcl's, step for step. Where Tcl
@@ -75,6 +76,19 @@ struct Utf {
     int ch = next(s);
     return nocase ? ucs4ToLower(ch) : ch;
   }
+  // The first character from `s` on that is `literal` (folded: it or its
+  // lower case), or the end. An ASCII byte is always a character of its own
+  // and no other character reads as one (but NUL, which Tcl writes C0 80),
+  // so a case-sensitive ASCII literal is found byte by byte.
+  const char* find(const char* s, int literal) const {
+    if (!nocase && literal > 0 && literal < 0x80) return strchrnul(s, literal);
+    while (*s) {
+      const char* at = s;
+      int ch = next(s);
+      if (literal == ch || (nocase && literal == ucs4ToLower(ch))) return at;
+    }
+    return s;
+  }
 };
 
 // Counted Tcl_UniChar text (TclUniCharMatch) or bytes (TclByteArrayMatch),
@@ -99,6 +113,15 @@ struct Counted {
     int ch = *s++;
     return nocase ? lower(ch) : ch;
   }
+  // As Utf::find; a byte is found by memchr.
+  const U* find(const U* s, int literal) const {
+    if (sizeof(U) == 1 && !nocase) {
+      const void* at = memchr(s, literal, size_t(textStop - s));
+      return at ? static_cast<const U*>(at) : textStop;
+    }
+    while (s != textStop && literal != *s && !(nocase && literal == lower(*s))) ++s;
+    return s;
+  }
 };
 
 // Tcl's "cruise" after a "*" whose pattern goes on with a literal: the first
@@ -106,12 +129,7 @@ struct Counted {
 template <class Form>
 inline const typename Form::Unit* cruise(const Form& form, int key, int literal, const typename Form::Unit* text) {
   if (key == '[' || key == '?' || key == '\\') return text;
-  while (!form.textEnd(text)) {
-    const typename Form::Unit* at = text;
-    int ch = form.next(text);
-    if (literal == ch || (Form::nocase && literal == form.lower(ch))) return at;
-  }
-  return text;
+  return form.find(text, literal);
 }
 
 template <class Form>

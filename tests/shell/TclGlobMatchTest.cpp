@@ -122,12 +122,14 @@ protected:
 // three- and four-byte characters, a case pair beyond 16 bits and the same
 // pair as Tcl's own six-byte form, characters U+0080 to U+00BF whose second
 // byte is a character of its own when read alone (a matcher that steps a
-// byte where Tcl steps a character finds "©" in "é"), and lone bytes.
+// byte where Tcl steps a character finds "©" in "é"), lone bytes, NUL as Tcl
+// writes it (C0 80) and an overlong "A" (C1 81), which Tcl reads as two
+// characters.
 TEST_F(TclGlobMatchTest, AgreesWithTclOnEdgeCases) {
   const char* const texts[] = {"", "a", "ab", "abc", "aXbXc", "A", "ABC", "*", "?", "[", "]", "\\", "-", "a-b",
                                "é", "É", "Éte", "été", "straße", "ΣΑΣ", "σας", "𐐀", "𐐨x", "a𐐀b", "日本語", "ab]",
                                "©", "a©", "é©", "\u0080", "¿é", "€", "\xED\xA0\x81\xED\xB0\x80", "x\xED\xA0\xA8",
-                               "\xA9", "a\xC3", "\xF0\x90"};
+                               "\xA9", "a\xC3", "\xF0\x90", "a\xC0\x80", "\xC1\x81"};
   const char* const patterns[] = {"",        "*",        "**",      "?",       "??",      "a*",     "*a",
                                   "*b*",     "a?c",      "\\*",     "\\",      "a\\",     "\\a",    "[abc]",
                                   "[a-c]*",  "[c-a]*",   "[]a]",    "[a-]",    "[a-",     "[ab",    "[!a]",
@@ -137,7 +139,8 @@ TEST_F(TclGlobMatchTest, AgreesWithTclOnEdgeCases) {
                                   "A*",      "*C",       "[A-C]*",  "*X*X*",   "*-*",     "[-]*",   "*]",
                                   "*[©]",    "*©",       "?©",      "*?©",     "[\u0080-¿]*", "*[¿-\u0080]", "[aé",
                                   "[a©",     "*[a-é",    "*\\©",    "*[𐐀-𐐨]*", "[\xED\xA0\x81-\xED\xB0\x80]*",
-                                  "*\xA9",   "[\xA9]*",  "*\\",     "*[É-Ë]",  "[Z-a]*"};
+                                  "*\xA9",   "[\xA9]*",  "*\\",     "*[É-Ë]",  "[Z-a]*",  "*\xC0\x80", "*A*",
+                                  "*\x81"};
   for (const char* text : texts)
     for (const char* pattern : patterns) compare(text, pattern);
 }
@@ -148,7 +151,7 @@ TEST_F(TclGlobMatchTest, AgreesWithTclOnRandomPatterns) {
   const std::vector<std::string> patternUnits = {"*", "*", "?", "[", "]", "-", "\\", "a", "b", "A", "B", "é",
                                                  "É", "©", "\u0080", "𐐀", "𐐨", "ab", "[a-b]", "[^]"};
   const std::vector<std::string> textUnits = {"a", "b", "A", "B", "é", "É", "©", "¿", "𐐀", "𐐨",
-                                              "\xED\xA0\x81\xED\xB0\x80", "-", "]", "*", "?", "\\"};
+                                              "\xED\xA0\x81\xED\xB0\x80", "\xC0\x80", "-", "]", "*", "?", "\\"};
   std::mt19937 random(20261215);
   for (int round = 0; round < 4000; ++round) {
     std::string pattern;
