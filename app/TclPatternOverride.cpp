@@ -38,6 +38,7 @@ namespace {
 // Tcl's own procedures of the adjusted commands, the same in every interpreter.
 CompileProc* gStringMatchCompile = nullptr;
 CompileProc* gSwitchCompile = nullptr;
+CompileProc* gRegexpCompile = nullptr;
 CompileProc* gAssembleCompile = nullptr;
 Tcl_ObjCmdProc* gAssembleCmd = nullptr;
 Tcl_ObjCmdProc* gAssembleNre = nullptr;
@@ -121,21 +122,23 @@ void needStack(CompileEnv* env, int depth) {
   if (env->maxStackDepth < depth) env->maxStackDepth = depth;
 }
 
-// Tcl's `strmatch` instruction matches a text that is a pure byte array with
-// Tcl's own byte matcher, which the program cannot replace; any other text
-// goes to Tcl_StringCaseMatch or TclUniCharMatch, which it does. So the code
-// compiled for `string match` and `switch -glob` gives the text a string
-// form first, through `strtrimLeft` with an empty set, which leaves every
-// value as it is, byte arrays with both forms: a byte array then matches as
-// its characters, as `string match` run as a command matches it.
+// Tcl's `strmatch` instruction matches a text that is a pure byte array
+// with Tcl's own byte matcher, which the program cannot replace; any other
+// text goes to Tcl_StringCaseMatch or TclUniCharMatch, which it does. So the
+// code compiled for `string match`, `switch` and `regexp` (which compiles a
+// regular expression that is a glob pattern in disguise, `^a.*b` say, to
+// `strmatch`) gives the text a string form first, through `strtrimLeft` with
+// an empty set, which leaves every value as it is, byte arrays with both
+// forms: a byte array then matches as its characters, as `string match` run
+// as a command matches it.
 
-// `string match`: Tcl's own compile (a pattern that needs no matching
-// compiles to `streq`), then, where its last instruction is a case-sensitive
-// `strmatch`, the text on top of the stack is guarded before it.
-int stringMatchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+// Tcl's own compile of `string match` or `regexp`, then, where its last
+// instruction is a case-sensitive `strmatch`, the guard of the text on top of
+// the stack before it.
+int compileGuarded(CompileProc* tcl, Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
   const int start = int(envPtr->codeNext - envPtr->codeStart);
   const int depth = envPtr->currStackDepth;
-  int code = gStringMatchCompile(interp, parsePtr, cmdPtr, envPtr);
+  int code = tcl(interp, parsePtr, cmdPtr, envPtr);
   if (code != TCL_OK) return code;
   const unsigned char* pc = envPtr->codeStart + start;
   const unsigned char* last = nullptr;
@@ -153,7 +156,16 @@ int stringMatchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr,
   return TCL_OK;
 }
 
-// `switch`: Tcl's own compile; for -glob it pushes the value once, then
+int stringMatchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+  return compileGuarded(gStringMatchCompile, interp, parsePtr, cmdPtr, envPtr);
+}
+
+int regexpCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+  return compileGuarded(gRegexpCompile, interp, parsePtr, cmdPtr, envPtr);
+}
+
+// `switch`: Tcl's own compile; for -glob (and -regexp, where an arm's
+// expression is a glob pattern in disguise) it pushes the value once, then
 // tests the arms in order, each as `push pattern; over 1; strmatch`. The
 // first such test among the switch's own instructions (those of the commands
 // nested in its value and bodies are skipped) jumps to a guard appended
@@ -269,6 +281,7 @@ void TclAdjustPatternCommands(Tcl_Interp* interp) {
     replace(match->compileProc, gStringMatchCompile, stringMatchCompile);
   }
   if (Command* sw = findCommand(interp, "::switch")) replace(sw->compileProc, gSwitchCompile, switchCompile);
+  if (Command* re = findCommand(interp, "::regexp")) replace(re->compileProc, gRegexpCompile, regexpCompile);
   if (Command* assemble = findCommand(interp, "::tcl::unsupported::assemble")) {
     replace(assemble->objProc, gAssembleCmd, assembleCmd);
     replace(assemble->nreProc, gAssembleNre, assembleNre);

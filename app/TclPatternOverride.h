@@ -10,9 +10,10 @@
 // commands that lead there adjusted instead:
 // - `string match` run as a command matches with TclGlobMatch, in the form
 //   Tcl's own would pick;
-// - `string match` and `switch -glob` compile inline as Tcl compiles them,
-//   with one instruction more that gives the text a string form before it
-//   is matched, so that Tcl's `strmatch` instruction never takes a pure byte
+// - `string match`, `switch` and `regexp` (whose simplest expressions Tcl
+//   compiles to glob matching) compile inline as Tcl compiles them, with one
+//   instruction more that gives the text a string form before it is
+//   matched, so that Tcl's `strmatch` instruction never takes a pure byte
 //   array to its own matcher: a byte array matches as its characters, as the
 //   command matches it (Tcl's own inline code matches it against the
 //   pattern's characters cut to 8 bits);

@@ -1,6 +1,7 @@
 # Glob matching in every command that matches and every form it matches in:
 # `string match` compiled inline (literal and variable pattern) and run as a
 # command, `lsearch -glob`, `switch -glob` compiled and run as a command,
+# `regexp` and `switch -regexp` where Tcl compiles them to glob matching,
 # `-nocase`, byte arrays, the names of arrays, dictionaries and files, child
 # and safe interpreters.
 # First Tcl's answers on odd patterns and texts (tclsh gives the same lines
@@ -124,6 +125,12 @@ foreach {name script} {
 } {
   puts "$name: [answer $script]"
 }
+
+puts "-- regular expressions that Tcl compiles to glob patterns (a.*b to *a*b*), against"
+puts "-- a byte array of a million bytes: Tcl's own byte matcher would take some 20 minutes"
+set aMillion [string repeat a 1000000]
+puts "regexp-bytes: [apply {s {regexp {a.*b} $s}} [binary format a* $aMillion]]"
+puts "switch-regexp-bytes: [apply {s {switch -regexp -- $s {a.*b {return 1} default {return 0}}}} [binary format a* $aMillion]]"
 
 puts "-- compiled code matches a byte array as the command does: as its characters,"
 puts "-- without cutting the pattern's to 8 bits (Tcl's own compiled code cuts them)"
