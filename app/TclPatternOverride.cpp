@@ -203,7 +203,8 @@ int switchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, Comp
     pc += instructionBytes(at);
   }
   if (over < 0) return TCL_OK;
-  // The jump past the guard, whose length depends on the literal's index.
+  // The jump past the guard, whose distance depends on the push of the
+  // empty literal (two bytes or five).
   const int jumpPast = end;
   const unsigned char placeholder[] = {INST_JUMP1, 0};
   emit(envPtr, placeholder, 2);
