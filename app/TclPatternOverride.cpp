@@ -1,8 +1,12 @@
 #include "app/TclPatternOverride.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
-// Tcl's command record: the compile procedure of a command is reachable only there.
+// Tcl's command record (the compile procedure of a command is reachable only
+// there) and its compile environment, whose code the guards below extend.
+#include <tclCompile.h>
 #include <tclInt.h>
 
 #include "app/TclLibraryFunction.h"
@@ -34,19 +38,11 @@ namespace {
 // Tcl's own procedures of the adjusted commands, the same in every interpreter.
 CompileProc* gStringMatchCompile = nullptr;
 CompileProc* gSwitchCompile = nullptr;
+CompileProc* gRegexpCompile = nullptr;
 CompileProc* gAssembleCompile = nullptr;
 Tcl_ObjCmdProc* gAssembleCmd = nullptr;
 Tcl_ObjCmdProc* gAssembleNre = nullptr;
 Tcl_ObjCmdProc* gGlobCmd = nullptr;
-
-int countStars(const char* text, int length) {
-  int stars = 0;
-  for (int i = 0; i < length; ++i)
-    if (text[i] == '*') ++stars;
-  return stars;
-}
-
-Tcl_Token* wordAfter(Tcl_Token* token) { return token + token->numComponents + 1; }
 
 // Tcl's TclStringMatchObj: the form of the text picks the matcher.
 int matchObjects(Tcl_Obj* text, Tcl_Obj* pattern, int nocase) {
@@ -92,21 +88,140 @@ int stringMatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
   return TCL_OK;
 }
 
-// Inline only with a literal pattern of few "*"; otherwise the command is
-// invoked (a compile procedure that fails leaves the command to run).
-int stringMatchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
-  if (parsePtr->numWords != 3 && parsePtr->numWords != 4) return TCL_ERROR;
-  Tcl_Token* pattern = wordAfter(parsePtr->tokenPtr);
-  if (parsePtr->numWords == 4) pattern = wordAfter(pattern);
-  if (pattern->type != TCL_TOKEN_SIMPLE_WORD || countStars(pattern[1].start, pattern[1].size) > kInlineStars)
-    return TCL_ERROR;
-  return gStringMatchCompile(interp, parsePtr, cmdPtr, envPtr);
+// Tcl's instruction at `pc` takes this many bytes.
+int instructionBytes(const unsigned char* pc) {
+  static const InstructionDesc* const table = static_cast<const InstructionDesc*>(TclGetInstructionTable());
+  return table[*pc].numBytes;
 }
 
-// The patterns of a compiled `switch` are words of the command itself.
+// Appends `bytes` to the code being compiled.
+void emit(CompileEnv* env, const unsigned char* bytes, size_t count) {
+  while (env->codeEnd - env->codeNext < std::ptrdiff_t(count)) TclExpandCodeArray(env);
+  memcpy(env->codeNext, bytes, count);
+  env->codeNext += count;
+}
+
+void emitInt4(CompileEnv* env, unsigned char op, int operand) {
+  unsigned char bytes[5] = {op};
+  TclStoreInt4AtPtr(operand, bytes + 1);
+  emit(env, bytes, 5);
+}
+
+// Appends the push of an empty literal.
+void emitPushEmpty(CompileEnv* env) {
+  int index = TclRegisterLiteral(env, const_cast<char*>(""), 0, 0);
+  if (index <= 255) {
+    const unsigned char bytes[] = {INST_PUSH1, static_cast<unsigned char>(index)};
+    emit(env, bytes, 2);
+  } else {
+    emitInt4(env, INST_PUSH4, index);
+  }
+}
+
+void needStack(CompileEnv* env, int depth) {
+  if (env->maxStackDepth < depth) env->maxStackDepth = depth;
+}
+
+// Tcl's `strmatch` instruction matches a text that is a pure byte array
+// with Tcl's own byte matcher, which the program cannot replace; any other
+// text goes to Tcl_StringCaseMatch or TclUniCharMatch, which it does. So the
+// code compiled for `string match`, `switch` and `regexp` (which compiles a
+// regular expression that is a glob pattern in disguise, `^a.*b` say, to
+// `strmatch`) gives the text a string form first, through `strtrimLeft` with
+// an empty set, which leaves every value as it is, byte arrays with both
+// forms: a byte array then matches as its characters, as `string match` run
+// as a command matches it.
+
+// Tcl's own compile of `string match` or `regexp`, then, where its last
+// instruction is a case-sensitive `strmatch`, the guard of the text on top of
+// the stack before it.
+int compileGuarded(CompileProc* tcl, Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+  const int start = int(envPtr->codeNext - envPtr->codeStart);
+  const int depth = envPtr->currStackDepth;
+  int code = tcl(interp, parsePtr, cmdPtr, envPtr);
+  if (code != TCL_OK) return code;
+  const unsigned char* pc = envPtr->codeStart + start;
+  const unsigned char* last = nullptr;
+  while (pc < envPtr->codeNext) {
+    last = pc;
+    pc += instructionBytes(pc);
+  }
+  if (!last || last[0] != INST_STR_MATCH || last[1] != 0 || pc != envPtr->codeNext) return TCL_OK;
+  envPtr->codeNext -= 2;
+  emitPushEmpty(envPtr);
+  const unsigned char rest[] = {INST_STR_TRIM_LEFT, INST_STR_MATCH, 0};
+  emit(envPtr, rest, sizeof rest);
+  // Pattern, text and the empty set.
+  needStack(envPtr, depth + 3);
+  return TCL_OK;
+}
+
+int stringMatchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+  return compileGuarded(gStringMatchCompile, interp, parsePtr, cmdPtr, envPtr);
+}
+
+int regexpCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+  return compileGuarded(gRegexpCompile, interp, parsePtr, cmdPtr, envPtr);
+}
+
+// `switch`: Tcl's own compile; for -glob (and -regexp, where an arm's
+// expression is a glob pattern in disguise) it pushes the value once, then
+// tests the arms in order, each as `push pattern; over 1; strmatch`. The
+// first such test among the switch's own instructions (those of the commands
+// nested in its value and bodies are skipped) jumps to a guard appended
+// after the switch, which makes the value safe for every arm and jumps back:
+//   over 1              ->  jump4 guard
+//   ...end of switch...     jump1 past the guard
+//                           guard: over 1; push ""; strtrimLeft; jump4 back
 int switchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
-  if (countStars(parsePtr->commandStart, parsePtr->commandSize) > kInlineStars) return TCL_ERROR;
-  return gSwitchCompile(interp, parsePtr, cmdPtr, envPtr);
+  const int start = int(envPtr->codeNext - envPtr->codeStart);
+  const int depth = envPtr->currStackDepth;
+  const int firstNested = envPtr->numCommands;
+  int code = gSwitchCompile(interp, parsePtr, cmdPtr, envPtr);
+  if (code != TCL_OK) return code;
+  const int end = int(envPtr->codeNext - envPtr->codeStart);
+  // The code ranges of the nested commands, by their start.
+  std::map<int, int> nested;
+  for (int i = firstNested; i < envPtr->numCommands; ++i) {
+    const CmdLocation& location = envPtr->cmdMapPtr[i];
+    if (location.codeOffset < start || location.numCodeBytes <= 0) continue;
+    int& stop = nested[location.codeOffset];
+    stop = std::max(stop, location.codeOffset + location.numCodeBytes);
+  }
+  int over = -1;
+  for (int pc = start; pc < end;) {
+    auto skip = nested.find(pc);
+    if (skip != nested.end()) {
+      pc = skip->second;
+      continue;
+    }
+    const unsigned char* at = envPtr->codeStart + pc;
+    if (at[0] == INST_OVER && TclGetInt4AtPtr(at + 1) == 1 && pc + 7 <= end && at[5] == INST_STR_MATCH) {
+      if (at[6] == 0) over = pc;
+      break;
+    }
+    pc += instructionBytes(at);
+  }
+  if (over < 0) return TCL_OK;
+  // The jump past the guard, whose distance depends on the push of the
+  // empty literal (two bytes or five).
+  const int jumpPast = end;
+  const unsigned char placeholder[] = {INST_JUMP1, 0};
+  emit(envPtr, placeholder, 2);
+  const int guard = int(envPtr->codeNext - envPtr->codeStart);
+  emitInt4(envPtr, INST_OVER, 1);
+  emitPushEmpty(envPtr);
+  const unsigned char trim = INST_STR_TRIM_LEFT;
+  emit(envPtr, &trim, 1);
+  const int back = int(envPtr->codeNext - envPtr->codeStart);
+  emitInt4(envPtr, INST_JUMP4, over + 5 - back);
+  const int after = int(envPtr->codeNext - envPtr->codeStart);
+  envPtr->codeStart[jumpPast + 1] = static_cast<unsigned char>(after - jumpPast);
+  envPtr->codeStart[over] = INST_JUMP4;
+  TclStoreInt4AtPtr(guard - over, envPtr->codeStart + over + 1);
+  // The value, a pattern, the value again and the empty set.
+  needStack(envPtr, depth + 4);
+  return TCL_OK;
 }
 
 bool holdsStrmatch(int objc, Tcl_Obj* const objv[]) {
@@ -167,6 +282,7 @@ void TclAdjustPatternCommands(Tcl_Interp* interp) {
     replace(match->compileProc, gStringMatchCompile, stringMatchCompile);
   }
   if (Command* sw = findCommand(interp, "::switch")) replace(sw->compileProc, gSwitchCompile, switchCompile);
+  if (Command* re = findCommand(interp, "::regexp")) replace(re->compileProc, gRegexpCompile, regexpCompile);
   if (Command* assemble = findCommand(interp, "::tcl::unsupported::assemble")) {
     replace(assemble->objProc, gAssembleCmd, assembleCmd);
     replace(assemble->nreProc, gAssembleNre, assembleNre);

@@ -1,17 +1,22 @@
 #pragma once
 // The program's own Tcl_StringCaseMatch, Tcl_StringMatch, TclUniCharMatch and
-// Tcl_CreateInterp (declared by Tcl's headers). Tcl's glob matchers call
-// themselves once for every "*" of a pattern still open and overflow the
-// stack on a pattern with many; libtcl calls these through its own symbol
-// table, so the executable defines and exports them and they reach the
-// matchers of TclGlobMatch, which give Tcl's answers on a stack of fixed size.
+// Tcl_CreateInterp (declared by Tcl's headers). Tcl's glob matchers take time
+// exponential in the "*" of a pattern and stack in proportion to them;
+// libtcl calls these through its own symbol table, so the executable defines
+// and exports them and they reach the matchers of TclGlobMatch, which give
+// Tcl's answers in polynomial time on a stack of fixed size.
 // Tcl's third matcher, the one for byte arrays, cannot be reached so: every
 // interpreter Tcl_CreateInterp makes (child interpreters included) has its
 // commands that lead there adjusted instead:
-// - `string match` runs TclGlobMatch; it is compiled inline only with a
-//   literal pattern of at most kInlineStars "*", whose depth is small;
-// - `switch` is compiled inline only when its words hold at most
-//   kInlineStars "*" (otherwise it runs as a command, on Tcl_StringCaseMatch);
+// - `string match` run as a command matches with TclGlobMatch, in the form
+//   Tcl's own would pick;
+// - `string match`, `switch` and `regexp` (whose simplest expressions Tcl
+//   compiles to glob matching) compile inline as Tcl compiles them, with one
+//   instruction more that gives the text a string form before it is
+//   matched, so that Tcl's `strmatch` instruction never takes a pure byte
+//   array to its own matcher: a byte array matches as its characters, as the
+//   command matches it (Tcl's own inline code matches it against the
+//   pattern's characters cut to 8 bits);
 // - `::tcl::unsupported::assemble` refuses code with the strmatch instruction;
 // - `glob` refuses a pattern with more brace groups and directories than the
 //   stack takes (TclDepthGuard::roomForFilePattern).
@@ -19,9 +24,6 @@
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
 
 #include <tcl.h>
-
-// The most "*" a pattern compiled inline into byte code may hold.
-const int kInlineStars = 64;
 
 // Adjusts the interpreter's commands as above; Tcl_CreateInterp does it for
 // every interpreter. Calling it again changes nothing.

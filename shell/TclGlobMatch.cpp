@@ -1,67 +1,22 @@
 #include "shell/TclGlobMatch.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
-#include "base/KtArray.h"
-
-// Each matcher is Tcl's own, step for step, with its recursion unrolled: where
-// Tcl's function meets a "*" it tries the rest of the pattern at one text
-// position after another, calling itself, and returns 1 as soon as a call
-// does. Here such a "*" becomes a frame on a heap stack that holds the next
-// position to try; a step that ends (Tcl's `return`) hands its answer to the
-// newest frame, which either ends too or tries its next position.
+// One matcher for the three forms, with Tcl's steps: what a "*", "?", "[...]",
+// "\" or literal does at one text position is Tcl's, step for step. Where Tcl
+// tries the rest of the pattern after a "*" at every text position in turn,
+// calling itself, this one keeps only the newest "*" and, on a mismatch,
+// resumes it one character further on; an older "*" is never resumed. That
+// gives Tcl's answers because every step after a "*" consumes exactly one
+// character and depends only on the text from there on: the newest "*" is
+// first reached at the earliest position any choice of the older ones could
+// reach it, and a "*" that matches nothing from one position matches nothing
+// from a later one. Each retry moves the text position forward, so a match
+// takes at most |pattern| steps per character of text, and a stack of fixed
+// size.
 
 namespace {
-
-// The open "*" of a match: the text position to try next, the pattern after
-// the "*", its first unit and that unit as a (case-folded) character.
-template <class Unit>
-struct Star {
-  const Unit* text;
-  const Unit* pattern;
-  int first;
-  int folded;
-};
-
-// A stack of frames in a small inline block that moves to the heap, growing
-// geometrically, when a pattern opens more.
-template <class Frame>
-class FrameStack {
-public:
-  FrameStack() = default;
-  ~FrameStack() {
-    if (frames_ != inline_) free(frames_);
-  }
-  FrameStack(const FrameStack&) = delete;
-  FrameStack& operator=(const FrameStack&) = delete;
-
-  bool empty() const { return count_ == 0; }
-  Frame& top() { return frames_[count_ - 1]; }
-  void pop() { --count_; }
-  Frame& push(const Frame& frame) {
-    if (count_ == capacity_) grow();
-    frames_[count_] = frame;
-    return frames_[count_++];
-  }
-
-private:
-  void grow() {
-    size_t capacity = capacity_ * 2;
-    void* block = frames_ == inline_ ? malloc(capacity * sizeof(Frame)) : realloc(frames_, capacity * sizeof(Frame));
-    if (!block) KtArrayAllocFailed(capacity, capacity * sizeof(Frame));
-    if (frames_ == inline_) memcpy(block, inline_, count_ * sizeof(Frame));
-    frames_ = static_cast<Frame*>(block);
-    capacity_ = capacity;
-  }
-
-  static const size_t kInline = 32;
-  Frame inline_[kInline];
-  Frame* frames_ = inline_;
-  size_t count_ = 0;
-  size_t capacity_ = kInline;
-};
 
 // Tcl's TclUtfToUCS4: one character of UTF-8 as Tcl reads it (a surrogate
 // pair as one character), through Tcl's public reader.
@@ -92,287 +47,186 @@ inline int ucs4ToLower(int ch) {
   return ch;
 }
 
-inline int lowerAscii(unsigned char c) { return tolower(c); }
+// NUL-terminated UTF-8, as Tcl_StringCaseMatch reads it: characters of one
+// to six bytes; in a bracket and after a "*" an ASCII byte is folded by the C
+// library, any other character by Tcl.
+template <bool Nocase>
+struct Utf {
+  using Unit = char;
+  static constexpr bool nocase = Nocase;
 
-}  // namespace
-
-int TclGlobMatchUtf(const char* str, const char* pattern, int nocase) {
-  using Frame = Star<char>;
-  FrameStack<Frame> stars;
-  int ch1 = 0;
-  int ch2 = 0;
-  // Tcl's "cruise": skips the text to where the unit after the "*" may match.
-  auto cruise = [&](Frame& star) {
-    int p = star.first;
-    if (p == '[' || p == '?' || p == '\\') return;
-    int charLen;
-    if (nocase) {
-      while (*star.text) {
-        charLen = utfToUcs4(star.text, &ch1);
-        if (star.folded == ch1 || star.folded == ucs4ToLower(ch1)) break;
-        star.text += charLen;
-      }
-    } else {
-      while (*star.text) {
-        charLen = utfToUcs4(star.text, &ch1);
-        if (star.folded == ch1) break;
-        star.text += charLen;
-      }
+  bool textEnd(const char* s) const { return *s == '\0'; }
+  bool patternEnd(const char* p) const { return *p == '\0'; }
+  // The unit that tells "*", "?", "[" and "\"; after a "*", the one that
+  // tells whether the text is skipped to a literal.
+  int special(const char* p) const { return *p; }
+  int starSpecial(const char* p) const { return *p; }
+  int next(const char*& s) const {
+    int ch;
+    s += utfToUcs4(s, &ch);
+    return ch;
+  }
+  int lower(int ch) const { return ucs4ToLower(ch); }
+  int nextFolded(const char*& s) const {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c < 0x80) {
+      ++s;
+      return nocase ? tolower(c) : c;
     }
-  };
+    int ch = next(s);
+    return nocase ? ucs4ToLower(ch) : ch;
+  }
+  // The first character from `s` on that is `literal` (folded: it or its
+  // lower case), or the end. An ASCII byte is always a character of its own
+  // and no other character reads as one (but NUL, which Tcl writes C0 80),
+  // so a case-sensitive ASCII literal is found byte by byte.
+  const char* find(const char* s, int literal) const {
+    if (!nocase && literal > 0 && literal < 0x80) return strchrnul(s, literal);
+    while (*s) {
+      const char* at = s;
+      int ch = next(s);
+      if (literal == ch || (nocase && literal == ucs4ToLower(ch))) return at;
+    }
+    return s;
+  }
+};
+
+// Counted Tcl_UniChar text (TclUniCharMatch) or bytes (TclByteArrayMatch),
+// one character a unit; bytes are never folded. Tcl's reads the unit at a
+// pattern's end (a terminator it may hold, or whatever lies past a byte
+// array); this tests for the end first, which answers the same where a
+// terminator is there and reads nothing where none is.
+template <class U, bool Nocase>
+struct Counted {
+  using Unit = U;
+  static constexpr bool nocase = Nocase;
+  const U* textStop;
+  const U* patternStop;
+
+  bool textEnd(const U* s) const { return s == textStop; }
+  bool patternEnd(const U* p) const { return p == patternStop; }
+  int special(const U* p) const { return *p; }
+  int starSpecial(const U* p) const { return nocase ? lower(*p) : *p; }
+  int next(const U*& s) const { return *s++; }
+  int lower(int ch) const { return U(Tcl_UniCharToLower(ch)); }
+  int nextFolded(const U*& s) const {
+    int ch = *s++;
+    return nocase ? lower(ch) : ch;
+  }
+  // As Utf::find; a byte is found by memchr.
+  const U* find(const U* s, int literal) const {
+    if (sizeof(U) == 1 && !nocase) {
+      const void* at = memchr(s, literal, size_t(textStop - s));
+      return at ? static_cast<const U*>(at) : textStop;
+    }
+    while (s != textStop && literal != *s && !(nocase && literal == lower(*s))) ++s;
+    return s;
+  }
+};
+
+// Tcl's "cruise" after a "*" whose pattern goes on with a literal: the first
+// text position, from `text` on, where that literal may match (or the end).
+template <class Form>
+inline const typename Form::Unit* cruise(const Form& form, int key, int literal, const typename Form::Unit* text) {
+  if (key == '[' || key == '?' || key == '\\') return text;
+  return form.find(text, literal);
+}
+
+template <class Form>
+int globMatch(const Form form, const typename Form::Unit* str, const typename Form::Unit* pattern) {
+  using Unit = typename Form::Unit;
+  constexpr bool nocase = Form::nocase;
+  // The newest "*": the pattern after it, the unit of that which tells a
+  // literal, its first character (folded), and the text position where the
+  // rest was last tried.
+  const Unit* starPattern = nullptr;
+  int starKey = 0;
+  int starChar = 0;
+  const Unit* starText = nullptr;
   for (;;) {
-    int result;
-    // Tcl's loop from (str, pattern), up to its return or its next "*".
+    // One try from (str, pattern), up to its answer or the next "*".
+    int result = 0;
     for (;;) {
-      int p = *pattern;
-      if (p == '\0') {
-        result = *str == '\0';
+      if (form.patternEnd(pattern)) {
+        result = form.textEnd(str);
         break;
       }
-      if (*str == '\0' && p != '*') {
-        result = 0;
-        break;
-      }
+      int p = form.special(pattern);
+      if (form.textEnd(str) && p != '*') break;
       if (p == '*') {
-        while (*(++pattern) == '*') {
-        }
-        p = *pattern;
-        if (p == '\0') {
-          result = 1;
-          break;
-        }
-        if (static_cast<unsigned char>(*pattern) < 0x80) {
-          ch2 = nocase ? lowerAscii(static_cast<unsigned char>(*pattern)) : static_cast<unsigned char>(*pattern);
-        } else {
-          utfToUcs4(pattern, &ch2);
-          if (nocase) ch2 = ucs4ToLower(ch2);
-        }
-        Frame& star = stars.push(Frame{str, pattern, p, ch2});
-        cruise(star);
-        str = star.text;
+        do {
+          ++pattern;
+        } while (!form.patternEnd(pattern) && *pattern == '*');
+        if (form.patternEnd(pattern)) return 1;
+        starPattern = pattern;
+        starKey = form.starSpecial(pattern);
+        const Unit* first = pattern;
+        starChar = form.nextFolded(first);
+        starText = cruise(form, starKey, starChar, str);
+        str = starText;
         continue;
       }
       if (p == '?') {
-        pattern++;
-        str += utfToUcs4(str, &ch1);
+        ++pattern;
+        form.next(str);
         continue;
       }
       if (p == '[') {
-        int startChar = 0;
-        int endChar = 0;
-        pattern++;
-        if (static_cast<unsigned char>(*str) < 0x80) {
-          ch1 = nocase ? lowerAscii(static_cast<unsigned char>(*str)) : static_cast<unsigned char>(*str);
-          str++;
-        } else {
-          str += utfToUcs4(str, &ch1);
-          if (nocase) ch1 = ucs4ToLower(ch1);
-        }
+        ++pattern;
+        int ch = form.nextFolded(str);
         bool matched = false;
-        result = 0;
         for (;;) {
-          if (*pattern == ']' || *pattern == '\0') break;
-          if (static_cast<unsigned char>(*pattern) < 0x80) {
-            startChar = nocase ? lowerAscii(static_cast<unsigned char>(*pattern)) : static_cast<unsigned char>(*pattern);
-            pattern++;
-          } else {
-            pattern += utfToUcs4(pattern, &startChar);
-            if (nocase) startChar = ucs4ToLower(startChar);
-          }
-          if (*pattern == '-') {
-            pattern++;
-            if (*pattern == '\0') break;
-            if (static_cast<unsigned char>(*pattern) < 0x80) {
-              endChar = nocase ? lowerAscii(static_cast<unsigned char>(*pattern)) : static_cast<unsigned char>(*pattern);
-              pattern++;
-            } else {
-              pattern += utfToUcs4(pattern, &endChar);
-              if (nocase) endChar = ucs4ToLower(endChar);
-            }
-            if ((startChar <= ch1 && ch1 <= endChar) || (endChar <= ch1 && ch1 <= startChar)) {
+          if (form.patternEnd(pattern) || *pattern == ']') break;
+          int startChar = form.nextFolded(pattern);
+          if (!form.patternEnd(pattern) && *pattern == '-') {
+            ++pattern;
+            if (form.patternEnd(pattern)) break;
+            int endChar = form.nextFolded(pattern);
+            if ((startChar <= ch && ch <= endChar) || (endChar <= ch && ch <= startChar)) {
               matched = true;
               break;
             }
-          } else if (startChar == ch1) {
+          } else if (startChar == ch) {
             matched = true;
             break;
           }
         }
         if (!matched) break;
-        // An unclosed bracket that matched ends the pattern.
-        bool closed = true;
-        while (*pattern != ']') {
-          if (*pattern == '\0') {
-            closed = false;
-            break;
-          }
-          pattern++;
-        }
-        if (!closed) {
-          result = *str == '\0';
-          break;
-        }
-        pattern++;
+        // Past the closing "]"; a bracket left open ends the pattern.
+        while (!form.patternEnd(pattern) && *pattern != ']') ++pattern;
+        if (!form.patternEnd(pattern)) ++pattern;
         continue;
       }
       if (p == '\\') {
-        pattern++;
-        if (*pattern == '\0') {
-          result = 0;
-          break;
-        }
+        ++pattern;
+        if (form.patternEnd(pattern)) break;
       }
-      str += utfToUcs4(str, &ch1);
-      pattern += utfToUcs4(pattern, &ch2);
-      if (nocase) {
-        if (ucs4ToLower(ch1) != ucs4ToLower(ch2)) {
-          result = 0;
-          break;
-        }
-      } else if (ch1 != ch2) {
-        result = 0;
-        break;
-      }
+      int ch1 = form.next(str);
+      int ch2 = form.next(pattern);
+      if (nocase ? form.lower(ch1) != form.lower(ch2) : ch1 != ch2) break;
     }
-    // The answer goes to the newest open "*".
-    for (;;) {
-      if (result == 1 || stars.empty()) return result;
-      Frame& star = stars.top();
-      if (*star.text == '\0') {
-        stars.pop();
-        continue;
-      }
-      star.text += utfToUcs4(star.text, &ch1);
-      cruise(star);
-      str = star.text;
-      pattern = star.pattern;
-      break;
-    }
-  }
-}
-
-namespace {
-
-// TclUniCharMatch and TclByteArrayMatch are the same steps on counted text of
-// 16-bit or 8-bit units; bytes are never case-folded. Tcl's reads the unit at
-// a pattern's end (a terminator it may hold, or whatever lies past a byte
-// array); this tests for the end first, which answers the same where a
-// terminator is there and reads nothing where none is.
-template <class Unit>
-int globMatchCounted(const Unit* string, int strLen, const Unit* pattern, int ptnLen, int nocase) {
-  using Frame = Star<Unit>;
-  FrameStack<Frame> stars;
-  const Unit* const stringEnd = string + strLen;
-  const Unit* const patternEnd = pattern + ptnLen;
-  auto fold = [nocase](Unit unit) { return nocase ? Unit(Tcl_UniCharToLower(unit)) : unit; };
-  auto cruise = [&](Frame& star) {
-    Unit p = Unit(star.folded);
-    if (p == '[' || p == '?' || p == '\\') return;
-    if (nocase) {
-      while (star.text < stringEnd && p != *star.text && p != fold(*star.text)) star.text++;
-    } else {
-      while (star.text < stringEnd && p != *star.text) star.text++;
-    }
-  };
-  for (;;) {
-    int result;
-    for (;;) {
-      if (pattern == patternEnd) {
-        result = string == stringEnd;
-        break;
-      }
-      Unit p = *pattern;
-      if (string == stringEnd && p != '*') {
-        result = 0;
-        break;
-      }
-      if (p == '*') {
-        while (++pattern < patternEnd && *pattern == '*') {
-        }
-        if (pattern == patternEnd) {
-          result = 1;
-          break;
-        }
-        p = fold(*pattern);
-        Frame& star = stars.push(Frame{string, pattern, p, p});
-        cruise(star);
-        string = star.text;
-        continue;
-      }
-      if (p == '?') {
-        pattern++;
-        string++;
-        continue;
-      }
-      if (p == '[') {
-        Unit startChar, endChar;
-        pattern++;
-        Unit ch1 = fold(*string);
-        string++;
-        bool matched = false;
-        for (;;) {
-          if (pattern == patternEnd || *pattern == ']') break;
-          startChar = fold(*pattern);
-          pattern++;
-          if (pattern < patternEnd && *pattern == '-') {
-            pattern++;
-            if (pattern == patternEnd) break;
-            endChar = fold(*pattern);
-            pattern++;
-            if ((startChar <= ch1 && ch1 <= endChar) || (endChar <= ch1 && ch1 <= startChar)) {
-              matched = true;
-              break;
-            }
-          } else if (startChar == ch1) {
-            matched = true;
-            break;
-          }
-        }
-        if (!matched) {
-          result = 0;
-          break;
-        }
-        // An unclosed bracket that matched ends the pattern.
-        while (pattern < patternEnd && *pattern != ']') pattern++;
-        if (pattern < patternEnd) pattern++;
-        continue;
-      }
-      if (p == '\\') {
-        if (++pattern == patternEnd) {
-          result = 0;
-          break;
-        }
-      }
-      if (fold(*string) != fold(*pattern)) {
-        result = 0;
-        break;
-      }
-      string++;
-      pattern++;
-    }
-    // The answer goes to the newest open "*".
-    for (;;) {
-      if (result == 1 || stars.empty()) return result;
-      Frame& star = stars.top();
-      if (star.text == stringEnd) {
-        stars.pop();
-        continue;
-      }
-      star.text++;
-      cruise(star);
-      string = star.text;
-      pattern = star.pattern;
-      break;
-    }
+    if (result == 1 || !starPattern || form.textEnd(starText)) return result;
+    // The newest "*" takes one character more.
+    form.next(starText);
+    starText = cruise(form, starKey, starChar, starText);
+    str = starText;
+    pattern = starPattern;
   }
 }
 
 }  // namespace
 
+int TclGlobMatchUtf(const char* str, const char* pattern, int nocase) {
+  return nocase ? globMatch(Utf<true>{}, str, pattern) : globMatch(Utf<false>{}, str, pattern);
+}
+
 int TclGlobMatchUnicode(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pattern, int ptnLen, int nocase) {
-  return globMatchCounted(string, strLen, pattern, ptnLen, nocase);
+  const Tcl_UniChar* stringEnd = string + strLen;
+  const Tcl_UniChar* patternEnd = pattern + ptnLen;
+  return nocase ? globMatch(Counted<Tcl_UniChar, true>{stringEnd, patternEnd}, string, pattern)
+                : globMatch(Counted<Tcl_UniChar, false>{stringEnd, patternEnd}, string, pattern);
 }
 
 int TclGlobMatchBytes(const unsigned char* string, int strLen, const unsigned char* pattern, int ptnLen) {
-  return globMatchCounted(string, strLen, pattern, ptnLen, 0);
+  return globMatch(Counted<unsigned char, false>{string + strLen, pattern + ptnLen}, string, pattern);
 }

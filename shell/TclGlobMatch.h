@@ -4,11 +4,11 @@
 // Tcl's own answers, quirks included, on the three forms Tcl matches in:
 // UTF-8 text (Tcl_StringCaseMatch), Tcl_UniChar text (TclUniCharMatch) and
 // bytes (TclByteArrayMatch). Tcl's own functions call themselves once for
-// every "*" of the pattern still open, so a pattern with many of them
-// overflows the stack; these follow the same steps with the open "*" kept in
-// heap storage, so that the stack they take does not grow with the pattern.
-// The program's overrides of Tcl's matchers hand on to them. A failed
-// allocation is fatal, as for the program's arrays.
+// every "*" of the pattern still open and try every way of spreading the text
+// over them, which takes time exponential in the number of "*" and stack in
+// proportion to it; these take at most |pattern| x |text| steps and a stack
+// of fixed size, and allocate nothing. The program's overrides of Tcl's
+// matchers hand on to them.
 
 #include <tcl.h>
 

@@ -118,18 +118,29 @@ protected:
 };
 
 // Hand-picked shapes: escapes, classes and ranges (reversed, unclosed, with
-// "]" or "-" at their edges), runs of stars, case and non-ASCII text
-// (two-, three- and four-byte characters, a case pair beyond 16 bits).
+// "]" or "-" at their edges), runs of stars, case and non-ASCII text: two-,
+// three- and four-byte characters, a case pair beyond 16 bits and the same
+// pair as Tcl's own six-byte form, characters U+0080 to U+00BF whose second
+// byte is a character of its own when read alone (a matcher that steps a
+// byte where Tcl steps a character finds "©" in "é"), lone bytes, NUL as Tcl
+// writes it (C0 80) and an overlong "A" (C1 81), which Tcl reads as two
+// characters.
 TEST_F(TclGlobMatchTest, AgreesWithTclOnEdgeCases) {
   const char* const texts[] = {"", "a", "ab", "abc", "aXbXc", "A", "ABC", "*", "?", "[", "]", "\\", "-", "a-b",
-                               "é", "É", "Éte", "été", "straße", "ΣΑΣ", "σας", "𐐀", "𐐨x", "a𐐀b", "日本語", "ab]"};
+                               "é", "É", "Éte", "été", "straße", "ΣΑΣ", "σας", "𐐀", "𐐨x", "a𐐀b", "日本語", "ab]",
+                               "©", "a©", "é©", "\u0080", "¿é", "€", "\xED\xA0\x81\xED\xB0\x80", "x\xED\xA0\xA8",
+                               "\xA9", "a\xC3", "\xF0\x90", "a\xC0\x80", "\xC1\x81"};
   const char* const patterns[] = {"",        "*",        "**",      "?",       "??",      "a*",     "*a",
                                   "*b*",     "a?c",      "\\*",     "\\",      "a\\",     "\\a",    "[abc]",
                                   "[a-c]*",  "[c-a]*",   "[]a]",    "[a-]",    "[a-",     "[ab",    "[!a]",
                                   "[^a]*",   "[a]]",     "[ab-]c]", "*[ab-]c]", "a[*]",   "[*]",    "[\\]]",
                                   "*é*",     "[é-ë]*",   "É*",      "[É]*",    "*ß*",     "[Σσ]*",  "σ*",
                                   "𐐀*",      "𐐨*",       "[𐐀]*",    "?x",      "a?b",     "*日*",   "*[语]",
-                                  "A*",      "*C",       "[A-C]*",  "*X*X*",   "*-*",     "[-]*",   "*]"};
+                                  "A*",      "*C",       "[A-C]*",  "*X*X*",   "*-*",     "[-]*",   "*]",
+                                  "*[©]",    "*©",       "?©",      "*?©",     "[\u0080-¿]*", "*[¿-\u0080]", "[aé",
+                                  "[a©",     "*[a-é",    "*\\©",    "*[𐐀-𐐨]*", "[\xED\xA0\x81-\xED\xB0\x80]*",
+                                  "*\xA9",   "[\xA9]*",  "*\\",     "*[É-Ë]",  "[Z-a]*",  "*\xC0\x80", "*A*",
+                                  "*\x81"};
   for (const char* text : texts)
     for (const char* pattern : patterns) compare(text, pattern);
 }
@@ -137,8 +148,10 @@ TEST_F(TclGlobMatchTest, AgreesWithTclOnEdgeCases) {
 // Random patterns and texts over an alphabet of the special characters, both
 // cases and non-ASCII letters.
 TEST_F(TclGlobMatchTest, AgreesWithTclOnRandomPatterns) {
-  const std::vector<std::string> patternUnits = {"*", "*", "?", "[", "]", "-", "\\", "a", "b", "A", "B", "é", "É", "𐐀", "𐐨", "ab", "[a-b]", "[^]"};
-  const std::vector<std::string> textUnits = {"a", "b", "A", "B", "é", "É", "𐐀", "𐐨", "-", "]", "*", "?", "\\"};
+  const std::vector<std::string> patternUnits = {"*", "*", "?", "[", "]", "-", "\\", "a", "b", "A", "B", "é",
+                                                 "É", "©", "\u0080", "𐐀", "𐐨", "ab", "[a-b]", "[^]"};
+  const std::vector<std::string> textUnits = {"a", "b", "A", "B", "é", "É", "©", "¿", "𐐀", "𐐨",
+                                              "\xED\xA0\x81\xED\xB0\x80", "\xC0\x80", "-", "]", "*", "?", "\\"};
   std::mt19937 random(20261215);
   for (int round = 0; round < 4000; ++round) {
     std::string pattern;
@@ -148,6 +161,50 @@ TEST_F(TclGlobMatchTest, AgreesWithTclOnRandomPatterns) {
     for (int i = 0; i < pl; ++i) pattern += patternUnits[random() % patternUnits.size()];
     for (int i = 0; i < tl; ++i) text += textUnits[random() % textUnits.size()];
     compare(text, pattern);
+  }
+}
+
+// Patterns on which Tcl's matchers try every way of spreading the text over
+// 20 to 30 "*" (some 10^27 tries, years): each form answers at once, or this
+// test never ends. One row a kind of step after the "*": literal, "?",
+// bracket, backslash, a two-byte character, one whose second byte reads as
+// U+00A9, one beyond 16 bits (two units as Tcl_UniChar), case folded, and a
+// bracket left open.
+TEST(TclGlobMatch, BacktrackingPatternsAnswerAtOnce) {
+  struct Row {
+    std::string pattern;
+    std::string text;
+    int nocase;
+    int match;
+  };
+  const std::string a200 = globRepeat("a", 200);
+  const Row rows[] = {
+      {globRepeat("*a", 20) + "b", a200, 0, 0},
+      {globRepeat("*a", 20) + "b", a200 + "b", 0, 1},
+      {globRepeat("*A", 20) + "B", a200, 1, 0},
+      {globRepeat("*A", 20) + "B", a200 + "b", 1, 1},
+      {globRepeat("*?", 30) + "b", a200, 0, 0},
+      {globRepeat("*[ab]", 20) + "c", globRepeat("ab", 100), 0, 0},
+      {globRepeat("*\\a", 20) + "b", a200, 0, 0},
+      {globRepeat("*é", 20) + "x", globRepeat("é", 200), 0, 0},
+      {globRepeat("*É", 20) + "x", globRepeat("é", 200), 1, 0},
+      {globRepeat("*©", 20) + "x", globRepeat("é©", 100), 0, 0},
+      {globRepeat("*𐐀", 20) + "x", globRepeat("𐐀", 200), 0, 0},
+      {globRepeat("*𐐀", 20) + "x", globRepeat("𐐀", 200), 1, 0},
+      {globRepeat("*a", 20) + "[b", a200, 0, 0},
+      {globRepeat("*a", 20) + "[b", a200 + "b", 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("pattern \"" + row.pattern.substr(0, 12) + "...\" nocase " + std::to_string(row.nocase));
+    EXPECT_EQ(TclGlobMatchUtf(row.text.c_str(), row.pattern.c_str(), row.nocase), row.match) << "UTF-8";
+    std::vector<Tcl_UniChar> t = globUnicode(row.text);
+    std::vector<Tcl_UniChar> p = globUnicode(row.pattern);
+    EXPECT_EQ(TclGlobMatchUnicode(t.data(), int(t.size()) - 1, p.data(), int(p.size()) - 1, row.nocase), row.match)
+        << "Tcl_UniChar";
+    if (row.nocase) continue;
+    const unsigned char* tb = reinterpret_cast<const unsigned char*>(row.text.data());
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(row.pattern.data());
+    EXPECT_EQ(TclGlobMatchBytes(tb, int(row.text.size()), pb, int(row.pattern.size())), row.match) << "bytes";
   }
 }
 
@@ -172,22 +229,25 @@ TEST(TclGlobMatch, BytesReadNothingPastAnOpenBracket) {
 }
 
 // A pattern with 200,000 stars on a 256 KB stack: Tcl's own matchers would
-// need some 20 MB; these take what they always take. (A text too short for
-// such a pattern takes time exponential in its length, in Tcl's own too.)
+// need some 20 MB; these take what they always take, and answer at once on a
+// text one character short too.
 TEST(TclGlobMatch, ManyStarsOnASmallStack) {
   const int n = 200000;
   std::string pattern = globRepeat("*?", n);
-  std::string text = globRepeat("a", n);
-  std::vector<Tcl_UniChar> p = globUnicode(pattern);
-  std::vector<Tcl_UniChar> t = globUnicode(text);
-  const unsigned char* pb = reinterpret_cast<const unsigned char*>(pattern.data());
-  const unsigned char* tb = reinterpret_cast<const unsigned char*>(text.data());
-  testsupport::onStackOf(256 * 1024, [&] {
-    EXPECT_EQ(TclGlobMatchUtf(text.c_str(), pattern.c_str(), 0), 1);
-    EXPECT_EQ(TclGlobMatchUtf(text.c_str(), pattern.c_str(), 1), 1);
-    EXPECT_EQ(TclGlobMatchUnicode(t.data(), n, p.data(), 2 * n, 0), 1);
-    EXPECT_EQ(TclGlobMatchBytes(tb, n, pb, 2 * n), 1);
-  });
+  for (int length : {n, n - 1}) {
+    std::string text = globRepeat("a", length);
+    int match = length == n;
+    std::vector<Tcl_UniChar> p = globUnicode(pattern);
+    std::vector<Tcl_UniChar> t = globUnicode(text);
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(pattern.data());
+    const unsigned char* tb = reinterpret_cast<const unsigned char*>(text.data());
+    testsupport::onStackOf(256 * 1024, [&] {
+      EXPECT_EQ(TclGlobMatchUtf(text.c_str(), pattern.c_str(), 0), match);
+      EXPECT_EQ(TclGlobMatchUtf(text.c_str(), pattern.c_str(), 1), match);
+      EXPECT_EQ(TclGlobMatchUnicode(t.data(), length, p.data(), 2 * n, 0), match);
+      EXPECT_EQ(TclGlobMatchBytes(tb, length, pb, 2 * n), match);
+    });
+  }
 }
 
 }  // namespace
