@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // The types Motif converts to a render table made afresh for each widget:
@@ -39,7 +43,16 @@ KwRenderTableCounts& counts() {
 template <int Type>
 Boolean convert(Display* display, XrmValue* args, Cardinal* numArgs, XrmValue* from, XrmValue* to,
                 XtPointer* data) {
-  if (!motifConverters[Type](display, args, numArgs, from, to, data)) return False;
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // Motif keeps the first rendition of a font for itself, and loses the
+    // table's handle of it (8 bytes) when the table goes. LeakSanitizer sees
+    // no frame of Motif's to tell that apart: what the converter allocates is
+    // not its to report (the widget tests bound what a widget keeps).
+    __lsan::ScopedDisabler motifs;
+#endif
+    if (!motifConverters[Type](display, args, numArgs, from, to, data)) return False;
+  }
   Widget widget = *reinterpret_cast<Widget*>(args[0].addr);
   XmRenderTable table = to->addr ? *reinterpret_cast<XmRenderTable*>(to->addr) : nullptr;
   if (widget && table) {
