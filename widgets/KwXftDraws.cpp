@@ -83,7 +83,7 @@ extern "C" __attribute__((visibility("default"))) int XFreePixmap(Display* displ
   using Proc = int (*)(Display*, Pixmap);
   static Proc xlibs = next<Proc>("XFreePixmap");
   freeDraw(display, pixmap);
-  return xlibs(display, pixmap);
+  return xlibs ? xlibs(display, pixmap) : 0;
 }
 
 void KwFreeXftDrawsWithWindows(Display* display) {
