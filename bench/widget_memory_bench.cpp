@@ -21,6 +21,11 @@
 //   button, unnamed  a push button under an automatic name, a new one each round
 //   hlist, emptied   the control: one live HList, filled with the same items
 //                    and emptied again (removeallitems) each round
+//   ..., Xft         kinds whose fonts are Xft fonts, set as a user sets them: a
+//                    render table in the resource file XENVIRONMENT names
+//                    (kXftResources): a label, a label gadget, a text (shown,
+//                    and never shown), a form of a text, a scrolled text, a
+//                    text field and a label, a list, a file dialog
 // Each kind runs in a fresh process (this program started again with
 // "--one <kind> <directory> <rounds>"): 200 rounds to warm up, then the
 // rounds measured (10,000 unless --rounds says otherwise).
@@ -55,7 +60,15 @@ struct Kind {
   const char* label;
   const char* setup;  // once, after the shown form .widget.f
   const char* round;  // ends with the widget destroyed
+  bool xft = false;   // every font an Xft font (kXftResources)
 };
+
+// A render table of one Xft font for every widget, as a user's resource file gives it.
+const char kXftResources[] =
+    "*renderTable: xft\n"
+    "*renderTable.xft.fontType: FONT_IS_XFT\n"
+    "*renderTable.xft.fontName: DejaVu Sans\n"
+    "*renderTable.xft.fontSize: 11\n";
 
 // fill <path> adds the items to a list; $::dir is the directory of files; shown
 // <path> manages the widget and handles the events.
@@ -135,6 +148,32 @@ const Kind kKinds[] = {
      "set b [.widget.f.createpushbutton -managed]; .widget.processevents; $b.destroy"},
     {"hlist_emptied", "hlist, emptied", ".widget.f.createkwhlist w; .widget.f.w.manage",
      "fill .widget.f.w; .widget.processevents; .widget.f.w.removeallitems"},
+    {"label_xft", "label, Xft", "",
+     ".widget.f.createlabel w -labelString \"Take\\n12\" -alignment center; shown .widget.f.w; .widget.f.w.destroy",
+     true},
+    {"labelgadget_xft", "label gadget, Xft", "",
+     ".widget.f.createlabelgadget w -labelString Take; shown .widget.f.w; .widget.f.w.destroy", true},
+    {"text_xft", "text, Xft", "",
+     ".widget.f.createtext w -rows 4 -editMode multi_line; .widget.f.w.setstring \"take 1\\ntake 2\"; "
+     "shown .widget.f.w; .widget.f.w.destroy",
+     true},
+    {"text_unshown_xft", "text, unshown, Xft", "",
+     ".widget.f.createtext w -rows 4 -editMode multi_line; .widget.f.w.setstring \"take 1\\ntake 2\"; "
+     ".widget.f.w.destroy",
+     true},
+    {"form_xft", "form of 4 texts, Xft", "",
+     ".widget.f.createform g; .widget.f.g.createtext t -managed -rows 2 -top {}; .widget.f.g.t.setstring take; "
+     ".widget.f.g.createtextfield x -managed -columns 10 -top .widget.f.g.t; .widget.f.g.x.setstring take; "
+     ".widget.f.g.createlabel l -managed -labelString Take -top .widget.f.g.x; "
+     ".widget.f.g.createscrolledtext s -managed -rows 2 -top .widget.f.g.l; .widget.f.g.s.setstring take; "
+     "shown .widget.f.g; .widget.f.g.destroy",
+     true},
+    {"list_xft", "list, Xft", "",
+     ".widget.f.createlist w -select {incr hits}; fill .widget.f.w; shown .widget.f.w; .widget.f.w.destroy", true},
+    {"fsdialog_xft", "file dialog, Xft", "",
+     ".widget.f.createfileselectiondialog w; .widget.f.w.setdirectory $::dir/; shown .widget.f.w; "
+     ".widget.f.w.destroy",
+     true},
 };
 
 const int kItems = 100;
@@ -149,6 +188,9 @@ long quarkCount() {
   return long(XrmStringToQuark(probe.c_str()));
 }
 
+// The resource file of the Xft kinds, beside the directory of files.
+std::string xftResourcePath(const std::string& dir) { return dir + ".xft"; }
+
 long commandCount(TclInterp* interp) {
   if (interp->eval("llength [info commands]") != 0) return -1;
   return std::atol(interp->resultChars());
@@ -161,6 +203,7 @@ int runOne(const Kind& kind, const char* dir, int rounds) {
   // The working dialog tells each show on standard error.
   int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, 2);
+  if (kind.xft) setenv("XENVIRONMENT", xftResourcePath(dir).c_str(), 1);
   char program[] = "widget_memory_bench";
   BenchShell shell(program);
   TclInterp* interp = shell.interp();
@@ -235,6 +278,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   const std::filesystem::path dir(pattern);
   for (int i = 0; i < kFiles; ++i) std::ofstream(dir / ("take" + std::to_string(i) + ".mot")) << "x\n";
+  std::ofstream(xftResourcePath(dir.string())) << kXftResources;
   std::printf("%d items a list, %d files in the dialog's directory; %d rounds after %d\n", kItems, kFiles, rounds,
               kWarmUp);
   std::printf("%-22s %10s %10s %10s %9s %8s %8s\n", "kind", "heap B/rd", "held B/rd", "rss B/rd", "quarks/rd",
@@ -247,5 +291,6 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
+  std::filesystem::remove(xftResourcePath(dir.string()), ignored);
   return ok ? 0 : 1;
 }

@@ -1,28 +1,52 @@
 #include "widgets/KwXftDraws.h"
 
 #include <X11/StringDefs.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 // Motif's table of Xft draws, by display and drawable; libXm exports it
-// without a header. Weak, so that a Motif without it links too. The first
-// answers the drawable's draw, made when it had none; the second frees it and
-// takes it out of the table.
+// without a header. The second frees a draw and takes it out of the table;
+// weak, so that a Motif without it links too.
 extern "C" {
-void* _XmXftDrawCreate(Display* display, Window window) __attribute__((weak));
-void _XmXftDrawDestroy(Display* display, Window window, void* draw) __attribute__((weak));
+void* _XmXftDrawCreate(Display* display, Drawable drawable);
+void _XmXftDrawDestroy(Display* display, Drawable drawable, void* draw) __attribute__((weak));
 }
 
 namespace {
 
+using Drawables = std::map<std::pair<Display*, Drawable>, void*>;
+
+// The draws Motif has now, by display and drawable. Never destroyed: pixmaps
+// may be freed while the process ends.
+Drawables& draws() {
+  static Drawables* live = new Drawables;
+  return *live;
+}
+
+KwXftDrawCounts& counts() {
+  static KwXftDrawCounts c;
+  return c;
+}
+
+// Frees the drawable's draw, when it has one.
+void freeDraw(Display* display, Drawable drawable) {
+  Drawables& live = draws();
+  auto found = live.find({display, drawable});
+  if (found == live.end()) return;
+  void* draw = found->second;
+  live.erase(found);
+  if (_XmXftDrawDestroy) _XmXftDrawDestroy(display, drawable, draw);
+  ++counts().freed;
+}
+
 // Xt destroys the window after the destroy callbacks, and Motif draws nothing
 // into a window on its way out: its draw goes here.
 void windowGoes(Widget widget, XtPointer, XtPointer) {
-  if (!XtIsRealized(widget)) return;
-  Display* display = XtDisplay(widget);
-  Window window = XtWindow(widget);
-  _XmXftDrawDestroy(display, window, _XmXftDrawCreate(display, window));
+  if (XtIsRealized(widget)) freeDraw(XtDisplay(widget), XtWindow(widget));
 }
 
 // Xt calls it for the widget that XtDestroyWidget is called on and for each
@@ -33,12 +57,44 @@ void destroyBegins(Widget, XtPointer, XtPointer callData) {
   if (XtIsWidget(widget) && XtIsRealized(widget)) XtAddCallback(widget, XtNdestroyCallback, windowGoes, nullptr);
 }
 
+template <class Proc>
+Proc next(const char* name) {
+  return reinterpret_cast<Proc>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
+
+// Motif's own, with each draw it makes recorded.
+extern "C" __attribute__((visibility("default"))) void* _XmXftDrawCreate(Display* display, Drawable drawable) {
+  using Proc = void* (*)(Display*, Drawable);
+  static Proc motifs = next<Proc>("_XmXftDrawCreate");
+  if (!motifs) return nullptr;
+  void* draw = motifs(display, drawable);
+  if (draw) {
+    void*& known = draws()[{display, drawable}];
+    if (known != draw) ++counts().made;
+    known = draw;
+  }
+  return draw;
+}
+
+// Xlib's own, with the pixmap's draw freed first.
+extern "C" __attribute__((visibility("default"))) int XFreePixmap(Display* display, Pixmap pixmap) {
+  using Proc = int (*)(Display*, Pixmap);
+  static Proc xlibs = next<Proc>("XFreePixmap");
+  freeDraw(display, pixmap);
+  return xlibs ? xlibs(display, pixmap) : 0;
+}
 
 void KwFreeXftDrawsWithWindows(Display* display) {
   static std::vector<Display*> displays;
-  if (!_XmXftDrawCreate || !_XmXftDrawDestroy) return;
   if (std::find(displays.begin(), displays.end(), display) != displays.end()) return;
   displays.push_back(display);
   XtAddCallback(XtHooksOfDisplay(display), XtNdestroyHook, destroyBegins, nullptr);
+}
+
+KwXftDrawCounts KwXftDrawCount() {
+  KwXftDrawCounts c = counts();
+  c.live = long(draws().size());
+  return c;
 }

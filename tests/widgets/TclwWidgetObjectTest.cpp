@@ -178,13 +178,19 @@ TEST(TclwWidgetObject, PathsFindTheLivingChildAmongDestroyedOnes) {
 // toolkit object made, filled, destroyed and deleted in C++ (what Motif keeps
 // of the widgets is the same for both): the wrappers, their names and
 // closures, the parent's list and the tool objects all go. Rounds of each
-// pair alternate, after a warm-up.
+// pair alternate, after a warm-up. Widgets with Xft fonts (a render table the
+// resource database gives the widgets below a form "xft") keep no more than
+// the same with core fonts, though Motif converts their tables afresh for each.
 TEST(TclwWidgetObject, DestroyedWidgetsKeepNothing) {
   ZTCL_WIDGET_SHELL(shell);
   if (!testsupport::heapIsCounted()) GTEST_SKIP() << "the heap is counted under AddressSanitizer only";
   const int kItems = 300, kTabs = 3, kMenuItems = 5;
   testsupport::TempDir dir;
   for (int i = 0; i < 100; ++i) testsupport::writeFile(dir / ("take" + std::to_string(i) + ".mot"), "x");
+  XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
+  for (const char* line : {"*xft*renderTable: xft", "*renderTable.xft.fontType: FONT_IS_XFT",
+                           "*renderTable.xft.fontName: DejaVu Sans", "*renderTable.xft.fontSize: 11"})
+    XrmPutLineResource(&database, line);
   shell.eval(".widget.createform f -managed -width 400 -height 300");
   shell.eval(".widget.f.createpushbutton k -activate {$p.w.destroy}");
   XtRealizeWidget(shell.shell());
@@ -203,10 +209,12 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepNothing) {
     }
   };
   struct Kind {
-    const char* name;
+    std::string name;
     std::string script;  // makes and fills $p.w
     std::function<Made(Widget parent)> made;
-  } kinds[] = {
+    bool xft = false;  // the one before is the same with core fonts
+  };
+  std::vector<Kind> kinds = {
       {"push button", "$p.createpushbutton w -managed -labelString Push -activate {incr hits}",
        [](Widget parent) {
          Widget button = XmCreatePushButton(parent, const_cast<char*>("w"), nullptr, 0);
@@ -289,6 +297,50 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepNothing) {
          return Made{dialog->widget(), deleter(dialog)};
        }},
   };
+
+  // Widgets in a form w, below a form "core" with the core fonts of the
+  // fallback resources, then below a form "xft" whose children the resource
+  // database gives a render table of an Xft font.
+  auto addFontKinds = [&](const char* name, const std::string& script, std::function<void(Widget)> fill) {
+    for (const char* fonts : {"core", "xft"}) {
+      std::string x = std::string("$p.w.") + fonts;
+      kinds.push_back({std::string(name) + ", " + fonts,
+                       "$p.createform w -managed; $p.w.createform " + std::string(fonts) + " -managed; set x " + x +
+                           "; " + script,
+                       [fonts, fill](Widget parent) {
+                         Widget w = widgettest::managedForm(parent, "w");
+                         fill(widgettest::managedForm(w, fonts));
+                         return Made{w, [] {}};
+                       },
+                       fonts[0] == 'x'});
+    }
+  };
+  addFontKinds("label", "$x.createlabel l -managed", [](Widget x) {
+    XtManageChild(XmCreateLabel(x, const_cast<char*>("l"), nullptr, 0));
+  });
+  addFontKinds("texts",
+               "$x.createtext t -managed; $x.t.setstring take; $x.createtextfield f -managed -top $x.t; "
+               "$x.f.setstring take; $x.createlabel l -managed -top $x.f; "
+               "$x.createscrolledtext s -managed -top $x.l; $x.s.setstring take",
+               [](Widget x) {
+                 Widget text = XmCreateText(x, const_cast<char*>("t"), nullptr, 0);
+                 XmTextSetString(text, const_cast<char*>("take"));
+                 XtManageChild(text);
+                 Widget field = XmCreateTextField(x, const_cast<char*>("f"), nullptr, 0);
+                 XmTextFieldSetString(field, const_cast<char*>("take"));
+                 XtVaSetValues(field, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, text,
+                               static_cast<void*>(nullptr));
+                 XtManageChild(field);
+                 Widget label = XmCreateLabel(x, const_cast<char*>("l"), nullptr, 0);
+                 XtVaSetValues(label, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, field,
+                               static_cast<void*>(nullptr));
+                 XtManageChild(label);
+                 Widget scrolled = XmCreateScrolledText(x, const_cast<char*>("s"), nullptr, 0);
+                 XmTextSetString(scrolled, const_cast<char*>("take"));
+                 XtVaSetValues(XtParent(scrolled), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, label,
+                               static_cast<void*>(nullptr));
+                 XtManageChild(scrolled);
+               });
   // How a round destroys the widget. From a callback, the push button k's
   // -activate script does.
   struct Way {
@@ -309,7 +361,10 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepNothing) {
   // times still held when the last round ends (kHeld allows for it).
   const int kWarmUp = 3, kRounds = 8, kSlack = 64, kHeld = 1536;
   std::vector<long long> motif;  // what the C++ round of each kind keeps, by its path
-  for (const Kind& kind : kinds)
+  std::vector<long long> scriptedBefore, scriptedNow;  // what the script rounds of the kind before kept, each way
+  for (const Kind& kind : kinds) {
+    scriptedBefore.swap(scriptedNow);
+    scriptedNow.clear();
     for (const Way& way : ways) {
       std::string script = way.start + ("; " + kind.script) + "; .widget.processevents; " + way.end;
       auto scripted = [&] {
@@ -334,14 +389,19 @@ TEST(TclwWidgetObject, DestroyedWidgetsKeepNothing) {
         byCode.push_back(kept(shell.shell(), direct));
       }
       EXPECT_LE(median(byScript), median(byCode) + kSlack) << kind.name << ", " << way.name;
+      scriptedNow.push_back(median(byScript));
+      if (kind.xft) {
+        EXPECT_LE(median(byScript), scriptedBefore[scriptedNow.size() - 1] + kSlack) << kind.name << ", " << way.name;
+      }
       if (&way == &ways[0]) motif.push_back(median(byCode));
     }
+  }
   EXPECT_EQ(shell.eval(".widget.f.haschild w"), "0");
   EXPECT_EQ(shell.eval(".widget.f.haschild g"), "0");
 
   // Everything at once with .widget.
   long long before = testsupport::heapInUse(), allowed = kHeld;
-  for (size_t k = 0; k < std::size(kinds); ++k) {
+  for (size_t k = 0; k < kinds.size(); ++k) {
     std::string name = "f" + std::to_string(k);
     shell.eval((".widget.f.createform " + name + " -managed; set p .widget.f." + name + "; " + kinds[k].script)
                    .c_str());
