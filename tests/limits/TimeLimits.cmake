@@ -69,3 +69,10 @@ function(ztcl_limit_list seconds list)
     set_tests_properties("${test}" PROPERTIES TIMEOUT ${timeout})
   endforeach()
 endfunction()
+
+# cmake -P TimeLimits.cmake prints the scale in thousandths, for what runs tests
+# outside CTest (scripts/stress-test) and hands it on as CTest does.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  ztcl_time_scale_milli(milli)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${milli})
+endif()
