@@ -3,8 +3,8 @@
 # (time_scale.cmake, the first file of the tests it reads), refuses a bad value
 # and hands every test the scale as one integer, ZTCL_TEST_TIME_SCALE_MILLI,
 # which the tests' own helpers only read (support/TimeScale.h,
-# scripts/time_scale.tcl, support/zrvp_peer.py). The configure step reads it
-# here too, for the limits of the build itself.
+# scripts/time_scale.tcl, support/zrvp_peer.py). The build does the same for
+# the test programs it runs to list their tests (support/GTestSuites.cmake).
 #
 # The rule: a positive decimal number below 10000 (digits, optionally a point
 # and more digits: 3, 1.5), read to the thousandth and rounded up; 1 when unset

@@ -8,15 +8,20 @@
 # take the CTest RESOURCE_LOCK RESOURCE. When the listing fails, the CTest
 # file holds one failing test named after the program instead.
 #
-# -DPROGRAM=<file> -DOUTPUT=<ctest file> -DLIST=<variable> -DTIMEOUT=<seconds>
+# -DPROGRAM=<file> -DOUTPUT=<ctest file> -DLIST=<variable> -DTIMEOUT=<seconds at time scale 1>
 # -DENVIRONMENT=<VAR=value> [-DPER_TEST=<suite;...>] [-DLOCKED=<suite;...> -DRESOURCE=<name>]
 # The CTest file sets the variable LIST to the names of the tests it adds.
 
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/UnlistedTests.cmake)
 
+# The program runs as under CTest: with the time scale of the build's
+# environment handed on, which also scales the listing's TIMEOUT.
+include(${CMAKE_CURRENT_LIST_DIR}/../limits/TimeLimits.cmake)
+ztcl_hand_on_time_scale()
+ztcl_scale_seconds(timeout ${TIMEOUT})
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
-                TIMEOUT ${TIMEOUT}
+                TIMEOUT ${timeout}
                 RESULT_VARIABLE status
                 OUTPUT_VARIABLE listing
                 ERROR_VARIABLE errors)
