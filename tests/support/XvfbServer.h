@@ -109,7 +109,7 @@ private:
       char c;
       ssize_t got = read(fds[0], &c, 1);
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) ended = true;
+      if (got == 0) ended = true;
       if (got <= 0 || c == '\n') break;
       number += c;
     }
