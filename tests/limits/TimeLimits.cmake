@@ -1,11 +1,16 @@
-# The time scale of the tests (see tests/CMakeLists.txt) for CMake code: read
-# by CTest, through limits.cmake, for each test's TIMEOUT, and when the build
-# is configured for the limits of the build itself. The rule is that of
-# support/TimeScale.h: a positive decimal number below 10000, read to the
-# thousandth and rounded up, 1 when unset or empty; any other value stops
-# CTest before any test runs.
+# The time scale of the tests (see tests/CMakeLists.txt). This file holds its
+# one reader: CTest reads ZTCL_TEST_TIME_SCALE here before any test runs
+# (time_scale.cmake, the first file of the tests it reads), refuses a bad value
+# and hands every test the scale as one integer, ZTCL_TEST_TIME_SCALE_MILLI,
+# which the tests' own helpers only read (support/TimeScale.h,
+# scripts/time_scale.tcl, support/zrvp_peer.py). The build does the same for
+# the test programs it runs to list their tests (support/GTestSuites.cmake).
+#
+# The rule: a positive decimal number below 10000 (digits, optionally a point
+# and more digits: 3, 1.5), read to the thousandth and rounded up; 1 when unset
+# or empty. Any other value stops CTest before any test runs.
 
-# ztcl_time_scale_milli(<variable>): the scale in thousandths.
+# ztcl_time_scale_milli(<variable>): the scale in thousandths (1000 for scale 1).
 function(ztcl_time_scale_milli variable)
   set(scale "$ENV{ZTCL_TEST_TIME_SCALE}")
   set(milli 1000)
@@ -45,14 +50,29 @@ function(ztcl_scale_seconds variable seconds)
   set(${variable} ${result} PARENT_SCOPE)
 endfunction()
 
-# CTest's TIMEOUT of the test, or of every test listed in the variable.
+# For CTest, before any test is defined: the scale, read once, handed on to
+# every test it runs in their environment.
+macro(ztcl_hand_on_time_scale)
+  ztcl_time_scale_milli(ztcl_milli)
+  set(ENV{ZTCL_TEST_TIME_SCALE_MILLI} ${ztcl_milli})
+endmacro()
+
+# For CTest, once every test is defined: the TIMEOUT of the test, or of every
+# test listed in the variable, at the scale handed on.
 function(ztcl_limit seconds test)
-  ztcl_scale_seconds(timeout ${seconds})
+  math(EXPR timeout "(${seconds} * $ENV{ZTCL_TEST_TIME_SCALE_MILLI} + 999) / 1000")
   set_tests_properties("${test}" PROPERTIES TIMEOUT ${timeout})
 endfunction()
 function(ztcl_limit_list seconds list)
-  ztcl_scale_seconds(timeout ${seconds})
+  math(EXPR timeout "(${seconds} * $ENV{ZTCL_TEST_TIME_SCALE_MILLI} + 999) / 1000")
   foreach(test IN LISTS ${list})
     set_tests_properties("${test}" PROPERTIES TIMEOUT ${timeout})
   endforeach()
 endfunction()
+
+# cmake -P TimeLimits.cmake prints the scale in thousandths, for what runs tests
+# outside CTest (scripts/stress-test) and hands it on as CTest does.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  ztcl_time_scale_milli(milli)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${milli})
+endif()

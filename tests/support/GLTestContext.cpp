@@ -122,7 +122,7 @@ void resetState() {
 
 bool Start(std::string& whyNot) {
   if (!testdisplay::Start()) {
-    whyNot = "Xvfb could not be started";
+    whyNot = testdisplay::WhyNot();
     return false;
   }
   Context& c = context();

@@ -13,9 +13,10 @@
 // which also adds the GL call recorder (GLCallRecorder.h) and the driver's
 // LeakSanitizer suppression.
 //
-// ZTCL_REQUIRE_GL() skips the test, naming the reason, when no Xvfb starts, no
-// such context can be made, or GL lacks one of GL_ARB_multitexture,
-// GL_ARB_texture_cube_map, GL_EXT_stencil_two_side and GL_EXT_abgr.
+// ZTCL_REQUIRE_GL() skips the test, naming the reason, when no Xvfb is
+// installed, no such context can be made, or GL lacks one of
+// GL_ARB_multitexture, GL_ARB_texture_cube_map, GL_EXT_stencil_two_side and
+// GL_EXT_abgr; it fails the test when an installed Xvfb did not start.
 //
 // Every test starts from GL's initial server and client attribute state
 // (enables, colours, viewport 0, 0, 640, 480, pixel zoom and storage, ...),
@@ -67,5 +68,9 @@ std::string regionDiff(int x1, int y1, int x2, int y2, uint32_t rgba);
 
 }  // namespace testgl
 
-#define ZTCL_REQUIRE_GL() \
-  if (std::string ztclGLWhyNot_; !testgl::Start(ztclGLWhyNot_)) GTEST_SKIP() << ztclGLWhyNot_
+#define ZTCL_REQUIRE_GL()                                          \
+  if (std::string ztclGLWhyNot_; testgl::Start(ztclGLWhyNot_)) {   \
+  } else if (testdisplay::Failed())                                \
+    FAIL() << ztclGLWhyNot_;                                       \
+  else                                                             \
+    GTEST_SKIP() << ztclGLWhyNot_

@@ -10,13 +10,14 @@
 // of the exact expected text, or EMPTY, or ANY (not checked). In expected texts
 // and in --set values, @TEST_DIR@ stands for DIR and every --subst name for its
 // value. --set and --unset change the environment in the order given. --xvfb
-// runs the program with DISPLAY on a private Xvfb; when none can be started the
-// runner exits with 77 (skipped). Standard input is FILE, or empty. With
+// runs the program with DISPLAY on a private Xvfb (XvfbServer.h); when no Xvfb
+// is installed the runner exits with 77 (skipped), and when an installed one
+// does not start, with 1. Standard input is FILE, or empty. With
 // --lock, the runner first waits for the machine-wide lock of each RESOURCE
 // (MachineLock.h), which other test runs on the machine take too.
 //
-// The program may run for SECONDS (60 unless given) times the time scale
-// ZTCL_TEST_TIME_SCALE (tests/support/TimeScale.h). Past that, it is killed
+// The program may run for SECONDS (60 unless given) times the time scale CTest
+// hands on (tests/support/TimeScale.h). Past that, it is killed
 // with everything it started: the runner adopts every orphaned descendant
 // (PR_SET_CHILD_SUBREAPER), so that processes in process groups or sessions
 // of their own are reached too. Whatever the program leaves running when it
@@ -292,9 +293,10 @@ int main(int argc, char** argv) {
   if (o.xvfb) {
     server = new XvfbServer;
     if (server->display().empty()) {
+      bool skip = server->notInstalled();
+      std::cerr << server->whyNot() << (skip ? ": skipped\n" : "\n");
       delete server;
-      std::cerr << "Xvfb could not be started: skipped\n";
-      return 77;
+      return skip ? 77 : 1;
     }
     setenv("DISPLAY", server->display().c_str(), 1);
   }

@@ -1,12 +1,14 @@
 #pragma once
 // One private Xvfb for a GoogleTest program, started by the first test that
 // asks for it and stopped after the last test. A test that needs X calls
-// ZTCL_REQUIRE_DISPLAY(), which sets DISPLAY or skips the test when no Xvfb
-// can be started.
+// ZTCL_REQUIRE_DISPLAY(), which sets DISPLAY; without it the test is skipped
+// when no Xvfb is installed, and fails, saying why, when the Xvfb did not
+// start (support/XvfbServer.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "tests/support/XvfbServer.h"
 
@@ -32,7 +34,24 @@ inline bool Start() {
   return true;
 }
 
+// Why Start() gave no display.
+inline std::string WhyNot() {
+  const std::unique_ptr<XvfbServer>& s = Environment::server();
+  return s ? s->whyNot() : "no Xvfb was started";
+}
+
+// True when Start() gave no display although an Xvfb is installed: a fault,
+// not a reason to skip.
+inline bool Failed() {
+  const std::unique_ptr<XvfbServer>& s = Environment::server();
+  return s && s->display().empty() && !s->notInstalled();
+}
+
 }  // namespace testdisplay
 
-#define ZTCL_REQUIRE_DISPLAY() \
-  if (!testdisplay::Start()) GTEST_SKIP() << "Xvfb could not be started"
+#define ZTCL_REQUIRE_DISPLAY()                \
+  if (testdisplay::Start()) {                 \
+  } else if (testdisplay::Failed())           \
+    FAIL() << testdisplay::WhyNot();          \
+  else                                        \
+    GTEST_SKIP() << testdisplay::WhyNot()

@@ -1,5 +1,5 @@
-// Prints testsupport::scaledMs of its argument at the scale of the environment,
-// for the test that the time scale's readers agree.
+// Prints testsupport::scaledMs of its argument at the scale CTest handed on,
+// for the test that every test gets the scale CTest read (time_scale_handed_on.sh).
 #include <cstdio>
 #include <cstdlib>
 

@@ -12,7 +12,8 @@
 
 TEST(XvfbServer, KeepsItsStateWhenItsLastClientLeaves) {
   XvfbServer server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+  if (server.notInstalled()) GTEST_SKIP() << server.whyNot();
+  ASSERT_NE(server.display(), "") << server.whyNot();
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
     const std::string name = "ZTCL_XVFB_PROBE_" + std::to_string(i);

@@ -48,9 +48,9 @@ standard output, so that a test script can drive it step by step:
                            on TCP port PORT, as "A.B.C.D:PORT ...", or "none"
   quit                     end
 
-WAIT is 5 s times the time scale of the tests, ZTCL_TEST_TIME_SCALE (1 when
-unset; read as tests/support/TimeScale.h reads it, and any value that rule
-refuses ends the peer with its message).
+WAIT is 5 s times the time scale of the tests, which CTest hands every test
+in thousandths as ZTCL_TEST_TIME_SCALE_MILLI (1000 when unset; see
+tests/support/TimeScale.h).
 
 Connections, made or accepted, are numbered from 0 in the order made. Bytes are written as
 two-digit lower-case hex numbers separated by spaces. Only the standard
@@ -71,21 +71,16 @@ listener = None
 
 
 def time_scale_milli():
-    """The scale in thousandths, by the rule of tests/support/TimeScale.h."""
-    text = os.environ.get("ZTCL_TEST_TIME_SCALE", "")
-    if text == "":
+    """The scale in thousandths that CTest hands every test (1000 when unset)."""
+    text = os.environ.get("ZTCL_TEST_TIME_SCALE_MILLI")
+    if text is None:
+        if os.environ.get("ZTCL_TEST_TIME_SCALE", ""):
+            sys.exit("ZTCL_TEST_TIME_SCALE is read by ctest, which hands the tests "
+                     "ZTCL_TEST_TIME_SCALE_MILLI: run the test through ctest.")
         return 1000
-    milli = 0
-    match = re.fullmatch(r"0*([0-9]{0,4})(?:\.([0-9]+))?", text)
-    if match and not text.startswith("."):
-        digits = match.group(2) or ""
-        milli = int("0" + match.group(1)) * 1000 + int((digits + "000")[:3])
-        if re.search(r"[1-9]", digits[3:]):
-            milli += 1
-    if milli <= 0:
-        sys.exit('ZTCL_TEST_TIME_SCALE is "%s": it must be a positive decimal number below 10000, '
-                 "such as 3 or 1.5." % text)
-    return milli
+    if not re.fullmatch(r"[0-9]{1,7}", text) or int(text) == 0:
+        sys.exit('ZTCL_TEST_TIME_SCALE_MILLI is "%s": it must be a whole number from 1 to 9999999.' % text)
+    return int(text)
 
 
 def scaled_ms(ms):

@@ -1,0 +1,58 @@
+# What the build takes from the system, looked for before any folder is
+# configured, so that whatever is missing is named at once, each with the
+# Debian package that brings it (scripts/install-deps installs them all).
+# The folders then find each again for themselves.
+
+set(ztcl_missing "")
+set(ztcl_missing_packages "")
+# ztcl_need(<found> <what> <packages>): notes <what> as missing unless <found>.
+macro(ztcl_need found what packages)
+  if(NOT ${found})
+    string(APPEND ztcl_missing "  ${what} not found: install ${packages}\n")
+    string(APPEND ztcl_missing_packages " ${packages}")
+  endif()
+endmacro()
+
+find_package(PkgConfig QUIET)
+ztcl_need(PKG_CONFIG_FOUND "pkg-config" pkg-config)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(ztcl_tcl QUIET tcl8.6)
+  ztcl_need(ztcl_tcl_FOUND "Tcl 8.6 headers" tcl8.6-dev)
+  pkg_check_modules(ztcl_tk QUIET tk8.6)
+  ztcl_need(ztcl_tk_FOUND "Tk 8.6 headers" tk8.6-dev)
+  pkg_check_modules(ztcl_magick QUIET MagickCore)
+  ztcl_need(ztcl_magick_FOUND "ImageMagick's MagickCore headers" libmagickcore-6.q16-dev)
+endif()
+find_package(X11 QUIET)
+ztcl_need(X11_FOUND "Xlib headers" libx11-dev)
+ztcl_need(X11_Xt_FOUND "X Toolkit (Xt) headers" libxt-dev)
+ztcl_need(X11_Xmu_FOUND "Xmu headers" libxmu-dev)
+find_package(Motif QUIET)
+ztcl_need(MOTIF_FOUND "Motif headers" libmotif-dev)
+set(OpenGL_GL_PREFERENCE LEGACY)
+find_package(OpenGL QUIET)
+ztcl_need(OPENGL_FOUND "OpenGL headers" libgl-dev)
+ztcl_need(OPENGL_GLU_FOUND "GLU headers" libglu1-mesa-dev)
+if(ZTCL_BUILD_TESTS)
+  find_package(GTest QUIET)
+  ztcl_need(GTest_FOUND "GoogleTest" libgtest-dev)
+  if(GTest_FOUND AND NOT TARGET GTest::gmock)
+    ztcl_need(FALSE "GoogleMock" libgmock-dev)
+  endif()
+  find_package(Eigen3 3.3 QUIET NO_MODULE)
+  ztcl_need(Eigen3_FOUND "Eigen 3" libeigen3-dev)
+  find_package(PNG QUIET)
+  ztcl_need(PNG_FOUND "libpng headers" libpng-dev)
+  find_program(ZTCL_PYTHON3 NAMES python3 HINTS /usr/bin)
+  ztcl_need(ZTCL_PYTHON3 "Python 3" python3)
+endif()
+if(ZTCL_BUILD_BENCH AND NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+  find_package(NLopt QUIET)
+  ztcl_need(NLopt_FOUND "NLopt" libnlopt-dev)
+endif()
+
+if(ztcl_missing)
+  message(FATAL_ERROR "ztcl cannot be built without these:\n${ztcl_missing}"
+                      "As root: apt-get install${ztcl_missing_packages} "
+                      "(scripts/install-deps installs all that ztcl needs to build and test).")
+endif()
