@@ -13,14 +13,18 @@
 namespace {
 
 std::atomic<unsigned long> gRefusals{0};
+std::atomic<unsigned long> gSteps{0};
 
 template <typename F>
 F* own(const char* name) {
   return TclLibraryFunction<F>(name);
 }
 
-// Fails a parse as Tcl's own parse errors do: the parse holds no tokens and
-// tells where it stopped, and the interpreter result the reason.
+// The calling thread's parse calls in progress through these overrides, and
+// whether one of them was refused since the outermost began.
+thread_local int tCalls = 0;
+thread_local bool tRefused = false;
+
 // One level of the calling thread's parse, entered when the stack takes it
 // (see TclDepthGuard::enterParse). Empty text takes no level: Tcl parses it
 // again after an error, up to where the error was, and that must end.
@@ -28,7 +32,9 @@ class ParseLevel {
 public:
   // Every level owes the work that follows the parse (TclDepthGuard::kNestLevel).
   ParseLevel(int numBytes, size_t owed)
-      : owed_(owed), entered_(numBytes != 0 && TclDepthGuard::enterParse(owed)), allowed_(numBytes == 0 || entered_) {}
+      : owed_(owed), entered_(numBytes != 0 && TclDepthGuard::enterParse(owed)), allowed_(numBytes == 0 || entered_) {
+    gSteps.fetch_add(1, std::memory_order_relaxed);
+  }
   ~ParseLevel() {
     if (entered_) TclDepthGuard::leaveParse(owed_);
   }
@@ -42,8 +48,11 @@ private:
   bool allowed_;
 };
 
+// Fails a parse as Tcl's own parse errors do: the parse holds no tokens and
+// tells where it stopped, and the interpreter result the reason.
 int refuseParse(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
   gRefusals.fetch_add(1, std::memory_order_relaxed);
+  tRefused = true;
   if (!append) {
     parsePtr->commentStart = nullptr;
     parsePtr->commentSize = 0;
@@ -60,10 +69,99 @@ int refuseParse(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* 
   parsePtr->errorType = TCL_PARSE_SYNTAX;
   parsePtr->term = start;
   parsePtr->incomplete = 0;
-  if (interp) Tcl_SetObjResult(interp, Tcl_NewStringObj(TclDepthGuard::kScriptTooDeep, -1));
+  // Appended parses report to the interpreter of the parse, as Tcl's own errors do.
+  if (Tcl_Interp* reportTo = append ? parsePtr->interp : interp)
+    Tcl_SetObjResult(reportTo, Tcl_NewStringObj(TclDepthGuard::kScriptTooDeep, -1));
   Tcl_FreeParse(parsePtr);
   return TCL_ERROR;
 }
+
+// The "(" that opens the index of the array variable at `start` ("$name(");
+// null when the text names no array element (a scalar, ${name}, a lone $).
+// The name is read as Tcl reads it: letters, digits, "_" and "::" runs.
+const char* indexOpen(const char* start, int numBytes) {
+  const char* end = start + (numBytes < 0 ? strlen(start) : size_t(numBytes));
+  const char* p = start + 1;
+  while (p < end) {
+    char c = *p;
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      ++p;
+    } else if (c == ':' && p + 1 < end && p[1] == ':') {
+      while (p < end && *p == ':') ++p;
+    } else {
+      break;
+    }
+  }
+  return p < end && *p == '(' ? p : nullptr;
+}
+
+enum class Step { kCommand, kNestedCommand, kVarName, kQuoted };
+
+// Runs one of Tcl's parse steps at `start` through `tcl`, one level deep.
+// Where the stack does not take the level the step is refused (a variable
+// with no index recurses no further and is never refused). A refused parse
+// comes back out through every level; the outermost then reports the error
+// where the text it parses opened, so that callers that parse the text again
+// up to the error (`subst`, which substitutes what comes before) do so once,
+// on the text before it, and not once for each level that was open: for a
+// variable at its "(" (as a missing ")" would be), for a bracketed command at
+// its start (Tcl then finds the bracket unclosed). Other callers read the
+// place only for their messages.
+template <typename Call>
+int parseStep(Step step, Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
+              Call tcl) {
+  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
+  const bool outermost = tCalls == 0;
+  int code;
+  if (level.allowed() || (step == Step::kVarName && !indexOpen(start, numBytes))) {
+    ++tCalls;
+    code = tcl();
+    --tCalls;
+  } else {
+    code = refuseParse(interp, start, numBytes, parsePtr, append);
+  }
+  if (outermost) {
+    if (code != TCL_OK && tRefused) {
+      if (step == Step::kVarName) {
+        if (const char* open = indexOpen(start, numBytes)) parsePtr->term = open;
+      } else if (step == Step::kNestedCommand) {
+        parsePtr->term = start;
+      }
+    }
+    tRefused = false;
+  }
+  return code;
+}
+
+}  // namespace
+
+unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_order_relaxed); }
+
+unsigned long TclParseOverrideSteps() { return gSteps.load(std::memory_order_relaxed); }
+
+int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
+  using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
+  static Fn* const tcl = own<Fn>("Tcl_ParseCommand");
+  return parseStep(nested ? Step::kNestedCommand : Step::kCommand, interp, start, numBytes, parsePtr, 0,
+                   [&] { return tcl(interp, start, numBytes, nested, parsePtr); });
+}
+
+int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
+  using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int);
+  static Fn* const tcl = own<Fn>("Tcl_ParseVarName");
+  return parseStep(Step::kVarName, interp, start, numBytes, parsePtr, append,
+                   [&] { return tcl(interp, start, numBytes, parsePtr, append); });
+}
+
+int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
+                          const char** termPtr) {
+  using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**);
+  static Fn* const tcl = own<Fn>("Tcl_ParseQuotedString");
+  return parseStep(Step::kQuoted, interp, start, numBytes, parsePtr, append,
+                   [&] { return tcl(interp, start, numBytes, parsePtr, append, termPtr); });
+}
+
+namespace {
 
 void refusePattern(Tcl_Interp* interp) {
   gRefusals.fetch_add(1, std::memory_order_relaxed);
@@ -71,33 +169,6 @@ void refusePattern(Tcl_Interp* interp) {
 }
 
 }  // namespace
-
-unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_order_relaxed); }
-
-int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
-  using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
-  static Fn* const tcl = own<Fn>("Tcl_ParseCommand");
-  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
-  if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, 0);
-  return tcl(interp, start, numBytes, nested, parsePtr);
-}
-
-int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
-  using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int);
-  static Fn* const tcl = own<Fn>("Tcl_ParseVarName");
-  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
-  if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, append);
-  return tcl(interp, start, numBytes, parsePtr, append);
-}
-
-int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
-                          const char** termPtr) {
-  using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**);
-  static Fn* const tcl = own<Fn>("Tcl_ParseQuotedString");
-  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
-  if (!level.allowed()) return refuseParse(interp, start, numBytes, parsePtr, append);
-  return tcl(interp, start, numBytes, parsePtr, append, termPtr);
-}
 
 Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) {
   using Fn = Tcl_RegExp(Tcl_Interp*, Tcl_Obj*, int);

@@ -19,3 +19,7 @@
 // process; tests and callers that must tell a refusal from a complete parse
 // compare it before and after.
 unsigned long TclParseOverrideRefusals();
+
+// How many parse steps (calls of the three parse entry points) this process
+// has made; tests bound the work a parse takes by it.
+unsigned long TclParseOverrideSteps();
