@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include <tcl.h>
+// Tcl's compiled pattern: its compile flags are reachable only there.
+#include <tclRegexp.h>
 
 #include "app/TclLibraryFunction.h"
+#include "base/KtSideStack.h"
 #include "shell/TclDepthGuard.h"
 
 namespace {
@@ -163,9 +166,45 @@ int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, T
 
 namespace {
 
+// Fails a pattern as Tcl's own compile errors do.
 void refusePattern(Tcl_Interp* interp) {
   gRefusals.fetch_add(1, std::memory_order_relaxed);
-  if (interp) Tcl_SetObjResult(interp, Tcl_NewStringObj(TclDepthGuard::kPatternTooDeep, -1));
+  if (!interp) return;
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(TclDepthGuard::kPatternTooDeep, -1));
+  Tcl_SetErrorCode(interp, "REGEXP", "REG_ETOOBIG", TclDepthGuard::kPatternTooDeepReason, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The stack on which a pattern too long for the caller's is compiled. Tcl's
+// compiler refuses, with its own errors, any pattern that would take it more
+// than some 14 MB of stack (its limits on the states of a pattern end every
+// recursion first), so that on this one only its own limits apply.
+const size_t kCompileStack = size_t(64) << 20;
+
+// Compiles the pattern through `compile` (Tcl's own) on the calling thread's
+// stack when it takes the compilation and the matching after it. A pattern
+// whose levels the stack takes but whose length it does not is compiled on
+// a stack of its own, so that Tcl's own limits on length apply and its
+// errors stand; a pattern too complex to match in the stack left is refused
+// at once for the stack, in the form of Tcl's errors. `compiled` tells that
+// Tcl only looks the compiled pattern up.
+template <typename Compile>
+Tcl_RegExp compilePattern(Tcl_Interp* interp, const char* pattern, size_t length, bool compiled, Compile compile) {
+  if (!compiled && TclDepthGuard::roomForPattern(pattern, length)) return compile();
+  if (!TclDepthGuard::roomToMatchPattern(pattern, length)) {
+    refusePattern(interp);
+    return nullptr;
+  }
+  if (compiled) return compile();
+  Tcl_RegExp regexp = nullptr;
+  if (!KtSideStack::run(kCompileStack, [&] { regexp = compile(); })) {
+    refusePattern(interp);
+    return nullptr;
+  }
+  return regexp;
 }
 
 }  // namespace
@@ -173,21 +212,17 @@ void refusePattern(Tcl_Interp* interp) {
 Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) {
   using Fn = Tcl_RegExp(Tcl_Interp*, Tcl_Obj*, int);
   static Fn* const tcl = own<Fn>("Tcl_GetRegExpFromObj");
+  static const Tcl_ObjType* const regexpType = Tcl_GetObjType("regexp");
   int length = 0;
   const char* pattern = Tcl_GetStringFromObj(patObj, &length);
-  if (!TclDepthGuard::roomForPattern(pattern, size_t(length))) {
-    refusePattern(interp);
-    return nullptr;
-  }
-  return tcl(interp, patObj, flags);
+  // Tcl compiles nothing for an object that holds the pattern compiled with these flags.
+  const bool compiled = patObj->typePtr == regexpType && regexpType &&
+                        static_cast<TclRegexp*>(patObj->internalRep.twoPtrValue.ptr1)->flags == flags;
+  return compilePattern(interp, pattern, size_t(length), compiled, [&] { return tcl(interp, patObj, flags); });
 }
 
 Tcl_RegExp Tcl_RegExpCompile(Tcl_Interp* interp, const char* pattern) {
   using Fn = Tcl_RegExp(Tcl_Interp*, const char*);
   static Fn* const tcl = own<Fn>("Tcl_RegExpCompile");
-  if (!TclDepthGuard::roomForPattern(pattern, strlen(pattern))) {
-    refusePattern(interp);
-    return nullptr;
-  }
-  return tcl(interp, pattern);
+  return compilePattern(interp, pattern, strlen(pattern), false, [&] { return tcl(interp, pattern); });
 }
