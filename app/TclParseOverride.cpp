@@ -16,7 +16,6 @@
 namespace {
 
 std::atomic<unsigned long> gRefusals{0};
-std::atomic<unsigned long> gSteps{0};
 
 template <typename F>
 F* own(const char* name) {
@@ -27,6 +26,8 @@ F* own(const char* name) {
 // whether one of them was refused since the outermost began.
 thread_local int tCalls = 0;
 thread_local bool tRefused = false;
+// The calling thread's parse steps so far.
+thread_local unsigned long tSteps = 0;
 
 // One level of the calling thread's parse, entered when the stack takes it
 // (see TclDepthGuard::enterParse). Empty text takes no level: Tcl parses it
@@ -36,7 +37,7 @@ public:
   // Every level owes the work that follows the parse (TclDepthGuard::kNestLevel).
   ParseLevel(int numBytes, size_t owed)
       : owed_(owed), entered_(numBytes != 0 && TclDepthGuard::enterParse(owed)), allowed_(numBytes == 0 || entered_) {
-    gSteps.fetch_add(1, std::memory_order_relaxed);
+    ++tSteps;
   }
   ~ParseLevel() {
     if (entered_) TclDepthGuard::leaveParse(owed_);
@@ -140,7 +141,7 @@ int parseStep(Step step, Tcl_Interp* interp, const char* start, int numBytes, Tc
 
 unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_order_relaxed); }
 
-unsigned long TclParseOverrideSteps() { return gSteps.load(std::memory_order_relaxed); }
+unsigned long TclParseOverrideSteps() { return tSteps; }
 
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
   using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
@@ -193,7 +194,7 @@ const size_t kCompileStack = size_t(64) << 20;
 // Tcl only looks the compiled pattern up.
 template <typename Compile>
 Tcl_RegExp compilePattern(Tcl_Interp* interp, const char* pattern, size_t length, bool compiled, Compile compile) {
-  if (!compiled && TclDepthGuard::roomForPattern(pattern, length)) return compile();
+  if (TclDepthGuard::roomForPattern(pattern, length)) return compile();
   if (!TclDepthGuard::roomToMatchPattern(pattern, length)) {
     refusePattern(interp);
     return nullptr;

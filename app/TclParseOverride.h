@@ -20,6 +20,6 @@
 // compare it before and after.
 unsigned long TclParseOverrideRefusals();
 
-// How many parse steps (calls of the three parse entry points) this process
-// has made; tests bound the work a parse takes by it.
+// How many parse steps (calls of the three parse entry points) the calling
+// thread has made; tests bound the work a parse takes by it.
 unsigned long TclParseOverrideSteps();

@@ -216,7 +216,11 @@ bool TclDepthGuard::roomForPattern(const char* pattern, size_t length) {
 }
 
 bool TclDepthGuard::roomToMatchPattern(const char* pattern, size_t length, size_t room) {
-  return room >= kFloor && patternMatchStack(pattern, length) <= room - kFloor;
+  if (room < kFloor) return false;
+  size_t usable = room - kFloor;
+  // No character costs the matcher more than these: no need to look closer.
+  if (length <= usable / (kElementLevel + kPatternLevel + kLookaheadLevel)) return true;
+  return patternMatchStack(pattern, length) <= usable;
 }
 
 bool TclDepthGuard::roomToMatchPattern(const char* pattern, size_t length) {
