@@ -175,10 +175,6 @@ void refusePattern(Tcl_Interp* interp) {
   Tcl_SetErrorCode(interp, "REGEXP", "REG_ETOOBIG", TclDepthGuard::kPatternTooDeepReason, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // The stack on which a pattern too long for the caller's is compiled. Tcl's
 // compiler refuses, with its own errors, any pattern that would take it more
 // than some 14 MB of stack (its limits on the states of a pattern end every

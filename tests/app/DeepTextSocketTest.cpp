@@ -66,6 +66,7 @@ struct Row {
 const Row kRows[] = {
     {"set a(1) 1; eval \"set x [string repeat {$a(} $n]1[string repeat ) $n]\"",
      "error: Script nested too deeply for the stack.", "ok: 1"},
+    {"subst [string repeat {$a(} $n]1[string repeat ) $n]", "error: Script nested too deeply for the stack.", "ok: 1"},
     {"string match [string repeat *? $g] [string repeat a $g]", "ok: 1", "ok: 1"},
     {"lsearch -glob [list [string repeat a $g]] [string repeat *? $g]", "ok: 0", "ok: 0"},
     {"switch -glob [string repeat a $g] [string repeat *? $g] {set r yes}", "ok: yes", "ok: yes"},
