@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 // Tcl's command record (the compile procedure of a command is reachable only
 // there) and its compile environment, whose code the guards below extend.
@@ -250,6 +252,57 @@ int assembleCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, Co
   return gAssembleCompile(interp, parsePtr, cmdPtr, envPtr);
 }
 
+// True when the word ends in a backslash that escapes nothing.
+bool endsInLoneBackslash(Tcl_Obj* word) {
+  int length = 0;
+  const char* text = Tcl_GetStringFromObj(word, &length);
+  int run = 0;
+  while (run < length && text[length - 1 - run] == '\\') ++run;
+  return run % 2 == 1;
+}
+
+// The index of glob's first pattern after its options, and whether they
+// join the patterns into one; objc when Tcl will refuse the options.
+int firstGlobPattern(int objc, Tcl_Obj* const objv[], bool* join) {
+  static const char* const options[] = {"-directory", "-join", "-nocomplain", "-path", "-tails", "-types", "--", nullptr};
+  enum { kDirectory, kJoin, kNoComplain, kPath, kTails, kTypes, kLast };
+  int i = 1;
+  while (i < objc) {
+    int index = 0;
+    if (Tcl_GetIndexFromObj(nullptr, objv[i], options, "option", 0, &index) != TCL_OK)
+      return Tcl_GetString(objv[i])[0] == '-' ? objc : i;
+    ++i;
+    if (index == kLast) break;
+    if (index == kJoin) *join = true;
+    if (index == kDirectory || index == kPath || index == kTypes) ++i;
+  }
+  return i;
+}
+
+// Puts the caller's patterns from `from` on back into Tcl's "no files
+// matched" message, which ends by quoting them as handed on.
+void nameOwnPatterns(Tcl_Interp* interp, int from, int objc, Tcl_Obj* const objv[], const std::vector<Tcl_Obj*>& words) {
+  std::string handed;
+  std::string own;
+  for (int i = from; i < objc; ++i) {
+    const char* space = i > from ? " " : "";
+    handed = handed + space + Tcl_GetString(words[size_t(i)]);
+    own = own + space + Tcl_GetString(objv[i]);
+  }
+  handed += '"';
+  own += '"';
+  std::string message = Tcl_GetStringResult(interp);
+  if (handed == own || message.rfind("no files matched glob pattern", 0) != 0 || message.size() < handed.size() ||
+      message.compare(message.size() - handed.size(), handed.size(), handed) != 0)
+    return;
+  message.replace(message.size() - handed.size(), handed.size(), own);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(message.data(), int(message.size())));
+}
+
+// Tcl's scan of a file name pattern takes a backslash at its very end for a
+// quoted directory separator, and reads on past the end; each pattern that
+// ends so is handed on with the separator in its place (with -join, the
+// last: the others are joined by one).
 int globCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   for (int i = 1; i < objc; ++i) {
     int length = 0;
@@ -259,7 +312,22 @@ int globCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
       return TCL_ERROR;
     }
   }
-  return gGlobCmd(data, interp, objc, objv);
+  bool join = false;
+  const int first = firstGlobPattern(objc, objv, &join);
+  std::vector<Tcl_Obj*> words(objv, objv + objc);
+  for (int i = join ? objc - 1 : first; i < objc; ++i) {
+    if (i < first || !endsInLoneBackslash(objv[i])) continue;
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(objv[i], &length);
+    words[size_t(i)] = Tcl_NewStringObj(text, length - 1);
+    Tcl_AppendToObj(words[size_t(i)], "/", 1);
+    Tcl_IncrRefCount(words[size_t(i)]);
+  }
+  int code = gGlobCmd(data, interp, objc, words.data());
+  if (code == TCL_ERROR) nameOwnPatterns(interp, join ? objc - 1 : first, objc, objv, words);
+  for (int i = 0; i < objc; ++i)
+    if (words[size_t(i)] != objv[i]) Tcl_DecrRefCount(words[size_t(i)]);
+  return code;
 }
 
 Command* findCommand(Tcl_Interp* interp, const char* name) {

@@ -10,17 +10,20 @@
 // is the lowest page the thread touched. The program's heap-stack matchers
 // are measured the same way.
 //
-// Part 2 times loops in a fresh program each: parse-heavy ones (eval, subst
-// and info complete of text that differs every time, so that each is parsed
-// and compiled) and match-heavy ones (string match with a variable and a
-// literal pattern, lsearch -glob, switch -glob, regexp), in ztcl as built
-// ("after"), in an earlier ztcl given with --before, and in tclsh, which has
-// no checks at all; best and median of several interleaved rounds, in
-// milliseconds, and each program's ratio to tclsh. Then Tcl's own matchers
-// against the program's, called directly on the same patterns.
+// Part 2 measures the user CPU of loops, each form alone in a fresh program,
+// less the start-up (the same program on a script that only sets up): match
+// loops (string match with a literal and a variable pattern, lsearch -glob,
+// switch -glob, regexp with a literal and a variable pattern) and parse
+// loops (eval and subst of text that differs every time, so that each is
+// parsed and compiled), in ztcl as built, in an earlier ztcl given with
+// --before, and in tclsh, which has no checks at all; best and median of
+// several interleaved rounds, and each program's ratio to tclsh.
+// Part 3 calls Tcl's own matchers and the program's directly on the same
+// patterns.
 //
-//   deep_bench [--ztcl path] [--before path] [--tclsh path] [--rounds n]
+//   deep_bench [--ztcl path] [--before path] [--tclsh path] [--rounds n] [--parts 123]
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -168,81 +171,118 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The timing script: each form runs its loop once to warm up, then timed;
-// prints "<form> <milliseconds>" lines.
-const char kLoops[] = R"TCL(
-proc time1 {name body} {
-  uplevel 1 $body
-  set t [clock microseconds]
-  uplevel 1 $body
-  puts "$name [expr {([clock microseconds] - $t) / 1000.0}]"
-}
+// What every loop script starts with: words to match, an array to read.
+const char kLoopSetup[] = R"TCL(
 set a(1) 1
-time1 {parse: eval of new text} {for {set i 0} {$i < 40000} {incr i} {eval "set x$i \[list \$a(1) \[expr {$i + 1}\]\]"}}
-time1 {parse: subst of new text} {for {set i 0} {$i < 40000} {incr i} {subst "\[list $i \$a(1) \[string length $i\]\]"}}
-time1 {parse: info complete} {for {set i 0} {$i < 100000} {incr i} {info complete "set x$i \[list \$a(\$a(1)) \"$i\"\]"}}
 set words {}
 for {set i 0} {$i < 2000} {incr i} {lappend words "word$i[string repeat x [expr {$i % 17}]]end"}
-proc matchVar {words p} {set n 0; foreach w $words {if {[string match $p $w]} {incr n}}; return $n}
-proc matchLit {words} {set n 0; foreach w $words {if {[string match *1*x*end $w]} {incr n}}; return $n}
-proc sw {words} {set n 0; foreach w $words {switch -glob -- $w {*1*x*end {incr n} *2* {incr n 2}}}; return $n}
-time1 {match: string match, variable pattern} {for {set i 0} {$i < 100} {incr i} {matchVar $words *1*x*end}}
-time1 {match: string match, literal pattern} {for {set i 0} {$i < 100} {incr i} {matchLit $words}}
-time1 {match: lsearch -all -glob} {for {set i 0} {$i < 100} {incr i} {lsearch -all -glob $words *1*x*end}}
-time1 {match: switch -glob} {for {set i 0} {$i < 100} {incr i} {sw $words}}
-time1 {match: regexp} {for {set i 0} {$i < 100} {incr i} {foreach w $words {regexp {1.*x+end$} $w}}}
 )TCL";
 
-std::map<std::string, double> runLoops(const std::string& program, const std::string& script) {
-  std::map<std::string, double> times;
-  std::string output;
-  benchRunChild({program, script}, &output, true);
-  size_t begin = 0;
-  while (begin < output.size()) {
-    size_t end = output.find('\n', begin);
-    if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(begin, end - begin);
-    begin = end + 1;
-    size_t last = line.rfind(' ');
-    if (last == std::string::npos) continue;
-    times[line.substr(0, last)] = atof(line.c_str() + last + 1);
-  }
-  return times;
+// Every loop script ends by `exit`, so that the program's teardown of the
+// interpreter is not timed: tclsh leaves it to the process's end.
+const char kLoopEnd[] = "\nexit 0\n";
+
+// The forms timed, each a loop run alone in a fresh program after kLoopSetup
+// and before kLoopEnd.
+struct LoopForm {
+  const char* name;
+  const char* script;
+};
+const LoopForm kLoopForms[] = {
+    {"string match, literal pattern",
+     "proc f {words} {set n 0; foreach w $words {if {[string match *1*x*end $w]} {incr n}}; return $n}\n"
+     "for {set i 0} {$i < 400} {incr i} {f $words}"},
+    {"string match, variable pattern",
+     "proc f {words p} {set n 0; foreach w $words {if {[string match $p $w]} {incr n}}; return $n}\n"
+     "for {set i 0} {$i < 400} {incr i} {f $words *1*x*end}"},
+    {"lsearch -glob", "for {set i 0} {$i < 400} {incr i} {lsearch -all -glob $words *1*x*end}"},
+    {"switch -glob",
+     "proc f {words} {set n 0; foreach w $words {switch -glob -- $w {*1*x*end {incr n} *2* {incr n 2}}}; return $n}\n"
+     "for {set i 0} {$i < 400} {incr i} {f $words}"},
+    {"regexp, literal pattern",
+     "proc f {words} {set n 0; foreach w $words {if {[regexp {1.*x+end$} $w]} {incr n}}; return $n}\n"
+     "for {set i 0} {$i < 100} {incr i} {f $words}"},
+    {"regexp, variable pattern",
+     "proc f {words p} {set n 0; foreach w $words {if {[regexp $p $w]} {incr n}}; return $n}\n"
+     "for {set i 0} {$i < 100} {incr i} {f $words {1.*x+end$}}"},
+    {"eval of fresh text",
+     "for {set i 0} {$i < 60000} {incr i} {eval \"set x \\[list \\$a(1) \\[expr {$i + 1}\\]\\]\"}"},
+    {"subst of fresh text",
+     "for {set i 0} {$i < 60000} {incr i} {subst \"\\[list $i \\$a(1) \\[string length $i\\]\\]\"}"},
+};
+
+// User CPU seconds of the children waited for so far.
+double childrenUserCpu() {
+  rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
 }
 
-void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
+// The user CPU seconds a program takes on a script file; negative when it failed.
+double userCpuOf(const std::string& program, const std::string& path) {
+  double before = childrenUserCpu();
+  if (!benchRunChild({program, path}, nullptr, true)) return -1;
+  return childrenUserCpu() - before;
+}
+
+std::string writeScript(const std::string& text) {
   char path[] = "/tmp/deep_bench_XXXXXX.tcl";
   int fd = mkstemps(path, 4);
-  if (fd < 0) return;
-  if (write(fd, kLoops, sizeof kLoops - 1) < 0) perror("write");
+  if (fd < 0) return "";
+  if (write(fd, text.data(), text.size()) != ssize_t(text.size())) perror("write");
   close(fd);
-  // program -> form -> times of the rounds
-  std::map<std::string, std::map<std::string, std::vector<double>>> all;
-  std::vector<std::string> forms;
+  return path;
+}
+
+// Runs every form in every program, interleaved, `rounds` times; each run is
+// a fresh program on a script of the setup and the form alone, and an empty
+// script (the setup alone) run the same way gives the start-up cost, which
+// is subtracted. Prints the user CPU in milliseconds, best and median of the
+// rounds, and the ratio of each program's best to tclsh's.
+void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
+  std::vector<std::string> scripts;
+  scripts.push_back(writeScript(std::string(kLoopSetup) + kLoopEnd));
+  for (const LoopForm& form : kLoopForms) scripts.push_back(writeScript(std::string(kLoopSetup) + form.script + kLoopEnd));
+  // program -> script -> user CPU of the rounds
+  std::vector<std::vector<std::vector<double>>> cpu(programs.size(), std::vector<std::vector<double>>(scripts.size()));
   for (int r = 0; r < rounds; ++r)
-    for (auto& [name, program] : programs)
-      for (auto& [form, ms] : runLoops(program, path)) {
-        if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
-        all[name][form].push_back(ms);
+    for (size_t s = 0; s < scripts.size(); ++s)
+      for (size_t k = 0; k < programs.size(); ++k) {
+        size_t p = (k + size_t(r)) % programs.size();
+        double seconds = userCpuOf(programs[p].second, scripts[s]);
+        if (seconds >= 0) cpu[p][s].push_back(seconds * 1000);
       }
-  unlink(path);
-  printf("\nLoops, milliseconds, best / median of %d rounds (ratio of the best to tclsh):\n", rounds);
-  printf("  %-38s", "");
-  for (auto& entry : programs) printf(" %24s", entry.first.c_str());
+  for (const std::string& path : scripts) unlink(path.c_str());
+  auto best = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()); };
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return -1.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  printf("\nLoops: user CPU in ms less the start-up (an empty script), best / median of %d rounds (ratio of the best "
+         "to tclsh's):\n",
+         rounds);
+  printf("  %-32s", "start-up (subtracted)");
+  for (size_t p = 0; p < programs.size(); ++p) printf(" %24s", programs[p].first.c_str());
+  printf("\n  %-32s", "");
+  for (size_t p = 0; p < programs.size(); ++p) {
+    char cell[64];
+    snprintf(cell, sizeof cell, "%.1f / %.1f", best(cpu[p][0]), median(cpu[p][0]));
+    printf(" %24s", cell);
+  }
   printf("\n");
-  for (const std::string& form : forms) {
-    printf("  %-38s", form.c_str());
-    std::vector<double>& base = all["tclsh"][form];
-    double tclBest = base.empty() ? 0 : *std::min_element(base.begin(), base.end());
-    for (auto& entry : programs) {
-      std::vector<double> v = all[entry.first][form];
-      if (v.empty()) {
-        printf(" %24s", "-");
+  for (size_t s = 1; s < scripts.size(); ++s) {
+    printf("  %-32s", kLoopForms[s - 1].name);
+    double tcl = best(cpu[0][s]) - best(cpu[0][0]);
+    for (size_t p = 0; p < programs.size(); ++p) {
+      if (cpu[p][s].empty() || cpu[p][0].empty()) {
+        printf(" %24s", "failed");
         continue;
       }
-      std::sort(v.begin(), v.end());
+      double start = best(cpu[p][0]);
+      double b = best(cpu[p][s]) - start;
       char cell[64];
-      snprintf(cell, sizeof cell, "%.1f / %.1f (%.2f)", v.front(), v[v.size() / 2], tclBest > 0 ? v.front() / tclBest : 0);
+      snprintf(cell, sizeof cell, "%.0f / %.0f (%.2f)", b, median(cpu[p][s]) - start, tcl > 0 ? b / tcl : 0);
       printf(" %24s", cell);
     }
     printf("\n");
@@ -282,18 +322,20 @@ int main(int argc, char** argv) {
   std::string before;
   std::string tclsh = "tclsh8.6";
   int rounds = 5;
+  std::string parts = "123";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--ztcl") ztcl = argv[i + 1];
     else if (option == "--before") before = argv[i + 1];
     else if (option == "--tclsh") tclsh = argv[i + 1];
     else if (option == "--rounds") rounds = std::max(1, atoi(argv[i + 1]));
+    else if (option == "--parts") parts = argv[i + 1];
   }
-  partOne();
+  if (parts.find('1') != std::string::npos) partOne();
   std::vector<std::pair<std::string, std::string>> programs = {{"tclsh", tclsh}};
   if (!before.empty()) programs.push_back({"ztcl before", before});
   programs.push_back({"ztcl", ztcl});
-  partTwo(programs, rounds);
-  partThree();
+  if (parts.find('2') != std::string::npos) partTwo(programs, rounds);
+  if (parts.find('3') != std::string::npos) partThree();
   return 0;
 }

@@ -10,10 +10,10 @@
 namespace {
 
 // Stack per element of Tcl's regular-expression code, with a margin over what
-// it takes on x86-64: a character or bracket expression about 64 bytes (Tcl
-// walks the chain of states recursively), an alternative about 32, a group
-// or quantifier about 450 (800 in the sanitizer build), a lookahead
-// constraint about 17 KB (40 KB).
+// it takes on x86-64: a character or bracket expression about 64 bytes (the
+// compiler walks the chain of states recursively), an alternative about 32,
+// a group or quantifier about 450 (800 in the sanitizer build), a lookahead
+// constraint nested in another about 17 KB (40 KB) when matched.
 constexpr size_t kElementLevel = 96;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kPatternLevel = 2048;
@@ -52,6 +52,11 @@ size_t boundCopies(const char* text, const char* limit, const char** end) {
   *end = p;
   return std::max({low, high, size_t(1)}) + (open ? 1 : 0);
 }
+
+// Tcl's regular-expression code works on 16-bit characters: a character
+// beyond U+FFFF (four bytes of UTF-8) is two of them.
+size_t characterWidth(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+bool continuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The calling thread's parse in progress: the room it began with and the
 // work its open levels owe.
@@ -93,60 +98,109 @@ void TclDepthGuard::leaveParse(size_t owed) {
   --tNest.levels;
 }
 
-size_t TclDepthGuard::patternStack(const char* pattern, size_t length) {
+namespace {
+
+// What a pattern costs Tcl's regular-expression code, in elements of its
+// chain of states (which the compiler walks recursively) and in bytes of the
+// levels it may nest (which the compiler and the matcher both recurse on).
+struct PatternCost {
+  size_t elements = 0;
+  size_t levels = 0;
+  size_t deepestLookahead = 0;  // lookahead constraints nested in one another
+};
+
+PatternCost patternCost(const char* pattern, size_t length) {
+  PatternCost cost;
+  const char* end = pattern + length;
   // A literal pattern is a chain of its characters.
-  if (length >= 4 && memcmp(pattern, "***=", 4) == 0) return times(length - 4, kElementLevel);
+  if (length >= 4 && memcmp(pattern, "***=", 4) == 0) {
+    for (const char* p = pattern + 4; p < end; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (!continuationByte(c)) cost.elements += characterWidth(c);
+    }
+    return cost;
+  }
   // Every character counts as an element, and every one that may open a
   // level counts that too, wherever it stands (in a bracket expression, after
   // a backslash): the bound holds whatever the syntax flags are.
-  std::vector<size_t> outer;  // the sums of the enclosing groups
-  size_t sum = 0;
-  size_t last = 0;  // the atom a bound copies
-  const char* end = pattern + length;
+  struct Open {
+    size_t elements;  // the enclosing group's so far
+    bool lookahead;   // this group is a lookahead constraint
+  };
+  std::vector<Open> outer;
+  size_t elements = 0;  // of the current group
+  size_t last = 0;      // of the atom a bound copies
+  size_t lookaheads = 0;
   for (const char* p = pattern; p < end; ++p) {
-    sum = add(sum, kElementLevel);
-    switch (*p) {
-      case '(':
-        sum = add(sum, kPatternLevel);
-        if (p + 2 < end && p[1] == '?' && (p[2] == '=' || p[2] == '!')) sum = add(sum, kLookaheadLevel);
-        outer.push_back(sum);
-        sum = 0;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (continuationByte(c)) continue;
+    elements = add(elements, characterWidth(c));
+    switch (c) {
+      case '(': {
+        cost.levels = add(cost.levels, kPatternLevel);
+        bool lookahead = p + 2 < end && p[1] == '?' && (p[2] == '=' || p[2] == '!');
+        if (lookahead) cost.deepestLookahead = std::max(cost.deepestLookahead, ++lookaheads);
+        outer.push_back({elements, lookahead});
+        elements = 0;
         last = 0;
         continue;
+      }
       case ')':
         if (!outer.empty()) {
-          last = sum;
-          sum = add(outer.back(), sum);
+          last = elements;
+          elements = add(outer.back().elements, elements);
+          if (outer.back().lookahead) --lookaheads;
           outer.pop_back();
           continue;
         }
         break;
+      case '|':
+        // Alternatives are a chain of the matcher's too.
+        cost.levels = add(cost.levels, kElementLevel);
+        last = 0;
+        continue;
       case '*':
       case '+':
       case '?':
-        sum = add(sum, kPatternLevel);
+        cost.levels = add(cost.levels, kPatternLevel);
         continue;
       case '{': {
-        sum = add(sum, kPatternLevel);
+        cost.levels = add(cost.levels, kPatternLevel);
         const char* boundEnd = nullptr;
         size_t copies = boundCopies(p, end, &boundEnd);
         if (copies > 0) {
-          sum = add(sum, times(last, copies - 1));
+          elements = add(elements, times(last, copies - 1));
           p = boundEnd;
           continue;
         }
         break;
       }
       case '\\':
-        if (p + 1 < end && p[1] >= '0' && p[1] <= '9') sum = add(sum, kPatternLevel);
+        if (p + 1 < end && p[1] >= '0' && p[1] <= '9') cost.levels = add(cost.levels, kPatternLevel);
         break;
       default:
         break;
     }
-    last = kElementLevel;
+    last = characterWidth(c);
   }
-  for (size_t open : outer) sum = add(sum, open);
-  return sum;
+  for (const Open& open : outer) elements = add(elements, open.elements);
+  cost.elements = elements;
+  return cost;
+}
+
+size_t matchStack(const PatternCost& cost) {
+  return add(cost.levels, times(cost.deepestLookahead, kLookaheadLevel));
+}
+
+}  // namespace
+
+size_t TclDepthGuard::patternStack(const char* pattern, size_t length) {
+  PatternCost cost = patternCost(pattern, length);
+  return add(times(cost.elements, kElementLevel), matchStack(cost));
+}
+
+size_t TclDepthGuard::patternMatchStack(const char* pattern, size_t length) {
+  return matchStack(patternCost(pattern, length));
 }
 
 bool TclDepthGuard::roomForPattern(const char* pattern, size_t length, size_t room) {
@@ -159,6 +213,18 @@ bool TclDepthGuard::roomForPattern(const char* pattern, size_t length, size_t ro
 
 bool TclDepthGuard::roomForPattern(const char* pattern, size_t length) {
   return roomForPattern(pattern, length, KtStackRoomQuick());
+}
+
+bool TclDepthGuard::roomToMatchPattern(const char* pattern, size_t length, size_t room) {
+  if (room < kFloor) return false;
+  size_t usable = room - kFloor;
+  // No character costs the matcher more than these: no need to look closer.
+  if (length <= usable / (kElementLevel + kPatternLevel + kLookaheadLevel)) return true;
+  return patternMatchStack(pattern, length) <= usable;
+}
+
+bool TclDepthGuard::roomToMatchPattern(const char* pattern, size_t length) {
+  return roomToMatchPattern(pattern, length, KtStackRoomQuick());
 }
 
 size_t TclDepthGuard::filePatternStack(const char* pattern, size_t length) {

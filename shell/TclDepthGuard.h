@@ -15,7 +15,10 @@
 class TclDepthGuard {
 public:
   static constexpr const char* kScriptTooDeep = "Script nested too deeply for the stack.";
-  static constexpr const char* kPatternTooDeep = "Regular expression too complex for the stack.";
+  // A refusal of a regular expression, in the form of Tcl's own compile
+  // errors; its error code is {REGEXP REG_ETOOBIG <reason>}, as Tcl's.
+  static constexpr const char* kPatternTooDeep = "couldn't compile regular expression pattern: too complex for the stack";
+  static constexpr const char* kPatternTooDeepReason = "too complex for the stack";
   static constexpr const char* kFilePatternTooDeep = "File name pattern nested too deeply for the stack.";
 
   // Stack kept free below the last parser level: for the innermost command's
@@ -53,16 +56,22 @@ public:
   static void leaveParse(size_t owed);
 
   // An upper bound of the stack Tcl's regular-expression compiler and matcher
-  // take on the pattern. Every element counts: a character or bracket
-  // expression becomes a state of a chain that Tcl walks recursively, each
-  // group, quantifier and back reference may add a level of recursion, a
-  // lookahead constraint a much deeper one, and a bound {m,n} copies the
-  // atom before it as often.
+  // take on the pattern. Every character counts: it becomes a state of a
+  // chain that the compiler walks recursively; each group, quantifier, back
+  // reference and alternative may add a level of recursion to both, each
+  // lookahead constraint nested in another a much deeper one to the matcher,
+  // and a bound {m,n} copies the atom before it as often.
   static size_t patternStack(const char* pattern, size_t length);
+  // The same for the matcher alone, on the compiled pattern.
+  static size_t patternMatchStack(const char* pattern, size_t length);
   // True when `room` bytes take the pattern with kFloor left over.
   static bool roomForPattern(const char* pattern, size_t length, size_t room);
   // The same for the room the calling thread has left.
   static bool roomForPattern(const char* pattern, size_t length);
+  // True when `room` bytes take the matcher on the compiled pattern with
+  // kFloor left over; and for the room the calling thread has left.
+  static bool roomToMatchPattern(const char* pattern, size_t length, size_t room);
+  static bool roomToMatchPattern(const char* pattern, size_t length);
 
   // An upper bound of the stack `glob` takes on the pattern.
   static size_t filePatternStack(const char* pattern, size_t length);

@@ -66,13 +66,20 @@ struct Row {
 const Row kRows[] = {
     {"set a(1) 1; eval \"set x [string repeat {$a(} $n]1[string repeat ) $n]\"",
      "error: Script nested too deeply for the stack.", "ok: 1"},
+    {"subst [string repeat {$a(} $n]1[string repeat ) $n]", "error: Script nested too deeply for the stack.", "ok: 1"},
     {"string match [string repeat *? $g] [string repeat a $g]", "ok: 1", "ok: 1"},
     {"lsearch -glob [list [string repeat a $g]] [string repeat *? $g]", "ok: 0", "ok: 0"},
     {"switch -glob [string repeat a $g] [string repeat *? $g] {set r yes}", "ok: yes", "ok: yes"},
     {"llength [glob -nocomplain [string repeat \\{a $b][string repeat \\} $b]]",
      "error: File name pattern nested too deeply for the stack.", "ok: 0"},
-    {"regexp ***=[string repeat a $re] b", "error: Regular expression too complex for the stack.", "ok: 0"},
-    {"regexp [string repeat a| $re]b b", "error: Regular expression too complex for the stack.", "ok: 1"},
+    // A long pattern is compiled on a stack of its own: Tcl's answers and its
+    // own limits hold on every stack.
+    {"regexp ***=[string repeat a 12000] b", "ok: 0", "ok: 0"},
+    {"regexp ***=[string repeat a 100000] b", "error: couldn't compile regular expression pattern: out of memory",
+     "error: couldn't compile regular expression pattern: out of memory"},
+    // Alternatives nest in what Tcl builds of them, and in the matching of them.
+    {"regexp [string repeat a| $re]b b", "error: couldn't compile regular expression pattern: too complex for the stack",
+     "error: couldn't compile regular expression pattern: regular expression is too complex"},
     {"set r after", "ok: after", "ok: after"},
 };
 
@@ -98,11 +105,7 @@ void serveDeepLines(size_t stack, bool limited) {
   ask(handler, fd, sizes.c_str());
   for (const Row& row : kRows) {
     std::string answer = firstLines(ask(handler, fd, row.line));
-    // Regular expressions of this length are too complex for Tcl itself on any stack.
-    bool tclRefuses = answer.rfind("error: couldn't compile regular expression pattern", 0) == 0;
-    if (!tclRefuses) {
-      EXPECT_EQ(answer, limited ? row.deep : row.shallow) << row.line;
-    }
+    EXPECT_EQ(answer, limited ? row.deep : row.shallow) << row.line;
   }
   close(fd);
   handler.closeConnection();

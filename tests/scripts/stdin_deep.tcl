@@ -8,7 +8,9 @@
 # cheapest level, so that without the checks Tcl would overflow the stack:
 # about 200 bytes a level of script text (the parse of an array index), 64 a
 # "*" of a glob pattern, 400 a brace group of a file name pattern and 32 an
-# element of a regular expression. Unlimited rows take the 2 MB depths: they
+# element of a regular expression (a long pattern whose groups the stack
+# takes is compiled on a stack of its own, and gets Tcl's own answer: a
+# match, or its own limit). Unlimited rows take the 2 MB depths: they
 # run or end in Tcl's own errors, and deeper text only takes Tcl longer
 # (nested groups are the exception: see rn).
 # Last, data nested deeper than the stack takes (a list in a list, a million
@@ -17,9 +19,10 @@
 lassign $argv ztcl stackLimit
 
 # Sends a line to the prompt, which runs it in `catch` and prints the start of
-# the result's first line; answers that, or "(end)" once ztcl is gone.
+# the result's first line (for a regular expression Tcl cannot compile, of
+# the reason); answers that, or "(end)" once ztcl is gone.
 proc send {chan line} {
-  set command [format {catch {%s} r; string range [lindex [split $r "\n"] 0] 0 39} $line]
+  set command [format {catch {%s} r; string range [string map {{couldn't compile regular expression pattern: } {regexp: }} [lindex [split $r "\n"] 0]] 0 39} $line]
   if {[catch {puts $chan $command; flush $chan}] || [gets $chan result] < 0} {
     return "(end)"
   }

@@ -16,9 +16,10 @@ std::string guardRepeat(const std::string& text, int times) {
 
 }  // namespace
 
-// Every character counts as an element of Tcl's state chain; every one that
-// may open a level of its recursion counts that as well, wherever it stands;
-// a bound copies the atom before it; lookaheads count far more.
+// Every character (not byte: Tcl compiles 16-bit characters) counts as an
+// element of Tcl's state chain; every one that may open a level of its
+// recursion counts that as well, wherever it stands, and an alternative an
+// element more; a bound copies the atom before it; lookaheads count far more.
 TEST(TclDepthGuard, PatternStackCountsEveryElement) {
   const size_t e = TclDepthGuard::patternStack("a", 1);
   const size_t level = TclDepthGuard::patternStack("*", 1) - e;
@@ -32,7 +33,8 @@ TEST(TclDepthGuard, PatternStackCountsEveryElement) {
       {"abc", 3, 0},           {"***=((((", 4, 0},     {"(a)(b)", 6, 2},      {"((a))", 5, 2},
       {"a*?b+c?d{2}", 10, 5},  {"(a)\\1\\2", 7, 3}, {"[(]", 3, 1},         {"\\(", 2, 1},
       {"(ab){3}", 11, 2},      {"a{255}", 256, 1},     {"a{2,5}", 6, 1},      {"a{2,}", 4, 1},
-      {"a{x}", 4, 1},
+      {"a{x}", 4, 1},          {"a|b", 4, 0},          {"\xc3\xa9\xc3\xa9", 2, 0},
+      {"\xf0\x9f\x98\x80", 2, 0},  {"***=\xc3\xa9\xf0\x9f\x98\x80", 3, 0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(TclDepthGuard::patternStack(row.pattern.data(), row.pattern.size()), row.elements * e + row.levels * level)
@@ -43,6 +45,33 @@ TEST(TclDepthGuard, PatternStackCountsEveryElement) {
   size_t lookahead = TclDepthGuard::patternStack("(?=a)", 5) - TclDepthGuard::patternStack("(??a)", 5);
   EXPECT_GT(lookahead, 10 * level);
   EXPECT_EQ(TclDepthGuard::patternStack("(?!a)", 5), TclDepthGuard::patternStack("(?=a)", 5));
+}
+
+// The matcher walks no chain of states: only the levels, alternatives and
+// lookaheads count, and lookaheads by how deep they nest, not how many follow
+// one another.
+TEST(TclDepthGuard, MatchingCountsLevelsAlone) {
+  const size_t e = TclDepthGuard::patternStack("a", 1);
+  const size_t level = TclDepthGuard::patternStack("*", 1) - e;
+  auto match = [](const std::string& p) { return TclDepthGuard::patternMatchStack(p.data(), p.size()); };
+  EXPECT_EQ(match("abcdef"), 0u);
+  EXPECT_EQ(match("***=((((a|"), 0u);
+  EXPECT_EQ(match("(a)*"), 2 * level);
+  EXPECT_EQ(match("a|b|c"), 2 * e);
+  std::string longChain = guardRepeat("a", 100000);
+  EXPECT_EQ(match(longChain), 0u);
+  EXPECT_EQ(TclDepthGuard::patternStack(longChain.data(), longChain.size()), 100000 * e);
+  const size_t group = match("(?:a)");
+  const size_t one = match("(?=a)") - group;
+  EXPECT_GT(one, 10 * level);
+  EXPECT_EQ(match("(?=a)(?=b)(?!c)"), 3 * group + one);
+  EXPECT_EQ(match("(?=a(?=b(?!c)))"), 3 * group + 3 * one);
+  // Room for the matching alone, not the compilation.
+  const size_t floor = TclDepthGuard::kFloor;
+  EXPECT_TRUE(TclDepthGuard::roomToMatchPattern(longChain.data(), longChain.size(), floor));
+  EXPECT_FALSE(TclDepthGuard::roomForPattern(longChain.data(), longChain.size(), floor + 1000 * e));
+  EXPECT_FALSE(TclDepthGuard::roomToMatchPattern("(a)", 3, floor + level - 1));
+  EXPECT_TRUE(TclDepthGuard::roomToMatchPattern("(a)", 3, floor + level));
 }
 
 // A parse may nest while the room it began with pays for what its open

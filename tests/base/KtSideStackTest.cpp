@@ -1,0 +1,47 @@
+#include "base/KtSideStack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/SmallStack.h"
+
+namespace {
+
+// Recurses `depth` times taking a kilobyte of stack each time; answers the depth.
+__attribute__((noinline)) int sideDescend(int depth) {
+  volatile char frame[1024];
+  memset(const_cast<char*>(frame), depth & 0xff, sizeof frame);
+  if (depth == 0) return 0;
+  return 1 + sideDescend(depth - 1) + (frame[depth % sizeof frame] == char(depth & 0xff) ? 0 : 1000000);
+}
+
+thread_local int tSideMark = 0;
+
+}  // namespace
+
+// Work 8 MB deep runs from a thread of 256 KB, in that thread (its
+// thread-local state is the caller's), and the caller goes on after it; again
+// and again, each time on a fresh stack.
+TEST(KtSideStack, RunsDeepWorkInTheCallingThread) {
+  testsupport::onStackOf(size_t(256) << 10, [] {
+    for (int round = 0; round < 3; ++round) {
+      int depth = -1;
+      tSideMark = round;
+      bool ran = KtSideStack::run(size_t(16) << 20, [&] {
+        depth = sideDescend(8 * 1024);
+        tSideMark += 10;
+      });
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(depth, 8 * 1024);
+      EXPECT_EQ(tSideMark, round + 10);
+    }
+  });
+}
+
+// A stack that cannot be mapped runs nothing.
+TEST(KtSideStack, RunsNothingWithoutAStack) {
+  bool ran = false;
+  EXPECT_FALSE(KtSideStack::run(size_t(1) << 62, [&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
