@@ -1,0 +1,17 @@
+#pragma once
+// The program's own Tcl_FirstHashEntry, Tcl_DeleteHashEntry and the hash
+// table set-up and release functions (declared by <tcl.h>). Tcl empties a
+// namespace's variable table, when the namespace goes (with `namespace
+// delete`, with its interpreter, or when the program ends), by taking the
+// table's first entry again and again; each time its search starts at the
+// first bucket, past every bucket already emptied, so that a namespace of n
+// variables took time in n squared (240,000 globals: half a minute at the
+// end of a run). For a large table the override remembers where the last
+// search found its first entry and starts the next one there, as long as
+// nothing can have come into the table before that bucket since: the table
+// kept its buckets, and it holds exactly the entries it held then less those
+// deleted since (a new entry, or a table set up anew, makes the search start
+// at the first bucket again). The entry found is always the one Tcl's own
+// search would find.
+// This file must be linked into the executable itself as an object file, with
+// the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
