@@ -4,6 +4,7 @@
 #include "bindings/TclTakeMetaDataObject.h"
 #include "shell/TclHandler.h"
 #include "shell/TclXtEventLoop.h"
+#include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
 
@@ -97,6 +98,7 @@ bool ZTclAppObject::openToolkit() {
   KwSetEventProc(ProcessOneTclEvent);
   XSetErrorHandler(KwXErrorHandler);
   KwFreeXftDrawsWithWindows(XtDisplay(shell));
+  KwMendFormDeleteChild();
   return true;
 }
 
