@@ -82,11 +82,12 @@ void popDown(Widget pane) {
 
 // A menu bar that holds the keyboard with no pane posted (F10) leaves its
 // traversal as Escape makes it: Motif disarms it and gives back the focus
-// and the grabs.
-void endTraversal(Widget bar) {
-  if (!RC_IsArmed(bar)) return;
+// and the grabs. Answers whether it did.
+bool endTraversal(Widget bar) {
   XmMenuSystemTrait menu = menuTrait(bar);
-  if (menu && menu->popdown) menu->popdown(bar, nullptr);
+  if (!RC_IsArmed(bar) || !menu || !menu->popdown) return false;
+  menu->popdown(bar, nullptr);
+  return true;
 }
 
 // What a subtree holds that Motif's menus link to.
@@ -197,7 +198,9 @@ void keepFocus(Widget widget, const Going& going) {
   Window focus = None;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == None || focus == PointerRoot || !going.has(XtWindowToWidget(display, focus))) return;
+  if (focus == None || focus == PointerRoot) return;
+  Widget holder = XtWindowToWidget(display, focus);
+  if (!going.has(holder)) return;
   Time time = XtLastTimestampProcessed(display);
   for (Widget w = XtParent(widget); w; w = XtParent(w)) {
     if (!XtIsShell(w) || going.has(w) || w->core.being_destroyed || !viewable(w)) continue;
@@ -209,9 +212,10 @@ void keepFocus(Widget widget, const Going& going) {
 
 // Motif reads its links to the subtree until the destroy has begun (inside
 // a dispatch, until the dispatch ends): they are cleared once Xt destroys it,
-// before it frees anything.
+// before it frees anything, and a focus still in its windows moves then.
 void subtreeDestroyed(Widget widget, XtPointer, XtPointer) {
   Going going = collect(widget);
+  if (going.realized) keepFocus(widget, going);
   if (!going.menus) return;
   Widget root = widget;
   while (XtParent(root)) root = XtParent(root);
@@ -222,11 +226,16 @@ void subtreeDestroyed(Widget widget, XtPointer, XtPointer) {
 }  // namespace
 
 void KwTakeDownMenus(Widget widget) {
-  if (Widget pane = postedPaneOf(widget)) popDown(pane);
+  Widget shown = postedPaneOf(widget);
+  if (shown) popDown(shown);
   Going going = collect(widget);
-  for (Widget bar : going.menuBars) endTraversal(bar);
+  bool menuDown = shown != nullptr;
+  for (Widget bar : going.menuBars) menuDown = endTraversal(bar) || menuDown;
   for (Widget pane : going.panes) forgetPane(pane, going);
-  if (going.realized) keepFocus(widget, going);
+  // Motif gives back a menu's focus itself. Inside a callback of the menu it
+  // goes on once the callback returns, and must find the server's answers to
+  // taking the menu down not yet read: no round trip here then.
+  if (going.realized && !menuDown) keepFocus(widget, going);
   XtRemoveCallback(widget, XmNdestroyCallback, subtreeDestroyed, nullptr);
   XtAddCallback(widget, XmNdestroyCallback, subtreeDestroyed, nullptr);
 }
