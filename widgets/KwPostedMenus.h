@@ -21,12 +21,16 @@
 //   the subtree in keyboard traversal leaves it, as Escape does: the grabs
 //   and the focus are given back;
 // - the cascade buttons and option menus that post a pane of the subtree no
-//   longer name it, so that no later input posts it again, and no link of
-//   Motif's to the subtree is left in the widgets that stay or in its state;
-// - when the X input focus is in the subtree still (the widget with the
-//   focus, its form or dialog, or a focus a menu gave back there), it moves
-//   to the nearest shell that stays, which hands it to a live widget of its
-//   own, and typing goes on.
+//   longer name it, so that no later input posts it again;
+// - no link of Motif's to the subtree (or to a menu shell that goes with its
+//   last pane) is left in the widgets that stay or in Motif's state: these
+//   are cleared once Xt destroys the subtree, before it frees anything, since
+//   Motif reads them until then (inside a callback, after it returns);
+// - when the X input focus is in the subtree (the widget with the focus, its
+//   form or dialog, or a focus a menu gave back there), it moves to the
+//   nearest shell that stays, which hands it to a live widget of its own, and
+//   typing goes on: at once, or, where a menu was taken down and Motif gives
+//   its focus back itself, once Xt destroys the subtree.
 // An item of a posted pane may go alone: the pane stays up.
 //
 // It never posts a menu, and reads no widget outside the subtree that is not
