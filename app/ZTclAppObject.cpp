@@ -4,6 +4,7 @@
 #include "bindings/TclTakeMetaDataObject.h"
 #include "shell/TclHandler.h"
 #include "shell/TclXtEventLoop.h"
+#include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwRenderTables.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
@@ -98,6 +99,7 @@ bool ZTclAppObject::openToolkit() {
   KwSetEventProc(ProcessOneTclEvent);
   XSetErrorHandler(KwXErrorHandler);
   KwFreeXftDrawsWithWindows(XtDisplay(shell));
+  KwMendFormDeleteChild();
   KwFreeRenderTablesWithWidgets(XtDisplay(shell));
   return true;
 }

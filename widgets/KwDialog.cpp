@@ -35,17 +35,11 @@ bool countsAsOpen(Widget popup, bool modal, bool modeless) {
 }  // namespace
 
 bool KwFindOpenDialog(Widget widget, bool modal, bool modeless) {
-  for (Cardinal i = 0; i < widget->core.num_popups; ++i) {
-    Widget popup = widget->core.popup_list[i];
-    if (XtIsComposite(popup) && countsAsOpen(popup, modal, modeless)) return true;
-  }
-  if (!XtIsComposite(widget)) return false;
-  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
-  for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
-    Widget child = composite->composite.children[i];
-    if (XtIsComposite(child) && XtIsManaged(child) && KwFindOpenDialog(child, modal, modeless)) return true;
-  }
-  return false;
+  return !KwWalkSubtree(widget, [&](Widget w) {
+    if (w == widget) return KwWalk::kInto;
+    if (XtIsShell(w)) return XtIsComposite(w) && countsAsOpen(w, modal, modeless) ? KwWalk::kStop : KwWalk::kOver;
+    return XtIsComposite(w) && XtIsManaged(w) ? KwWalk::kInto : KwWalk::kOver;
+  });
 }
 
 KwDialogOptions::~KwDialogOptions() { delete buttonSet; }

@@ -21,19 +21,14 @@ namespace {
 // to the one before it, or to the widget, as XtNameToWidget reads them.
 bool matchLiving(Widget widget, const XrmBinding* bindings, const XrmQuark* names) {
   if (names[0] == NULLQUARK) return true;
-  auto matches = [&](Widget child) {
-    if (!KwWidgetLives(child)) return false;  // nor any of its descendants
-    if (child->core.xrm_name == names[0] && matchLiving(child, bindings + 1, names + 1)) return true;
-    return bindings[0] == XrmBindLoosely && matchLiving(child, bindings, names);
-  };
-  if (XtIsWidget(widget))
-    for (Cardinal i = 0; i < widget->core.num_popups; ++i)
-      if (matches(widget->core.popup_list[i])) return true;
-  if (!XtIsComposite(widget)) return false;
-  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
-  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
-    if (matches(composite->composite.children[i])) return true;
-  return false;
+  // A tight binding looks at the children only, a loose one below them too.
+  KwWalk below = bindings[0] == XrmBindLoosely ? KwWalk::kInto : KwWalk::kOver;
+  return !KwWalkSubtree(widget, [&](Widget w) {
+    if (w == widget) return KwWalk::kInto;
+    if (!KwWidgetLives(w)) return KwWalk::kOver;  // nor any of its descendants
+    if (w->core.xrm_name == names[0] && matchLiving(w, bindings + 1, names + 1)) return KwWalk::kStop;
+    return below;
+  });
 }
 
 // The nearest ancestor that is a full widget: gadgets have no screen or colormap of their own.

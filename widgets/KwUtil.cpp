@@ -18,6 +18,7 @@
 
 #include "base/KtStr.h"
 #include "widgets/KwCArgList.h"
+#include "widgets/KwPostedMenus.h"
 #include "widgets/KwStyle.h"
 #include "widgets/KwWidgetRefs.h"
 #include "widgets/KwXmStr.h"
@@ -188,15 +189,16 @@ bool isDoomed(Widget widget) {
   return false;
 }
 
-void hideShell(Widget shell);
-
-// Pops down every popup shell held by the widget or a descendant.
+// Pops down every popup shell held by the widget or a descendant, the inner
+// ones first.
 void hidePopups(Widget widget) {
-  if (XtIsWidget(widget))
-    for (Cardinal i = 0; i < widget->core.num_popups; ++i) hideShell(widget->core.popup_list[i]);
-  if (!XtIsComposite(widget)) return;
-  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
-  for (Cardinal i = 0; i < composite->composite.num_children; ++i) hidePopups(composite->composite.children[i]);
+  std::vector<Widget> shells;
+  KwWalkSubtree(widget, [&](Widget w) {
+    if (w != widget && XtIsShell(w)) shells.push_back(w);
+    return KwWalk::kInto;
+  });
+  for (auto shell = shells.rbegin(); shell != shells.rend(); ++shell)
+    if (reinterpret_cast<ShellWidget>(*shell)->shell.popped_up) XtPopdown(*shell);
 }
 
 // A popup goes down by XtPopdown (Xt refuses to unmanage the child of a
@@ -446,6 +448,19 @@ int KwWaitForFlag(Widget widget, int* flag) {
 bool KwAncestorsManaged(Widget widget) {
   for (Widget w = XtParent(widget); w; w = XtParent(w))
     if (!XtIsShell(w) && !XtIsManaged(w)) return false;
+  return true;
+}
+
+bool KwWalkSubtree(Widget widget, const std::function<KwWalk(Widget)>& visit) {
+  KwWalk step = visit(widget);
+  if (step != KwWalk::kInto) return step != KwWalk::kStop;
+  if (XtIsWidget(widget))
+    for (Cardinal i = 0; i < widget->core.num_popups; ++i)
+      if (!KwWalkSubtree(widget->core.popup_list[i], visit)) return false;
+  if (!XtIsComposite(widget)) return true;
+  CompositeWidget composite = reinterpret_cast<CompositeWidget>(widget);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
+    if (!KwWalkSubtree(composite->composite.children[i], visit)) return false;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cstdint>
+#include <functional>
 
 // A Motif creation function such as XmCreatePushButton.
 using KwCreateProc = Widget (*)(Widget parent, String name, ArgList args, Cardinal count);
@@ -133,6 +134,15 @@ void KwProcessPendingEvents(Widget widget);
 int KwWaitForFlag(Widget widget, int* flag);
 // True when every ancestor that is no shell is managed (the widget itself is not tested).
 bool KwAncestorsManaged(Widget widget);
+// What a walk over a subtree does once it has visited a widget: go on below
+// it, pass over what is below it, or end.
+enum class KwWalk { kInto, kOver, kStop };
+// Visits the widget, then each widget below it, depth first: a widget's popup
+// shells, then its children (gadgets too), each one followed by what is below
+// it. Answers false when a visit ended the walk. The visit must not add or
+// remove widgets in the subtree: collect them, and change them after the walk.
+bool KwWalkSubtree(Widget widget, const std::function<KwWalk(Widget)>& visit);
+
 // False for a null widget and for one on its way out: being destroyed by Xt,
 // or it or an ancestor marked by KwDestroyWidget.
 bool KwWidgetLives(Widget widget);

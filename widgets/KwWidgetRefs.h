@@ -7,11 +7,9 @@
 // KwDestroyWidget, or with the toolkit object that owns it); when the form or
 // the option menu goes too, there is nothing to mend.
 //
-// A child that goes from a form without a window (never shown, or in a
-// container not yet shown) leaves the form's other children as they were,
-// but for the sides that named it: the form lays them out, sized and placed
-// as if the child had never been there, when it is first shown. This holds
-// for every form of the program from its start, however the child goes.
+// Posted menus, and the other links Motif keeps to a widget that goes, are
+// KwPostedMenus'; a form without a window that loses a child is
+// KwFormDeleteChild's.
 
 #include <X11/Intrinsic.h>
 
@@ -28,17 +26,6 @@ void KwWatchAttachedWidget(Widget widget);
 // since once Xt has begun the destroy of a child of a realized form, Motif
 // has already left its siblings floating on those sides.
 void KwDetachSiblings(Widget widget);
-
-// Motif keeps a posted menu in its menu state (the posted shells, the grabs,
-// the focus it will give back) and takes it down only on input. Before the
-// widget goes, a posted menu that goes with it (the widget is a posted pane,
-// or its subtree holds one, or the cascade, menu bar or option menu that
-// posted one) is taken down whole, and the cascade buttons and option menus
-// that post a pane of its subtree no longer name it, so that no later input
-// posts it again. An item of a posted pane may go alone: the pane stays up.
-// KwDestroyWidget calls it before the destroy begins, also when the destroy
-// is put off.
-void KwTakeDownMenus(Widget widget);
 
 // Once a menu pane goes, no option menu that posts it keeps one of its items
 // as the menu history. Calling it again for the same pane adds nothing.

@@ -2,8 +2,11 @@
 # after a click, or while the button is held, then Escape; an option menu's
 # pane while its button is held; the inner or the outer pane of a menu open
 # two levels deep; a pane from its own item's callback, or from a callback
-# whose destroy is put off; the whole menu bar or
-# option menu; a pane rebuilt from a timer. The menu leaves the screen at
+# whose destroy is put off; the whole menu bar or option menu; a pane rebuilt
+# from a timer; an option menu's or a cascade's pane replaced round after
+# round while its button is held (a timer destroys it, the button is let go,
+# a new pane is set), after which the button posts the last pane, whose item
+# is chosen, and typing reaches a text field. The menu leaves the screen at
 # once (no pane window shows, and the screen shows what it showed before the
 # menu was posted, but for the menu's own button; read back with xshot, the
 # pictures <row>_before.png and <row>_after.png stay in the working
@@ -108,6 +111,21 @@ set rows {
     puts "item gone: posted [postedMenus]"
     clickItem 1 0 1 0
   }
+  option-replaced {optionMenu; textField} {
+    replaceRounds .widget.top .widget.top.o 20 15 10
+    click 20 15
+    puts "option posts [postedMenus]"
+    clickItem 1 0 2 0
+    puts "history \"[.widget.top.o.menuHistory]\""
+    typeInto
+  }
+  bar-replaced {menuBar; textField} {
+    replaceRounds .widget.top.bar .widget.top.bar.file 15 12 5
+    click 15 12
+    puts "File posts [postedMenus]"
+    clickItem 1 0 2 0
+    typeInto
+  }
   rebuilt {menuBar} {
     postAndShoot 15 12 1
     after 0 {
@@ -148,6 +166,7 @@ lassign $argv - name
 source [file join [file dirname [info script]] input_steps.tcl]
 set ::hits 0
 set ::went 0
+set ::clicked 0
 
 # A menu bar along the top with the cascade "File" and its pane p.
 proc menuBar {} {
@@ -188,6 +207,41 @@ proc optionMenu {} {
   .widget.top.createoptionmenu o -managed -subMenuId .widget.top.p -menuHistory .widget.top.p.two -left {} -top {}
 }
 
+# A text field at the bottom right.
+proc textField {} {
+  .widget.top.createtextfield t -managed -right {} -bottom {} -columns 3
+}
+# Rounds of: the button at x y held until its pane shows, the pane destroyed
+# from a timer, the button let go, a new pane with the items One and Two set
+# on the poster (the option menu's history its item Two).
+proc replaceRounds {parent poster x y rounds} {
+  set old p
+  for {set i 1} {$i <= $rounds} {incr i} {
+    exec xdotool mousemove --window [window] $x $y mousedown 1
+    waitUntil {[postedMenus] == 1}
+    after 0 [list $parent.$old.destroy]
+    waitUntil "!\[$parent.haschild $old\]"
+    release
+    set old p$i
+    $parent.createpulldownmenu $old
+    $parent.$old.createpushbutton one -managed -labelString One -activate {puts "One chosen"}
+    $parent.$old.createpushbutton two -managed -labelString Two
+    if {$poster eq ".widget.top.o"} {
+      $poster.set -subMenuId $parent.$old -menuHistory $parent.$old.two
+    } else {
+      $poster.set -subMenuId $parent.$old
+    }
+  }
+  puts "replaced $rounds times: posted [postedMenus]"
+}
+# A click into the text field, then "take" typed; tells what it reads.
+proc typeInto {} {
+  regexp {Geometry: (\d+)x(\d+)} [exec xdotool getwindowgeometry [window]] -> width height
+  click [expr {$width - 10}] [expr {$height - 10}]
+  exec xdotool type take
+  waitUntil {[.widget.top.t.getstring] eq "take"}
+  puts "typed \"[.widget.top.t.getstring]\""
+}
 # The window shows for the first time with the keyboard focus, which the
 # button Go takes (as it takes it back once a menu goes), and has settled.
 proc show {} {
@@ -206,6 +260,7 @@ proc shot {name} { exec $::env(ZTCL_XSHOT) $name }
 # A click into the window; returns once what it set off has settled.
 proc click {x y} {
   exec xdotool mousemove --window [window] $x $y click --delay 0 1
+  set ::clicked [serverTime]
   waitUntil {[settled .]}
 }
 # The button pressed at that point and held until `release`, once that many
@@ -227,10 +282,13 @@ proc postAndShoot {x y panes} {
 }
 # A click on item i of the n items of the pane that is the kth unnamed
 # window from the top of the stack; returns once that many panes show (or
-# once what the click set off has settled, without a number).
+# once what the click set off has settled, without a number). Motif takes
+# no click on a pane within the double-click time of the one that posted it.
 proc clickItem {k i n panes} {
   lassign [lindex [menuWindows] end-[expr {$k - 1}]] id x y w h
+  waitUntil {[pastDoubleClick $::clicked]}
   exec xdotool mousemove [expr {$x + 20}] [expr {$y + $h * (2 * $i + 1) / (2 * $n)}] click --delay 0 1
+  set ::clicked [serverTime]
   if {$panes ne ""} { waitUntil "\[postedMenus\] == $panes" }
   waitUntil {[settled .]}
 }
@@ -247,12 +305,13 @@ proc key {key} {
   waitUntil {[settled .]}
 }
 # The menu panes on screen, bottom of the stack first: the unnamed top-level
-# windows that show, as {id x y width height}.
+# windows that show, as {id x y width height}; Motif's drag window, which a
+# text field brings, lies off the screen.
 proc menuWindows {} {
   set panes {}
   foreach line [split [exec xwininfo -root -children] \n] {
     if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
-        && $w > 5 && $h > 5 && [string match *IsViewable* [exec xwininfo -id $id]]} {
+        && $w > 5 && $h > 5 && $x + $w > 0 && $y + $h > 0 && [string match *IsViewable* [exec xwininfo -id $id]]} {
       lappend panes [list $id $x $y $w $h]
     }
   }

@@ -125,6 +125,42 @@ TEST(KwUtil, ADestroyPutOffTakesTheWidgetOffTheScreenAtOnce) {
   }
 }
 
+// The walk visits a widget, its popups, then its children with what is below
+// each; a visit passes over what is below a widget, or ends the walk.
+TEST(KwUtil, SubtreeWalkTakesPopupsThenChildrenAndStopsWhereAsked) {
+  ZTCL_WIDGET_SHELL(shell);
+  Widget form = XmCreateForm(shell.shell(), const_cast<char*>("f"), nullptr, 0);
+  Widget a = XmCreatePushButton(form, const_cast<char*>("a"), nullptr, 0);
+  Widget b = XmCreateForm(form, const_cast<char*>("b"), nullptr, 0);
+  XmCreatePushButton(b, const_cast<char*>("c"), nullptr, 0);
+  XmCreateFormDialog(form, const_cast<char*>("d"), nullptr, 0);
+  XmCreateFormDialog(a, const_cast<char*>("e"), nullptr, 0);
+  struct Row {
+    const char* over;
+    const char* stop;
+    const char* visited;
+    bool whole;
+  };
+  const Row rows[] = {
+      {"", "", "f d_popup d a e_popup e b c", true},
+      {"b", "", "f d_popup d a e_popup e b", true},
+      {"d_popup", "", "f d_popup a e_popup e b c", true},
+      {"", "e_popup", "f d_popup d a e_popup", false},
+  };
+  for (const Row& row : rows) {
+    std::string visited;
+    bool whole = KwWalkSubtree(form, [&](Widget w) {
+      visited += (visited.empty() ? "" : " ") + std::string(XtName(w));
+      if (row.stop == std::string(XtName(w))) return KwWalk::kStop;
+      return row.over == std::string(XtName(w)) ? KwWalk::kOver : KwWalk::kInto;
+    });
+    EXPECT_EQ(visited, row.visited) << row.over << row.stop;
+    EXPECT_EQ(whole, row.whole) << row.over << row.stop;
+  }
+  EXPECT_TRUE(KwWalkSubtree(a, [a](Widget w) { return w == a ? KwWalk::kOver : KwWalk::kStop; }));
+  XtDestroyWidget(form);
+}
+
 TEST(KwUtil, WaitForFlagEndsWithTheFlagOrWhenAnAncestorIsUnmanaged) {
   ZTCL_WIDGET_SHELL(shell);
   Widget form = widgettest::managedForm(shell.shell(), "form");

@@ -20,6 +20,7 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestWidgetRoot.h"
 #include "tests/support/TimeScale.h"
+#include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwRenderTables.h"
 #include "widgets/KwXftDraws.h"
 #include "widgets/KwXmStr.h"
@@ -34,6 +35,7 @@ public:
     opened_ = holder_.initialize();
     if (!opened_) return;
     KwFreeXftDrawsWithWindows(XtDisplay(holder_.shell()));  // as the program does
+    KwMendFormDeleteChild();
     KwFreeRenderTablesWithWidgets(XtDisplay(holder_.shell()));
     root_ = new TestWidgetRoot(holder_.shell());
     handler_ = new TclHandler(&interp_);
