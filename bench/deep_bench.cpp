@@ -7,8 +7,8 @@
 // nested array indices and brackets, Tcl's glob matchers per "*", `glob` per
 // brace group and directory, and Tcl's regular-expression code per element.
 // Each shape runs on a fresh 1 GB thread stack at two depths; the stack used
-// is the lowest page the thread touched. The program's heap-stack matchers
-// are measured the same way.
+// is the lowest page the thread touched. The program's matchers, which keep
+// no stack per "*", are measured the same way.
 //
 // Part 2 measures the user CPU of loops, each form alone in a fresh program,
 // less the start-up (the same program on a script that only sets up): match
