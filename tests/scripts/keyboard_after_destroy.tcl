@@ -57,17 +57,7 @@ if {[lindex $argv 0] ne "row"} {
   source [file join [file dirname [info script]] valgrind_runs.tcl]
   set names {}
   foreach {name build script} $rows { lappend names $name }
-  if {[llength $argv] == 1} {
-    set commands {}
-    foreach name $names { lappend commands [list [lindex $argv 0] [info script] row $name 2>@1] }
-    foreach name $names result [sideBySide $commands] {
-      lassign $result code output errorcode
-      foreach line [split $output \n] { puts "$name: $line" }
-      if {$code} { puts "$name: $errorcode" }
-    }
-  } else {
-    valgrindEach $argv [info script] row $names 1
-  }
+  runRows $argv [info script] $names
   exit 0
 }
 

@@ -40,3 +40,20 @@ proc valgrindEach {argv script word names prefixed} {
   foreach name $names { lappend commands [underValgrind $valgrind $suppressions $ztcl $script $word $name] }
   reportValgrindRuns $names $commands $prefixed
 }
+
+# Runs the script once for each row name, as "row <name>", side by side:
+# with argv the ztcl alone, plainly, each output line after "<name>: ";
+# with valgrind, the ztcl and the suppressions, under valgrind (valgrindEach).
+proc runRows {argv script names} {
+  if {[llength $argv] != 1} {
+    valgrindEach $argv $script row $names 1
+    return
+  }
+  set commands {}
+  foreach name $names { lappend commands [list [lindex $argv 0] $script row $name 2>@1] }
+  foreach name $names result [sideBySide $commands] {
+    lassign $result code output errorcode
+    foreach line [split $output \n] { puts "$name: $line" }
+    if {$code} { puts "$name: $errorcode" }
+  }
+}
