@@ -55,9 +55,7 @@ set rows {
 
 if {[lindex $argv 0] ne "row"} {
   source [file join [file dirname [info script]] valgrind_runs.tcl]
-  set names {}
-  foreach {name build script} $rows { lappend names $name }
-  runRows $argv [info script] $names
+  runRows $argv [info script] $rows
   exit 0
 }
 

@@ -41,10 +41,13 @@ proc valgrindEach {argv script word names prefixed} {
   reportValgrindRuns $names $commands $prefixed
 }
 
-# Runs the script once for each row name, as "row <name>", side by side:
-# with argv the ztcl alone, plainly, each output line after "<name>: ";
-# with valgrind, the ztcl and the suppressions, under valgrind (valgrindEach).
-proc runRows {argv script names} {
+# Runs the script once for each row (name, build, script), as
+# "row <name>", side by side: with argv the ztcl alone, plainly, each output
+# line after "<name>: "; with valgrind, the ztcl and the suppressions, under
+# valgrind (valgrindEach).
+proc runRows {argv script rows} {
+  set names {}
+  foreach {name build body} $rows { lappend names $name }
   if {[llength $argv] != 1} {
     valgrindEach $argv $script row $names 1
     return
