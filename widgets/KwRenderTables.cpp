@@ -4,10 +4,11 @@
 #include <Xm/Xm.h>
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
+
+#include "widgets/KwUtil.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -119,12 +120,7 @@ extern "C" __attribute__((visibility("default"))) void XtSetTypeConverter(const 
   xts(fromType, toType, converter, args, numArgs, cacheType, destructor);
 }
 
-void KwFreeRenderTablesWithWidgets(Display* display) {
-  static std::vector<Display*> displays;
-  if (std::find(displays.begin(), displays.end(), display) != displays.end()) return;
-  displays.push_back(display);
-  XtAddCallback(XtHooksOfDisplay(display), XtNdestroyHook, destroyBegins, nullptr);
-}
+void KwFreeRenderTablesWithWidgets(Display* display) { KwAddDestroyHook(display, destroyBegins); }
 
 KwRenderTableCounts KwRenderTableCount() {
   KwRenderTableCounts c = counts();

@@ -3,6 +3,7 @@
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 #include <X11/ShellP.h>
+#include <X11/StringDefs.h>
 #include <X11/cursorfont.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Protocols.h>
@@ -14,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "base/KtStr.h"
@@ -462,6 +464,14 @@ bool KwWalkSubtree(Widget widget, const std::function<KwWalk(Widget)>& visit) {
   for (Cardinal i = 0; i < composite->composite.num_children; ++i)
     if (!KwWalkSubtree(composite->composite.children[i], visit)) return false;
   return true;
+}
+
+void KwAddDestroyHook(Display* display, XtCallbackProc callback) {
+  static std::vector<std::pair<Display*, XtCallbackProc>> added;
+  const auto entry = std::make_pair(display, callback);
+  if (std::find(added.begin(), added.end(), entry) != added.end()) return;
+  added.push_back(entry);
+  XtAddCallback(XtHooksOfDisplay(display), XtNdestroyHook, callback, nullptr);
 }
 
 bool KwWidgetLives(Widget widget) { return widget && !widget->core.being_destroyed && !isDoomed(widget); }

@@ -143,6 +143,10 @@ enum class KwWalk { kInto, kOver, kStop };
 // remove widgets in the subtree: collect them, and change them after the walk.
 bool KwWalkSubtree(Widget widget, const std::function<KwWalk(Widget)>& visit);
 
+// Adds the callback to the display's destroy hook, which Xt calls as the
+// destroy of each widget begins: once for each display and callback.
+void KwAddDestroyHook(Display* display, XtCallbackProc callback);
+
 // False for a null widget and for one on its way out: being destroyed by Xt,
 // or it or an ancestor marked by KwDestroyWidget.
 bool KwWidgetLives(Widget widget);

@@ -3,10 +3,11 @@
 #include <X11/StringDefs.h>
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "widgets/KwUtil.h"
 
 // Motif's table of Xft draws, by display and drawable; libXm exports it
 // without a header. The second frees a draw and takes it out of the table;
@@ -86,12 +87,7 @@ extern "C" __attribute__((visibility("default"))) int XFreePixmap(Display* displ
   return xlibs ? xlibs(display, pixmap) : 0;
 }
 
-void KwFreeXftDrawsWithWindows(Display* display) {
-  static std::vector<Display*> displays;
-  if (std::find(displays.begin(), displays.end(), display) != displays.end()) return;
-  displays.push_back(display);
-  XtAddCallback(XtHooksOfDisplay(display), XtNdestroyHook, destroyBegins, nullptr);
-}
+void KwFreeXftDrawsWithWindows(Display* display) { KwAddDestroyHook(display, destroyBegins); }
 
 KwXftDrawCounts KwXftDrawCount() {
   KwXftDrawCounts c = counts();
