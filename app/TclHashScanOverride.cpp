@@ -2,7 +2,7 @@
 
 #include <tcl.h>
 
-#include "app/TclLibraryFunction.h"
+#include "base/KtNextFunction.h"
 
 namespace {
 
@@ -36,10 +36,12 @@ void forget(const Tcl_HashTable* table) {
   if (Resume* place = placeOf(table)) *place = Resume();
 }
 
-template <typename F>
-F* tcl(const char* name) {
-  return TclLibraryFunction<F>(name);
-}
+const KtNextFunction<void(Tcl_HashEntry*)> tclDeleteHashEntry("Tcl", "Tcl_DeleteHashEntry");
+const KtNextFunction<void(Tcl_HashTable*, int)> tclInitHashTable("Tcl", "Tcl_InitHashTable");
+const KtNextFunction<void(Tcl_HashTable*, int, const Tcl_HashKeyType*)> tclInitCustomHashTable(
+    "Tcl", "Tcl_InitCustomHashTable");
+const KtNextFunction<void(Tcl_HashTable*)> tclInitObjHashTable("Tcl", "Tcl_InitObjHashTable");
+const KtNextFunction<void(Tcl_HashTable*)> tclDeleteHashTable("Tcl", "Tcl_DeleteHashTable");
 
 }  // namespace
 
@@ -71,31 +73,26 @@ Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) 
 }
 
 void Tcl_DeleteHashEntry(Tcl_HashEntry* entry) {
-  static auto* const own = tcl<void(Tcl_HashEntry*)>("Tcl_DeleteHashEntry");
   if (Resume* place = placeOf(entry->tablePtr)) --place->entries;
-  own(entry);
+  tclDeleteHashEntry(entry);
 }
 
 void Tcl_InitHashTable(Tcl_HashTable* table, int keyType) {
-  static auto* const own = tcl<void(Tcl_HashTable*, int)>("Tcl_InitHashTable");
   forget(table);
-  own(table, keyType);
+  tclInitHashTable(table, keyType);
 }
 
 void Tcl_InitCustomHashTable(Tcl_HashTable* table, int keyType, const Tcl_HashKeyType* type) {
-  static auto* const own = tcl<void(Tcl_HashTable*, int, const Tcl_HashKeyType*)>("Tcl_InitCustomHashTable");
   forget(table);
-  own(table, keyType, type);
+  tclInitCustomHashTable(table, keyType, type);
 }
 
 void Tcl_InitObjHashTable(Tcl_HashTable* table) {
-  static auto* const own = tcl<void(Tcl_HashTable*)>("Tcl_InitObjHashTable");
   forget(table);
-  own(table);
+  tclInitObjHashTable(table);
 }
 
 void Tcl_DeleteHashTable(Tcl_HashTable* table) {
-  static auto* const own = tcl<void(Tcl_HashTable*)>("Tcl_DeleteHashTable");
   forget(table);
-  own(table);
+  tclDeleteHashTable(table);
 }

@@ -11,7 +11,7 @@
 #include <tclCompile.h>
 #include <tclInt.h>
 
-#include "app/TclLibraryFunction.h"
+#include "base/KtNextFunction.h"
 #include "shell/TclDepthGuard.h"
 #include "shell/TclGlobMatch.h"
 
@@ -27,10 +27,14 @@ int TclUniCharMatch(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pa
   return TclGlobMatchUnicode(string, strLen, pattern, ptnLen, nocase);
 }
 
+namespace {
+
+const KtNextFunction<Tcl_Interp*()> tclCreateInterp("Tcl", "Tcl_CreateInterp");
+
+}  // namespace
+
 Tcl_Interp* Tcl_CreateInterp() {
-  using Fn = Tcl_Interp*();
-  static Fn* const tcl = TclLibraryFunction<Fn>("Tcl_CreateInterp");
-  Tcl_Interp* interp = tcl();
+  Tcl_Interp* interp = tclCreateInterp();
   TclAdjustPatternCommands(interp);
   return interp;
 }
