@@ -5,6 +5,7 @@
 // Tcl's namespace record: its children, flags and reference count.
 #include <tclInt.h>
 
+#include "app/ZTclLibraryCheck.h"
 #include "base/KtNextFunction.h"
 #include "base/KtStack.h"
 #include "shell/TclDepthGuard.h"
@@ -76,7 +77,8 @@ void release(Namespace* ns) {
 
 void Tcl_DeleteNamespace(Tcl_Namespace* namespacePtr) {
   Namespace* ns = reinterpret_cast<Namespace*>(namespacePtr);
-  if (!(ns->flags & NS_KILLED)) {
+  // The namespace record is Tcl's private one.
+  if (ZTclLibraryCheck::tclRecordMendsOn() && !(ns->flags & NS_KILLED)) {
     if (KtStackRoomQuick() >= kRoomToRecurse) {
       unlinkDeletedChildren(ns);
     } else {

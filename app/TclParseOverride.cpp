@@ -9,6 +9,7 @@
 // Tcl's compiled pattern: its compile flags are reachable only there.
 #include <tclRegexp.h>
 
+#include "app/ZTclLibraryCheck.h"
 #include "base/KtNextFunction.h"
 #include "base/KtSideStack.h"
 #include "shell/TclDepthGuard.h"
@@ -210,8 +211,9 @@ Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) 
   static const Tcl_ObjType* const regexpType = Tcl_GetObjType("regexp");
   int length = 0;
   const char* pattern = Tcl_GetStringFromObj(patObj, &length);
-  // Tcl compiles nothing for an object that holds the pattern compiled with these flags.
-  const bool compiled = patObj->typePtr == regexpType && regexpType &&
+  // Tcl compiles nothing for an object that holds the pattern compiled with
+  // these flags (its private record, read while the check allows it).
+  const bool compiled = ZTclLibraryCheck::tclRecordMendsOn() && patObj->typePtr == regexpType && regexpType &&
                         static_cast<TclRegexp*>(patObj->internalRep.twoPtrValue.ptr1)->flags == flags;
   return compilePattern(interp, pattern, size_t(length), compiled, [&] { return tcl(interp, patObj, flags); });
 }

@@ -11,6 +11,7 @@
 #include <tclCompile.h>
 #include <tclInt.h>
 
+#include "app/ZTclLibraryCheck.h"
 #include "base/KtNextFunction.h"
 #include "shell/TclDepthGuard.h"
 #include "shell/TclGlobMatch.h"
@@ -349,6 +350,8 @@ void replace(Proc*& field, Proc*& own, Proc* ours) {
 }  // namespace
 
 void TclAdjustPatternCommands(Tcl_Interp* interp) {
+  // The command records are Tcl's private ones.
+  if (!ZTclLibraryCheck::tclRecordMendsOn()) return;
   if (Command* match = findCommand(interp, "::tcl::string::match")) {
     match->objProc = stringMatchCmd;
     replace(match->compileProc, gStringMatchCompile, stringMatchCompile);
