@@ -12,7 +12,7 @@
 // the process with the same message; one that a library may lack (made with a
 // fallback) calls nothing and gives the fallback. It never calls through a
 // null pointer.
-// Requires: the object and its callers are in the executable itself (the
+// Requires: this file is linked into the executable itself, as base is (the
 // search starts after the module that asks), and no interposed function is
 // called from a static constructor.
 
