@@ -2,6 +2,9 @@
 
 #include <tcl.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "base/KtNextFunction.h"
 
 namespace {
@@ -11,9 +14,14 @@ namespace {
 const int kLargeTable = 1024;
 
 // Where the first entry of a large table was last found, and what the table
-// looked like then.
+// looked like then. The places are the process's, not a thread's: a table
+// may be changed by one thread and searched by another (each change under
+// the lock its owner keeps, which orders it before the next search).
 struct Resume {
-  Tcl_HashTable* table = nullptr;
+  // Written under gLock; read without it only to tell whether a table may
+  // have a place (a table is changed and searched by one thread at a time,
+  // so the place of its own table is never written meanwhile).
+  std::atomic<Tcl_HashTable*> table{nullptr};
   Tcl_HashEntry** buckets = nullptr;
   int numBuckets = 0;
   int entries = 0;  // the entries then, less those deleted since
@@ -23,17 +31,30 @@ struct Resume {
 // A few tables at once: the deletion of one variable may search another
 // large table (an array's) in between.
 const int kPlaces = 4;
-thread_local Resume gPlaces[kPlaces];
-thread_local int gNextPlace = 0;
+Resume gPlaces[kPlaces];
+int gNextPlace = 0;  // under gLock
+std::mutex gLock;
 
+// The place of the table; null when it has none. Requires: gLock held, or
+// only a hint (see Resume::table).
 Resume* placeOf(const Tcl_HashTable* table) {
   for (Resume& place : gPlaces)
-    if (place.table == table) return &place;
+    if (place.table.load(std::memory_order_relaxed) == table) return &place;
   return nullptr;
 }
 
+void clear(Resume* place) {
+  place->table.store(nullptr, std::memory_order_relaxed);
+  place->buckets = nullptr;
+  place->numBuckets = 0;
+  place->entries = 0;
+  place->from = 0;
+}
+
 void forget(const Tcl_HashTable* table) {
-  if (Resume* place = placeOf(table)) *place = Resume();
+  if (!placeOf(table)) return;
+  std::lock_guard<std::mutex> hold(gLock);
+  if (Resume* place = placeOf(table)) clear(place);
 }
 
 const KtNextFunction<void(Tcl_HashEntry*)> tclDeleteHashEntry("Tcl", "Tcl_DeleteHashEntry");
@@ -46,24 +67,26 @@ const KtNextFunction<void(Tcl_HashTable*)> tclDeleteHashTable("Tcl", "Tcl_Delete
 }  // namespace
 
 Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) {
+  search->tablePtr = table;
+  search->nextEntryPtr = nullptr;
+  if (table->numBuckets < kLargeTable) {
+    forget(table);
+    search->nextIndex = 0;
+    return Tcl_NextHashEntry(search);
+  }
+  std::lock_guard<std::mutex> hold(gLock);
   Resume* place = placeOf(table);
   int from = 0;
   if (place && place->buckets == table->buckets && place->numBuckets == table->numBuckets &&
       place->entries == table->numEntries)
     from = place->from;
-  search->tablePtr = table;
   search->nextIndex = from;
-  search->nextEntryPtr = nullptr;
   Tcl_HashEntry* entry = Tcl_NextHashEntry(search);
-  if (table->numBuckets < kLargeTable) {
-    if (place) *place = Resume();
-    return entry;
-  }
   if (!place) {
     place = &gPlaces[gNextPlace];
     gNextPlace = (gNextPlace + 1) % kPlaces;
   }
-  place->table = table;
+  place->table.store(table, std::memory_order_relaxed);
   place->buckets = table->buckets;
   place->numBuckets = table->numBuckets;
   place->entries = table->numEntries;
@@ -73,7 +96,10 @@ Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) 
 }
 
 void Tcl_DeleteHashEntry(Tcl_HashEntry* entry) {
-  if (Resume* place = placeOf(entry->tablePtr)) --place->entries;
+  if (placeOf(entry->tablePtr)) {
+    std::lock_guard<std::mutex> hold(gLock);
+    if (Resume* place = placeOf(entry->tablePtr)) --place->entries;
+  }
   tclDeleteHashEntry(entry);
 }
 

@@ -12,6 +12,8 @@
 // kept its buckets, and it holds exactly the entries it held then less those
 // deleted since (a new entry, or a table set up anew, makes the search start
 // at the first bucket again). The entry found is always the one Tcl's own
-// search would find.
+// search would find, whatever thread changed the table since: the places
+// are kept for the process, under a lock taken only for large tables (a
+// deletion from a small one checks a few pointers and takes no lock).
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
