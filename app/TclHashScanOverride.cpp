@@ -18,14 +18,17 @@ const int kLargeTable = 1024;
 // may be changed by one thread and searched by another (each change under
 // the lock its owner keeps, which orders it before the next search).
 struct Resume {
-  // Written under gLock; read without it only to tell whether a table may
-  // have a place (a table is changed and searched by one thread at a time,
-  // so the place of its own table is never written meanwhile).
+  // Written under gLock; read without it to tell whether a table has a
+  // place (a table is changed and searched by one thread at a time, so the
+  // place of its own table is never taken meanwhile).
   std::atomic<Tcl_HashTable*> table{nullptr};
   Tcl_HashEntry** buckets = nullptr;
   int numBuckets = 0;
-  int entries = 0;  // the entries then, less those deleted since
-  int from = 0;     // no entry in any bucket below this one
+  // The entries then, less those deleted since: a deletion counts here
+  // without the lock. One that lands on a place just taken over by another
+  // table only makes that table's next search start at the first bucket.
+  std::atomic<int> entries{0};
+  int from = 0;  // no entry in any bucket below this one
 };
 
 // A few tables at once: the deletion of one variable may search another
@@ -47,7 +50,7 @@ void clear(Resume* place) {
   place->table.store(nullptr, std::memory_order_relaxed);
   place->buckets = nullptr;
   place->numBuckets = 0;
-  place->entries = 0;
+  place->entries.store(0, std::memory_order_relaxed);
   place->from = 0;
 }
 
@@ -78,7 +81,7 @@ Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) 
   Resume* place = placeOf(table);
   int from = 0;
   if (place && place->buckets == table->buckets && place->numBuckets == table->numBuckets &&
-      place->entries == table->numEntries)
+      place->entries.load(std::memory_order_relaxed) == table->numEntries)
     from = place->from;
   search->nextIndex = from;
   Tcl_HashEntry* entry = Tcl_NextHashEntry(search);
@@ -89,17 +92,14 @@ Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) 
   place->table.store(table, std::memory_order_relaxed);
   place->buckets = table->buckets;
   place->numBuckets = table->numBuckets;
-  place->entries = table->numEntries;
+  place->entries.store(table->numEntries, std::memory_order_relaxed);
   // The search took the bucket it found the entry in and stepped past it.
   place->from = entry ? search->nextIndex - 1 : table->numBuckets;
   return entry;
 }
 
 void Tcl_DeleteHashEntry(Tcl_HashEntry* entry) {
-  if (placeOf(entry->tablePtr)) {
-    std::lock_guard<std::mutex> hold(gLock);
-    if (Resume* place = placeOf(entry->tablePtr)) --place->entries;
-  }
+  if (Resume* place = placeOf(entry->tablePtr)) place->entries.fetch_sub(1, std::memory_order_relaxed);
   tclDeleteHashEntry(entry);
 }
 

@@ -13,7 +13,8 @@
 // deleted since (a new entry, or a table set up anew, makes the search start
 // at the first bucket again). The entry found is always the one Tcl's own
 // search would find, whatever thread changed the table since: the places
-// are kept for the process, under a lock taken only for large tables (a
-// deletion from a small one checks a few pointers and takes no lock).
+// are kept for the process, under a lock that only the search of a large
+// table takes (a deletion checks four pointers, and counts itself in its
+// table's place where it has one).
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
