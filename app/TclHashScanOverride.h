@@ -12,6 +12,9 @@
 // kept its buckets, and it holds exactly the entries it held then less those
 // deleted since (a new entry, or a table set up anew, makes the search start
 // at the first bucket again). The entry found is always the one Tcl's own
-// search would find.
+// search would find, whatever thread changed the table since: the places
+// are kept for the process, under a lock that only the search of a large
+// table takes (a deletion checks four pointers, and counts itself in its
+// table's place where it has one).
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.

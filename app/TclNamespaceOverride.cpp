@@ -5,7 +5,8 @@
 // Tcl's namespace record: its children, flags and reference count.
 #include <tclInt.h>
 
-#include "app/TclLibraryFunction.h"
+#include "app/ZTclLibraryCheck.h"
+#include "base/KtNextFunction.h"
 #include "base/KtStack.h"
 #include "shell/TclDepthGuard.h"
 
@@ -16,12 +17,7 @@ namespace {
 // parse needs, and as much again.
 const size_t kRoomToRecurse = 2 * TclDepthGuard::kFloor;
 
-using DeleteFn = void(Tcl_Namespace*);
-
-DeleteFn* tclDelete() {
-  static DeleteFn* const tcl = TclLibraryFunction<DeleteFn>("Tcl_DeleteNamespace");
-  return tcl;
-}
+const KtNextFunction<void(Tcl_Namespace*)> tclDelete("Tcl", "Tcl_DeleteNamespace");
 
 Tcl_HashTable* childrenOf(Namespace* ns) { return TclGetNamespaceChildTable(reinterpret_cast<Tcl_Namespace*>(ns)); }
 
@@ -65,7 +61,7 @@ void deleteFromTheLeaves(Namespace* top) {
         leaf = child;
     }
     if (leaf == top || (top->flags & NS_KILLED)) return;
-    tclDelete()(reinterpret_cast<Tcl_Namespace*>(leaf));
+    tclDelete(reinterpret_cast<Tcl_Namespace*>(leaf));
   }
 }
 
@@ -81,7 +77,8 @@ void release(Namespace* ns) {
 
 void Tcl_DeleteNamespace(Tcl_Namespace* namespacePtr) {
   Namespace* ns = reinterpret_cast<Namespace*>(namespacePtr);
-  if (!(ns->flags & NS_KILLED)) {
+  // The namespace record is Tcl's private one.
+  if (ZTclLibraryCheck::tclRecordMendsOn() && !(ns->flags & NS_KILLED)) {
     if (KtStackRoomQuick() >= kRoomToRecurse) {
       unlinkDeletedChildren(ns);
     } else {
@@ -95,5 +92,5 @@ void Tcl_DeleteNamespace(Tcl_Namespace* namespacePtr) {
       ns->refCount--;
     }
   }
-  tclDelete()(namespacePtr);
+  tclDelete(namespacePtr);
 }

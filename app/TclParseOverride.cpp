@@ -9,7 +9,8 @@
 // Tcl's compiled pattern: its compile flags are reachable only there.
 #include <tclRegexp.h>
 
-#include "app/TclLibraryFunction.h"
+#include "app/ZTclLibraryCheck.h"
+#include "base/KtNextFunction.h"
 #include "base/KtSideStack.h"
 #include "shell/TclDepthGuard.h"
 
@@ -17,10 +18,12 @@ namespace {
 
 std::atomic<unsigned long> gRefusals{0};
 
-template <typename F>
-F* own(const char* name) {
-  return TclLibraryFunction<F>(name);
-}
+const KtNextFunction<int(Tcl_Interp*, const char*, int, int, Tcl_Parse*)> tclParseCommand("Tcl", "Tcl_ParseCommand");
+const KtNextFunction<int(Tcl_Interp*, const char*, int, Tcl_Parse*, int)> tclParseVarName("Tcl", "Tcl_ParseVarName");
+const KtNextFunction<int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**)> tclParseQuotedString(
+    "Tcl", "Tcl_ParseQuotedString");
+const KtNextFunction<Tcl_RegExp(Tcl_Interp*, Tcl_Obj*, int)> tclGetRegExpFromObj("Tcl", "Tcl_GetRegExpFromObj");
+const KtNextFunction<Tcl_RegExp(Tcl_Interp*, const char*)> tclRegExpCompile("Tcl", "Tcl_RegExpCompile");
 
 // The calling thread's parse calls in progress through these overrides, and
 // whether one of them was refused since the outermost began.
@@ -144,23 +147,20 @@ unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_ord
 unsigned long TclParseOverrideSteps() { return tSteps; }
 
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
-  using Fn = int(Tcl_Interp*, const char*, int, int, Tcl_Parse*);
-  static Fn* const tcl = own<Fn>("Tcl_ParseCommand");
+  const auto& tcl = tclParseCommand;
   return parseStep(nested ? Step::kNestedCommand : Step::kCommand, interp, start, numBytes, parsePtr, 0,
                    [&] { return tcl(interp, start, numBytes, nested, parsePtr); });
 }
 
 int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
-  using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int);
-  static Fn* const tcl = own<Fn>("Tcl_ParseVarName");
+  const auto& tcl = tclParseVarName;
   return parseStep(Step::kVarName, interp, start, numBytes, parsePtr, append,
                    [&] { return tcl(interp, start, numBytes, parsePtr, append); });
 }
 
 int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
                           const char** termPtr) {
-  using Fn = int(Tcl_Interp*, const char*, int, Tcl_Parse*, int, const char**);
-  static Fn* const tcl = own<Fn>("Tcl_ParseQuotedString");
+  const auto& tcl = tclParseQuotedString;
   return parseStep(Step::kQuoted, interp, start, numBytes, parsePtr, append,
                    [&] { return tcl(interp, start, numBytes, parsePtr, append, termPtr); });
 }
@@ -207,19 +207,18 @@ Tcl_RegExp compilePattern(Tcl_Interp* interp, const char* pattern, size_t length
 }  // namespace
 
 Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) {
-  using Fn = Tcl_RegExp(Tcl_Interp*, Tcl_Obj*, int);
-  static Fn* const tcl = own<Fn>("Tcl_GetRegExpFromObj");
+  const auto& tcl = tclGetRegExpFromObj;
   static const Tcl_ObjType* const regexpType = Tcl_GetObjType("regexp");
   int length = 0;
   const char* pattern = Tcl_GetStringFromObj(patObj, &length);
-  // Tcl compiles nothing for an object that holds the pattern compiled with these flags.
-  const bool compiled = patObj->typePtr == regexpType && regexpType &&
+  // Tcl compiles nothing for an object that holds the pattern compiled with
+  // these flags (its private record, read while the check allows it).
+  const bool compiled = ZTclLibraryCheck::tclRecordMendsOn() && patObj->typePtr == regexpType && regexpType &&
                         static_cast<TclRegexp*>(patObj->internalRep.twoPtrValue.ptr1)->flags == flags;
   return compilePattern(interp, pattern, size_t(length), compiled, [&] { return tcl(interp, patObj, flags); });
 }
 
 Tcl_RegExp Tcl_RegExpCompile(Tcl_Interp* interp, const char* pattern) {
-  using Fn = Tcl_RegExp(Tcl_Interp*, const char*);
-  static Fn* const tcl = own<Fn>("Tcl_RegExpCompile");
+  const auto& tcl = tclRegExpCompile;
   return compilePattern(interp, pattern, strlen(pattern), false, [&] { return tcl(interp, pattern); });
 }

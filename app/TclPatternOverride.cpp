@@ -11,7 +11,8 @@
 #include <tclCompile.h>
 #include <tclInt.h>
 
-#include "app/TclLibraryFunction.h"
+#include "app/ZTclLibraryCheck.h"
+#include "base/KtNextFunction.h"
 #include "shell/TclDepthGuard.h"
 #include "shell/TclGlobMatch.h"
 
@@ -27,10 +28,14 @@ int TclUniCharMatch(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pa
   return TclGlobMatchUnicode(string, strLen, pattern, ptnLen, nocase);
 }
 
+namespace {
+
+const KtNextFunction<Tcl_Interp*()> tclCreateInterp("Tcl", "Tcl_CreateInterp");
+
+}  // namespace
+
 Tcl_Interp* Tcl_CreateInterp() {
-  using Fn = Tcl_Interp*();
-  static Fn* const tcl = TclLibraryFunction<Fn>("Tcl_CreateInterp");
-  Tcl_Interp* interp = tcl();
+  Tcl_Interp* interp = tclCreateInterp();
   TclAdjustPatternCommands(interp);
   return interp;
 }
@@ -345,6 +350,8 @@ void replace(Proc*& field, Proc*& own, Proc* ours) {
 }  // namespace
 
 void TclAdjustPatternCommands(Tcl_Interp* interp) {
+  // The command records are Tcl's private ones.
+  if (!ZTclLibraryCheck::tclRecordMendsOn()) return;
   if (Command* match = findCommand(interp, "::tcl::string::match")) {
     match->objProc = stringMatchCmd;
     replace(match->compileProc, gStringMatchCompile, stringMatchCompile);

@@ -12,6 +12,7 @@
 #include <tcl.h>
 
 #include "app/ZTclAppObject.h"
+#include "app/ZTclLibraryCheck.h"
 #include "base/KtEnv.h"
 #include "base/KtStack.h"
 #include "base/KtStackOverflow.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
   }
   const int firstArg = script ? 2 : 1;
   int status = 0;
+  // The libraries loaded must be the ones whose internals the program mends.
+  if (!ZTclLibraryCheck::atStartUp()) return 1;
 
   if (!KtHasEnv("TORVA_DATA_DIR")) SetEnvWithoutTrailingSlash("TORVA_DATA_DIR", KtDataDir());
   if (!KtHasEnv("KEM_DATA_DIR")) SetEnvWithoutTrailingSlash("KEM_DATA_DIR", KtDataDir());

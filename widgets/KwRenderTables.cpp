@@ -2,12 +2,12 @@
 
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "base/KtNextFunction.h"
 #include "widgets/KwUtil.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,6 +98,10 @@ void destroyBegins(Widget, XtPointer, XtPointer callData) {
   if (tables().count(widget)) XtAddCallback(widget, XtNdestroyCallback, widgetGoes, nullptr);
 }
 
+const KtNextFunction<void(const char*, const char*, XtTypeConverter, XtConvertArgList, Cardinal, XtCacheType,
+                          XtDestructor)>
+    xtSetTypeConverter("Xt", "XtSetTypeConverter");
+
 }  // namespace
 
 // Xt's own, with Motif's render-table converters recording what they make.
@@ -107,9 +111,6 @@ extern "C" __attribute__((visibility("default"))) void XtSetTypeConverter(const 
                                                                          XtConvertArgList args, Cardinal numArgs,
                                                                          XtCacheType cacheType,
                                                                          XtDestructor destructor) {
-  using Proc = void (*)(const char*, const char*, XtTypeConverter, XtConvertArgList, Cardinal, XtCacheType,
-                        XtDestructor);
-  static Proc xts = reinterpret_cast<Proc>(dlsym(RTLD_NEXT, "XtSetTypeConverter"));
   int type = tableType(fromType, toType, args, numArgs, cacheType, destructor);
   if (type >= 0 && converter != kRecordingConverters[type]) {
     motifConverters[type] = converter;
@@ -117,7 +118,7 @@ extern "C" __attribute__((visibility("default"))) void XtSetTypeConverter(const 
     cacheType = XtCacheNone;
     destructor = nullptr;
   }
-  xts(fromType, toType, converter, args, numArgs, cacheType, destructor);
+  xtSetTypeConverter(fromType, toType, converter, args, numArgs, cacheType, destructor);
 }
 
 void KwFreeRenderTablesWithWidgets(Display* display) { KwAddDestroyHook(display, destroyBegins); }

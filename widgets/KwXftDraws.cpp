@@ -1,12 +1,12 @@
 #include "widgets/KwXftDraws.h"
 
 #include <X11/StringDefs.h>
-#include <dlfcn.h>
 
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "base/KtNextFunction.h"
 #include "widgets/KwUtil.h"
 
 // Motif's table of Xft draws, by display and drawable; libXm exports it
@@ -58,19 +58,15 @@ void destroyBegins(Widget, XtPointer, XtPointer callData) {
   if (XtIsWidget(widget) && XtIsRealized(widget)) XtAddCallback(widget, XtNdestroyCallback, windowGoes, nullptr);
 }
 
-template <class Proc>
-Proc next(const char* name) {
-  return reinterpret_cast<Proc>(dlsym(RTLD_NEXT, name));
-}
+// A Motif built without Xft has no draws, and never asks for one.
+const KtNextFunction<void*(Display*, Drawable)> motifXftDrawCreate("Motif", "_XmXftDrawCreate", nullptr);
+const KtNextFunction<int(Display*, Pixmap)> xFreePixmap("Xlib", "XFreePixmap");
 
 }  // namespace
 
 // Motif's own, with each draw it makes recorded.
 extern "C" __attribute__((visibility("default"))) void* _XmXftDrawCreate(Display* display, Drawable drawable) {
-  using Proc = void* (*)(Display*, Drawable);
-  static Proc motifs = next<Proc>("_XmXftDrawCreate");
-  if (!motifs) return nullptr;
-  void* draw = motifs(display, drawable);
+  void* draw = motifXftDrawCreate(display, drawable);
   if (draw) {
     void*& known = draws()[{display, drawable}];
     if (known != draw) ++counts().made;
@@ -81,10 +77,8 @@ extern "C" __attribute__((visibility("default"))) void* _XmXftDrawCreate(Display
 
 // Xlib's own, with the pixmap's draw freed first.
 extern "C" __attribute__((visibility("default"))) int XFreePixmap(Display* display, Pixmap pixmap) {
-  using Proc = int (*)(Display*, Pixmap);
-  static Proc xlibs = next<Proc>("XFreePixmap");
   freeDraw(display, pixmap);
-  return xlibs ? xlibs(display, pixmap) : 0;
+  return xFreePixmap(display, pixmap);
 }
 
 void KwFreeXftDrawsWithWindows(Display* display) { KwAddDestroyHook(display, destroyBegins); }

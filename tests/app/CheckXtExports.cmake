@@ -1,6 +1,9 @@
+cmake_policy(SET CMP0057 NEW)
 # Fails unless PROGRAM defines and exports the four Xt entry points that libXt
 # and Motif must call instead of their own, or the entry points in NAMES
-# (separated by commas) when it is given.
+# (separated by commas) when it is given. With EVERY, it also fails when
+# PROGRAM defines a function that a library it loads defines too (one it
+# interposes) and NAMES leaves it out.
 execute_process(COMMAND ${NM} -D --defined-only ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${PROGRAM}")
@@ -14,4 +17,38 @@ foreach(name ${names})
   if(NOT symbols MATCHES " T ${name}\n")
     message(FATAL_ERROR "${PROGRAM} does not export ${name}")
   endif()
+endforeach()
+if(NOT EVERY)
+  return()
+endif()
+# The C functions the program defines (C++ names cannot stand for a C
+# library's), and those of each X, Motif, Tcl and Tk library it loads.
+execute_process(COMMAND ${NM} -g --defined-only ${PROGRAM} OUTPUT_VARIABLE defined RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} -g failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z][^\n]*" functions "${defined}")
+list(TRANSFORM functions REPLACE "^[0-9a-f]+ T " "")
+# Compiler helpers of every program.
+list(FILTER functions EXCLUDE REGEX "^(main|_init|_fini|_start)$")
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE loaded RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "=> /[^ ]+" libraries "${loaded}")
+list(TRANSFORM libraries REPLACE "^=> " "")
+list(FILTER libraries INCLUDE REGEX "/lib(tcl|tk|X)[^/]*$")
+if(NOT libraries)
+  message(FATAL_ERROR "${PROGRAM} loads no X, Motif, Tcl or Tk library")
+endif()
+foreach(library ${libraries})
+  execute_process(COMMAND ${NM} -D --defined-only ${library} OUTPUT_VARIABLE theirs RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${library}")
+  endif()
+  foreach(name ${functions})
+    if(theirs MATCHES " [TWi] ${name}\n" AND NOT name IN_LIST names)
+      message(FATAL_ERROR "${PROGRAM} defines ${name} in place of ${library}'s, and the export list leaves it out")
+    endif()
+  endforeach()
 endforeach()

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,6 +17,14 @@ Tcl_HashEntry* firstFromTheStart(Tcl_HashTable* table) {
   search.nextIndex = 0;
   search.nextEntryPtr = nullptr;
   return Tcl_NextHashEntry(&search);
+}
+
+// The bucket that holds the entry; -1 when none does.
+int bucketOf(Tcl_HashTable* table, Tcl_HashEntry* entry) {
+  for (int i = 0; i < table->numBuckets; ++i)
+    for (Tcl_HashEntry* e = table->buckets[i]; e; e = e->nextPtr)
+      if (e == entry) return i;
+  return -1;
 }
 
 }  // namespace
@@ -64,4 +73,41 @@ TEST(TclHashScanOverride, FirstEntryAsTclFindsIt) {
     }
   }
   for (Tcl_HashTable& table : tables) Tcl_DeleteHashTable(&table);
+}
+
+// Between two searches of this thread another one changes the table (as
+// threads of the Thread package may, each under the table's lock): it deletes
+// an entry and adds one in a bucket below the first entry found here. The
+// next search here finds the new entry, as Tcl's own does.
+TEST(TclHashScanOverride, ChangesMadeByAnotherThreadAreSeen) {
+  Tcl_HashTable table;
+  Tcl_InitHashTable(&table, TCL_STRING_KEYS);
+  for (int i = 0; i < 20000; ++i) {
+    int isNew = 0;
+    Tcl_CreateHashEntry(&table, ("k" + std::to_string(i)).c_str(), &isNew);
+  }
+  ASSERT_GE(table.numBuckets, 1024);
+  // Only the last buckets keep entries: the first lies far in.
+  for (int i = 0; i < table.numBuckets - 8; ++i)
+    while (table.buckets[i]) Tcl_DeleteHashEntry(table.buckets[i]);
+  Tcl_HashSearch search;
+  Tcl_HashEntry* first = Tcl_FirstHashEntry(&table, &search);
+  ASSERT_EQ(first, firstFromTheStart(&table));
+  const int firstBucket = bucketOf(&table, first);
+  Tcl_HashEntry* second = Tcl_NextHashEntry(&search);
+  ASSERT_NE(second, nullptr);
+  std::thread other([&] {
+    Tcl_DeleteHashEntry(second);
+    for (int i = 0; i < 1000; ++i) {
+      int isNew = 0;
+      Tcl_HashEntry* added = Tcl_CreateHashEntry(&table, ("new" + std::to_string(i)).c_str(), &isNew);
+      if (bucketOf(&table, added) < firstBucket) break;
+      Tcl_DeleteHashEntry(added);
+    }
+  });
+  other.join();
+  Tcl_HashEntry* found = Tcl_FirstHashEntry(&table, &search);
+  EXPECT_EQ(found, firstFromTheStart(&table));
+  EXPECT_LT(bucketOf(&table, found), firstBucket);
+  Tcl_DeleteHashTable(&table);
 }
