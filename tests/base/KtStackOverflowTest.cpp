@@ -130,14 +130,18 @@ TEST(KtStackOverflow, OverflowSaysSoRunsTheDutiesAndEndsBySignal) {
       testing::KilledBySignal(SIGSEGV), "^stack overflowed\nduty ran\n$");
 }
 
-// A SIGSEGV sent by a process, or a fault that is no overflow, under the
-// default action: the process ends by the signal as without the handler,
-// with no line and no duties.
-TEST(KtStackOverflow, OtherSignalsEndAsWithoutTheHandler) {
+// Under the default action, a SIGSEGV sent by a process runs the last duties
+// and ends the process by the signal; a fault that is no overflow ends it as
+// without the handler, with no line and no duties.
+TEST(KtStackOverflow, OtherSignalsEndAsUnderTheDefaultAction) {
   struct Row {
     const char* name;
     void (*signal)();
-  } rows[] = {{"kill", sendByKill}, {"tgkill", sendByTgkill}, {"sigqueue", sendBySigqueue}, {"null", faultOnNull}};
+    const char* said;
+  } rows[] = {{"kill", sendByKill, "^duty ran\n$"},
+              {"tgkill", sendByTgkill, "^duty ran\n$"},
+              {"sigqueue", sendBySigqueue, "^duty ran\n$"},
+              {"null", faultOnNull, "^$"}};
   for (const Row& row : rows)
     EXPECT_EXIT(
         {
@@ -145,7 +149,7 @@ TEST(KtStackOverflow, OtherSignalsEndAsWithoutTheHandler) {
           row.signal();
           _exit(0);
         },
-        testing::KilledBySignal(SIGSEGV), "^$")
+        testing::KilledBySignal(SIGSEGV), row.said)
         << row.name;
 }
 
