@@ -13,6 +13,7 @@
 
 #include "app/ZTclAppObject.h"
 #include "app/ZTclLibraryCheck.h"
+#include "base/KtEndSignals.h"
 #include "base/KtEnv.h"
 #include "base/KtStack.h"
 #include "base/KtStackOverflow.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
   // Deep text is refused before it overflows the stack; should anything
   // overflow it all the same, the program says so and does its last duties.
   KtCatchStackOverflow("ztcl: stack overflow: the work went deeper than the stack takes; ending.\n");
+  // A write past the file size limit (ulimit -f) fails with an error instead of ending the program.
+  KtIgnoreFileSizeSignal();
   KtSetApplicationName("ztcl");
   if (argc == 2 && strcmp(argv[1], "-v") == 0) {
     writeBanner();

@@ -13,9 +13,11 @@
 // Failures are pushed on the global message stack. The object owns the
 // temporary file's descriptor and closes it on commit or discard.
 //
-// A hang-up, interrupt or termination signal while saves are open removes
-// their temporary files, then ends the program as the signal would have: the
-// first save adds that duty to the handler of KtEndSignals.
+// A signal that ends the program while saves are open (any of those
+// KtEndSignals handles, or a SIGSEGV sent to it) removes their temporary
+// files, then ends the program as the signal would have: the first save adds
+// that duty to the handler of KtEndSignals, which also has SIGXFSZ ignored
+// from then on, so that a save past the file size limit fails with EFBIG.
 
 #include <sys/types.h>
 

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "base/KtEndSignals.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
@@ -125,10 +124,10 @@ pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd, int
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
-  // Child: until the exec, a signal must not run the program's last duties
-  // (save cleanup and the like) here; and the command ends with the program.
-  for (int number : {SIGHUP, SIGINT, SIGTERM})
-    if (KtEndSignalHandled(number)) signal(number, SIG_DFL);
+  // Child: until the exec, a signal ends it without the program's last duties
+  // (KtEndSignals knows a forked child); the command ends with the program. It
+  // keeps SIGXFSZ as the program has it: ignored, a write past the file size
+  // limit fails and the command says so.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);
   // Move the descriptors out of the way before placing them.

@@ -9,7 +9,26 @@
 
 namespace {
 
-const int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// The signals whose default action ends the process, but SIGKILL (no handler
+// sees it) and SIGXFSZ (ignored instead); endSignalSet adds the real-time ones.
+const int kEndSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+sigset_t endSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : kEndSignals) sigaddset(&set, number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&set, number);
+  return set;
+}
 
 static_assert(std::atomic<KtEndSignalDuty>::is_always_lock_free, "the handler reads the duties lock-free");
 
@@ -17,10 +36,14 @@ static_assert(std::atomic<KtEndSignalDuty>::is_always_lock_free, "the handler re
 std::atomic<KtEndSignalDuty> gDuties[kKtMaxEndSignalDuties];
 // Set by the first of the signals to come: its handler runs the duties.
 std::atomic<bool> gEnding{false};
+// The process whose duties they are; a forked child has another id.
+std::atomic<pid_t> gOwner{0};
+
+bool inOwner() { return getpid() == gOwner.load(); }
 
 // Runs the duties unless they have run or are running; false then.
 bool runDutiesOnce() {
-  if (gEnding.exchange(true)) return false;
+  if (!inOwner() || gEnding.exchange(true)) return false;
   for (std::atomic<KtEndSignalDuty>& slot : gDuties) {
     KtEndSignalDuty duty = slot.load();
     if (!duty) break;
@@ -29,30 +52,56 @@ bool runDutiesOnce() {
   return true;
 }
 
-void runDutiesAndEnd(int signalNumber) {
-  // A signal while another thread runs the duties: that one ends the program.
-  if (!runDutiesOnce()) return;
-  signal(signalNumber, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signalNumber);
+void restoreDefault(int number) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
 }
 
-// Takes over the three signals where they still have their default action, once.
+// A fault the system raised runs again when its handler returns.
+bool recurringFault(int number, const siginfo_t* info) {
+  bool fault = number == SIGSEGV || number == SIGBUS || number == SIGILL || number == SIGFPE;
+  return fault && info && info->si_code > 0;
+}
+
+// A trap the system raised (a breakpoint, a refused system call) does not
+// come again; it ends the program as a fault does.
+bool systemTrap(int number, const siginfo_t* info) {
+  return (number == SIGTRAP || number == SIGSYS) && info && info->si_code > 0;
+}
+
+// Ends the process by the signal under its default action: sent again to
+// this thread, and let through at once.
+void endByDefault(int number) {
+  restoreDefault(number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+}
+
+void onEndSignal(int number, siginfo_t* info, void*) { KtEndBySignal(number, info); }
+
+// Takes over the signals where they still have their default action, once.
 void installHandler() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int number : kEndSignals) {
+  gOwner.store(getpid());
+  KtIgnoreFileSizeSignal();
+  const sigset_t all = endSignalSet();
+  for (int number = 1; number < NSIG; ++number) {
+    if (sigismember(&all, number) != 1) continue;
     struct sigaction old;
     if (sigaction(number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;
     struct sigaction action;
     memset(&action, 0, sizeof action);
-    action.sa_handler = runDutiesAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (int other : kEndSignals) sigaddset(&action.sa_mask, other);
+    action.sa_sigaction = onEndSignal;
+    action.sa_flags = SA_SIGINFO;
+    action.sa_mask = all;
     sigaction(number, &action, nullptr);
   }
 }
@@ -75,9 +124,26 @@ bool KtAddEndSignalDuty(KtEndSignalDuty duty) {
 
 bool KtRunEndSignalDuties() { return runDutiesOnce(); }
 
+void KtEndBySignal(int number, const siginfo_t* info) {
+  if (recurringFault(number, info)) {
+    restoreDefault(number);
+    return;
+  }
+  // A signal while another thread runs the duties: that one ends the program.
+  if (!systemTrap(number, info) && inOwner() && !runDutiesOnce()) return;
+  endByDefault(number);
+}
+
 bool KtEndSignalHandled(int signalNumber) {
   struct sigaction current;
-  return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == runDutiesAndEnd;
+  return sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) &&
+         current.sa_sigaction == onEndSignal;
+}
+
+void KtIgnoreFileSizeSignal() {
+  struct sigaction old;
+  if (sigaction(SIGXFSZ, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) return;
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void KtSignalSafeWrite(int fd, const char* text, size_t length) {

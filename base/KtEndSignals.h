@@ -1,15 +1,29 @@
 #pragma once
-// The program's last duties when a hang-up, interrupt or termination signal
-// ends it. One handler serves the three signals: it runs every duty added, in
-// the order added, and then ends the program as the signal would have, so
-// that the exit status still names the signal. The handler is installed with
-// the first duty, for those of the three signals that still have their
-// default action then: an ignored or otherwise handled signal keeps its
-// handling.
+// The program's last duties when a signal ends it. One handler serves every
+// signal whose default action ends the process (hang-up, interrupt, quit,
+// termination, the user, timer, profiling, CPU-limit, power and real-time
+// signals, and the fault signals): it runs every duty added, in the order
+// added, and then ends the program as the signal would have, so that the exit
+// status still names the signal and a core is dumped where the signal's
+// default dumps one. The handler is installed with the first duty, for those
+// signals that still have their default action then: an ignored or otherwise
+// handled signal keeps its handling (Tcl's ignored SIGPIPE, a sanitizer's
+// SIGSEGV).
+// A fault the system raised (an invalid access, a bad instruction, an
+// arithmetic trap, a breakpoint) runs no duties: the program ends as without
+// the handler.
+// The same signal sent by a process (kill, sigqueue, abort) runs them. In a
+// child forked from the program, before it execs, the handler runs no duties
+// either: the child ends by the signal, the parent's files untouched.
+// With the first duty SIGXFSZ, where it has its default action, is ignored
+// for good (KtIgnoreFileSizeSignal): a write past the file size limit fails
+// with EFBIG instead of ending the program.
 // Duties run inside the handler, possibly on another thread than the one the
 // program was running: they may use only async-signal-safe calls (write,
 // unlink and the like) on lock-free state, never stdio, the heap or a lock.
-// A second of the signals that comes while the duties run changes nothing.
+// A second signal that comes while the duties run changes nothing.
+
+#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +39,20 @@ const int kKtMaxEndSignalDuties = 8;
 bool KtAddEndSignalDuty(KtEndSignalDuty duty);
 // Runs the duties as the handler does, for another path that ends the program
 // at once (a stack overflow, say); false, running nothing, when they have run
-// or are running. Async-signal-safe.
+// or are running, or in a forked child. Async-signal-safe.
 bool KtRunEndSignalDuties();
+// What the handler does with a signal, for another handler that stands where
+// the default action would be (KtStackOverflow's): ends the program by the
+// signal after the duties, or, for a fault the system raised, restores the
+// default action and returns, so that the fault comes again and ends the
+// program. Returns without ending it only then, or when another thread is
+// running the duties (that one ends it). Async-signal-safe.
+void KtEndBySignal(int signalNumber, const siginfo_t* info);
 // True when the signal's handler is the one that runs the duties.
 bool KtEndSignalHandled(int signalNumber);
+// Ignores SIGXFSZ when it has its default action; the programs started after
+// inherit that. Not to be called from a signal handler.
+void KtIgnoreFileSizeSignal();
 
 // For duties: writes the whole text to the descriptor with write(2), on after
 // an interrupted or partial write; gives up at the first other failure.

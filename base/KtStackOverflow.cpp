@@ -46,21 +46,15 @@ pid_t threadId() { return pid_t(syscall(SYS_gettid)); }
 // (kill, tgkill, sigqueue and the like), which comes with a code of 0 or less.
 bool raisedBySystem(const siginfo_t* info) { return info->si_code > 0; }
 
-// The default action: the process ends by the signal, with a core where
-// cores are on. A fault comes again when the handler returns; a sent signal
-// is sent again, to this thread, and let through at once.
-void endByDefault(int number, const siginfo_t* info) {
+// The default action back in place for a fault the system raised: the fault
+// comes again when the handler returns and ends the process by the signal,
+// with a core where cores are on.
+void faultAgainByDefault(int number) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(number, &action, nullptr);
-  if (raisedBySystem(info)) return;
-  syscall(SYS_tgkill, getpid(), threadId(), number);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // What the system would have done with the signal had this handler never
@@ -73,12 +67,13 @@ void handOn(int number, siginfo_t* info, void* context) {
     gBefore.sa_handler = SIG_DFL;
   }
   if (before.sa_handler == SIG_DFL) {
-    endByDefault(number, info);
+    // As the default action, with the last duties for a signal a process sent.
+    KtEndBySignal(number, info);
     return;
   }
   if (before.sa_handler == SIG_IGN) {
     // The system lets no fault be ignored.
-    if (raisedBySystem(info)) endByDefault(number, info);
+    if (raisedBySystem(info)) faultAgainByDefault(number);
     return;
   }
   // The handler runs with the signals it asked to be blocked, and with this
@@ -107,7 +102,7 @@ void onFault(int number, siginfo_t* info, void* context) {
   }
   KtSignalSafeWrite(STDERR_FILENO, gLine, gLineLength);
   KtRunEndSignalDuties();
-  endByDefault(number, info);
+  faultAgainByDefault(number);
 }
 
 // An alternate stack for the handler, with an inaccessible page below it,

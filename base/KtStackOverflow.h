@@ -12,9 +12,10 @@
 // address the stack may use, or in the gap the system keeps there. Every other
 // SIGSEGV is handed to the handling there was before, each time, as if nothing
 // had been installed: the handler that was there is called with the same
-// arguments; under the default action the process ends by the signal (a fault
-// comes again on return, a sent signal is sent again). The handler stays in
-// place for the faults that follow.
+// arguments, flags and mask; under the default action the process ends by the
+// signal (a fault comes again on return; a sent signal runs the last duties
+// first, as KtEndSignals does for the signals it handles, and is sent again).
+// The handler stays in place for the faults that follow.
 
 #include <cstdint>
 

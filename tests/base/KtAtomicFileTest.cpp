@@ -1,8 +1,12 @@
 #include "base/KtAtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -180,4 +184,31 @@ TEST(KtAtomicFile, RefusesWhatItCannotReplace) {
                               "Insufficient access to write to existing file.  Check permissions.");
   }
   for (const std::string& name : t.names()) EXPECT_NE(name[0], '.') << "left behind: " << name;
+}
+
+// Past the file size limit (`ulimit -f`), under SIGXFSZ's default action: the
+// save's write fails with EFBIG instead of ending the program, and the save
+// goes with its temporary file, the old file kept. A process of its own: the
+// first save of a process ignores SIGXFSZ.
+TEST(KtAtomicFileSignals, AWritePastTheFileSizeLimitFails) {
+  TempDir t;
+  std::string f = t / "data.txt";
+  writeFile(f, "old\n");
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 65536;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        KtAtomicFile file;
+        int fd = file.create(f.c_str());
+        const std::string block(65536, 'x');
+        while (writeText(fd, block)) {
+        }
+        bool tooLarge = errno == EFBIG && file.writeError() == EFBIG;
+        file.discard();
+        _exit(tooLarge && readFile(f) == "old\n" && t.names() == Names{"data.txt"} ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
 }

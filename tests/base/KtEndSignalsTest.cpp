@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
-
-const int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 void sayOne() { KtSignalSafeWrite(2, "one\n", 4); }
 
@@ -20,38 +24,110 @@ void sayTwo() {
   KtSignalSafeWrite(2, " two\n", 5);
 }
 
-// The three signals as a program starts with them, whatever the runner left.
+// Every signal as a program starts with it, whatever the runner (or a
+// sanitizer) left.
 void defaultActions() {
-  for (int number : kEndSignals) signal(number, SIG_DFL);
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
 }
+
+void raiseIt(int number) { raise(number); }
+void sendIt(int number) { kill(getpid(), number); }
+
+// The faults the system raises, each the one named.
+void faultOnNull(int) { *reinterpret_cast<volatile int*>(uintptr_t(16)) = 1; }
+void faultPastAFilesEnd(int) {
+  FILE* empty = tmpfile();
+  void* page = empty ? mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(empty), 0) : MAP_FAILED;
+  if (page != MAP_FAILED) (void)*static_cast<volatile char*>(page);
+}
+#if defined(__x86_64__)
+void divideByZero(int) { asm volatile("xor %%ecx, %%ecx\n\tdiv %%ecx" ::: "eax", "ecx", "edx"); }
+void badInstruction(int) { asm volatile("ud2"); }
+void breakpoint(int) { asm volatile("int3"); }
+#endif
 
 }  // namespace
 
+// Each signal whose default ends the program, raised or sent: the duties, in
+// their order, then the end by the signal. A fault the system raised runs no
+// duties: the program ends by it as without the handler.
 TEST(KtEndSignals, DutiesRunInTheirOrderThenTheSignalEndsTheProgram) {
-  for (int number : kEndSignals)
+  struct Row {
+    int number;
+    void (*cause)(int);
+    bool duties;
+  };
+  std::vector<Row> rows;
+  for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                     SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS})
+    rows.push_back({number, raiseIt, true});
+  rows.push_back({SIGRTMIN, sendIt, true});
+  rows.push_back({SIGRTMAX, sendIt, true});
+  rows.push_back({SIGSEGV, sendIt, true});
+  rows.push_back({SIGSEGV, faultOnNull, false});
+  rows.push_back({SIGBUS, faultPastAFilesEnd, false});
+#if defined(__x86_64__)
+  rows.push_back({SIGFPE, divideByZero, false});
+  rows.push_back({SIGILL, badInstruction, false});
+  rows.push_back({SIGTRAP, breakpoint, false});
+#endif
+  for (const Row& row : rows)
     EXPECT_EXIT(
         {
           defaultActions();
           KtAddEndSignalDuty(sayOne);
           KtAddEndSignalDuty(sayTwo);
           KtAddEndSignalDuty(sayOne);  // once only
-          raise(number);
+          row.cause(row.number);
+          _exit(0);
         },
-        testing::KilledBySignal(number), "^one\n2 two\n$")
-        << "signal " << number;
+        testing::KilledBySignal(row.number), row.duties ? "^one\n2 two\n$" : "^$")
+        << "signal " << row.number << (row.duties ? "" : ", a fault");
 }
 
-TEST(KtEndSignals, AnIgnoredSignalKeepsItsHandling) {
+// An ignored or handled signal keeps its handling; SIGXFSZ is ignored from
+// the first duty on.
+TEST(KtEndSignals, AnIgnoredOrHandledSignalKeepsItsHandling) {
   EXPECT_EXIT(
       {
         defaultActions();
         signal(SIGHUP, SIG_IGN);
+        signal(SIGUSR1, [](int) { KtSignalSafeWrite(2, "usr1\n", 5); });
         KtAddEndSignalDuty(sayOne);
-        bool handled = !KtEndSignalHandled(SIGHUP) && KtEndSignalHandled(SIGINT) && KtEndSignalHandled(SIGTERM);
+        struct sigaction fileSize;
+        sigaction(SIGXFSZ, nullptr, &fileSize);
+        bool handled = !KtEndSignalHandled(SIGHUP) && !KtEndSignalHandled(SIGUSR1) && KtEndSignalHandled(SIGINT) &&
+                       KtEndSignalHandled(SIGQUIT) && KtEndSignalHandled(SIGRTMAX) && fileSize.sa_handler == SIG_IGN;
         raise(SIGHUP);
+        raise(SIGUSR1);
+        raise(SIGXFSZ);
         exit(handled ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "^$");
+      testing::ExitedWithCode(0), "^usr1\n$");
+}
+
+// A child forked from the program ends by the signal without the duties,
+// which belong to its parent (a save's file is the parent's to remove);
+// the parent's still run.
+TEST(KtEndSignals, AForkedChildRunsNoDuties) {
+  EXPECT_EXIT(
+      {
+        defaultActions();
+        KtAddEndSignalDuty(sayOne);
+        for (int number : {SIGTERM, SIGQUIT, SIGUSR1}) {
+          pid_t child = fork();
+          if (child == 0) {
+            raise(number);
+            _exit(0);
+          }
+          int status = 0;
+          waitpid(child, &status, 0);
+          if (!WIFSIGNALED(status) || WTERMSIG(status) != number) _exit(1);
+        }
+        KtSignalSafeWrite(2, "parent\n", 7);
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "^parent\none\n$");
 }
 
 TEST(KtEndSignals, DecimalDigits) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "tests/support/SmallStack.h"
 
@@ -17,6 +19,15 @@ __attribute__((noinline)) int sideDescend(int depth) {
 }
 
 thread_local int tSideMark = 0;
+
+// The address space the process takes (VmSize), in bytes.
+size_t addressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 7, "VmSize:") == 0) return size_t(std::stoull(line.substr(7))) << 10;
+  ADD_FAILURE() << "no VmSize in /proc/self/status";
+  return 0;
+}
 
 }  // namespace
 
@@ -44,4 +55,13 @@ TEST(KtSideStack, RunsNothingWithoutAStack) {
   bool ran = false;
   EXPECT_FALSE(KtSideStack::run(size_t(1) << 62, [&] { ran = true; }));
   EXPECT_FALSE(ran);
+}
+
+// Each stack goes with its work: runs on stacks of 64 MB each leave the
+// address space as it was.
+TEST(KtSideStack, EachStackIsUnmappedAfterItsWork) {
+  const size_t stack = size_t(64) << 20;
+  const size_t before = addressSpace();
+  for (int round = 0; round < 8; ++round) ASSERT_TRUE(KtSideStack::run(stack, [] { sideDescend(16); }));
+  EXPECT_LT(addressSpace(), before + stack);
 }

@@ -72,6 +72,16 @@ void sayBefore(int number, siginfo_t* info, void* context) {
   int n = snprintf(text, sizeof text, "before: %d %d %s\n", number, info->si_code, context ? "context" : "none");
   KtSignalSafeWrite(2, text, size_t(n));
 }
+// Says which of SIGSEGV and SIGUSR1 the calling thread blocks now.
+void sayBlocked(const char* who) {
+  sigset_t now;
+  pthread_sigmask(SIG_BLOCK, nullptr, &now);
+  char text[64];
+  int n = snprintf(text, sizeof text, "%s: segv %d usr1 %d\n", who, sigismember(&now, SIGSEGV),
+                   sigismember(&now, SIGUSR1));
+  KtSignalSafeWrite(2, text, size_t(n));
+}
+
 void installBefore(void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
@@ -130,14 +140,18 @@ TEST(KtStackOverflow, OverflowSaysSoRunsTheDutiesAndEndsBySignal) {
       testing::KilledBySignal(SIGSEGV), "^stack overflowed\nduty ran\n$");
 }
 
-// A SIGSEGV sent by a process, or a fault that is no overflow, under the
-// default action: the process ends by the signal as without the handler,
-// with no line and no duties.
-TEST(KtStackOverflow, OtherSignalsEndAsWithoutTheHandler) {
+// Under the default action, a SIGSEGV sent by a process runs the last duties
+// and ends the process by the signal; a fault that is no overflow ends it as
+// without the handler, with no line and no duties.
+TEST(KtStackOverflow, OtherSignalsEndAsUnderTheDefaultAction) {
   struct Row {
     const char* name;
     void (*signal)();
-  } rows[] = {{"kill", sendByKill}, {"tgkill", sendByTgkill}, {"sigqueue", sendBySigqueue}, {"null", faultOnNull}};
+    const char* said;
+  } rows[] = {{"kill", sendByKill, "^duty ran\n$"},
+              {"tgkill", sendByTgkill, "^duty ran\n$"},
+              {"sigqueue", sendBySigqueue, "^duty ran\n$"},
+              {"null", faultOnNull, "^$"}};
   for (const Row& row : rows)
     EXPECT_EXIT(
         {
@@ -145,7 +159,7 @@ TEST(KtStackOverflow, OtherSignalsEndAsWithoutTheHandler) {
           row.signal();
           _exit(0);
         },
-        testing::KilledBySignal(SIGSEGV), "^$")
+        testing::KilledBySignal(SIGSEGV), row.said)
         << row.name;
 }
 
@@ -166,6 +180,48 @@ TEST(KtStackOverflow, TheHandlerBeforeGetsTheOthersAndTheHandlerStays) {
       },
       testing::KilledBySignal(SIGSEGV),
       "^before: 11 0 context\nbefore: 11 -6 context\nbefore: 11 0 context\nstack overflowed\nduty ran\n$");
+}
+
+// The handler that was there before runs as the system would run it, with
+// its own flags: one installed with SA_RESETHAND once, the next signal getting
+// the default action; SA_NODEFER leaving SIGSEGV unblocked; its mask blocked
+// while it runs; a plain handler, without SA_SIGINFO.
+TEST(KtStackOverflow, TheHandlerBeforeRunsWithItsFlagsAndMask) {
+  struct Row {
+    const char* name;
+    unsigned flags;
+    bool maskUsr1;
+    const char* said;
+  } rows[] = {
+      {"reset", SA_SIGINFO | SA_RESETHAND, false, "^before: segv 1 usr1 0\nduty ran\n$"},
+      {"plain, reset", SA_RESETHAND, false, "^plain: segv 1 usr1 0\nduty ran\n$"},
+      {"nodefer", SA_SIGINFO | SA_NODEFER, false,
+       "^before: segv 0 usr1 0\nbefore: segv 0 usr1 0\nstack overflowed\nduty ran\n$"},
+      {"mask", SA_SIGINFO, true, "^before: segv 1 usr1 1\nbefore: segv 1 usr1 1\nstack overflowed\nduty ran\n$"},
+      {"plain", 0, false, "^plain: segv 1 usr1 0\nplain: segv 1 usr1 0\nstack overflowed\nduty ran\n$"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EXIT(
+        {
+          smallStack();
+          struct sigaction action;
+          memset(&action, 0, sizeof action);
+          if (row.flags & SA_SIGINFO)
+            action.sa_sigaction = [](int, siginfo_t*, void*) { sayBlocked("before"); };
+          else
+            action.sa_handler = [](int) { sayBlocked("plain"); };
+          action.sa_flags = int(row.flags);
+          sigemptyset(&action.sa_mask);
+          if (row.maskUsr1) sigaddset(&action.sa_mask, SIGUSR1);
+          sigaction(SIGSEGV, &action, nullptr);
+          KtAddEndSignalDuty(sayDuty);
+          KtCatchStackOverflow(kLine);
+          sendByKill();
+          sendByKill();
+          overflow();
+        },
+        testing::KilledBySignal(SIGSEGV), row.said)
+        << row.name;
 }
 
 // Under an ignored SIGSEGV a sent one is ignored still, and a fault ends the

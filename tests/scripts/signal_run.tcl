@@ -1,7 +1,7 @@
 # For tests that end a ztcl by a signal during a save: a compressor that
-# never finishes, a launcher that starts a program with the hang-up,
-# interrupt and termination signals at their default action, and a bounded
-# wait for a condition.
+# never finishes, launchers that start a program with signals at their
+# default action, a sender of signals by name, and a bounded wait for a
+# condition.
 source [file join [file dirname [info script]] time_scale.tcl]
 
 # Puts a `gzip` first on PATH that notes its process id in dir/gzip.pid and
@@ -20,6 +20,24 @@ proc useHangingCompressor {dir} {
 set defaultSignalsLauncher {import os, signal, sys
 for s in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM): signal.signal(s, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])}
+
+# Python code that starts its arguments as a program with every signal at its
+# default action and none blocked, whatever the test runner left, and without
+# core files; prints the program's process id, waits for it, and prints how it
+# ended: "signal <number>" or "exit <status>".
+set waitingLauncher {import os, resource, signal, sys
+resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
+every = set(signal.valid_signals()) - {signal.SIGKILL, signal.SIGSTOP}
+pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ, setsigdef=every, setsigmask=[])
+print(pid, flush=True)
+status = os.waitpid(pid, 0)[1]
+print("signal %d" % os.WTERMSIG(status) if os.WIFSIGNALED(status) else "exit %d" % os.WEXITSTATUS(status))}
+
+# Python code that sends the process (first argument) the signals named by
+# Python (the others) in their order, and prints the number of the last.
+set signalSender {import os, signal, sys
+for name in sys.argv[2:]: os.kill(int(sys.argv[1]), getattr(signal, name))
+print(int(getattr(signal, sys.argv[-1])))}
 
 # Waits up to 30 s (scaled) for the expression to be true.
 proc waitFor {condition} {
