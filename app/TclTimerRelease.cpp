@@ -1,0 +1,58 @@
+#include "app/TclTimerRelease.h"
+
+#include <climits>
+#include <thread>
+#include <vector>
+
+#include <tcl.h>
+
+#include "app/TclLibraryFunction.h"
+
+namespace {
+
+struct Registration {
+  Tcl_ExitProc* proc;
+  ClientData data;
+};
+
+// Where the calling thread's registrations are noted; null while none are.
+thread_local std::vector<Registration>* tNoted = nullptr;
+
+using CreateFn = void(Tcl_ExitProc*, ClientData);
+
+CreateFn* tclCreate() {
+  static CreateFn* const tcl = TclLibraryFunction<CreateFn>("Tcl_CreateThreadExitHandler");
+  return tcl;
+}
+
+void neverFires(ClientData) {}
+
+// The procedure that a fresh thread's first timer registers, with no data;
+// null when that is not exactly one.
+Tcl_ExitProc* findTimerExitProc() {
+  Tcl_ExitProc* found = nullptr;
+  std::thread probe([&found] {
+    std::vector<Registration> noted;
+    tNoted = &noted;
+    Tcl_DeleteTimerHandler(Tcl_CreateTimerHandler(INT_MAX, neverFires, nullptr));
+    tNoted = nullptr;
+    if (noted.size() == 1 && !noted[0].data) found = noted[0].proc;
+    Tcl_FinalizeThread();
+  });
+  probe.join();
+  return found;
+}
+
+}  // namespace
+
+extern "C" void Tcl_CreateThreadExitHandler(Tcl_ExitProc* proc, ClientData data) {
+  if (tNoted) tNoted->push_back({proc, data});
+  tclCreate()(proc, data);
+}
+
+bool ReleaseThreadTimers() {
+  static Tcl_ExitProc* const release = findTimerExitProc();
+  if (!release) return false;
+  release(nullptr);
+  return true;
+}
