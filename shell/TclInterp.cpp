@@ -168,7 +168,7 @@ std::string TclInterp::flushStandardChannels() {
     std::string message;
     if (!channel || flushBlocking(channel, message)) continue;
     if (!failures.empty()) failures += '\n';
-    failures += std::string("flushing ") + Tcl_GetChannelName(channel) + ": " + message;
+    failures += std::string("flushing ") + (type == TCL_STDOUT ? "stdout" : "stderr") + ": " + message;
   }
   return failures;
 }
