@@ -1,10 +1,11 @@
 # A script that ends without `exit` while a thread it made with Tcl's Thread
 # package lives ends with status 0 and nothing on standard error, its file
-# written: with the thread idle (twelve runs, four at a time, beside four busy
+# written: with the thread idle (sixteen runs, eight at a time, beside four busy
 # loops on the same two processors, as ztcl ends in the middle of that
 # thread's work now and then) and with the thread still busy (three runs).
-# The busy loops are this test's own processes and go with it.
-lassign $argv ztcl
+# The busy loops are this test's own processes and go with it. The idle runs
+# use the first ztcl given, the busy ones the second.
+lassign $argv idleZtcl busyZtcl
 
 set idle {
   package require Thread
@@ -28,10 +29,10 @@ set busy {
 set pin {}
 if {![catch {exec taskset -p [pid]}]} { set pin {taskset -c 0,1} }
 
-# Runs the script `count` times, `together` at a time, each in a directory
-# of its own; what the runs ended with, counted: "status 0, out.txt "kept
-# line", errors """ for each good run.
-proc runs {script count together} {
+# Runs the script with `ztcl` `count` times, `together` at a time, each in a
+# directory of its own; what the runs ended with, counted: "status 0, out.txt
+# "kept line", errors """ for each good run.
+proc runs {ztcl script count together} {
   set f [open run_script.tcl w]
   puts $f $script
   close $f
@@ -42,7 +43,7 @@ proc runs {script count together} {
       file delete -force run$i
       file mkdir run$i
       cd run$i
-      lappend pipes $i [open |[list {*}$::pin $::ztcl ../run_script.tcl << {} 2>@1] r]
+      lappend pipes $i [open |[list {*}$::pin $ztcl ../run_script.tcl << {} 2>@1] r]
       cd ..
     }
     foreach {i pipe} $pipes {
@@ -75,8 +76,8 @@ try {
   for {set i 0} {$i < 4} {incr i} {
     lappend loops [exec {*}$pin sh -c {while kill -0 $PPID 2>/dev/null; do :; done} &]
   }
-  show "idle thread, under load" [runs $idle 12 4]
+  show "idle thread, under load" [runs $idleZtcl $idle 16 8]
 } finally {
   exec kill {*}$loops
 }
-show "busy thread" [runs $busy 3 3]
+show "busy thread" [runs $busyZtcl $busy 3 3]
