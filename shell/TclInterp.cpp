@@ -149,7 +149,8 @@ void TclInterp::exitProcess(int status) { Tcl_Exit(status); }
 
 namespace {
 
-// Flushes the channel's output, blocking, so that all of it goes.
+// Flushes the channel's output, blocking, so that all of it goes; the
+// channel is left blocking.
 // Result: false when a write failed, with Tcl's message for it.
 bool flushBlocking(Tcl_Channel channel, std::string& message) {
   if (!(Tcl_GetChannelMode(channel) & TCL_WRITABLE)) return true;
@@ -159,6 +160,18 @@ bool flushBlocking(Tcl_Channel channel, std::string& message) {
   return false;
 }
 
+// As flushBlocking, then gives the channel back the blocking mode it had: a
+// script that runs on may rely on it.
+bool flushKeepingMode(Tcl_Channel channel, std::string& message) {
+  Tcl_DString mode;
+  Tcl_DStringInit(&mode);
+  bool known = Tcl_GetChannelOption(nullptr, channel, "-blocking", &mode) == TCL_OK;
+  bool flushed = flushBlocking(channel, message);
+  if (known) Tcl_SetChannelOption(nullptr, channel, "-blocking", Tcl_DStringValue(&mode));
+  Tcl_DStringFree(&mode);
+  return flushed;
+}
+
 }  // namespace
 
 std::string TclInterp::flushStandardChannels() {
@@ -166,7 +179,7 @@ std::string TclInterp::flushStandardChannels() {
   for (int type : {TCL_STDOUT, TCL_STDERR}) {
     Tcl_Channel channel = Tcl_GetStdChannel(type);
     std::string message;
-    if (!channel || flushBlocking(channel, message)) continue;
+    if (!channel || flushKeepingMode(channel, message)) continue;
     if (!failures.empty()) failures += '\n';
     failures += std::string("flushing ") + (type == TCL_STDOUT ? "stdout" : "stderr") + ": " + message;
   }

@@ -79,7 +79,8 @@ public:
   [[noreturn]] static void exitProcess(int status);
   // Flushes the calling thread's Tcl standard output and standard error,
   // blocking, so that all their output goes; before the program writes to
-  // those streams itself. The interpreter result is left alone.
+  // those streams itself. Their blocking modes and the interpreter result
+  // are left as they were.
   // Returns empty when both flushed; otherwise a line for each that failed,
   // "flushing <channel>: <Tcl's message>".
   static std::string flushStandardChannels();
