@@ -27,7 +27,7 @@ set busy {
 
 # Two processors to share, where this machine lets the test pin them.
 set pin {}
-if {![catch {exec taskset -p [pid]}]} { set pin {taskset -c 0,1} }
+if {![catch {exec taskset -c 0,1 true}]} { set pin {taskset -c 0,1} }
 
 # Runs the script with `ztcl` `count` times, `together` at a time, each in a
 # directory of its own; what the runs ended with, counted: "status 0, out.txt
@@ -78,6 +78,6 @@ try {
   }
   show "idle thread, under load" [runs $idleZtcl $idle 16 8]
 } finally {
-  exec kill {*}$loops
+  if {[llength $loops]} { exec kill {*}$loops }
 }
 show "busy thread" [runs $busyZtcl $busy 3 3]
