@@ -64,7 +64,7 @@ ZTclLibraryCheck::Verdict ZTclLibraryCheck::compare(const Releases& built, const
             "ztcl: built against " + named("Tcl", built.tcl) + ", but " + named("Tcl", loaded.tcl) +
                 " is loaded: the mends that read or write Tcl's private records are off (the deletion of deep "
                 "namespaces, the byte-array guards of string match, switch and regexp, assemble's refusal of "
-                "strmatch, glob's guards).\n"};
+                "strmatch, glob's guards, the quick release of pending timers at the end).\n"};
   return {Outcome::kRun, ""};
 }
 

@@ -6,9 +6,10 @@
 // and Motif loaded are the releases whose headers it was built with, whose
 // private records it reads and writes.
 // - Another Tcl patch level turns off the mends that read or write Tcl's
-//   private records (namespace deletion, the adjusted pattern commands, the
-//   look at a compiled pattern's flags): they then hand on to Tcl's own, and
-//   stderr says so once. The program otherwise runs.
+//   private records or rely on its private behaviour (namespace deletion,
+//   the adjusted pattern commands, the look at a compiled pattern's flags,
+//   the early release of the timers at the end): they then hand on to
+//   Tcl's own, and stderr says so once. The program otherwise runs.
 // - Another Motif release refuses the start, naming both: the mends of
 //   Motif's menus, forms, lists and dialogs clear its links to widgets that
 //   go, and neither writing them at the wrong places nor leaving them is safe.

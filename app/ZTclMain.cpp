@@ -3,6 +3,7 @@
 // prompt, a command that spans lines at the "+ " prompt; "ztcl -v" tells the release. Results of interactive commands
 // go to standard output; the prompt and every other message to standard error.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include <tcl.h>
 
+#include "app/TclTimerRelease.h"
 #include "app/ZTclAppObject.h"
 #include "app/ZTclLibraryCheck.h"
 #include "base/KtEndSignals.h"
@@ -41,9 +43,27 @@ void writeBanner() {
             << "\n";
 }
 
-// Output that Tcl commands wrote goes out before anything the program writes.
-void flushTclStdout() {
-  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
+// Set once output that Tcl commands wrote to standard output or error was
+// lost: the run then ends with status 1.
+bool outputLost = false;
+
+// Output that Tcl commands wrote goes out before anything the program writes;
+// output that cannot go is told on standard error.
+void flushTclOutput() {
+  std::string failures = TclInterp::flushStandardChannels();
+  if (failures.empty()) return;
+  outputLost = true;
+  std::cerr << "Error: " << failures << "\n" << std::flush;
+}
+
+// Writes a result of the prompt to standard output; the first that cannot
+// be written is told on standard error.
+void writeResult(const char* result) {
+  static bool told = false;
+  std::cout << result << "\n" << std::flush;
+  if (std::cout || told) return;
+  told = outputLost = true;
+  std::cerr << "Error: writing stdout: " << Tcl_ErrnoMsg(errno) << "\n" << std::flush;
 }
 
 // How many bytes of a line are read before they are handed on.
@@ -72,8 +92,8 @@ bool readCommandLine(FILE* in, TclCommandBuffer& command, std::string& piece) {
   return true;
 }
 
-// Closes what a run left open (TclInterp::closeChannels); a close that
-// fails is told on standard error. False then.
+// Closes what a run left open (TclInterp::closeChannels); a flush or close
+// that fails is told on standard error. False then.
 bool closeChannels(TclInterp* interp) {
   if (interp->closeChannels()) return true;
   std::cerr << "Error: " << KtEscapeTerminalControls(interp->result()).chars() << "\n" << std::flush;
@@ -115,8 +135,8 @@ void RunInteractiveLoop(TclHandler* handler) {
       text.pop_back();
       interp->eval(text.c_str());
     }
-    flushTclStdout();
-    std::cout << interp->resultChars() << "\n" << std::flush;
+    flushTclOutput();
+    writeResult(interp->resultChars());
     if (!more) return;
   }
 }
@@ -166,7 +186,7 @@ int main(int argc, char** argv) {
       if (interp->evalFile(script) != TclInterp::kOk) {
         KtStr message = interp->result();
         KtStr info = interp->getVar2("errorInfo", nullptr, TCL_GLOBAL_ONLY);
-        flushTclStdout();
+        flushTclOutput();
         // The trace quotes script lines, which may hold what a terminal acts on.
         std::cerr << "Error: " << KtEscapeTerminalControls(message).chars() << "\n\n";
         if (!info.isNull()) std::cerr << KtEscapeTerminalControls(info).chars();
@@ -177,11 +197,13 @@ int main(int argc, char** argv) {
     } else {
       RunInteractiveLoop(&handler);
     }
-    flushTclStdout();
     // What the script left open goes out before anything is torn down.
-    if (!closeChannels(interp)) status = 1;
+    if (!closeChannels(interp) || outputLost) status = 1;
+    // No timer fires from here on: the pending ones go at once, not one
+    // search of Tcl's timer queue for each `after` event.
+    ReleaseThreadTimers();
   }
-  // Every interpreter is gone: let Tcl flush its channels and release itself.
-  TclInterp::finalize();
-  return status;
+  // The end as Tcl's `exit`: threads the script started may still run, so
+  // nothing they use is released.
+  TclInterp::exitProcess(status);
 }

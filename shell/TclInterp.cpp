@@ -145,37 +145,95 @@ int TclInterp::initTclLibrary() {
   return normalize(Tcl_Init(interp_));
 }
 
-void TclInterp::finalize() { Tcl_Finalize(); }
 void TclInterp::exitProcess(int status) { Tcl_Exit(status); }
 
+namespace {
+
+// Flushes the channel's output, blocking, so that all of it goes; the
+// channel is left blocking.
+// Result: false when a write failed, with Tcl's message for it.
+bool flushBlocking(Tcl_Channel channel, std::string& message) {
+  if (!(Tcl_GetChannelMode(channel) & TCL_WRITABLE)) return true;
+  Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
+  if (Tcl_Flush(channel) == TCL_OK) return true;
+  message = Tcl_ErrnoMsg(Tcl_GetErrno());
+  return false;
+}
+
+// As flushBlocking, then gives the channel back the blocking mode it had: a
+// script that runs on may rely on it.
+bool flushKeepingMode(Tcl_Channel channel, std::string& message) {
+  Tcl_DString mode;
+  Tcl_DStringInit(&mode);
+  bool known = Tcl_GetChannelOption(nullptr, channel, "-blocking", &mode) == TCL_OK;
+  bool flushed = flushBlocking(channel, message);
+  if (known) Tcl_SetChannelOption(nullptr, channel, "-blocking", Tcl_DStringValue(&mode));
+  Tcl_DStringFree(&mode);
+  return flushed;
+}
+
+}  // namespace
+
+std::string TclInterp::flushStandardChannels() {
+  std::string failures;
+  for (int type : {TCL_STDOUT, TCL_STDERR}) {
+    Tcl_Channel channel = Tcl_GetStdChannel(type);
+    std::string message;
+    if (!channel || flushKeepingMode(channel, message)) continue;
+    if (!failures.empty()) failures += '\n';
+    failures += std::string("flushing ") + (type == TCL_STDOUT ? "stdout" : "stderr") + ": " + message;
+  }
+  return failures;
+}
+
 bool TclInterp::closeChannels() {
-  if (Tcl_GetChannelNamesEx(interp_, nullptr) != TCL_OK) return true;
+  std::string failures = flushStandardChannels();
+  Tcl_ResetResult(interp_);
+  if (Tcl_GetChannelNamesEx(interp_, nullptr) != TCL_OK) {
+    Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
+    return failures.empty();
+  }
   Tcl_Obj* names = Tcl_GetObjResult(interp_);
   Tcl_IncrRefCount(names);
   Tcl_ResetResult(interp_);
   int count = 0;
   Tcl_Obj** items = nullptr;
   Tcl_ListObjGetElements(nullptr, names, &count, &items);
-  bool closed = true;
-  std::string failures;
+  auto fail = [&failures](const char* name, const std::string& message) {
+    if (!failures.empty()) failures += '\n';
+    failures += std::string("closing ") + name + ": " + message;
+  };
+  // Every channel but the standard ones closes here (a shared one only
+  // leaves this interpreter). Each is found by name again before it is used:
+  // flushing or closing one (a reflected channel runs a script) may close
+  // another.
+  std::vector<const char*> closing;
   for (int i = 0; i < count; ++i) {
-    Tcl_Channel channel = Tcl_GetChannel(interp_, Tcl_GetString(items[i]), nullptr);
-    if (!channel || channel == Tcl_GetStdChannel(TCL_STDIN)) continue;
-    if (channel == Tcl_GetStdChannel(TCL_STDOUT) || channel == Tcl_GetStdChannel(TCL_STDERR)) {
-      Tcl_Flush(channel);
-      continue;
-    }
+    const char* name = Tcl_GetString(items[i]);
+    Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
+    if (channel && channel != Tcl_GetStdChannel(TCL_STDIN) && channel != Tcl_GetStdChannel(TCL_STDOUT) &&
+        channel != Tcl_GetStdChannel(TCL_STDERR))
+      closing.push_back(name);
+  }
+  // All output goes out while every channel is still open: closing one end
+  // first (a listening socket with the program's own connection not yet
+  // accepted, say) would reset a connection whose data is still buffered.
+  for (const char* name : closing) {
+    Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
+    std::string message;
+    if (channel && !Tcl_IsChannelShared(channel) && !flushBlocking(channel, message)) fail(name, message);
+  }
+  Tcl_ResetResult(interp_);
+  for (const char* name : closing) {
+    Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
+    if (!channel) continue;
     Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
-    if (Tcl_UnregisterChannel(interp_, channel) != TCL_OK) {
-      if (!closed) failures += '\n';
-      failures += std::string("closing ") + Tcl_GetString(items[i]) + ": " + Tcl_GetStringResult(interp_);
-      closed = false;
-    }
+    if (Tcl_UnregisterChannel(interp_, channel) != TCL_OK) fail(name, Tcl_GetStringResult(interp_));
     Tcl_ResetResult(interp_);
   }
   Tcl_DecrRefCount(names);
   Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
-  return closed;
+  return failures.empty();
 }
 
 void TclInterp::putEnv(const char* assignment) { Tcl_PutEnv(assignment); }

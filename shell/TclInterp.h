@@ -71,20 +71,28 @@ public:
   // library when that cannot be written (told on standard error) or no home
   // directory is known; then runs Tcl_Init and returns its code.
   int initTclLibrary();
-  // Lets Tcl flush and close every channel and release itself; for the end
-  // of the program, once every interpreter is gone.
-  static void finalize();
   // Ends the process with the status as Tcl's `exit` does: Tcl's exit
-  // handlers run and every channel is flushed and closed; interpreters are
-  // left to the end of the process.
+  // handlers run and the calling thread's channels are flushed and closed;
+  // interpreters, other threads and loaded libraries are left to the end of
+  // the process (unloading a library while another thread may run its code
+  // would pull that code from under it).
   [[noreturn]] static void exitProcess(int status);
-  // Flushes the interpreter's standard channels and closes its other
-  // channels (blocking, so that all their output goes), as `close` would;
-  // for the end of a run, before anything is torn down. A channel shared
-  // with another interpreter stays open there.
-  // Result: empty when every close succeeded; otherwise a line for each
-  // close that failed, "closing <channel>: <Tcl's message>", and false is
-  // returned.
+  // Flushes the calling thread's Tcl standard output and standard error,
+  // blocking, so that all their output goes; before the program writes to
+  // those streams itself. Their blocking modes and the interpreter result
+  // are left as they were.
+  // Returns empty when both flushed; otherwise a line for each that failed,
+  // "flushing <channel>: <Tcl's message>".
+  static std::string flushStandardChannels();
+  // For the end of a run, before anything is torn down: flushes the
+  // standard output and error (flushStandardChannels) and closes the
+  // interpreter's other channels, blocking, as `close` would. The output of
+  // every channel to close goes out before the first of them closes, so
+  // that no close resets a connection still holding the program's data. A
+  // channel shared with another interpreter stays open there, untouched.
+  // Result: empty when every flush and close succeeded; otherwise a line for
+  // each that failed ("flushing stdout: <message>", "closing <channel>:
+  // <message>"), and false is returned.
   bool closeChannels();
   static void putEnv(const char* assignment);
 

@@ -30,7 +30,7 @@ TEST(ZTclLibraryCheck, EachMismatchHasItsOutcome) {
        ZTclLibraryCheck::Outcome::kRunWithoutTclMends,
        "ztcl: built against Tcl 8.6.13, but Tcl 8.6.14 is loaded: the mends that read or write Tcl's private "
        "records are off (the deletion of deep namespaces, the byte-array guards of string match, switch and "
-       "regexp, assemble's refusal of strmatch, glob's guards).\n"},
+       "regexp, assemble's refusal of strmatch, glob's guards, the quick release of pending timers at the end).\n"},
       {{"8.7a5", "2.3.8"}, ZTclLibraryCheck::Outcome::kRunWithoutTclMends, nullptr},
       {{"8.6.13", "2.3.9"},
        ZTclLibraryCheck::Outcome::kRefuse,
