@@ -3,6 +3,7 @@
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 #include <X11/ShellP.h>
+#include <X11/Shell.h>
 #include <Xm/CascadeBGP.h>
 #include <Xm/CascadeBP.h>
 #include <Xm/DisplayP.h>
@@ -282,7 +283,33 @@ void subtreeDestroyed(Widget widget, XtPointer, XtPointer) {
   keepSharedGrabs(root, going);
 }
 
+// A torn-off pane's window lies in its tear-off shell's window. Motif takes
+// a tear-off down (its pane goes, or a cascade no longer posts it) by
+// destroying the shell, then moving the pane back to its menu shell; outside
+// an event dispatch Xt destroys the shell's window at once, and the pane's
+// window inside it, before the move. The pane's window goes back to its menu
+// shell's as the shell's destroy begins.
+void tearOffShellGoes(Widget, XtPointer, XtPointer callData) {
+  Widget shell = static_cast<XtDestroyHookDataRec*>(callData)->widget;
+  if (XtClass(shell) != transientShellWidgetClass || !XtIsRealized(shell)) return;
+  Display* display = XtDisplay(shell);
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, XtWindow(shell), &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    Widget pane = XtWindowToWidget(display, children[i]);
+    if (!pane || !XmIsRowColumn(pane) || XtParent(pane) != shell || pane->core.being_destroyed) continue;
+    Widget menuShell = RC_ParentShell(pane);
+    if (menuShell && XmIsMenuShell(menuShell) && !menuShell->core.being_destroyed && XtIsRealized(menuShell))
+      XReparentWindow(display, XtWindow(pane), XtWindow(menuShell), XtX(pane), XtY(pane));
+  }
+  if (children) XFree(children);
+}
+
 }  // namespace
+
+void KwKeepTornOffPanes(Display* display) { KwAddDestroyHook(display, tearOffShellGoes); }
 
 void KwTakeDownMenus(Widget widget) {
   Widget shown = postedPaneOf(widget);

@@ -40,7 +40,16 @@
 //
 // It never posts a menu, and reads no widget outside the subtree that is not
 // alive.
+//
+// Once KwKeepTornOffPanes is installed for a display, a torn-off pane taken
+// down outside an event dispatch (its pane, or what posts it, destroyed from
+// a timer, or its cascade set to post another pane) keeps its window: Motif
+// destroys the tear-off's shell at once there, and the pane's window inside
+// it went too (the X errors of every request Motif then made on it).
 
 #include <X11/Intrinsic.h>
 
 void KwTakeDownMenus(Widget widget);
+// Adds the display's destroy hook that hands a torn-off pane's window back to
+// its menu shell as the tear-off's shell goes; once for each display.
+void KwKeepTornOffPanes(Display* display);

@@ -12,7 +12,9 @@
 # pictures <row>_before.png and <row>_after.png stay in the working
 # directory), the button that posted the pane posts nothing any more, and the
 # window takes input again (a click on the button "Go" runs its script). An
-# item destroyed alone leaves its pane up, and the other items work.
+# item destroyed alone leaves its pane up, and the other items work. A torn-off
+# pane, or the pane whose cascade posts it, destroyed from a timer: the
+# tear-off goes with no X error.
 #
 # Usage: destroy_posted_menu.tcl <ztcl>, or <valgrind> <ztcl> <suppressions>
 # for the ztcl built without sanitizers: each row runs in a ztcl of its own
@@ -125,6 +127,28 @@ set rows {
     puts "File posts [postedMenus]"
     clickItem 1 0 2 0
     typeInto
+  }
+  torn-off-outer {menuBar; innerMenu} {
+    postAndShoot 15 12 1
+    clickItem 1 2 3 2
+    tearOff
+    after 0 {.widget.top.bar.p.destroy}
+    waitUntil {![.widget.top.bar.haschild p]}
+    report
+    tryPost 15 12 File
+  }
+  torn-off-inner {menuBar; innerMenu} {
+    postAndShoot 15 12 1
+    clickItem 1 2 3 2
+    tearOff
+    after 0 {.widget.top.bar.p.q.destroy}
+    waitUntil {![.widget.top.bar.p.haschild q]}
+    report
+    click 15 12
+    puts "File posts [postedMenus]"
+    clickItem 1 2 3 {}
+    puts "More clicked: posted [postedMenus]"
+    key Escape
   }
   rebuilt {menuBar} {
     postAndShoot 15 12 1
@@ -279,6 +303,17 @@ proc clickItem {k i n panes} {
   set ::clicked [serverTime]
   if {$panes ne ""} { waitUntil "\[postedMenus\] == $panes" }
   waitUntil {[settled .]}
+}
+# A click on the tear-off line at the top of the pane on top: the pane
+# shows in a window of its own, "More Tear-off", and the menu goes down.
+proc tearOff {} {
+  lassign [lindex [menuWindows] end] id x y w h
+  waitUntil {[pastDoubleClick $::clicked]}
+  exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + 5}] click --delay 0 1
+  set ::clicked [serverTime]
+  waitUntil {[postedMenus] == 0 && [shown {^More Tear-off$}]}
+  waitUntil {[settled .]}
+  puts "torn off: posted [postedMenus]"
 }
 # A click on a cascade button or option menu whose pane went: it posts
 # nothing, and Escape then leaves the menu bar's keyboard mode, which Motif
