@@ -42,10 +42,11 @@
 // alive.
 //
 // Once KwKeepTornOffPanes is installed for a display, a torn-off pane taken
-// down outside an event dispatch (its pane, or what posts it, destroyed from
-// a timer, or its cascade set to post another pane) keeps its window: Motif
-// destroys the tear-off's shell at once there, and the pane's window inside
-// it went too (the X errors of every request Motif then made on it).
+// down outside an event dispatch (it, or the pane holding its cascade,
+// destroyed from a timer, or its cascade set to post another pane) keeps its
+// window: there Motif's dismissal destroys the tear-off's shell at once, and
+// the pane's window inside it would go too, so that every request Motif then
+// makes on the pane fails with an X error.
 
 #include <X11/Intrinsic.h>
 
