@@ -313,7 +313,7 @@ proc tearOff {} {
   set ::clicked [serverTime]
   waitUntil {[postedMenus] == 0 && [shown {^More Tear-off$}]}
   waitUntil {[settled .]}
-  puts "torn off: posted [postedMenus]"
+  puts "torn off: posted [postedMenus], tear-off shown [shown {^More Tear-off$}]"
 }
 # A click on a cascade button or option menu whose pane went: it posts
 # nothing, and Escape then leaves the menu bar's keyboard mode, which Motif
