@@ -5,6 +5,7 @@
 #include "shell/TclHandler.h"
 #include "shell/TclXtEventLoop.h"
 #include "widgets/KwFormDeleteChild.h"
+#include "widgets/KwPostedMenus.h"
 #include "widgets/KwRenderTables.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
@@ -101,6 +102,7 @@ bool ZTclAppObject::openToolkit() {
   KwFreeXftDrawsWithWindows(XtDisplay(shell));
   KwMendFormDeleteChild();
   KwFreeRenderTablesWithWidgets(XtDisplay(shell));
+  KwKeepTornOffPanes(XtDisplay(shell));
   return true;
 }
 

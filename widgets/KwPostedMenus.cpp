@@ -3,9 +3,11 @@
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 #include <X11/ShellP.h>
+#include <X11/Shell.h>
 #include <Xm/CascadeBGP.h>
 #include <Xm/CascadeBP.h>
 #include <Xm/DisplayP.h>
+#include <Xm/ManagerP.h>
 #include <Xm/MenuShell.h>
 #include <Xm/MenuT.h>
 #include <Xm/RowColumnP.h>
@@ -13,7 +15,9 @@
 #include <Xm/TraitP.h>
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "widgets/KwUtil.h"
@@ -95,6 +99,7 @@ struct Going {
   WidgetSet widgets;
   std::vector<Widget> panes;
   std::vector<Widget> menuBars;
+  std::vector<Widget> optionMenus;
   bool menus = false;
   bool realized = false;
   bool has(Widget widget) const { return widget && widgets.count(widget); }
@@ -109,6 +114,7 @@ Going collect(Widget widget) {
       unsigned char type = RC_Type(w);
       if (type == XmMENU_PULLDOWN || type == XmMENU_POPUP) going.panes.push_back(w);
       if (type == XmMENU_BAR) going.menuBars.push_back(w);
+      if (type == XmMENU_OPTION) going.optionMenus.push_back(w);
       if (type != XmWORK_AREA) going.menus = true;
     } else if (XmIsMenuShell(w) || isCascade(w)) {
       going.menus = true;
@@ -184,6 +190,59 @@ void forgetState(Widget widget, const Going& going) {
   }
 }
 
+// The widget at the top of a row column's window on which Motif grabs the
+// keys of a menu bar or option menu: its outermost manager.
+Widget topManager(Widget widget) {
+  while (XtParent(widget) && XmIsManager(XtParent(widget))) widget = XtParent(widget);
+  return widget;
+}
+
+// Whether Motif grabs the keys of the row column on that widget: a menu bar's
+// or option menu's on its top manager, a popup's on the widgets that post
+// it, a pane's where the menu that posts it grabs them.
+bool grabsOn(Widget rowColumn, Widget holder, int depth = 0) {
+  unsigned char type = RC_Type(rowColumn);
+  if (type == XmMENU_BAR || type == XmMENU_OPTION) return topManager(rowColumn) == holder;
+  if (type == XmWORK_AREA || depth > 16) return false;
+  XmRowColumnPart& rc = reinterpret_cast<XmRowColumnWidget>(rowColumn)->row_column;
+  for (int i = 0; i < rc.postFromCount; ++i) {
+    Widget poster = rc.postFromList[i];
+    if (type == XmMENU_POPUP ? poster == holder
+                             : XtParent(poster) && XmIsRowColumn(XtParent(poster)) &&
+                                   grabsOn(XtParent(poster), holder, depth + 1))
+      return true;
+  }
+  return false;
+}
+
+// A menu bar or option menu that goes ungrabs its keys (F10, a mnemonic with
+// Alt) on its top manager, also those that a menu staying there grabbed
+// there too (a bar made in its place while it was on its way out, or one
+// beside it): they would arm that menu no more. Such a key stays grabbed:
+// its entry in the going menu's list no longer asks for a grab, so Motif
+// leaves it.
+void keepSharedGrabs(Widget root, const Going& going) {
+  std::vector<Widget> grabbers = going.menuBars;
+  grabbers.insert(grabbers.end(), going.optionMenus.begin(), going.optionMenus.end());
+  for (Widget menu : grabbers) {
+    Widget holder = topManager(menu);
+    if (going.has(holder) || holder->core.being_destroyed) continue;
+    std::set<std::pair<KeyCode, unsigned>> kept;
+    KwWalkSubtree(root, [&](Widget w) {
+      if (going.has(w)) return KwWalk::kOver;
+      if (XmIsRowColumn(w) && grabsOn(w, holder)) {
+        XmKeyboardData* entries = MGR_KeyboardList(w);
+        for (short i = 0; i < MGR_NumKeyboardEntries(w); ++i)
+          if (entries[i].needGrab) kept.emplace(entries[i].key, entries[i].modifiers);
+      }
+      return KwWalk::kInto;
+    });
+    XmKeyboardData* entries = MGR_KeyboardList(menu);
+    for (short i = 0; i < MGR_NumKeyboardEntries(menu); ++i)
+      if (entries[i].needGrab && kept.count({entries[i].key, entries[i].modifiers})) entries[i].needGrab = False;
+  }
+}
+
 bool viewable(Widget shell) {
   if (!XtIsRealized(shell)) return false;
   XWindowAttributes attributes;
@@ -221,9 +280,36 @@ void subtreeDestroyed(Widget widget, XtPointer, XtPointer) {
   while (XtParent(root)) root = XtParent(root);
   forgetLinks(root, going);
   forgetState(widget, going);
+  keepSharedGrabs(root, going);
+}
+
+// A torn-off pane's window lies in its tear-off shell's window. Motif takes
+// a tear-off down (its pane goes, or a cascade no longer posts it) by
+// destroying the shell, then moving the pane back to its menu shell; outside
+// an event dispatch Xt destroys the shell's window at once, and the pane's
+// window inside it, before the move. The pane's window goes back to its menu
+// shell's as the shell's destroy begins.
+void tearOffShellGoes(Widget, XtPointer, XtPointer callData) {
+  Widget shell = static_cast<XtDestroyHookDataRec*>(callData)->widget;
+  if (XtClass(shell) != transientShellWidgetClass || !XtIsRealized(shell)) return;
+  Display* display = XtDisplay(shell);
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, XtWindow(shell), &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    Widget pane = XtWindowToWidget(display, children[i]);
+    if (!pane || !XmIsRowColumn(pane) || XtParent(pane) != shell || pane->core.being_destroyed) continue;
+    Widget menuShell = RC_ParentShell(pane);
+    if (menuShell && XmIsMenuShell(menuShell) && !menuShell->core.being_destroyed && XtIsRealized(menuShell))
+      XReparentWindow(display, XtWindow(pane), XtWindow(menuShell), XtX(pane), XtY(pane));
+  }
+  if (children) XFree(children);
 }
 
 }  // namespace
+
+void KwKeepTornOffPanes(Display* display) { KwAddDestroyHook(display, tearOffShellGoes); }
 
 void KwTakeDownMenus(Widget widget) {
   Widget shown = postedPaneOf(widget);

@@ -26,6 +26,11 @@
 //   last pane) is left in the widgets that stay or in Motif's state: these
 //   are cleared once Xt destroys the subtree, before it frees anything, since
 //   Motif reads them until then (inside a callback, after it returns);
+// - the keys that a menu bar or option menu of the subtree grabbed on the
+//   manager at the top of its window (F10, Alt with a mnemonic) stay grabbed
+//   there where a menu that stays grabbed them too (a bar made in its place
+//   inside the callback that destroyed it, or one beside it): Motif would
+//   take them from both, and F10 would arm no bar any more;
 // - when the X input focus is in the subtree (the widget with the focus, its
 //   form or dialog, or a focus a menu gave back there), it moves to the
 //   nearest shell that stays, which hands it to a live widget of its own, and
@@ -35,7 +40,17 @@
 //
 // It never posts a menu, and reads no widget outside the subtree that is not
 // alive.
+//
+// Once KwKeepTornOffPanes is installed for a display, a torn-off pane taken
+// down outside an event dispatch (it, or the pane holding its cascade,
+// destroyed from a timer, or its cascade set to post another pane) keeps its
+// window: there Motif's dismissal destroys the tear-off's shell at once, and
+// the pane's window inside it would go too, so that every request Motif then
+// makes on the pane fails with an X error.
 
 #include <X11/Intrinsic.h>
 
 void KwTakeDownMenus(Widget widget);
+// Adds the display's destroy hook that hands a torn-off pane's window back to
+// its menu shell as the tear-off's shell goes; once for each display.
+void KwKeepTornOffPanes(Display* display);

@@ -12,7 +12,9 @@
 # pictures <row>_before.png and <row>_after.png stay in the working
 # directory), the button that posted the pane posts nothing any more, and the
 # window takes input again (a click on the button "Go" runs its script). An
-# item destroyed alone leaves its pane up, and the other items work.
+# item destroyed alone leaves its pane up, and the other items work. A torn-off
+# pane, or the pane whose cascade posts it, destroyed from a timer: the
+# tear-off goes with no X error.
 #
 # Usage: destroy_posted_menu.tcl <ztcl>, or <valgrind> <ztcl> <suppressions>
 # for the ztcl built without sanitizers: each row runs in a ztcl of its own
@@ -125,6 +127,28 @@ set rows {
     puts "File posts [postedMenus]"
     clickItem 1 0 2 0
     typeInto
+  }
+  torn-off-outer {menuBar; innerMenu} {
+    postAndShoot 15 12 1
+    clickItem 1 2 3 2
+    tearOff
+    after 0 {.widget.top.bar.p.destroy}
+    waitUntil {![.widget.top.bar.haschild p]}
+    report
+    tryPost 15 12 File
+  }
+  torn-off-inner {menuBar; innerMenu} {
+    postAndShoot 15 12 1
+    clickItem 1 2 3 2
+    tearOff
+    after 0 {.widget.top.bar.p.q.destroy}
+    waitUntil {![.widget.top.bar.p.haschild q]}
+    report
+    click 15 12
+    puts "File posts [postedMenus]"
+    clickItem 1 2 3 {}
+    puts "More clicked: posted [postedMenus]"
+    key Escape
   }
   rebuilt {menuBar} {
     postAndShoot 15 12 1
@@ -280,6 +304,17 @@ proc clickItem {k i n panes} {
   if {$panes ne ""} { waitUntil "\[postedMenus\] == $panes" }
   waitUntil {[settled .]}
 }
+# A click on the tear-off line at the top of the pane on top: the pane
+# shows in a window of its own, "More Tear-off", and the menu goes down.
+proc tearOff {} {
+  lassign [lindex [menuWindows] end] id x y w h
+  waitUntil {[pastDoubleClick $::clicked]}
+  exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + 5}] click --delay 0 1
+  set ::clicked [serverTime]
+  waitUntil {[postedMenus] == 0 && [shown {^More Tear-off$}]}
+  waitUntil {[settled .]}
+  puts "torn off: posted [postedMenus], tear-off shown [shown {^More Tear-off$}]"
+}
 # A click on a cascade button or option menu whose pane went: it posts
 # nothing, and Escape then leaves the menu bar's keyboard mode, which Motif
 # enters on a click on a cascade without a pane.
@@ -292,20 +327,6 @@ proc key {key} {
   exec xdotool key $key
   waitUntil {[settled .]}
 }
-# The menu panes on screen, bottom of the stack first: the unnamed top-level
-# windows that show, as {id x y width height}; Motif's drag window, which a
-# text field brings, lies off the screen.
-proc menuWindows {} {
-  set panes {}
-  foreach line [split [exec xwininfo -root -children] \n] {
-    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
-        && $w > 5 && $h > 5 && $x + $w > 0 && $y + $h > 0 && [string match *IsViewable* [exec xwininfo -id $id]]} {
-      lappend panes [list $id $x $y $w $h]
-    }
-  }
-  return [lreverse $panes]
-}
-proc postedMenus {} { return [llength [menuWindows]] }
 # What shows once the menu went: how many panes, and where the screen is not
 # as it was before the menu was posted (the box around the pixels that differ).
 proc report {} {

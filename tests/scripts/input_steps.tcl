@@ -127,3 +127,17 @@ proc popupGeometry {} {
   }
   return none
 }
+# The menu panes on screen, bottom of the stack first: the unnamed top-level
+# windows that show, as {id x y width height}; Motif's drag window, which a
+# text field brings, lies off the screen.
+proc menuWindows {} {
+  set panes {}
+  foreach line [split [exec xwininfo -root -children] \n] {
+    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
+        && $w > 5 && $h > 5 && $x + $w > 0 && $y + $h > 0 && [string match *IsViewable* [exec xwininfo -id $id]]} {
+      lappend panes [list $id $x $y $w $h]
+    }
+  }
+  return [lreverse $panes]
+}
+proc postedMenus {} { return [llength [menuWindows]] }

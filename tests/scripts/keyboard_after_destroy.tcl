@@ -4,6 +4,10 @@
 # timer. Typing goes on: the keys reach the text field "t" of the main
 # window (clicked first where the focus it had went with what was destroyed),
 # and a click on the button "Go" runs its script, so no grab is left behind.
+# A menu bar destroyed inside a callback while another one is in the window
+# (made in its place by a button's script or by the script of its own item,
+# chosen by a click or by keys; or one beside it all along): F10 arms the bar
+# that is left, and Down posts its pane.
 #
 # Usage: keyboard_after_destroy.tcl <ztcl>, or <valgrind> <ztcl>
 # <suppressions> for the ztcl built without sanitizers: each row runs in a
@@ -36,6 +40,43 @@ set rows {
   focused-form {menuForm} {
     click 30 50
     destroyLater .widget.top.f
+    click 30 188
+    typeInto
+  }
+  remade-by-button {menuBar bar; againButton {remakeBar bar}} {
+    click 150 188
+    postByF10
+    click 30 188
+    typeInto
+  }
+  remade-by-item-click {menuBar bar} {
+    key F10
+    key Down
+    lassign [lindex [menuWindows] end] id x y w h
+    exec xdotool mousemove [expr {$x + 20}] [expr {$y + $h * 3 / 4}] click --delay 0 1
+    waitUntil {[settled .]}
+    postByF10
+    click 30 188
+    typeInto
+  }
+  remade-by-item-keys {menuBar bar} {
+    click 30 188
+    key F10
+    key Down
+    key Down
+    key Return
+    postByF10
+    typeInto
+  }
+  first-of-two {menuBar bar; menuBar bar2 .widget.top.bar; againButton {.widget.top.bar.destroy; puts "bar destroyed"}} {
+    click 150 188
+    postByF10
+    click 30 188
+    typeInto
+  }
+  second-of-two {menuBar bar; menuBar bar2 .widget.top.bar; againButton {.widget.top.bar2.destroy; puts "bar2 destroyed"}} {
+    click 150 188
+    postByF10
     click 30 188
     typeInto
   }
@@ -74,6 +115,35 @@ proc menuForm {} {
   .widget.top.f.bar.p.createpushbutton open -managed -labelString Open
   .widget.top.f.bar.createcascadebutton file -managed -subMenuId .widget.top.f.bar.p -labelString File
   .widget.top.f.createtextfield inner -managed -left {} -top .widget.top.f.bar -columns 10
+}
+# A menu bar along the top of the main window, or below the widget
+# `under`: the cascade "File" and its pane with the items "Open" and
+# "Reload", which makes the bar again in its own callback.
+proc menuBar {name {under {}}} {
+  set ::under($name) $under
+  set top [expr {$under eq "" ? {-top {}} : [list -top $under]}]
+  .widget.top.createmenubar $name -managed -left {} -right {} {*}$top
+  .widget.top.$name.createpulldownmenu p
+  .widget.top.$name.p.createpushbutton open -managed -labelString Open -activate [list puts "$name: Open chosen"]
+  .widget.top.$name.p.createpushbutton reload -managed -labelString Reload -activate [list remakeBar $name]
+  .widget.top.$name.createcascadebutton file -managed -subMenuId .widget.top.$name.p -labelString "File $name"
+}
+proc remakeBar {name} {
+  .widget.top.$name.destroy
+  menuBar $name $::under($name)
+  puts "$name made again"
+}
+# The button "Again" right of the text field, whose script is given.
+proc againButton {script} {
+  .widget.top.createpushbutton again -managed -labelString Again -bottom {} -left .widget.top.t -activate $script
+}
+# F10 and Down: tells which pane that posts, then Escape leaves the menu.
+proc postByF10 {} {
+  key F10
+  key Down
+  puts "F10 posts [postedMenus]"
+  key Escape
+  key Escape
 }
 # A dialog "Dialog" (not shown yet) with a text field.
 proc dialog {} {

@@ -97,3 +97,38 @@ TEST(KwPostedMenus, APaneThatGoesLeavesNoLinkToItOrItsShell) {
   EXPECT_EQ(submenuOf(menus.cascade), menus.barPane);
   XtDestroyWidget(menus.form);
 }
+
+// Every poster of a pane that goes (an option menu, a menu bar's cascade, a
+// cascade in another pane) names it no more at once, also while its destroy
+// is put off, so that no input in between posts it; Xt then destroys it.
+TEST(KwPostedMenus, PostersOfAPaneThatGoesPostItNoMore) {
+  ZTCL_WIDGET_SHELL(shell);
+  Menus menus(shell.shell());
+  Widget inner = XmCreatePulldownMenu(menus.barPane, const_cast<char*>("inner"), nullptr, 0);
+  Arg args[1];
+  XtSetArg(args[0], XmNsubMenuId, inner);
+  Widget more = XmCreateCascadeButtonGadget(menus.barPane, const_cast<char*>("more"), args, 1);
+  XtManageChild(more);
+  XtRealizeWidget(shell.shell());
+  struct {
+    const char* name;
+    Widget poster, pane;
+  } rows[] = {{"option menu", menus.option, menus.pane},
+              {"cascade in a pane", more, inner},
+              {"cascade in a bar", menus.cascade, menus.barPane}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(submenuOf(row.poster), row.pane) << row.name;
+    bool gone = false;
+    XtAddCallback(row.pane, XmNdestroyCallback, [](Widget, XtPointer flag, XtPointer) { *static_cast<bool*>(flag) = true; },
+                  &gone);
+    {
+      KwDestroyDeferral deferral;
+      KwDestroyWidget(row.pane);
+      EXPECT_EQ(submenuOf(row.poster), nullptr) << row.name;
+      EXPECT_FALSE(gone) << row.name;
+    }
+    EXPECT_TRUE(gone) << row.name;
+    EXPECT_EQ(submenuOf(row.poster), nullptr) << row.name;
+  }
+  XtDestroyWidget(menus.form);
+}
