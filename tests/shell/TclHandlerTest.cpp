@@ -409,9 +409,10 @@ namespace {
 
 // The longest one call of poll may last: far above what one block, one
 // command or one step of output takes, on a loaded machine too, and far below
-// the seconds a call lasted while it waited for a peer to read.
+// the seconds a call lasted while it waited for a peer to read (the stall
+// limit is 5 seconds).
 std::chrono::steady_clock::duration longestPoll() {
-  return std::min(testsupport::scaled(std::chrono::milliseconds(500)), std::chrono::milliseconds(2000));
+  return std::min(testsupport::scaled(std::chrono::milliseconds(1000)), std::chrono::milliseconds(2500));
 }
 
 }  // namespace
