@@ -37,7 +37,8 @@ thread_local unsigned long tSteps = 0;
 // again after an error, up to where the error was, and that must end.
 class ParseLevel {
 public:
-  // Every level owes the work that follows the parse (TclDepthGuard::kNestLevel).
+  // Every level owes the work that follows the parse (TclDepthGuard::kNestLevel,
+  // or kCommandLevel for a bracketed command).
   ParseLevel(int numBytes, size_t owed)
       : owed_(owed), entered_(numBytes != 0 && TclDepthGuard::enterParse(owed)), allowed_(numBytes == 0 || entered_) {
     ++tSteps;
@@ -117,7 +118,7 @@ enum class Step { kCommand, kNestedCommand, kVarName, kQuoted };
 template <typename Call>
 int parseStep(Step step, Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
               Call tcl) {
-  ParseLevel level(numBytes, TclDepthGuard::kNestLevel);
+  ParseLevel level(numBytes, step == Step::kNestedCommand ? TclDepthGuard::kCommandLevel : TclDepthGuard::kNestLevel);
   const bool outermost = tCalls == 0;
   int code;
   if (level.allowed() || (step == Step::kVarName && !indexOpen(start, numBytes))) {

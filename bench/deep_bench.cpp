@@ -20,8 +20,14 @@
 // several interleaved rounds, and each program's ratio to tclsh.
 // Part 3 calls Tcl's own matchers and the program's directly on the same
 // patterns.
+// Part 4 measures what deep script text costs to run or to refuse on an 8 MB
+// stack: each program, in a fresh process, builds the text and evals it, and
+// times the eval alone in CPU time of its thread; beside it, tclsh's parse of
+// the same text (`info complete`) and the shallowest text each ztcl refuses
+// on its first parse. The outcome tells who ended it: ran, refused for the
+// stack, or Tcl's own error (nested compilations past its recursion limit).
 //
-//   deep_bench [--ztcl path] [--before path] [--tclsh path] [--rounds n] [--parts 123]
+//   deep_bench [--ztcl path] [--before path] [--tclsh path] [--rounds n] [--parts 1234]
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
@@ -128,6 +134,10 @@ void partOne() {
            [&](int n) { evalIn(arr, index(n), true, "1"); });
   perLevel("bracket: parse", 2000, 6000, [&](int n) { evalIn("", "info complete {" + brackets(n) + "}", true, "1"); });
   perLevel("bracket: compile (eval)", 200, 800, [&](int n) { evalIn("", brackets(n), false, "1"); });
+  // The costliest bracket to compile among Tcl's commands.
+  perLevel("bracket holding dict for: compile (eval)", 200, 800, [&](int n) {
+    evalIn("", "set x " + repeat("[dict for {k v} ", n) + "{}" + repeat(" {}]", n), false, "");
+  });
   perLevel("bracket: direct evaluation", 2000, 6000, [&](int n) { evalIn("", brackets(n), true, "1"); });
   perLevel("glob match, UTF-8 (Tcl_StringCaseMatch), per *", 20000, 60000, [&](int n) {
     std::string p = repeat("*?", n), s = repeat("a", n);
@@ -314,6 +324,134 @@ void partThree() {
     }
 }
 
+// What a child of part four runs: `tclsh-or-ztcl script open inner close
+// levels op`. The text is `levels` copies of `open`, then `inner`, then as
+// many of `close`; op "eval" runs `set x <text>` through eval, "parse" parses
+// it (`info complete`), "limit" finds the fewest levels refused on the first
+// parse (a refused parse ends before an open brace put after the text, and
+// `info complete` then answers 1). Prints the CPU milliseconds of the op
+// alone and its outcome: ran, refused (for the stack), Tcl (Tcl's refusal of
+// nested compilations past its recursion limit) or the start of another error.
+const char kTextScript[] = R"TCL(
+lassign $argv open inner close levels op
+set a(1) 1
+proc deepText {n} {
+  return "[string repeat $::open $n]$::inner[string repeat $::close $n]"
+}
+proc cpu {} {
+  set f [open /proc/thread-self/schedstat]
+  set ns [lindex [read $f] 0]
+  close $f
+  return $ns
+}
+set t [deepText $levels]
+set start [cpu]
+switch $op {
+  parse { set code [catch {info complete $t} r] }
+  eval { set code [catch {eval [list set x] $t} r] }
+  limit {
+    set ran 1
+    set past 100000
+    if {![info complete "[deepText $past] \{"]} {
+      set code 0
+      set r none
+    } else {
+      while {$past - $ran > 1} {
+        set mid [expr {($ran + $past) / 2}]
+        if {[info complete "[deepText $mid] \{"]} { set past $mid } else { set ran $mid }
+      }
+      set code 1
+      set r $past
+    }
+  }
+}
+set ms [expr {([cpu] - $start) / 1e6}]
+if {$op eq "limit"} {
+  puts "$ms $r"
+} elseif {$code == 0} {
+  puts "$ms ran"
+} elseif {$r eq "Script nested too deeply for the stack."} {
+  puts "$ms refused"
+} elseif {$r eq "too many nested compilations (infinite loop?)"} {
+  puts "$ms Tcl"
+} else {
+  puts "$ms [list [string range $r 0 30]]"
+}
+exit 0
+)TCL";
+
+// The texts of part four, and the depths each is run at: from what runs to
+// past every program's limit on 8 MB.
+struct DeepText {
+  const char* name;
+  const char* open;
+  const char* inner;
+  const char* close;
+  std::vector<int> levels;
+};
+
+// One child run of kTextScript: the CPU milliseconds and the outcome; a
+// negative time when the child failed.
+std::pair<double, std::string> runText(const std::string& program, const std::string& script, const DeepText& text,
+                                       int levels, const char* op) {
+  std::string output;
+  bool ran = benchRunChild({program, script, text.open, text.inner, text.close, std::to_string(levels), op}, &output,
+                           true);
+  double ms = -1;
+  char outcome[128] = "";
+  if (!ran || std::sscanf(output.c_str(), "%lf %127[^\n]", &ms, outcome) < 1) return {-1, ran ? output : "died"};
+  return {ms, outcome};
+}
+
+void partFour(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0) {
+    const rlim_t want = rlim_t(8) << 20;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= want ? want : limit.rlim_max;
+    setrlimit(RLIMIT_STACK, &limit);
+  }
+  const std::string script = writeScript(kTextScript);
+  const DeepText texts[] = {
+      {"brackets [list [list ...]]", "[list ", "1", "]", {1000, 2000, 4000, 8000, 12500, 13000, 20000}},
+      {"brackets in an index $a([list ...])", "$a([list ", "1", "])", {1000, 2000, 3000, 6400, 10000}},
+      {"array indices $a($a(...))", "$a(", "1", ")", {6000, 12800, 13100, 20000}},
+  };
+  printf("\nDeep text on an 8 MB stack: CPU ms of the eval alone, best of %d rounds, and its outcome (ran; refused\n"
+         "for the stack; Tcl: too many nested compilations; died), beside tclsh's parse of the same text:\n",
+         rounds);
+  for (const DeepText& text : texts) {
+    printf("  %s; first refused on the first parse:", text.name);
+    for (const auto& program : programs) {
+      if (program.first == "tclsh") continue;
+      printf(" %s %s", program.first.c_str(), runText(program.second, script, text, 0, "limit").second.c_str());
+    }
+    printf("\n    %8s %14s", "levels", "tclsh parse");
+    for (const auto& program : programs) printf(" %20s", program.first.c_str());
+    printf("\n");
+    for (int levels : text.levels) {
+      auto best = [&](const std::string& program, const char* op) {
+        auto out = runText(program, script, text, levels, op);
+        for (int r = 1; r < rounds; ++r) {
+          auto run = runText(program, script, text, levels, op);
+          if (run.first >= 0 && (out.first < 0 || run.first < out.first)) out = run;
+        }
+        return out;
+      };
+      printf("    %8d %14.0f", levels, best(programs[0].second, "parse").first);
+      for (const auto& program : programs) {
+        auto out = best(program.second, "eval");
+        char cell[96];
+        if (out.first < 0) snprintf(cell, sizeof cell, "%s", out.second.c_str());
+        else snprintf(cell, sizeof cell, "%.0f %s", out.first, out.second.c_str());
+        printf(" %20s", cell);
+      }
+      printf("\n");
+      fflush(stdout);
+    }
+  }
+  unlink(script.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,7 +460,7 @@ int main(int argc, char** argv) {
   std::string before;
   std::string tclsh = "tclsh8.6";
   int rounds = 5;
-  std::string parts = "123";
+  std::string parts = "1234";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--ztcl") ztcl = argv[i + 1];
@@ -337,5 +475,6 @@ int main(int argc, char** argv) {
   programs.push_back({"ztcl", ztcl});
   if (parts.find('2') != std::string::npos) partTwo(programs, rounds);
   if (parts.find('3') != std::string::npos) partThree();
+  if (parts.find('4') != std::string::npos) partFour(programs, std::min(rounds, 3));
   return 0;
 }

@@ -75,6 +75,7 @@ const size_t TclDepthGuard::kFloor = 128 * 1024;
 const size_t TclDepthGuard::kFloor = 64 * 1024;
 #endif
 const size_t TclDepthGuard::kNestLevel = 640;
+const size_t TclDepthGuard::kCommandLevel = 2048;
 const size_t TclDepthGuard::kFilePatternLevel = 1024;
 
 bool TclDepthGuard::roomToParse() { return roomToParse(KtStackRoomQuick()); }

@@ -27,12 +27,19 @@ public:
   static const size_t kFloor;
 
   // Stack that the work on a parsed script takes, after the parse, for each
-  // level nested in another: Tcl's compiler about 430 bytes an array index
-  // ($a($a(...)), twice what the parse takes, and it does not parse again on
-  // the way down), the direct evaluation of nested brackets about 470. Every
-  // parser level owes this much, so that a parse never goes deeper than what
-  // comes after it can follow.
+  // array index or quoted word nested in another: Tcl's compiler about 430
+  // bytes an array index ($a($a(...)), twice what the parse takes, and it
+  // does not parse again on the way down). Every parser level owes this much,
+  // so that a parse never goes deeper than what comes after it can follow.
   static const size_t kNestLevel;
+
+  // The same for a bracketed command, which a level of the parse owes
+  // instead: Tcl's compiler takes 700 to 1,750 bytes for each, by the command
+  // it compiles (`dict for` the most), the direct evaluation about 470. The
+  // compiler parses the rest of the text again at each bracket on its way
+  // down, so a level that owed less than the compiler takes would have the
+  // text refused only there, after one parse of it for each bracket above.
+  static const size_t kCommandLevel;
 
   // Stack that `glob` takes for each brace group and each directory level of
   // a file name pattern.
@@ -48,9 +55,9 @@ public:
   static bool roomToNest(size_t startRoom, size_t room, size_t owed);
 
   // Enters one level of the calling thread's parse, owing `owed` bytes of
-  // later work (kNestLevel, or nothing for text that takes no level); the first level
-  // entered notes the room the parse starts with. False, with nothing
-  // entered, when the stack does not take it.
+  // later work (kNestLevel, kCommandLevel, or nothing for text that takes no
+  // level); the first level entered notes the room the parse starts with.
+  // False, with nothing entered, when the stack does not take it.
   static bool enterParse(size_t owed);
   // Leaves a level entered with the same `owed`.
   static void leaveParse(size_t owed);

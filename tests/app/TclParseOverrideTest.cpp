@@ -84,6 +84,63 @@ TEST(TclParseOverride, DeepTextIsRefusedInStepsBoundedByItsDepth) {
   });
 }
 
+// Text just past what the stack takes is refused on its first parse, in
+// parse steps bounded by its depth, whatever command each bracket holds and
+// however the text is run. Tcl's compiler parses the rest of the text again
+// at each bracket on its way down: a refusal that came only there would cost
+// one parse of the text for each bracket above it.
+TEST(TclParseOverride, TextJustPastTheLimitIsRefusedOnItsFirstParse) {
+  struct Row {
+    const char* name;
+    const char* open;  // one level of the text, around `inner` at the bottom
+    const char* inner;
+    const char* close;
+    unsigned long parseLevels;  // parser levels in one level of the text
+    const char* script;         // runs the text held in $t
+  } rows[] = {
+      {"eval, brackets", "[list ", "1", "]", 1, "eval [list set x] $t"},
+      {"eval, an ensemble's subcommand", "[string length ", "1", "]", 1, "eval [list set x] $t"},
+      {"eval, dict for", "[dict for {k v} ", "{}", " {}]", 1, "eval [list set x] $t"},
+      {"eval, brackets inside an array index", "$a([list ", "1", "])", 2, "eval [list set x] $t"},
+      {"eval, array indices inside brackets", "[list $a(", "1", ")]", 2, "eval [list set x] $t"},
+      {"eval, quoted words inside brackets", "[list \"", "1", "\"]", 2, "eval [list set x] $t"},
+      {"subst", "[list ", "1", "]", 1, "subst $t"},
+      {"expr", "[string length ", "1", "]", 1, "expr $t"},
+      {"proc body", "[list ", "1", "]", 1, "proc p {} \"set x $t\"; p"},
+  };
+  testsupport::onStackOf(size_t(1) << 20, [&] {
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    evalIn(interp, "set a(1) 1");
+    for (const Row& row : rows) {
+      auto run = [&](int levels) {
+        std::string text = overrideRepeat(row.open, levels) + row.inner + overrideRepeat(row.close, levels);
+        Tcl_SetVar(interp, "t", text.c_str(), TCL_GLOBAL_ONLY);
+        return evalIn(interp, row.script);
+      };
+      auto refused = [](const Outcome& out) {
+        return out.code == TCL_ERROR && out.result.rfind(TclDepthGuard::kScriptTooDeep, 0) == 0;
+      };
+      // The shallowest text refused.
+      int ran = 1;
+      int past = kLevels;
+      ASSERT_TRUE(refused(run(past))) << row.name;
+      while (past - ran > 1) {
+        int mid = ran + (past - ran) / 2;
+        (refused(run(mid)) ? past : ran) = mid;
+      }
+      Outcome below = run(past - 1);
+      EXPECT_EQ(below.code, TCL_OK) << row.name << ": " << below.result.substr(0, 80);
+      EXPECT_GT(past, 100) << row.name;
+      unsigned long steps = TclParseOverrideSteps();
+      EXPECT_TRUE(refused(run(past))) << row.name;
+      steps = TclParseOverrideSteps() - steps;
+      EXPECT_LE(steps, 2 * row.parseLevels * unsigned(past) + 16) << row.name << " at " << past << " levels";
+    }
+    Tcl_DeleteInterp(interp);
+    Tcl_FinalizeThread();
+  });
+}
+
 // `subst` substitutes what comes before the refused text and then fails, as
 // it does before a parse error of Tcl's own.
 TEST(TclParseOverride, SubstDoesWhatComesBeforeTheRefusal) {
