@@ -6,6 +6,7 @@
 #include "shell/TclXtEventLoop.h"
 #include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwRenderTables.h"
+#include "widgets/KwSavedTranslations.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
 
@@ -101,6 +102,7 @@ bool ZTclAppObject::openToolkit() {
   KwFreeXftDrawsWithWindows(XtDisplay(shell));
   KwMendFormDeleteChild();
   KwFreeRenderTablesWithWidgets(XtDisplay(shell));
+  KwMendSavedTranslations();
   return true;
 }
 
