@@ -33,9 +33,23 @@ proc reportValgrindRuns {names commands prefixed} {
 
 # Runs the script once for each name under valgrind, as "<word> <name>", side
 # by side, and reports as reportValgrindRuns does. argv is the script's own:
-# valgrind, the ztcl to run and the suppressions file.
-proc valgrindEach {argv script word names prefixed} {
-  lassign $argv valgrind ztcl suppressions
+# valgrind, the ztcl to run, the suppressions file and, optionally, the one
+# name to run. With argv "names" it prints instead a line "<name> <rows>" for
+# each name and exits: rowsOf gives the rows of a name that runs more than
+# one. The tests' CMake reads that list (tclsh <script> names, in a scratch
+# directory) to make a test of each name.
+proc valgrindEach {argv script word names prefixed {rowsOf {}}} {
+  if {$argv eq "names"} {
+    foreach name $names {
+      puts "$name [expr {[dict exists $rowsOf $name] ? [llength [dict get $rowsOf $name]] : 1}]"
+    }
+    exit 0
+  }
+  lassign $argv valgrind ztcl suppressions only
+  if {$only ne ""} {
+    if {$only ni $names} { error "no run named \"$only\": [join $names {, }]" }
+    set names [list $only]
+  }
   set commands {}
   foreach name $names { lappend commands [underValgrind $valgrind $suppressions $ztcl $script $word $name] }
   reportValgrindRuns $names $commands $prefixed
@@ -43,12 +57,13 @@ proc valgrindEach {argv script word names prefixed} {
 
 # Runs the script once for each row (name, build, script), as
 # "row <name>", side by side: with argv the ztcl alone, plainly, each output
-# line after "<name>: "; with valgrind, the ztcl and the suppressions, under
-# valgrind (valgrindEach).
+# line after "<name>: "; with valgrind, the ztcl, the suppressions and
+# optionally the one row, under valgrind (valgrindEach, which also answers
+# "names").
 proc runRows {argv script rows} {
   set names {}
   foreach {name build body} $rows { lappend names $name }
-  if {[llength $argv] != 1} {
+  if {[llength $argv] != 1 || $argv eq "names"} {
     valgrindEach $argv $script row $names 1
     return
   }
