@@ -8,8 +8,8 @@
 # text field "keep" below the form stays, so that Motif moves the focus to a
 # surviving widget while the destroy runs, as in a real panel.
 #
-# Usage: destroy_focused.tcl <valgrind> <ztcl> <suppressions> [<group>]:
-# runs the groups of rows (or the one named), each in a ztcl of its own under
+# Usage: destroy_focused.tcl <valgrind> <ztcl> <suppressions> [<groups>]:
+# runs the groups of rows (or those named, joined by commas), each in a ztcl of its own under
 # valgrind (side by side, on displays of their own), and tells per group what
 # its rows did and what valgrind found, each line after "<group>: " (its log
 # stays in the working directory). A group is run with the arguments "group
@@ -152,8 +152,8 @@ set rows {
 # alone, as does any row given as a group.
 set groups {
   combo {combo-item combo-down combo-timer combo-open-timer combo-other combo-tab-page combo-dialog}
-  others {list-click list-button hlist-click tab-label tab-page-text textfield scrolledtext dialog-ok dialog-text
-          working msgbox fsdialog-combo fsopen-files}
+  others {list-click list-button hlist-click tab-label tab-page-text textfield scrolledtext}
+  dialogs {dialog-ok dialog-text working msgbox fsdialog-combo fsopen-files}
 }
 set alone {root-fsdialog root-combo-down root-combo-other}
 
