@@ -36,8 +36,8 @@
 // children run without malloc's per-thread cache (GLIBC_TUNABLES
 // glibc.malloc.tcache_count=0): mallinfo2 counts the freed chunks that cache
 // holds, up to some 200 KB of them, as in use, and how full it is after the
-// last round varies with the sizes a kind frees, so the heap figure would
-// show a kept 10 to 60 bytes a round that nothing keeps.
+// last round varies with the sizes a kind frees: with it, the tab box showed
+// 18 to 51 bytes a round over 3,000 to 500 rounds that nothing kept.
 //
 //   widget_memory_bench [--rounds N] [kind ...]   kinds: see kKinds (button, fsdialog, ...)
 #include <fcntl.h>
