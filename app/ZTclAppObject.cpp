@@ -7,6 +7,7 @@
 #include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwPostedMenus.h"
 #include "widgets/KwRenderTables.h"
+#include "widgets/KwSavedTranslations.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
 
@@ -103,6 +104,7 @@ bool ZTclAppObject::openToolkit() {
   KwMendFormDeleteChild();
   KwFreeRenderTablesWithWidgets(XtDisplay(shell));
   KwKeepTornOffPanes(XtDisplay(shell));
+  KwMendSavedTranslations();
   return true;
 }
 

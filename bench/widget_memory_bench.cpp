@@ -32,7 +32,12 @@
 // Figures, what the process gained over the measured rounds, a round: heap in
 // use (mallinfo2: malloc's arena and mapped blocks in use), heap held from the
 // system, resident size, Xrm quarks made (Xt interns every widget name and
-// resource name for the run), Tcl commands; and the time a round takes.
+// resource name for the run), Tcl commands; and the time a round takes. The
+// children run without malloc's per-thread cache (GLIBC_TUNABLES
+// glibc.malloc.tcache_count=0): mallinfo2 counts the freed chunks that cache
+// holds, up to some 200 KB of them, as in use, and how full it is after the
+// last round varies with the sizes a kind frees: with it, the tab box showed
+// 18 to 51 bytes a round over 3,000 to 500 rounds that nothing kept.
 //
 //   widget_memory_bench [--rounds N] [kind ...]   kinds: see kKinds (button, fsdialog, ...)
 #include <fcntl.h>
@@ -271,6 +276,9 @@ int main(int argc, char** argv) {
     first = 3;
     if (rounds <= 0) return 2;
   }
+  std::string tunables = "glibc.malloc.tcache_count=0";
+  if (const char* given = std::getenv("GLIBC_TUNABLES")) tunables = std::string(given) + ":" + tunables;
+  setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
   XvfbServer server;
   if (!useBenchDisplay(server)) return 1;
   const std::string self = benchSelfPath();

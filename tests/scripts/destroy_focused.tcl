@@ -8,12 +8,13 @@
 # text field "keep" below the form stays, so that Motif moves the focus to a
 # surviving widget while the destroy runs, as in a real panel.
 #
-# Usage: destroy_focused.tcl <valgrind> <ztcl> <suppressions>: runs the
-# groups of rows, each in a ztcl of its own under valgrind (side by side, on
-# displays of their own), and tells per group what its rows did and what
-# valgrind found (its log stays in the working directory). A group is run with
-# the arguments "group <name>", where a row's name is a group of that row
-# alone. The ztcl must be built without sanitizers.
+# Usage: destroy_focused.tcl <valgrind> <ztcl> <suppressions> [<groups>]:
+# runs the groups of rows (or those named, joined by commas), each in a ztcl of its own under
+# valgrind (side by side, on displays of their own), and tells per group what
+# its rows did and what valgrind found, each line after "<group>: " (its log
+# stays in the working directory). A group is run with the arguments "group
+# <name>", where a row's name is a group of that row alone. The ztcl must be
+# built without sanitizers.
 
 # name, build (the form .widget.top.f is there), focus input, way, target.
 # The ways: "timer" destroys the target from a Tcl timer; "input {...}" arms
@@ -151,8 +152,8 @@ set rows {
 # alone, as does any row given as a group.
 set groups {
   combo {combo-item combo-down combo-timer combo-open-timer combo-other combo-tab-page combo-dialog}
-  others {list-click list-button hlist-click tab-label tab-page-text textfield scrolledtext dialog-ok dialog-text
-          working msgbox fsdialog-combo fsopen-files}
+  others {list-click list-button hlist-click tab-label tab-page-text textfield scrolledtext}
+  dialogs {dialog-ok dialog-text working msgbox fsdialog-combo fsopen-files}
 }
 set alone {root-fsdialog root-combo-down root-combo-other}
 
@@ -160,7 +161,7 @@ if {[lindex $argv 0] ne "group"} {
   source [file join [file dirname [info script]] valgrind_runs.tcl]
   file mkdir data
   foreach name {a.txt b.txt} { close [open data/$name w] }
-  valgrindEach $argv [info script] group [concat [dict keys $groups] $alone] 0
+  valgrindEach $argv [info script] group [concat [dict keys $groups] $alone] 1 $groups
   exit 0
 }
 

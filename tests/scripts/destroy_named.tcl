@@ -7,8 +7,8 @@
 # shows, is resized, or the menus are clicked (xdotool). Motif is not built
 # with AddressSanitizer, so only valgrind sees what it touches.
 #
-# Usage: destroy_named.tcl <valgrind> <ztcl> <suppressions>: runs each row in
-# a ztcl of its own under valgrind (side by side, on displays of their own),
+# Usage: destroy_named.tcl <valgrind> <ztcl> <suppressions> [<rows>]: runs
+# each row (or those named, joined by commas) in a ztcl of its own under valgrind (side by side, on displays of their own),
 # and tells what the row did and what valgrind found (its log stays in the
 # working directory as <row>.log). A row alone runs with the arguments
 # "row <name>". The ztcl must be built without sanitizers.

@@ -17,7 +17,8 @@
 # tear-off goes with no X error.
 #
 # Usage: destroy_posted_menu.tcl <ztcl>, or <valgrind> <ztcl> <suppressions>
-# for the ztcl built without sanitizers: each row runs in a ztcl of its own
+# [<rows>] for the ztcl built without sanitizers (those rows alone, joined
+# by commas, as the valgrind tests run them): each row runs in a ztcl of its own
 # (under valgrind, which counts the invalid reads and writes, since Motif is
 # not built with AddressSanitizer), side by side on displays of their own. A
 # row alone runs with the arguments "row <name>".

@@ -7,8 +7,8 @@
 # tables Motif converts for each widget and the Xft draws of their windows
 # are freed as the widgets go.
 #
-# Usage: fonts_valgrind.tcl <valgrind> <ztcl> <suppressions>: runs each row in
-# a ztcl of its own under valgrind (side by side, on displays of their own)
+# Usage: fonts_valgrind.tcl <valgrind> <ztcl> <suppressions> [<rows>]: runs
+# each row (or those named, joined by commas) in a ztcl of its own under valgrind (side by side, on displays of their own)
 # with the resource file named by XENVIRONMENT, and tells what each did and
 # what valgrind found (its log stays in the working directory). A row runs
 # with the arguments "row <name>". The ztcl must be built without sanitizers.

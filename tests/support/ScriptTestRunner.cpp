@@ -3,13 +3,17 @@
 //
 //   ztcl_script_test --dir DIR --stdout EXPECTED --stderr EXPECTED --status N
 //                    [--stdin FILE] [--xvfb] [--timeout SECONDS] [--lock RESOURCE]
+//                    [--stdout-lines PREFIX] ...
 //                    [--set VAR=VALUE] [--unset VAR] [--subst @NAME@=VALUE] ...
 //                    -- PROGRAM ARG...
 //
 // DIR is made afresh and is the program's working directory. EXPECTED is a file
 // of the exact expected text, or EMPTY, or ANY (not checked). In expected texts
 // and in --set values, @TEST_DIR@ stands for DIR and every --subst name for its
-// value. --set and --unset change the environment in the order given. --xvfb
+// value. With --stdout-lines only the lines of the expected standard output
+// that begin with one of the PREFIXes are expected (the runs of one script
+// tested a few at a time against the script's whole expected output). --set and --unset change
+// the environment in the order given. --xvfb
 // runs the program with DISPLAY on a private Xvfb (XvfbServer.h); when no Xvfb
 // is installed the runner exits with 77 (skipped), and when an installed one
 // does not start, with 1. Standard input is FILE, or empty. With
@@ -58,6 +62,7 @@ struct Options {
   std::string dir;
   std::string expectedStdout = "ANY";
   std::string expectedStderr = "ANY";
+  std::vector<std::string> stdoutLines;  // prefixes of the expected lines kept; all when none
   int status = 0;
   std::string stdinFile;
   bool xvfb = false;
@@ -110,6 +115,7 @@ Options parse(int argc, char** argv) {
     if (a == "--dir") o.dir = value("--dir");
     else if (a == "--stdout") o.expectedStdout = value("--stdout");
     else if (a == "--stderr") o.expectedStderr = value("--stderr");
+    else if (a == "--stdout-lines") o.stdoutLines.push_back(value("--stdout-lines"));
     else if (a == "--status") o.status = atoi(value("--status").c_str());
     else if (a == "--stdin") o.stdinFile = value("--stdin");
     else if (a == "--xvfb") o.xvfb = true;
@@ -246,7 +252,24 @@ int run(const Options& o, const std::string& outPath, const std::string& errPath
   return result;
 }
 
-bool check(const char* what, const std::string& expected, const std::string& actual, const Options& o) {
+// The lines of text that begin with one of the prefixes, each with its line end.
+std::string linesBeginning(const std::string& text, const std::vector<std::string>& prefixes) {
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    for (const std::string& prefix : prefixes)
+      if (text.compare(at, prefix.size(), prefix) == 0) {
+        kept.append(text, at, end - at);
+        break;
+      }
+    at = end;
+  }
+  return kept;
+}
+
+bool check(const char* what, const std::string& expected, const std::string& actual, const Options& o,
+           const std::vector<std::string>& linePrefixes = {}) {
   if (expected == "ANY") return true;
   std::string want;
   if (expected != "EMPTY") {
@@ -256,6 +279,7 @@ bool check(const char* what, const std::string& expected, const std::string& act
       std::cerr << "Cannot read the expected " << what << " file " << expected << "\n";
       return false;
     }
+    if (!linePrefixes.empty()) want = linesBeginning(want, linePrefixes);
   }
   if (want == actual) return true;
   std::cerr << "---- " << what << " expected ----\n"
@@ -314,7 +338,7 @@ int main(int argc, char** argv) {
     std::cerr << "Exit status " << status << ", expected " << o.status << "\n";
     passed = false;
   }
-  passed = check("standard output", o.expectedStdout, out, o) && passed;
+  passed = check("standard output", o.expectedStdout, out, o, o.stdoutLines) && passed;
   passed = check("standard error", o.expectedStderr, err, o) && passed;
   if (!passed && o.expectedStderr == "ANY") std::cerr << "---- standard error ----\n" << err << "---- end ----\n";
   return passed ? 0 : 1;

@@ -4,7 +4,8 @@
 # passed, and one with a failure as failed; a test program that was not built
 # fails one test named after it while the others run; a test that needs X
 # skips only when no Xvfb is installed, fails when the Xvfb does not start,
-# and waits for one slow to start. check_skips.sh then names every skip not
+# and waits for one slow to start; the runner's --stdout-lines expects the
+# lines of its prefix, all of them and no other. check_skips.sh then names every skip not
 # listed as by design. Runs a CTest of its own over HarnessProbe.cpp.
 # Usage: harness_reports.sh <ctest> <cmake> <source dir> <probe> <script runner> <work dir>
 ctest=$1 cmake=$2 src=$3 probe=$4 runner=$5 work=$6
@@ -34,7 +35,15 @@ chmod +x "$work/broken/Xvfb" "$work/slow/Xvfb"
     echo "         --stderr EMPTY --xvfb --timeout 60 -- /bin/true)"
     echo "set_tests_properties(runner.$name PROPERTIES ENVIRONMENT [==[PATH=$work/$path]==] SKIP_RETURN_CODE 77)"
   done
+  # With --stdout-lines only the expected lines of that prefix are expected, and all of them.
+  n=0
+  for lines in 'a: 1\na: 3\n' 'a: 1\nb: 2\na: 3\n' 'a: 1\n'; do
+    n=$((n + 1))
+    echo "add_test(runner.lines.$n [==[$runner]==] --dir [==[$work/lines.$n]==] --status 0 --stderr EMPTY"
+    echo "         --stdout [==[$work/lines.out]==] --stdout-lines [==[a: ]==] -- /usr/bin/printf [==[$lines]==])"
+  done
 } > "$work/CTestTestfile.cmake"
+printf 'a: 1\nb: 2\na: 3\n' > "$work/lines.out"
 
 "$ctest" --test-dir "$work" -j3 --output-junit "$work/results.xml" > "$work/ctest.out" 2>&1
 # "<test> <status>" of each test, in name order.
@@ -53,6 +62,9 @@ display.none Skipped
 display.slow Passed
 missing_tests Failed
 runner.broken Failed
+runner.lines.1 Passed
+runner.lines.2 Failed
+runner.lines.3 Failed
 runner.none Skipped
 runner.slow Passed'
 failed=0

@@ -22,6 +22,7 @@
 #include "tests/support/TimeScale.h"
 #include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwRenderTables.h"
+#include "widgets/KwSavedTranslations.h"
 #include "widgets/KwXftDraws.h"
 #include "widgets/KwXmStr.h"
 #include "widgets/TclwWidgetObject.h"
@@ -37,6 +38,7 @@ public:
     KwFreeXftDrawsWithWindows(XtDisplay(holder_.shell()));  // as the program does
     KwMendFormDeleteChild();
     KwFreeRenderTablesWithWidgets(XtDisplay(holder_.shell()));
+    KwMendSavedTranslations();
     root_ = new TestWidgetRoot(holder_.shell());
     handler_ = new TclHandler(&interp_);
     handler_->setRoot(root_);
