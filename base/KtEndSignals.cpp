@@ -52,14 +52,6 @@ bool runDutiesOnce() {
   return true;
 }
 
-void restoreDefault(int number) {
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-}
-
 // A fault the system raised runs again when its handler returns.
 bool recurringFault(int number, const siginfo_t* info) {
   bool fault = number == SIGSEGV || number == SIGBUS || number == SIGILL || number == SIGFPE;
@@ -75,7 +67,7 @@ bool systemTrap(int number, const siginfo_t* info) {
 // Ends the process by the signal under its default action: sent again to
 // this thread, and let through at once.
 void endByDefault(int number) {
-  restoreDefault(number);
+  KtRestoreDefaultSignalAction(number);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
@@ -126,12 +118,20 @@ bool KtRunEndSignalDuties() { return runDutiesOnce(); }
 
 void KtEndBySignal(int number, const siginfo_t* info) {
   if (recurringFault(number, info)) {
-    restoreDefault(number);
+    KtRestoreDefaultSignalAction(number);
     return;
   }
   // A signal while another thread runs the duties: that one ends the program.
   if (!systemTrap(number, info) && inOwner() && !runDutiesOnce()) return;
   endByDefault(number);
+}
+
+void KtRestoreDefaultSignalAction(int signalNumber) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
 }
 
 bool KtEndSignalHandled(int signalNumber) {

@@ -50,6 +50,9 @@ bool KtRunEndSignalDuties();
 void KtEndBySignal(int signalNumber, const siginfo_t* info);
 // True when the signal's handler is the one that runs the duties.
 bool KtEndSignalHandled(int signalNumber);
+// Puts the signal's default action back, with no signal blocked while it
+// runs. Async-signal-safe.
+void KtRestoreDefaultSignalAction(int signalNumber);
 // Ignores SIGXFSZ when it has its default action; the programs started after
 // inherit that. Not to be called from a signal handler.
 void KtIgnoreFileSizeSignal();

@@ -46,16 +46,6 @@ pid_t threadId() { return pid_t(syscall(SYS_gettid)); }
 // (kill, tgkill, sigqueue and the like), which comes with a code of 0 or less.
 bool raisedBySystem(const siginfo_t* info) { return info->si_code > 0; }
 
-// The default action back in place for a fault the system raised: the fault
-// comes again when the handler returns and ends the process by the signal,
-// with a core where cores are on.
-void faultAgainByDefault(int number) {
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-}
 
 // What the system would have done with the signal had this handler never
 // been installed.
@@ -73,7 +63,7 @@ void handOn(int number, siginfo_t* info, void* context) {
   }
   if (before.sa_handler == SIG_IGN) {
     // The system lets no fault be ignored.
-    if (raisedBySystem(info)) faultAgainByDefault(number);
+    if (raisedBySystem(info)) KtRestoreDefaultSignalAction(number);
     return;
   }
   // The handler runs with the signals it asked to be blocked, and with this
@@ -102,7 +92,9 @@ void onFault(int number, siginfo_t* info, void* context) {
   }
   KtSignalSafeWrite(STDERR_FILENO, gLine, gLineLength);
   KtRunEndSignalDuties();
-  faultAgainByDefault(number);
+  // The fault comes again when the handler returns and ends the process by
+  // the signal, with a core where cores are on.
+  KtRestoreDefaultSignalAction(number);
 }
 
 // An alternate stack for the handler, with an inaccessible page below it,

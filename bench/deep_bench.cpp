@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench/BenchProcess.h"
+#include "bench/BenchScriptLoops.h"
 #include "shell/TclGlobMatch.h"
 
 extern "C" int TclUniCharMatch(const Tcl_UniChar*, int, const Tcl_UniChar*, int, int);
@@ -194,11 +195,7 @@ const char kLoopEnd[] = "\nexit 0\n";
 
 // The forms timed, each a loop run alone in a fresh program after kLoopSetup
 // and before kLoopEnd.
-struct LoopForm {
-  const char* name;
-  const char* script;
-};
-const LoopForm kLoopForms[] = {
+const std::vector<BenchLoopForm> kLoopForms = {
     {"string match, literal pattern",
      "proc f {words} {set n 0; foreach w $words {if {[string match *1*x*end $w]} {incr n}}; return $n}\n"
      "for {set i 0} {$i < 400} {incr i} {f $words}"},
@@ -221,82 +218,9 @@ const LoopForm kLoopForms[] = {
      "for {set i 0} {$i < 60000} {incr i} {subst \"\\[list $i \\$a(1) \\[string length $i\\]\\]\"}"},
 };
 
-// User CPU seconds of the children waited for so far.
-double childrenUserCpu() {
-  rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
-}
-
-// The user CPU seconds a program takes on a script file; negative when it failed.
-double userCpuOf(const std::string& program, const std::string& path) {
-  double before = childrenUserCpu();
-  if (!benchRunChild({program, path}, nullptr, true)) return -1;
-  return childrenUserCpu() - before;
-}
-
-std::string writeScript(const std::string& text) {
-  char path[] = "/tmp/deep_bench_XXXXXX.tcl";
-  int fd = mkstemps(path, 4);
-  if (fd < 0) return "";
-  if (write(fd, text.data(), text.size()) != ssize_t(text.size())) perror("write");
-  close(fd);
-  return path;
-}
-
-// Runs every form in every program, interleaved, `rounds` times; each run is
-// a fresh program on a script of the setup and the form alone, and an empty
-// script (the setup alone) run the same way gives the start-up cost, which
-// is subtracted. Prints the user CPU in milliseconds, best and median of the
-// rounds, and the ratio of each program's best to tclsh's.
+// Runs every form in every program, interleaved, `rounds` times.
 void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
-  std::vector<std::string> scripts;
-  scripts.push_back(writeScript(std::string(kLoopSetup) + kLoopEnd));
-  for (const LoopForm& form : kLoopForms) scripts.push_back(writeScript(std::string(kLoopSetup) + form.script + kLoopEnd));
-  // program -> script -> user CPU of the rounds
-  std::vector<std::vector<std::vector<double>>> cpu(programs.size(), std::vector<std::vector<double>>(scripts.size()));
-  for (int r = 0; r < rounds; ++r)
-    for (size_t s = 0; s < scripts.size(); ++s)
-      for (size_t k = 0; k < programs.size(); ++k) {
-        size_t p = (k + size_t(r)) % programs.size();
-        double seconds = userCpuOf(programs[p].second, scripts[s]);
-        if (seconds >= 0) cpu[p][s].push_back(seconds * 1000);
-      }
-  for (const std::string& path : scripts) unlink(path.c_str());
-  auto best = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()); };
-  auto median = [](std::vector<double> v) {
-    if (v.empty()) return -1.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  printf("\nLoops: user CPU in ms less the start-up (an empty script), best / median of %d rounds (ratio of the best "
-         "to tclsh's):\n",
-         rounds);
-  printf("  %-32s", "start-up (subtracted)");
-  for (size_t p = 0; p < programs.size(); ++p) printf(" %24s", programs[p].first.c_str());
-  printf("\n  %-32s", "");
-  for (size_t p = 0; p < programs.size(); ++p) {
-    char cell[64];
-    snprintf(cell, sizeof cell, "%.1f / %.1f", best(cpu[p][0]), median(cpu[p][0]));
-    printf(" %24s", cell);
-  }
-  printf("\n");
-  for (size_t s = 1; s < scripts.size(); ++s) {
-    printf("  %-32s", kLoopForms[s - 1].name);
-    double tcl = best(cpu[0][s]) - best(cpu[0][0]);
-    for (size_t p = 0; p < programs.size(); ++p) {
-      if (cpu[p][s].empty() || cpu[p][0].empty()) {
-        printf(" %24s", "failed");
-        continue;
-      }
-      double start = best(cpu[p][0]);
-      double b = best(cpu[p][s]) - start;
-      char cell[64];
-      snprintf(cell, sizeof cell, "%.0f / %.0f (%.2f)", b, median(cpu[p][s]) - start, tcl > 0 ? b / tcl : 0);
-      printf(" %24s", cell);
-    }
-    printf("\n");
-  }
+  benchLoopTable(programs, kLoopForms, kLoopSetup, kLoopEnd, rounds, "deep_bench");
 }
 
 // Tcl's own matchers against the program's, called directly.
@@ -410,7 +334,7 @@ void partFour(const std::vector<std::pair<std::string, std::string>>& programs, 
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= want ? want : limit.rlim_max;
     setrlimit(RLIMIT_STACK, &limit);
   }
-  const std::string script = writeScript(kTextScript);
+  const std::string script = benchWriteScript(kTextScript, "deep_bench");
   const DeepText texts[] = {
       {"brackets [list [list ...]]", "[list ", "1", "]", {1000, 2000, 4000, 8000, 12500, 13000, 20000}},
       {"brackets in an index $a([list ...])", "$a([list ", "1", "])", {1000, 2000, 3000, 6400, 10000}},

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/BenchProcess.h"
+#include "bench/BenchScriptLoops.h"
 
 namespace {
 
@@ -108,11 +109,7 @@ void partOne() {
 
 const char kLoopEnd[] = "\nexit 0\n";
 
-struct LoopForm {
-  const char* name;
-  const char* script;
-};
-const LoopForm kLoopForms[] = {
+const std::vector<BenchLoopForm> kLoopForms = {
     {"array element set and unset", "for {set i 0} {$i < 300000} {incr i} {set a($i) 1; unset a($i)}"},
     {"dict key set and unset", "set d {}\nfor {set i 0} {$i < 300000} {incr i} {dict set d $i 1; dict unset d $i}"},
     {"global set and unset",
@@ -121,67 +118,8 @@ const LoopForm kLoopForms[] = {
      "for {set i 0} {$i < 20000} {incr i} {set ::n::v$i 1}\nnamespace delete ::n"},
 };
 
-double childrenUserCpu() {
-  rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
-}
-
-double userCpuOf(const std::string& program, const std::string& path) {
-  double before = childrenUserCpu();
-  if (!benchRunChild({program, path}, nullptr, true)) return -1;
-  return childrenUserCpu() - before;
-}
-
-std::string writeScript(const std::string& text) {
-  char path[] = "/tmp/hash_bench_XXXXXX.tcl";
-  int fd = mkstemps(path, 4);
-  if (fd < 0) return "";
-  if (write(fd, text.data(), text.size()) != ssize_t(text.size())) perror("write");
-  close(fd);
-  return path;
-}
-
 void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
-  const std::string setup = "namespace eval ::n {}\n";
-  std::vector<std::string> scripts = {writeScript(setup + kLoopEnd)};
-  for (const LoopForm& form : kLoopForms) scripts.push_back(writeScript(setup + form.script + kLoopEnd));
-  std::vector<std::vector<std::vector<double>>> cpu(programs.size(), std::vector<std::vector<double>>(scripts.size()));
-  for (int r = 0; r < rounds; ++r)
-    for (size_t s = 0; s < scripts.size(); ++s)
-      for (size_t k = 0; k < programs.size(); ++k) {
-        size_t p = (k + size_t(r)) % programs.size();
-        double seconds = userCpuOf(programs[p].second, scripts[s]);
-        if (seconds >= 0) cpu[p][s].push_back(seconds * 1000);
-      }
-  for (const std::string& path : scripts) unlink(path.c_str());
-  auto best = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()); };
-  auto median = [](std::vector<double> v) {
-    if (v.empty()) return -1.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  printf("\nLoops: user CPU in ms less the start-up, best / median of %d rounds (ratio of the best to tclsh's):\n",
-         rounds);
-  printf("  %-36s", "");
-  for (const auto& program : programs) printf(" %22s", program.first.c_str());
-  printf("\n");
-  for (size_t s = 1; s < scripts.size(); ++s) {
-    printf("  %-36s", kLoopForms[s - 1].name);
-    double tcl = best(cpu[0][s]) - best(cpu[0][0]);
-    for (size_t p = 0; p < programs.size(); ++p) {
-      if (cpu[p][s].empty() || cpu[p][0].empty()) {
-        printf(" %22s", "failed");
-        continue;
-      }
-      double start = best(cpu[p][0]);
-      double b = best(cpu[p][s]) - start;
-      char cell[64];
-      snprintf(cell, sizeof cell, "%.0f / %.0f (%.2f)", b, median(cpu[p][s]) - start, tcl > 0 ? b / tcl : 0);
-      printf(" %22s", cell);
-    }
-    printf("\n");
-  }
+  benchLoopTable(programs, kLoopForms, "namespace eval ::n {}\n", kLoopEnd, rounds, "hash_bench");
 }
 
 }  // namespace
