@@ -16,6 +16,36 @@
 
 #include "bench/BenchProcess.h"
 
+// The command line of a bench beside tclsh: --ztcl, --before (a second ztcl,
+// for a before-and-after), --tclsh, --rounds and --parts (the digits of the
+// parts to run).
+struct BenchBesideTclsh {
+  std::string ztcl;
+  std::string before;
+  std::string tclsh = "tclsh8.6";
+  int rounds = 5;
+  std::string parts;
+
+  BenchBesideTclsh(int argc, char** argv, const char* program, const char* allParts) : ztcl(program), parts(allParts) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+      std::string option = argv[i];
+      if (option == "--ztcl") ztcl = argv[i + 1];
+      else if (option == "--before") before = argv[i + 1];
+      else if (option == "--tclsh") tclsh = argv[i + 1];
+      else if (option == "--rounds") rounds = std::max(1, atoi(argv[i + 1]));
+      else if (option == "--parts") parts = argv[i + 1];
+    }
+  }
+  bool runs(char part) const { return parts.find(part) != std::string::npos; }
+  // The programs compared (name, path), tclsh first.
+  std::vector<std::pair<std::string, std::string>> programs() const {
+    std::vector<std::pair<std::string, std::string>> all = {{"tclsh", tclsh}};
+    if (!before.empty()) all.push_back({"ztcl before", before});
+    all.push_back({"ztcl", ztcl});
+    return all;
+  }
+};
+
 // A loop timed: its name in the table and its script.
 struct BenchLoopForm {
   const char* name;

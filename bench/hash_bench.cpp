@@ -126,23 +126,8 @@ void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, i
 
 int main(int argc, char** argv) {
   Tcl_FindExecutable(argv[0]);
-  std::string ztcl = ZTCL_PROGRAM;
-  std::string before;
-  std::string tclsh = "tclsh8.6";
-  int rounds = 5;
-  std::string parts = "12";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--ztcl") ztcl = argv[i + 1];
-    else if (option == "--before") before = argv[i + 1];
-    else if (option == "--tclsh") tclsh = argv[i + 1];
-    else if (option == "--rounds") rounds = std::max(1, atoi(argv[i + 1]));
-    else if (option == "--parts") parts = argv[i + 1];
-  }
-  if (parts.find('1') != std::string::npos) partOne();
-  std::vector<std::pair<std::string, std::string>> programs = {{"tclsh", tclsh}};
-  if (!before.empty()) programs.push_back({"ztcl before", before});
-  programs.push_back({"ztcl", ztcl});
-  if (parts.find('2') != std::string::npos) partTwo(programs, rounds);
+  const BenchBesideTclsh options(argc, argv, ZTCL_PROGRAM, "12");
+  if (options.runs('1')) partOne();
+  if (options.runs('2')) partTwo(options.programs(), options.rounds);
   return 0;
 }
