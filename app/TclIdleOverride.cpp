@@ -26,6 +26,9 @@ struct Queue {
   size_t count = 0;
   // Heads of the buckets; a power of two, never fewer than kFewestBuckets.
   std::vector<Entry*> buckets;
+  // Entries freed, for the next ones made; at most kSpareEntries, linked by `next`.
+  Entry* spare = nullptr;
+  size_t spareCount = 0;
   // Bumped by each pass; a pass runs the entries of earlier generations.
   unsigned generation = 0;
   // The trampoline is on Tcl's own idle list of the thread.
@@ -33,6 +36,10 @@ struct Queue {
 };
 
 const size_t kFewestBuckets = 16;
+// An index up to this size stays when the queue empties: a program that
+// makes and runs a thousand callbacks a pass does not build it each time.
+const size_t kKeptBuckets = 1024;
+const size_t kSpareEntries = 1024;
 
 thread_local Queue* tQueue = nullptr;
 
@@ -68,10 +75,28 @@ void unlink(Queue* queue, Entry* entry) {
   if (entry->bucketNext) entry->bucketNext->bucketPrev = entry->bucketPrev;
   --queue->count;
   // A large index goes once the queue is empty.
-  if (!queue->count && queue->buckets.size() > kFewestBuckets) {
+  if (!queue->count && queue->buckets.size() > kKeptBuckets) {
     queue->buckets.assign(kFewestBuckets, nullptr);
     queue->buckets.shrink_to_fit();
   }
+}
+
+Entry* makeEntry(Queue* queue) {
+  Entry* entry = queue->spare;
+  if (!entry) return new Entry;
+  queue->spare = entry->next;
+  --queue->spareCount;
+  return entry;
+}
+
+void freeEntry(Queue* queue, Entry* entry) {
+  if (queue->spareCount == kSpareEntries) {
+    delete entry;
+    return;
+  }
+  entry->next = queue->spare;
+  queue->spare = entry;
+  ++queue->spareCount;
 }
 
 void runPass(ClientData);
@@ -92,9 +117,11 @@ void settle(Queue* queue) {
 void releaseQueue(ClientData data) {
   Queue* queue = static_cast<Queue*>(data);
   if (tQueue == queue) tQueue = nullptr;
-  while (Entry* entry = queue->first) {
-    queue->first = entry->next;
-    delete entry;
+  for (Entry* list : {queue->first, queue->spare}) {
+    while (Entry* entry = list) {
+      list = entry->next;
+      delete entry;
+    }
   }
   if (queue->registered) tclCancelIdleCall(runPass, nullptr);
   delete queue;
@@ -116,7 +143,7 @@ void runPass(ClientData) {
     settle(queue);
     Tcl_IdleProc* proc = entry->proc;
     ClientData data = entry->data;
-    delete entry;
+    freeEntry(queue, entry);
     proc(data);
   }
   settle(queue);
@@ -131,7 +158,8 @@ void Tcl_DoWhenIdle(Tcl_IdleProc* proc, ClientData data) {
     queue->buckets.assign(kFewestBuckets, nullptr);
     Tcl_CreateThreadExitHandler(releaseQueue, queue);
   }
-  Entry* entry = new Entry{proc, data, queue->generation, queue->last, nullptr, nullptr, nullptr};
+  Entry* entry = makeEntry(queue);
+  *entry = Entry{proc, data, queue->generation, queue->last, nullptr, nullptr, nullptr};
   (queue->last ? queue->last->next : queue->first) = entry;
   queue->last = entry;
   if (++queue->count > queue->buckets.size()) resize(queue, queue->buckets.size() * 2);
@@ -155,7 +183,7 @@ void Tcl_CancelIdleCall(Tcl_IdleProc* proc, ClientData data) {
     if (entry->proc == proc && entry->data == data) {
       // The index shrinks only once the queue is empty, when `next` is null.
       unlink(queue, entry);
-      delete entry;
+      freeEntry(queue, entry);
     }
     entry = next;
   }
