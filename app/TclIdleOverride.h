@@ -1,9 +1,9 @@
 #pragma once
 // The program's own Tcl_DoWhenIdle and Tcl_CancelIdleCall (declared by
-// <tcl.h>). Tcl keeps a thread's idle callbacks in one list, and each cancel
-// searches the whole of it: deleting an interpreter cancels each of its
-// pending `after idle` events that way, so the end of a run took time in the
-// square of their number. Here each thread keeps its callbacks in a list of
+// <tcl.h>). Tcl keeps a thread's idle callbacks in one list, and each of its
+// cancels searches the whole of it: deleting an interpreter cancels each of
+// its pending `after idle` events, in time in the square of their number with
+// Tcl's own. Here each thread keeps its callbacks in a list of
 // its own, indexed by procedure and data, so that a cancel costs the entries
 // it removes; Tcl's list holds one entry of the program's (its trampoline)
 // while this list is not empty.
@@ -13,7 +13,7 @@
 // one (also for a pass that a callback runs, as `update idletasks` does). A
 // cancel removes every entry of the procedure and data, also while a pass
 // runs. Cancels are handed on to Tcl's own too, for any entry Tcl holds
-// itself. A thread's entries that are left when Tcl finalizes the thread are
-// freed then, never run.
+// itself. The entries are the thread's: a callback never runs in another
+// thread, and those left when Tcl finalizes the thread are freed then, unrun.
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
