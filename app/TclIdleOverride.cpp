@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,11 @@ const size_t kKeptBuckets = 1024;
 const size_t kSpareEntries = 1024;
 
 thread_local Queue* tQueue = nullptr;
+
+// Set by Tcl's exit handlers, which run before the last thread is finalized.
+std::atomic<bool> gProcessEnds{false};
+
+void processEnds(ClientData) { gProcessEnds.store(true); }
 
 const KtNextFunction<void(Tcl_IdleProc*, ClientData)> tclDoWhenIdle("Tcl", "Tcl_DoWhenIdle");
 const KtNextFunction<void(Tcl_IdleProc*, ClientData)> tclCancelIdleCall("Tcl", "Tcl_CancelIdleCall");
@@ -113,8 +119,11 @@ void settle(Queue* queue) {
   }
 }
 
-// When Tcl finalizes the thread: its entries go unrun.
+// When Tcl finalizes the thread: its entries go unrun. At the end of the
+// process nothing is released, as Tcl releases nothing of a thread then: what
+// a waiting callback was to use stays reachable through it.
 void releaseQueue(ClientData data) {
+  if (gProcessEnds.load()) return;
   Queue* queue = static_cast<Queue*>(data);
   if (tQueue == queue) tQueue = nullptr;
   for (Entry* list : {queue->first, queue->spare}) {
@@ -154,6 +163,8 @@ void runPass(ClientData) {
 void Tcl_DoWhenIdle(Tcl_IdleProc* proc, ClientData data) {
   Queue* queue = tQueue;
   if (!queue) {
+    static const bool watchingTheEnd = (Tcl_CreateExitHandler(processEnds, nullptr), true);
+    (void)watchingTheEnd;
     queue = tQueue = new Queue;
     queue->buckets.assign(kFewestBuckets, nullptr);
     Tcl_CreateThreadExitHandler(releaseQueue, queue);
