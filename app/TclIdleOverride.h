@@ -14,6 +14,7 @@
 // cancel removes every entry of the procedure and data, also while a pass
 // runs. Cancels are handed on to Tcl's own too, for any entry Tcl holds
 // itself. The entries are the thread's: a callback never runs in another
-// thread, and those left when Tcl finalizes the thread are freed then, unrun.
+// thread, and those left when Tcl finalizes a thread that ends before the
+// process are freed then, unrun (at the end of the process they stay).
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
