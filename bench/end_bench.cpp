@@ -1,13 +1,14 @@
-// Times the end of a run left with pending `after` timers: from the script's
+// Times the end of a run left with pending `after` events: from the script's
 // last line to the end of the process, for 10,000, 30,000 and 100,000
-// timers, in ztcl and in tclsh beside it. Two layouts: one interpreter whose
-// timers each fire later than the last (making them takes Tcl a search of
-// its queue each, in both programs alike, and is timed apart), and a child
+// events, in ztcl and in tclsh beside it. Three layouts: one interpreter
+// whose timers each fire later than the last (making them takes Tcl a search
+// of its queue each, in both programs alike, and is timed apart), a child
 // interpreter's timers behind as many of the main interpreter's, each made
-// the soonest so far (quick to make). The script prints the clock at its last
-// line; the end is the time from there to the exit the bench waits for.
-// Prints for each layout, size and program the best of the rounds (seconds
-// to make, seconds to end) and the ratio of the two programs' ends.
+// the soonest so far (quick to make), and one interpreter's `after idle`
+// events. The script prints the clock at its last line; the end is the time
+// from there to the exit the bench waits for. Prints for each layout, size
+// and program the best of the rounds (seconds to make, seconds to end) and
+// the ratio of the two programs' ends.
 //
 //   end_bench [--ztcl path] [--tclsh path] [--rounds n]
 #include <sys/time.h>
@@ -30,6 +31,8 @@ proc make {n base step} {
 set start [clock microseconds]
 if {$layout eq "one"} {
   make $n 1000000 1
+} elseif {$layout eq "idle"} {
+  for {set i 0} {$i < $n} {incr i} { after idle {} }
 } else {
   interp create child
   child eval [list proc make [info args make] [info body make]]
@@ -80,8 +83,8 @@ int main(int argc, char** argv) {
   FILE* f = fopen(script.c_str(), "w");
   if (!f || fputs(kScript, f) < 0 || fclose(f) != 0) return 1;
 
-  printf("%-6s %7s  %-6s %9s %9s  %s\n", "layout", "timers", "prog", "make s", "end s", "end ztcl/tclsh");
-  for (const char* layout : {"one", "two"}) {
+  printf("%-6s %7s  %-6s %9s %9s  %s\n", "layout", "events", "prog", "make s", "end s", "end ztcl/tclsh");
+  for (const char* layout : {"one", "two", "idle"}) {
     for (int n : {10000, 30000, 100000}) {
       Timing best[2];
       for (int round = 0; round < rounds; ++round) {

@@ -1,8 +1,10 @@
 # A script that ends without `exit` while a thread it made with Tcl's Thread
 # package lives ends with status 0 and nothing on standard error, its file
-# written: with the thread idle (sixteen runs, eight at a time, beside four busy
-# loops on the same two processors, as ztcl ends in the middle of that
-# thread's work now and then) and with the thread still busy (three runs).
+# written: with the thread idle once an idle callback of its own has run,
+# while the main thread had one pending (sixteen runs, eight at a time, beside
+# four busy loops on the same two processors, as ztcl ends in the middle of
+# that thread's work now and then) and with the thread still busy (three
+# runs).
 # The busy loops are this test's own processes and go with it. The idle runs
 # use the first ztcl given, the busy ones the second.
 lassign $argv idleZtcl busyZtcl
@@ -11,7 +13,14 @@ set idle {
   package require Thread
   set f [open out.txt w]; puts $f "kept line"
   set t [thread::create]
-  thread::send $t {proc p {} { return ok }}
+  after idle {set ::mainIdle 1}
+  thread::send $t {
+    proc p {} {
+      after idle {set ::r ok}
+      vwait ::r
+      return $::r
+    }
+  }
   puts [thread::send $t p]
 }
 set busy {
