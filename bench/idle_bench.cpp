@@ -20,20 +20,17 @@
 //   idle_bench [--ztcl path] [--before path] [--tclsh path] [--rounds n] [--parts 12]
 #include <X11/Intrinsic.h>
 #include <dlfcn.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <tcl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/BenchProcess.h"
+#include "bench/BenchScriptLoops.h"
 
 namespace {
 
@@ -145,11 +142,7 @@ void partOne() {
 
 const char kLoopEnd[] = "\nexit 0\n";
 
-struct LoopForm {
-  const char* name;
-  const char* script;
-};
-const LoopForm kLoopForms[] = {
+const std::vector<BenchLoopForm> kLoopForms = {
     {"after idle, update, 1000 a pass",
      "for {set r 0} {$r < 300} {incr r} {\n"
      "  for {set i 0} {$i < 1000} {incr i} {after idle {incr ::k}}\n"
@@ -166,90 +159,13 @@ const LoopForm kLoopForms[] = {
      "}"},
 };
 
-double childrenUserCpu() {
-  rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
-}
-
-double userCpuOf(const std::string& program, const std::string& path) {
-  double before = childrenUserCpu();
-  if (!benchRunChild({program, path}, nullptr, true)) return -1;
-  return childrenUserCpu() - before;
-}
-
-std::string writeScript(const std::string& text) {
-  char path[] = "/tmp/idle_bench_XXXXXX.tcl";
-  int fd = mkstemps(path, 4);
-  if (fd < 0) return "";
-  if (write(fd, text.data(), text.size()) != ssize_t(text.size())) perror("write");
-  close(fd);
-  return path;
-}
-
-void partTwo(const std::vector<std::pair<std::string, std::string>>& programs, int rounds) {
-  const std::string setup = "set ::k 0\n";
-  std::vector<std::string> scripts = {writeScript(setup + kLoopEnd)};
-  for (const LoopForm& form : kLoopForms) scripts.push_back(writeScript(setup + form.script + kLoopEnd));
-  std::vector<std::vector<std::vector<double>>> cpu(programs.size(), std::vector<std::vector<double>>(scripts.size()));
-  for (int r = 0; r < rounds; ++r)
-    for (size_t s = 0; s < scripts.size(); ++s)
-      for (size_t k = 0; k < programs.size(); ++k) {
-        size_t p = (k + size_t(r)) % programs.size();
-        double seconds = userCpuOf(programs[p].second, scripts[s]);
-        if (seconds >= 0) cpu[p][s].push_back(seconds * 1000);
-      }
-  for (const std::string& path : scripts) unlink(path.c_str());
-  auto best = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()); };
-  auto median = [](std::vector<double> v) {
-    if (v.empty()) return -1.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  printf("\nLoops: user CPU in ms less the start-up, best / median of %d rounds (ratio of the best to tclsh's):\n",
-         rounds);
-  printf("  %-40s", "");
-  for (const auto& program : programs) printf(" %22s", program.first.c_str());
-  printf("\n");
-  for (size_t s = 1; s < scripts.size(); ++s) {
-    printf("  %-40s", kLoopForms[s - 1].name);
-    double tcl = best(cpu[0][s]) - best(cpu[0][0]);
-    for (size_t p = 0; p < programs.size(); ++p) {
-      if (cpu[p][s].empty() || cpu[p][0].empty()) {
-        printf(" %22s", "failed");
-        continue;
-      }
-      double start = best(cpu[p][0]);
-      double b = best(cpu[p][s]) - start;
-      char cell[64];
-      snprintf(cell, sizeof cell, "%.0f / %.0f (%.2f)", b, median(cpu[p][s]) - start, tcl > 0 ? b / tcl : 0);
-      printf(" %22s", cell);
-    }
-    printf("\n");
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Tcl_FindExecutable(argv[0]);
-  std::string ztcl = ZTCL_PROGRAM;
-  std::string before;
-  std::string tclsh = "tclsh8.6";
-  int rounds = 5;
-  std::string parts = "12";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--ztcl") ztcl = argv[i + 1];
-    else if (option == "--before") before = argv[i + 1];
-    else if (option == "--tclsh") tclsh = argv[i + 1];
-    else if (option == "--rounds") rounds = std::max(1, atoi(argv[i + 1]));
-    else if (option == "--parts") parts = argv[i + 1];
-  }
-  if (parts.find('1') != std::string::npos) partOne();
-  std::vector<std::pair<std::string, std::string>> programs = {{"tclsh", tclsh}};
-  if (!before.empty()) programs.push_back({"ztcl before", before});
-  programs.push_back({"ztcl", ztcl});
-  if (parts.find('2') != std::string::npos) partTwo(programs, rounds);
+  const BenchBesideTclsh options(argc, argv, ZTCL_PROGRAM, "12");
+  if (options.runs('1')) partOne();
+  if (options.runs('2'))
+    benchLoopTable(options.programs(), kLoopForms, "set ::k 0\n", kLoopEnd, options.rounds, "idle_bench");
   return 0;
 }
