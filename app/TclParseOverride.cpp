@@ -148,22 +148,19 @@ unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_ord
 unsigned long TclParseOverrideSteps() { return tSteps; }
 
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
-  const auto& tcl = tclParseCommand;
   return parseStep(nested ? Step::kNestedCommand : Step::kCommand, interp, start, numBytes, parsePtr, 0,
-                   [&] { return tcl(interp, start, numBytes, nested, parsePtr); });
+                   [&] { return tclParseCommand(interp, start, numBytes, nested, parsePtr); });
 }
 
 int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
-  const auto& tcl = tclParseVarName;
   return parseStep(Step::kVarName, interp, start, numBytes, parsePtr, append,
-                   [&] { return tcl(interp, start, numBytes, parsePtr, append); });
+                   [&] { return tclParseVarName(interp, start, numBytes, parsePtr, append); });
 }
 
 int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
                           const char** termPtr) {
-  const auto& tcl = tclParseQuotedString;
   return parseStep(Step::kQuoted, interp, start, numBytes, parsePtr, append,
-                   [&] { return tcl(interp, start, numBytes, parsePtr, append, termPtr); });
+                   [&] { return tclParseQuotedString(interp, start, numBytes, parsePtr, append, termPtr); });
 }
 
 namespace {
@@ -208,7 +205,6 @@ Tcl_RegExp compilePattern(Tcl_Interp* interp, const char* pattern, size_t length
 }  // namespace
 
 Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) {
-  const auto& tcl = tclGetRegExpFromObj;
   static const Tcl_ObjType* const regexpType = Tcl_GetObjType("regexp");
   int length = 0;
   const char* pattern = Tcl_GetStringFromObj(patObj, &length);
@@ -216,10 +212,10 @@ Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) 
   // these flags (its private record, read while the check allows it).
   const bool compiled = ZTclLibraryCheck::tclRecordMendsOn() && patObj->typePtr == regexpType && regexpType &&
                         static_cast<TclRegexp*>(patObj->internalRep.twoPtrValue.ptr1)->flags == flags;
-  return compilePattern(interp, pattern, size_t(length), compiled, [&] { return tcl(interp, patObj, flags); });
+  return compilePattern(interp, pattern, size_t(length), compiled,
+                        [&] { return tclGetRegExpFromObj(interp, patObj, flags); });
 }
 
 Tcl_RegExp Tcl_RegExpCompile(Tcl_Interp* interp, const char* pattern) {
-  const auto& tcl = tclRegExpCompile;
-  return compilePattern(interp, pattern, strlen(pattern), false, [&] { return tcl(interp, pattern); });
+  return compilePattern(interp, pattern, strlen(pattern), false, [&] { return tclRegExpCompile(interp, pattern); });
 }
