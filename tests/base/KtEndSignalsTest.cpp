@@ -85,8 +85,9 @@ TEST(KtEndSignals, DutiesRunInTheirOrderThenTheSignalEndsTheProgram) {
         << "signal " << row.number << (row.duties ? "" : ", a fault");
 }
 
-// An ignored or handled signal keeps its handling; SIGXFSZ is ignored from
-// the first duty on.
+// An ignored or handled signal keeps its handling; SIGXFSZ is caught from
+// the first duty on, and changes nothing, while a program started after
+// has it at its default action again.
 TEST(KtEndSignals, AnIgnoredOrHandledSignalKeepsItsHandling) {
   EXPECT_EXIT(
       {
@@ -97,11 +98,20 @@ TEST(KtEndSignals, AnIgnoredOrHandledSignalKeepsItsHandling) {
         struct sigaction fileSize;
         sigaction(SIGXFSZ, nullptr, &fileSize);
         bool handled = !KtEndSignalHandled(SIGHUP) && !KtEndSignalHandled(SIGUSR1) && KtEndSignalHandled(SIGINT) &&
-                       KtEndSignalHandled(SIGQUIT) && KtEndSignalHandled(SIGRTMAX) && fileSize.sa_handler == SIG_IGN;
+                       KtEndSignalHandled(SIGQUIT) && KtEndSignalHandled(SIGRTMAX) &&
+                       fileSize.sa_handler != SIG_IGN && fileSize.sa_handler != SIG_DFL;
         raise(SIGHUP);
         raise(SIGUSR1);
         raise(SIGXFSZ);
-        exit(handled ? 0 : 1);
+        pid_t program = fork();
+        if (program == 0) {
+          execl("/bin/sh", "sh", "-c", "kill -XFSZ $$", static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        int status = 0;
+        waitpid(program, &status, 0);
+        bool started = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+        exit(handled && started ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^usr1\n$");
 }
