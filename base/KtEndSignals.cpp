@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -83,11 +84,9 @@ void onEndSignal(int number, siginfo_t* info, void*) { KtEndBySignal(number, inf
 // default action in the programs started after.
 void onFileSizeSignal(int) {}
 
-// Takes over the signals where they still have their default action, once.
+// Takes over the signals where they still have their default action. Runs
+// once; a thread that comes while another runs it waits until it is done.
 void installHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   gOwner.store(getpid());
   KtCatchFileSizeSignal();
   const sigset_t all = endSignalSet();
@@ -109,11 +108,11 @@ void installHandler() {
 bool KtAddEndSignalDuty(KtEndSignalDuty duty) {
   if (!duty) return false;
   for (std::atomic<KtEndSignalDuty>& slot : gDuties) {
-    KtEndSignalDuty there = slot.load();
-    if (there == duty) return true;
-    if (!there) {
-      slot.store(duty);
-      installHandler();
+    // A slot another thread takes first is looked at again: it may be this duty.
+    KtEndSignalDuty there = nullptr;
+    if (slot.compare_exchange_strong(there, duty) || there == duty) {
+      static std::once_flag installed;
+      std::call_once(installed, installHandler);
       return true;
     }
   }

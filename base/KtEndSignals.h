@@ -35,8 +35,9 @@ using KtEndSignalDuty = void (*)();
 const int kKtMaxEndSignalDuties = 8;
 
 // Adds the duty to those the handler runs; adding it again does nothing.
-// False when kKtMaxEndSignalDuties others are there already.
-// Not to be called from a signal handler.
+// False when kKtMaxEndSignalDuties others are there already. Threads may add
+// duties at once: none is lost, and each call returns with the handler in
+// place. Not to be called from a signal handler.
 bool KtAddEndSignalDuty(KtEndSignalDuty duty);
 // Runs the duties as the handler does, for another path that ends the program
 // at once (a stack overflow, say); false, running nothing, when they have run

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +48,17 @@ void divideByZero(int) { asm volatile("xor %%ecx, %%ecx\n\tdiv %%ecx" ::: "eax",
 void badInstruction(int) { asm volatile("ud2"); }
 void breakpoint(int) { asm volatile("int3"); }
 #endif
+
+// Duties each of which notes that it ran.
+std::atomic<unsigned> gDutiesRun{0};
+template <int N>
+void noteDuty() {
+  gDutiesRun.fetch_or(1u << N);
+}
+template <int... N>
+std::vector<KtEndSignalDuty> notingDuties(std::integer_sequence<int, N...>) {
+  return {noteDuty<N>...};
+}
 
 }  // namespace
 
@@ -138,6 +152,42 @@ TEST(KtEndSignals, AForkedChildRunsNoDuties) {
         raise(SIGTERM);
       },
       testing::KilledBySignal(SIGTERM), "^parent\none\n$");
+}
+
+// Threads adding their first duties at once: each returns with its duty
+// there and the handler in place, and the duties all run. A fresh process for
+// each round, the threads let go together.
+TEST(KtEndSignals, DutiesAddedByThreadsAtOnceAreAllKept) {
+  const std::vector<KtEndSignalDuty> duties = notingDuties(std::make_integer_sequence<int, kKtMaxEndSignalDuties>());
+  const unsigned all = (1u << duties.size()) - 1;
+  const int rounds = 100;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    pid_t child = fork();
+    if (child == 0) {
+      defaultActions();
+      std::atomic<int> ready{0};
+      std::atomic<bool> go{false};
+      std::atomic<bool> late{false};
+      std::vector<std::thread> threads;
+      for (KtEndSignalDuty duty : duties)
+        threads.emplace_back([&, duty] {
+          ready.fetch_add(1);
+          while (!go.load()) {
+          }
+          if (!KtAddEndSignalDuty(duty) || !KtEndSignalHandled(SIGRTMAX)) late.store(true);
+        });
+      while (ready.load() < int(threads.size())) {
+      }
+      go.store(true);
+      for (std::thread& thread : threads) thread.join();
+      _exit(KtRunEndSignalDuties() && gDutiesRun.load() == all && !late.load() ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "rounds with a duty lost or added before the handler was in place, of " << rounds;
 }
 
 TEST(KtEndSignals, DecimalDigits) {
