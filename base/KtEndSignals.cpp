@@ -108,7 +108,7 @@ void installHandler() {
 bool KtAddEndSignalDuty(KtEndSignalDuty duty) {
   if (!duty) return false;
   for (std::atomic<KtEndSignalDuty>& slot : gDuties) {
-    // A slot another thread takes first is looked at again: it may be this duty.
+    // A slot taken already, by another thread just now too, holds this duty or sends the search on.
     KtEndSignalDuty there = nullptr;
     if (slot.compare_exchange_strong(there, duty) || there == duty) {
       static std::once_flag installed;
