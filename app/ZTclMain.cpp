@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
   // Deep text is refused before it overflows the stack; should anything
   // overflow it all the same, the program says so and does its last duties.
   KtCatchStackOverflow("ztcl: stack overflow: the work went deeper than the stack takes; ending.\n");
-  // A write past the file size limit (ulimit -f) fails with an error instead of ending the program.
-  KtIgnoreFileSizeSignal();
+  // A write past the file size limit (ulimit -f) fails with an error instead of ending the program;
+  // the programs it starts have SIGXFSZ at its default action.
+  KtCatchFileSizeSignal();
   KtSetApplicationName("ztcl");
   if (argc == 2 && strcmp(argv[1], "-v") == 0) {
     writeBanner();

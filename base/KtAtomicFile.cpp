@@ -62,35 +62,49 @@ void pushUnwritable(const char* target) {
 }
 
 // The temporary files of the saves now open, for the duty that the signals
-// ending the program run: each slot holds a path of its own or null. A save
-// beyond the slots still works; only a signal would leave its file behind.
+// ending the program run. A save writes its path into a free slot and then
+// opens it; the duty claims each open slot before it reads the path, and a
+// claimed slot is never freed or taken again, so the path stays whole while
+// the duty reads it, whatever the saving thread does meanwhile. A save beyond
+// the slots still works; only a signal would leave its file behind.
+enum OpenSaveState : int { kFree, kFilling, kOpen, kClaimed };
+struct OpenSave {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the duty reads the slots lock-free");
 const int kOpenSaveSlots = 64;
-std::atomic<char*> gOpenSaves[kOpenSaveSlots];
+OpenSave gOpenSaves[kOpenSaveSlots];
 
 // Removes the temporary file of every open save. Uses only what a signal handler may.
 void removeOpenSaves() {
-  for (std::atomic<char*>& slot : gOpenSaves) {
-    char* path = slot.load();
-    if (path) unlink(path);
+  for (OpenSave& save : gOpenSaves) {
+    int open = kOpen;
+    if (save.state.compare_exchange_strong(open, kClaimed)) unlink(save.path);
   }
 }
 
-// The slot now holding `path` (a copy), or -1 when every slot is taken.
+// The slot now holding `path` (a copy), or -1 when every slot is taken or
+// the path is longer than a slot holds.
 int noteOpenSave(const char* path) {
   KtAddEndSignalDuty(removeOpenSaves);
-  char* copy = strdup(path);
-  if (!copy) return -1;
+  size_t size = strlen(path) + 1;
+  if (size > sizeof gOpenSaves[0].path) return -1;
   for (int i = 0; i < kOpenSaveSlots; ++i) {
-    char* empty = nullptr;
-    if (gOpenSaves[i].compare_exchange_strong(empty, copy)) return i;
+    int empty = kFree;
+    if (!gOpenSaves[i].state.compare_exchange_strong(empty, kFilling)) continue;
+    memcpy(gOpenSaves[i].path, path, size);
+    gOpenSaves[i].state.store(kOpen);
+    return i;
   }
-  free(copy);
   return -1;
 }
 
+// Frees the slot, unless the duty has claimed it: the program is ending then.
 void forgetOpenSave(int slot) {
   if (slot < 0) return;
-  free(gOpenSaves[slot].exchange(nullptr));
+  int open = kOpen;
+  gOpenSaves[slot].state.compare_exchange_strong(open, kFree);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 // A signal that ends the program while saves are open (any of those
 // KtEndSignals handles, or a SIGSEGV sent to it) removes their temporary
 // files, then ends the program as the signal would have: the first save adds
-// that duty to the handler of KtEndSignals, which also has SIGXFSZ ignored
+// that duty to the handler of KtEndSignals, which also has SIGXFSZ caught
 // from then on, so that a save past the file size limit fails with EFBIG.
 
 #include <sys/types.h>

@@ -125,9 +125,10 @@ pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd, int
   pid_t pid = fork();
   if (pid != 0) return pid;
   // Child: until the exec, a signal ends it without the program's last duties
-  // (KtEndSignals knows a forked child); the command ends with the program. It
-  // keeps SIGXFSZ as the program has it: ignored, a write past the file size
-  // limit fails and the command says so.
+  // (KtEndSignals knows a forked child); the command ends with the program.
+  // SIGXFSZ is ignored in it: a compressor's write past the file size limit
+  // fails and the command says so, which the save's error then tells (a
+  // decompressor writes only to the pipe).
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);
   // Move the descriptors out of the way before placing them.
@@ -137,6 +138,7 @@ pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd, int
   if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
   closeDescriptorsFrom(3);
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 // The signals whose default action ends the process, but SIGKILL (no handler
-// sees it) and SIGXFSZ (ignored instead); endSignalSet adds the real-time ones.
+// sees it) and SIGXFSZ (caught by a handler that does nothing instead);
+// endSignalSet adds the real-time ones.
 const int kEndSignals[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
@@ -77,13 +79,16 @@ void endByDefault(int number) {
 
 void onEndSignal(int number, siginfo_t* info, void*) { KtEndBySignal(number, info); }
 
-// Takes over the signals where they still have their default action, once.
+// Does nothing: the write past the file size limit that raised the signal
+// fails with EFBIG. Unlike an ignored signal, a caught one is back at its
+// default action in the programs started after.
+void onFileSizeSignal(int) {}
+
+// Takes over the signals where they still have their default action. Runs
+// once; a thread that comes while another runs it waits until it is done.
 void installHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   gOwner.store(getpid());
-  KtIgnoreFileSizeSignal();
+  KtCatchFileSizeSignal();
   const sigset_t all = endSignalSet();
   for (int number = 1; number < NSIG; ++number) {
     if (sigismember(&all, number) != 1) continue;
@@ -103,11 +108,11 @@ void installHandler() {
 bool KtAddEndSignalDuty(KtEndSignalDuty duty) {
   if (!duty) return false;
   for (std::atomic<KtEndSignalDuty>& slot : gDuties) {
-    KtEndSignalDuty there = slot.load();
-    if (there == duty) return true;
-    if (!there) {
-      slot.store(duty);
-      installHandler();
+    // A slot taken already, by another thread just now too, holds this duty or sends the search on.
+    KtEndSignalDuty there = nullptr;
+    if (slot.compare_exchange_strong(there, duty) || there == duty) {
+      static std::once_flag installed;
+      std::call_once(installed, installHandler);
       return true;
     }
   }
@@ -140,10 +145,16 @@ bool KtEndSignalHandled(int signalNumber) {
          current.sa_sigaction == onEndSignal;
 }
 
-void KtIgnoreFileSizeSignal() {
+void KtCatchFileSizeSignal() {
   struct sigaction old;
   if (sigaction(SIGXFSZ, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) return;
-  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = onFileSizeSignal;
+  // One sent by another process interrupts no call of the program.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void KtSignalSafeWrite(int fd, const char* text, size_t length) {

@@ -15,9 +15,10 @@
 // The same signal sent by a process (kill, sigqueue, abort) runs them. In a
 // child forked from the program, before it execs, the handler runs no duties
 // either: the child ends by the signal, the parent's files untouched.
-// With the first duty SIGXFSZ, where it has its default action, is ignored
-// for good (KtIgnoreFileSizeSignal): a write past the file size limit fails
-// with EFBIG instead of ending the program.
+// With the first duty SIGXFSZ, where it has its default action, is caught for
+// good by a handler that does nothing (KtCatchFileSizeSignal): a write past
+// the file size limit fails with EFBIG instead of ending the program, while
+// the programs it starts have the signal at its default action again.
 // Duties run inside the handler, possibly on another thread than the one the
 // program was running: they may use only async-signal-safe calls (write,
 // unlink and the like) on lock-free state, never stdio, the heap or a lock.
@@ -34,8 +35,9 @@ using KtEndSignalDuty = void (*)();
 const int kKtMaxEndSignalDuties = 8;
 
 // Adds the duty to those the handler runs; adding it again does nothing.
-// False when kKtMaxEndSignalDuties others are there already.
-// Not to be called from a signal handler.
+// False when kKtMaxEndSignalDuties others are there already. Threads may add
+// duties at once: none is lost, and each call returns with the handler in
+// place. Not to be called from a signal handler.
 bool KtAddEndSignalDuty(KtEndSignalDuty duty);
 // Runs the duties as the handler does, for another path that ends the program
 // at once (a stack overflow, say); false, running nothing, when they have run
@@ -53,9 +55,12 @@ bool KtEndSignalHandled(int signalNumber);
 // Puts the signal's default action back, with no signal blocked while it
 // runs. Async-signal-safe.
 void KtRestoreDefaultSignalAction(int signalNumber);
-// Ignores SIGXFSZ when it has its default action; the programs started after
-// inherit that. Not to be called from a signal handler.
-void KtIgnoreFileSizeSignal();
+// Catches SIGXFSZ, when it has its default action, with a handler that does
+// nothing and restarts the calls it interrupts: a write past the file size
+// limit fails with EFBIG, and one sent to the program changes nothing. A
+// program started after (exec resets a caught signal) has the default action.
+// Not to be called from a signal handler.
+void KtCatchFileSizeSignal();
 
 // For duties: writes the whole text to the descriptor with write(2), on after
 // an interrupted or partial write; gives up at the first other failure.

@@ -23,14 +23,6 @@ KtNextFunctionBase::KtNextFunctionBase(const char* library, const char* name, bo
   gNewest = this;
 }
 
-KtNextFunctionBase::~KtNextFunctionBase() {
-  for (KtNextFunctionBase** link = &gNewest; *link; link = &(*link)->next_) {
-    if (*link != this) continue;
-    *link = next_;
-    return;
-  }
-}
-
 void* KtNextFunctionBase::missingMark() {
   static char mark;
   return &mark;

@@ -6,15 +6,17 @@
 // Each is a static object of the file that defines the replacement, made when
 // the program's static objects are; it is looked up once, by
 // KtFindNextFunctions at start-up or at its first call, whichever comes first.
+// Nothing runs at its destruction: the program's end leaves it whole and
+// listed, for the threads that may still call through it then.
 // One rule for a definition that is missing: one the program cannot run
 // without (made without a fallback) refuses the start, since
 // KtFindNextFunctions names it, and a call that comes before start-up ends
 // the process with the same message; one that a library may lack (made with a
 // fallback) calls nothing and gives the fallback. It never calls through a
 // null pointer.
-// Requires: this file is linked into the executable itself, as base is (the
-// search starts after the module that asks), and no interposed function is
-// called from a static constructor.
+// Requires: each has static storage duration; this file is linked into the
+// executable itself, as base is (the search starts after the module that
+// asks), and no interposed function is called from a static constructor.
 
 #include <atomic>
 #include <type_traits>
@@ -41,7 +43,6 @@ public:
 
 protected:
   KtNextFunctionBase(const char* library, const char* name, bool required);
-  ~KtNextFunctionBase();
 
 private:
   friend bool KtFindNextFunctions(KtStr* missing);
@@ -54,6 +55,7 @@ private:
   mutable std::atomic<void*> address_{nullptr};
   KtNextFunctionBase* next_ = nullptr;  // the one made before
 };
+static_assert(std::is_trivially_destructible_v<KtNextFunctionBase>, "nothing of it runs at the program's end");
 
 template <typename F>
 class KtNextFunction;
@@ -61,6 +63,7 @@ class KtNextFunction;
 template <typename R, typename... A>
 class KtNextFunction<R(A...)> : public KtNextFunctionBase {
   using Value = std::conditional_t<std::is_void_v<R>, int, R>;
+  static_assert(std::is_trivially_destructible_v<Value>, "nothing of it runs at the program's end");
 
 public:
   // One the program cannot run without.

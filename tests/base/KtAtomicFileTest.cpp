@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/KtEndSignals.h"
 #include "base/KtFileUtil.h"
+#include "base/KtNextFunction.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -29,6 +32,15 @@ mode_t modeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// The unlinks of the end-signal duty, while `active`: `before` runs once
+// before the first reads its path (as another thread might run then), and
+// each path is noted as the duty gave it.
+struct DutyUnlinks {
+  bool active = false;
+  std::function<void()> before;
+  Names paths;
+} gDutyUnlinks;
+
 // Sets the umask for one test and restores it.
 class UmaskOverride {
 public:
@@ -40,6 +52,19 @@ private:
 };
 
 }  // namespace
+
+// The test program's own unlink, in place of the C library's, for gDutyUnlinks.
+extern "C" int unlink(const char* path) noexcept {
+  static const KtNextFunction<int(const char*)> library("libc", "unlink");
+  if (gDutyUnlinks.active) {
+    // The unlinks of the saves themselves, within `before`, go straight through.
+    gDutyUnlinks.active = false;
+    if (gDutyUnlinks.before) std::exchange(gDutyUnlinks.before, nullptr)();
+    gDutyUnlinks.paths.push_back(path);
+    gDutyUnlinks.active = true;
+  }
+  return library(path);
+}
 
 TEST(KtAtomicFile, TargetChangesOnlyAtCommit) {
   TempDir t;
@@ -189,7 +214,7 @@ TEST(KtAtomicFile, RefusesWhatItCannotReplace) {
 // Past the file size limit (`ulimit -f`), under SIGXFSZ's default action: the
 // save's write fails with EFBIG instead of ending the program, and the save
 // goes with its temporary file, the old file kept. A process of its own: the
-// first save of a process ignores SIGXFSZ.
+// first save of a process catches SIGXFSZ.
 TEST(KtAtomicFileSignals, AWritePastTheFileSizeLimitFails) {
   TempDir t;
   std::string f = t / "data.txt";
@@ -209,6 +234,34 @@ TEST(KtAtomicFileSignals, AWritePastTheFileSizeLimitFails) {
         bool tooLarge = errno == EFBIG && file.writeError() == EFBIG;
         file.discard();
         _exit(tooLarge && readFile(f) == "old\n" && t.names() == Names{"data.txt"} ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
+}
+
+// The duty that a signal ending the program runs reads a save's path only
+// while it stays whole: a save that ends meanwhile, and the next one begun in
+// its place, leave it as it was, and both temporary files go. A process of its
+// own: the duty runs once.
+TEST(KtAtomicFileSignals, TheDutyReadsEachPathWhole) {
+  TempDir t;
+  std::string f = t / "data.txt";
+  writeFile(f, "old\n");
+  EXPECT_EXIT(
+      {
+        KtAtomicFile first;
+        KtAtomicFile next;
+        first.create(f.c_str());
+        std::string firstPath = first.tempPath().chars();
+        std::string nextPath;
+        gDutyUnlinks.before = [&] {
+          first.discard();
+          next.create(f.c_str());
+          nextPath = next.tempPath().chars();
+        };
+        gDutyUnlinks.active = true;
+        bool ran = KtRunEndSignalDuties();
+        gDutyUnlinks.active = false;
+        _exit(ran && gDutyUnlinks.paths == Names{firstPath, nextPath} && t.names() == Names{"data.txt"} ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^$");
 }

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +48,17 @@ void divideByZero(int) { asm volatile("xor %%ecx, %%ecx\n\tdiv %%ecx" ::: "eax",
 void badInstruction(int) { asm volatile("ud2"); }
 void breakpoint(int) { asm volatile("int3"); }
 #endif
+
+// Duties each of which notes that it ran.
+std::atomic<unsigned> gDutiesRun{0};
+template <int N>
+void noteDuty() {
+  gDutiesRun.fetch_or(1u << N);
+}
+template <int... N>
+std::vector<KtEndSignalDuty> notingDuties(std::integer_sequence<int, N...>) {
+  return {noteDuty<N>...};
+}
 
 }  // namespace
 
@@ -85,8 +99,9 @@ TEST(KtEndSignals, DutiesRunInTheirOrderThenTheSignalEndsTheProgram) {
         << "signal " << row.number << (row.duties ? "" : ", a fault");
 }
 
-// An ignored or handled signal keeps its handling; SIGXFSZ is ignored from
-// the first duty on.
+// An ignored or handled signal keeps its handling; SIGXFSZ is caught from
+// the first duty on, and changes nothing, while a program started after
+// has it at its default action again.
 TEST(KtEndSignals, AnIgnoredOrHandledSignalKeepsItsHandling) {
   EXPECT_EXIT(
       {
@@ -97,11 +112,20 @@ TEST(KtEndSignals, AnIgnoredOrHandledSignalKeepsItsHandling) {
         struct sigaction fileSize;
         sigaction(SIGXFSZ, nullptr, &fileSize);
         bool handled = !KtEndSignalHandled(SIGHUP) && !KtEndSignalHandled(SIGUSR1) && KtEndSignalHandled(SIGINT) &&
-                       KtEndSignalHandled(SIGQUIT) && KtEndSignalHandled(SIGRTMAX) && fileSize.sa_handler == SIG_IGN;
+                       KtEndSignalHandled(SIGQUIT) && KtEndSignalHandled(SIGRTMAX) &&
+                       fileSize.sa_handler != SIG_IGN && fileSize.sa_handler != SIG_DFL;
         raise(SIGHUP);
         raise(SIGUSR1);
         raise(SIGXFSZ);
-        exit(handled ? 0 : 1);
+        pid_t program = fork();
+        if (program == 0) {
+          execl("/bin/sh", "sh", "-c", "kill -XFSZ $$", static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        int status = 0;
+        waitpid(program, &status, 0);
+        bool started = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+        exit(handled && started ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^usr1\n$");
 }
@@ -128,6 +152,42 @@ TEST(KtEndSignals, AForkedChildRunsNoDuties) {
         raise(SIGTERM);
       },
       testing::KilledBySignal(SIGTERM), "^parent\none\n$");
+}
+
+// Threads adding their first duties at once: each returns with its duty
+// there and the handler in place, and the duties all run. A fresh process for
+// each round, the threads let go together.
+TEST(KtEndSignals, DutiesAddedByThreadsAtOnceAreAllKept) {
+  const std::vector<KtEndSignalDuty> duties = notingDuties(std::make_integer_sequence<int, kKtMaxEndSignalDuties>());
+  const unsigned all = (1u << duties.size()) - 1;
+  const int rounds = 100;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    pid_t child = fork();
+    if (child == 0) {
+      defaultActions();
+      std::atomic<int> ready{0};
+      std::atomic<bool> go{false};
+      std::atomic<bool> late{false};
+      std::vector<std::thread> threads;
+      for (KtEndSignalDuty duty : duties)
+        threads.emplace_back([&, duty] {
+          ready.fetch_add(1);
+          while (!go.load()) {
+          }
+          if (!KtAddEndSignalDuty(duty) || !KtEndSignalHandled(SIGRTMAX)) late.store(true);
+        });
+      while (ready.load() < int(threads.size())) {
+      }
+      go.store(true);
+      for (std::thread& thread : threads) thread.join();
+      _exit(KtRunEndSignalDuties() && gDutiesRun.load() == all && !late.load() ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "rounds with a duty lost or added before the handler was in place, of " << rounds;
 }
 
 TEST(KtEndSignals, DecimalDigits) {

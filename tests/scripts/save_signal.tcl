@@ -2,8 +2,8 @@
 # the temporary file goes, the compressor ends with the program, the old file
 # stays, and the program ends by the signal, as it would have without the
 # save. The real-time signals, and the fault signals sent by a process, are
-# among them. SIGPIPE stays ignored, as Tcl has it, and so does SIGXFSZ: the
-# save goes on until a termination signal ends it. Each saving ztcl is
+# among them. SIGPIPE stays ignored, as Tcl has it, and SIGXFSZ changes
+# nothing: the save goes on until a termination signal ends it. Each saving ztcl is
 # started through Python with every signal at its default action, whatever
 # the test runner left them at; eight rows run at a time.
 source [file join [file dirname [info script]] signal_run.tcl]

@@ -2,8 +2,9 @@
 # default action as ztcl starts: a write to a channel past the limit fails
 # with a Tcl error, and so does a save, plain or through a compressor, naming
 # the file and the cause, its temporary file gone and the old file as it
-# was; the script goes on. The ztcl is started through Python with every
-# signal at its default action, whatever the test runner left.
+# was; the script goes on. A program it starts is ended by the signal. The
+# ztcl is started through Python with every signal at its default action,
+# whatever the test runner left.
 source [file join [file dirname [info script]] signal_run.tcl]
 lassign $argv ztcl python
 set dir [file join [pwd] too_large]
@@ -41,6 +42,21 @@ puts $f {
   .motion_set.m.set_frame_user_tag_value 1 noise [noise]
   try {.motion_set.m.save $dir/take.mot}
   try {.motion_set.m.save $dir/take.mot.gz}
+  # The programs it starts have SIGXFSZ at its default action, as under
+  # tclsh: a write past the limit ends them.
+  proc fileSizeSignal {status} {
+    set how default
+    foreach {name mask} [string map {: ""} $status] {
+      if {("0x$mask" >> 24) & 1} { set how [dict get {SigIgn ignored SigCgt caught} $name] }
+    }
+    return $how
+  }
+  set f [open /proc/self/status]
+  set own [fileSizeSignal [join [regexp -all -inline -line {^Sig(?:Ign|Cgt):.*$} [read $f]]]]
+  close $f
+  puts "SIGXFSZ: ztcl $own, child [fileSizeSignal [exec grep -E {^Sig(Ign|Cgt):} /proc/self/status]]"
+  try {exec head -c 100000 /dev/zero > $dir/exec.txt}
+  try {close [open "|head -c 100000 /dev/zero > $dir/pipe.txt" w]}
   puts "went on"
 }
 close $f
