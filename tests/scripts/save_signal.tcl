@@ -8,12 +8,7 @@
 # the test runner left them at; eight rows run at a time.
 source [file join [file dirname [info script]] signal_run.tcl]
 lassign $argv ztcl python
-set dir [file join [pwd] signals]
-file delete -force $dir
-file mkdir $dir
-set f [open $dir/saver.tcl w]
-puts $f {.probdef_set.create p; .probdef_set.p.save [lindex $argv 0]}
-close $f
+set dir [makeSaver signals {.probdef_set.create p; .probdef_set.p.save [lindex $argv 0]}]
 # The sanitizer build would take the fault signals for its own reports.
 set asan [expr {[info exists env(ASAN_OPTIONS)] ? $env(ASAN_OPTIONS) : ""}]
 set env(ASAN_OPTIONS) [string trimleft $asan:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0 :]

@@ -7,11 +7,7 @@
 # whatever the test runner left.
 source [file join [file dirname [info script]] signal_run.tcl]
 lassign $argv ztcl python
-set dir [file join [pwd] too_large]
-file delete -force $dir
-file mkdir $dir
-set f [open $dir/saver.tcl w]
-puts $f {
+set dir [makeSaver too_large {
   lassign $argv dir data
   # Hex digits no compressor shrinks below the limit.
   expr {srand(7)}
@@ -58,8 +54,7 @@ puts $f {
   try {exec head -c 100000 /dev/zero > $dir/exec.txt}
   try {close [open "|head -c 100000 /dev/zero > $dir/pipe.txt" w]}
   puts "went on"
-}
-close $f
+}]
 set data [file join [file dirname [info script]] data]
 set saver [open |[list $python -c $waitingLauncher /bin/sh -c {ulimit -f 64; exec "$@"} sh \
                      $ztcl $dir/saver.tcl $dir $data 2>@1] r]

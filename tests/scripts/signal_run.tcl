@@ -1,8 +1,20 @@
-# For tests that end a ztcl by a signal during a save: a compressor that
-# never finishes, launchers that start a program with signals at their
+# For tests that end a ztcl by a signal during a save: the saving script, a
+# compressor that never finishes, launchers that start a program with signals at their
 # default action, a sender of signals by name, and a bounded wait for a
 # condition.
 source [file join [file dirname [info script]] time_scale.tcl]
+
+# Makes the directory name afresh under the current one, with the saving
+# script in it as saver.tcl; answers the directory.
+proc makeSaver {name script} {
+  set dir [file join [pwd] $name]
+  file delete -force $dir
+  file mkdir $dir
+  set f [open $dir/saver.tcl w]
+  puts $f $script
+  close $f
+  return $dir
+}
 
 # Puts a `gzip` first on PATH that notes its process id in dir/gzip.pid and
 # sleeps.
