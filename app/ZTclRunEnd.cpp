@@ -53,8 +53,8 @@ void ZTclRunEnd::endProcess(ClientData data) {
   // An `exit` while the channels close finds the end begun and closes nothing more.
   if (Tcl_GetCurrentThread() == owner.load() && current) status = current->close(status);
   // With no exit procedure, Tcl_Exit ends as Tcl's own `exit`: Tcl's exit
-  // handlers, the calling thread's channels, then the process. Another
-  // thread's `exit` ends the process all the same, so none comes back here.
+  // handlers, the calling thread's channels, then the process. The procedure
+  // goes for good, whichever thread came here: the process is ending.
   Tcl_SetExitProc(nullptr);
   Tcl_Exit(status);
 }
