@@ -12,9 +12,9 @@
 
 #include <tcl.h>
 
-#include "app/TclTimerRelease.h"
 #include "app/ZTclAppObject.h"
 #include "app/ZTclLibraryCheck.h"
+#include "app/ZTclRunEnd.h"
 #include "base/KtEndSignals.h"
 #include "base/KtEnv.h"
 #include "base/KtStack.h"
@@ -43,26 +43,23 @@ void writeBanner() {
             << "\n";
 }
 
-// Set once output that Tcl commands wrote to standard output or error was
-// lost: the run then ends with status 1.
-bool outputLost = false;
-
 // Output that Tcl commands wrote goes out before anything the program writes;
-// output that cannot go is told on standard error.
-void flushTclOutput() {
+// output that cannot go is told on standard error, and noted for the end.
+void flushTclOutput(ZTclRunEnd& end) {
   std::string failures = TclInterp::flushStandardChannels();
   if (failures.empty()) return;
-  outputLost = true;
+  end.noteLoss();
   std::cerr << "Error: " << failures << "\n" << std::flush;
 }
 
 // Writes a result of the prompt to standard output; the first that cannot
 // be written is told on standard error.
-void writeResult(const char* result) {
+void writeResult(const char* result, ZTclRunEnd& end) {
   static bool told = false;
   std::cout << result << "\n" << std::flush;
   if (std::cout || told) return;
-  told = outputLost = true;
+  told = true;
+  end.noteLoss();
   std::cerr << "Error: writing stdout: " << Tcl_ErrnoMsg(errno) << "\n" << std::flush;
 }
 
@@ -92,14 +89,6 @@ bool readCommandLine(FILE* in, TclCommandBuffer& command, std::string& piece) {
   return true;
 }
 
-// Closes what a run left open (TclInterp::closeChannels); a flush or close
-// that fails is told on standard error. False then.
-bool closeChannels(TclInterp* interp) {
-  if (interp->closeChannels()) return true;
-  std::cerr << "Error: " << KtEscapeTerminalControls(interp->result()).chars() << "\n" << std::flush;
-  return false;
-}
-
 }  // namespace
 
 // Sets the variable (overwriting) to dir without one trailing "/".
@@ -115,7 +104,7 @@ const char kContinuationPrompt[] = "+ ";
 // shows. A command longer than TclInterp::kMaxCommandLength, or nested
 // deeper than the interpreter's commandNestingLimit, is read through its end
 // but not evaluated; its result is the refusal.
-void RunInteractiveLoop(TclHandler* handler) {
+void RunInteractiveLoop(TclHandler* handler, ZTclRunEnd& end) {
   TclInterp* interp = handler->interp();
   // Empty while no command is open.
   TclCommandBuffer command(size_t(TclInterp::kMaxCommandLength), interp->commandNestingLimit());
@@ -135,8 +124,8 @@ void RunInteractiveLoop(TclHandler* handler) {
       text.pop_back();
       interp->eval(text.c_str());
     }
-    flushTclOutput();
-    writeResult(interp->resultChars());
+    flushTclOutput(end);
+    writeResult(interp->resultChars(), end);
     if (!more) return;
   }
 }
@@ -177,6 +166,8 @@ int main(int argc, char** argv) {
     ZTclAppObject::registerCommands(&handler);
 
     TclInterp* interp = handler.interp();
+    // `exit` ends the run as its natural end does.
+    ZTclRunEnd end(interp);
     KtStr count("");
     count.appendf("%d", argc - firstArg);
     interp->setVar2("argc", nullptr, count.chars(), TCL_GLOBAL_ONLY);
@@ -187,22 +178,19 @@ int main(int argc, char** argv) {
       if (interp->evalFile(script) != TclInterp::kOk) {
         KtStr message = interp->result();
         KtStr info = interp->getVar2("errorInfo", nullptr, TCL_GLOBAL_ONLY);
-        flushTclOutput();
+        flushTclOutput(end);
         // The trace quotes script lines, which may hold what a terminal acts on.
         std::cerr << "Error: " << KtEscapeTerminalControls(message).chars() << "\n\n";
         if (!info.isNull()) std::cerr << KtEscapeTerminalControls(info).chars();
         std::cerr << "\n" << std::flush;
-        closeChannels(interp);
+        // Through `end`, as `exit 1` would end.
         TclInterp::exitProcess(1);
       }
     } else {
-      RunInteractiveLoop(&handler);
+      RunInteractiveLoop(&handler, end);
     }
     // What the script left open goes out before anything is torn down.
-    if (!closeChannels(interp) || outputLost) status = 1;
-    // No timer fires from here on: the pending ones go at once, not one
-    // search of Tcl's timer queue for each `after` event.
-    ReleaseThreadTimers();
+    status = end.close(0);
   }
   // The end as Tcl's `exit`: threads the script started may still run, so
   // nothing they use is released.

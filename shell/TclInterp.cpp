@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,22 +173,37 @@ bool flushKeepingMode(Tcl_Channel channel, std::string& message) {
   return flushed;
 }
 
-}  // namespace
-
-std::string TclInterp::flushStandardChannels() {
-  std::string failures;
+// Flushes the standard output and error as flushStandardChannels does;
+// `fail` gets the line of each that failed.
+template <typename Fail>
+void flushStandard(Fail fail) {
   for (int type : {TCL_STDOUT, TCL_STDERR}) {
     Tcl_Channel channel = Tcl_GetStdChannel(type);
     std::string message;
     if (!channel || flushKeepingMode(channel, message)) continue;
-    if (!failures.empty()) failures += '\n';
-    failures += std::string("flushing ") + (type == TCL_STDOUT ? "stdout" : "stderr") + ": " + message;
+    fail(std::string("flushing ") + (type == TCL_STDOUT ? "stdout" : "stderr") + ": " + message);
   }
+}
+
+}  // namespace
+
+std::string TclInterp::flushStandardChannels() {
+  std::string failures;
+  flushStandard([&failures](const std::string& line) {
+    if (!failures.empty()) failures += '\n';
+    failures += line;
+  });
   return failures;
 }
 
-bool TclInterp::closeChannels() {
-  std::string failures = flushStandardChannels();
+bool TclInterp::closeChannels(const std::function<void(const std::string&)>& failed) {
+  std::string failures;
+  auto fail = [&failures, &failed](const std::string& line) {
+    if (!failures.empty()) failures += '\n';
+    failures += line;
+    if (failed) failed(line);
+  };
+  flushStandard(fail);
   Tcl_ResetResult(interp_);
   if (Tcl_GetChannelNamesEx(interp_, nullptr) != TCL_OK) {
     Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
@@ -199,10 +215,6 @@ bool TclInterp::closeChannels() {
   int count = 0;
   Tcl_Obj** items = nullptr;
   Tcl_ListObjGetElements(nullptr, names, &count, &items);
-  auto fail = [&failures](const char* name, const std::string& message) {
-    if (!failures.empty()) failures += '\n';
-    failures += std::string("closing ") + name + ": " + message;
-  };
   // Every channel but the standard ones closes here (a shared one only
   // leaves this interpreter). Each is found by name again before it is used:
   // flushing or closing one (a reflected channel runs a script) may close
@@ -221,14 +233,16 @@ bool TclInterp::closeChannels() {
   for (const char* name : closing) {
     Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
     std::string message;
-    if (channel && !Tcl_IsChannelShared(channel) && !flushBlocking(channel, message)) fail(name, message);
+    if (channel && !Tcl_IsChannelShared(channel) && !flushBlocking(channel, message))
+      fail(std::string("closing ") + name + ": " + message);
   }
   Tcl_ResetResult(interp_);
   for (const char* name : closing) {
     Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
     if (!channel) continue;
     Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
-    if (Tcl_UnregisterChannel(interp_, channel) != TCL_OK) fail(name, Tcl_GetStringResult(interp_));
+    if (Tcl_UnregisterChannel(interp_, channel) != TCL_OK)
+      fail(std::string("closing ") + name + ": " + Tcl_GetStringResult(interp_));
     Tcl_ResetResult(interp_);
   }
   Tcl_DecrRefCount(names);

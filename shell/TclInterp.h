@@ -17,6 +17,7 @@
 // Results and variable values come whole as KtStr (result, getVar).
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "base/KtArray.h"
@@ -71,8 +72,9 @@ public:
   // library when that cannot be written (told on standard error) or no home
   // directory is known; then runs Tcl_Init and returns its code.
   int initTclLibrary();
-  // Ends the process with the status as Tcl's `exit` does: Tcl's exit
-  // handlers run and the calling thread's channels are flushed and closed;
+  // Ends the process with the status as Tcl's `exit` does (Tcl_Exit, which
+  // calls the application's exit procedure instead where one is set): Tcl's
+  // exit handlers run and the calling thread's channels are flushed and closed;
   // interpreters, other threads and loaded libraries are left to the end of
   // the process (unloading a library while another thread may run its code
   // would pull that code from under it).
@@ -92,8 +94,10 @@ public:
   // channel shared with another interpreter stays open there, untouched.
   // Result: empty when every flush and close succeeded; otherwise a line for
   // each that failed ("flushing stdout: <message>", "closing <channel>:
-  // <message>"), and false is returned.
-  bool closeChannels();
+  // <message>"), and false is returned. `failed`, when given, gets each of
+  // those lines as soon as it is found: a channel's script run by a flush or
+  // close may end the process before this returns.
+  bool closeChannels(const std::function<void(const std::string&)>& failed = nullptr);
   static void putEnv(const char* assignment);
 
   // Commands. The record is freed with the wrapper; Tcl removes the command

@@ -334,7 +334,7 @@ TEST(TclInterp, PendingErrorsBecomeTheResult) {
 
 // At the end of a run: the channels a script left open are closed with all
 // their output, a shared one stays open where it is shared, the standard ones
-// stay open, and a close that fails is named.
+// stay open, and a close that fails is named, also to the caller as it is found.
 TEST(TclInterp, ChannelsLeftOpenAreClosed) {
   using testsupport::readFile;
   testsupport::TempDir dir;
@@ -362,8 +362,10 @@ TEST(TclInterp, ChannelsLeftOpenAreClosed) {
 
   ASSERT_EQ(in.eval("set full [open /dev/full w]; puts $full lost; set full"), TclInterp::kOk);
   std::string name = in.resultChars();
-  EXPECT_FALSE(in.closeChannels());
+  std::vector<std::string> told;
+  EXPECT_FALSE(in.closeChannels([&told](const std::string& line) { told.push_back(line); }));
   EXPECT_EQ(std::string(in.resultChars()), "closing " + name + ": no space left on device");
+  EXPECT_EQ(told, std::vector<std::string>{in.resultChars()});
   ASSERT_EQ(in.eval("file channels file*"), TclInterp::kOk);
   EXPECT_STREQ(in.resultChars(), "");
 }

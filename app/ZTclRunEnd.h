@@ -1,0 +1,50 @@
+#pragma once
+// ZTclRunEnd is the one way a run of ztcl ends, however it comes: the script
+// or standard input ran out, a script error, or Tcl's `exit` in the thread
+// that runs the program's interpreter (from the script, a callback or timer,
+// the prompt or a child interpreter). The output of every channel the
+// interpreter holds goes out first and the channels close
+// (TclInterp::closeChannels); each flush or close that fails is told on
+// standard error as it is found ("Error: closing file3: file too large"),
+// and an end status of 0 then becomes 1. The thread's pending timers go next
+// (ReleaseThreadTimers); then the process ends as Tcl's own `exit` ends it.
+// `exit` in another thread (one of the Thread package) ends the process as
+// Tcl's own does and never touches this interpreter. An `exit` run by a
+// channel's own script while the end closes the channels ends the process
+// there, as Tcl's own does, with its status (1 for 0 when output was lost):
+// what was lost before it has been told. One run by Tcl's exit handlers is
+// Tcl's own.
+// At most one exists at a time. It never owns the interpreter.
+
+#include <tcl.h>
+
+class TclInterp;
+
+class ZTclRunEnd {
+public:
+  // Makes Tcl's `exit` in the calling thread end the run here.
+  // Requires: the interpreter runs in the calling thread and outlives this.
+  explicit ZTclRunEnd(TclInterp* interp);
+  // `exit` is Tcl's own again.
+  ~ZTclRunEnd();
+  ZTclRunEnd(const ZTclRunEnd&) = delete;
+  ZTclRunEnd& operator=(const ZTclRunEnd&) = delete;
+
+  // Output was lost before the end, and told: an end status of 0 becomes 1.
+  void noteLoss() { lost_ = true; }
+  // The first call closes the interpreter's channels, telling each failure,
+  // and drops the thread's pending timers; a later one closes nothing more.
+  // Requires: nothing the thread does afterwards needs a timer to fire.
+  // Returns the status to end with: `status`, or 1 where the process would
+  // end with 0 and output was lost.
+  int close(int status);
+
+private:
+  enum class State { kOpen, kClosing, kClosed };
+  // The application exit procedure that Tcl_Exit calls, the status as its data.
+  [[noreturn]] static void endProcess(ClientData status);
+
+  TclInterp* interp_;
+  State state_ = State::kOpen;
+  bool lost_ = false;
+};
