@@ -9,7 +9,9 @@
 
 #include <tcl.h>
 
+#include "app/TclTimerRelease.h"
 #include "base/KtNextFunction.h"
+#include "shell/TclInterp.h"
 
 namespace {
 
@@ -77,7 +79,11 @@ bool ZTclLibraryCheck::atStartUp() {
   Verdict verdict = compare(built(), loaded());
   if (!verdict.message.empty()) fputs(verdict.message.c_str(), stderr);
   if (verdict.outcome == Outcome::kRunWithoutTclMends) gTclRecordMends.store(false, std::memory_order_relaxed);
-  return verdict.outcome != Outcome::kRefuse;
+  if (verdict.outcome == Outcome::kRefuse) return false;
+  // Before anything else uses Tcl's timer module in the main thread.
+  TclInterp::prepareProcess();
+  LearnThreadTimerRelease();
+  return true;
 }
 
 bool ZTclLibraryCheck::tclRecordMendsOn() { return gTclRecordMends.load(std::memory_order_relaxed); }

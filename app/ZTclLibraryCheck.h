@@ -13,6 +13,8 @@
 // - Another Motif release refuses the start, naming both: the mends of
 //   Motif's menus, forms, lists and dialogs clear its links to widgets that
 //   go, and neither writing them at the wrong places nor leaving them is safe.
+// It also learns Tcl's timer release (LearnThreadTimerRelease), which must
+// come before anything else uses Tcl's timer module in the main thread.
 // It holds no state but whether the Tcl mends are on, and never changes a
 // library.
 
@@ -39,8 +41,10 @@ public:
   static Verdict compare(const Releases& built, const Releases& loaded);
 
   // Runs the whole check once, before the first interpreter is made: writes
-  // its message on stderr and turns the Tcl mends off as the verdict says.
-  // False when the program must not start.
+  // its message on stderr and turns the Tcl mends off as the verdict says,
+  // then sets Tcl up and learns the timer release. False when the program
+  // must not start.
+  // Requires: the main thread has not used Tcl's timer module yet.
   static bool atStartUp();
 
   // True unless the start-up check turned off the mends that read or write

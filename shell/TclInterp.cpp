@@ -88,8 +88,9 @@ bool wordsFit(int commandWords, int wholeFrom, Tcl_Interp* interp, int argc, con
   return true;
 }
 
-// Tcl sets up its encodings with the executable's name, once per process.
-void prepareTclProcess() {
+}  // namespace
+
+void TclInterp::prepareProcess() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -99,10 +100,8 @@ void prepareTclProcess() {
   Tcl_FindExecutable(n > 0 ? path : nullptr);
 }
 
-}  // namespace
-
 TclInterp::TclInterp() {
-  prepareTclProcess();
+  prepareProcess();
   ownedInterp_ = interp_ = Tcl_CreateInterp();
   TclStackBudget budget = TclStackBudget::here();
   commandNestingLimit_ = budget.commandNesting;
