@@ -29,6 +29,7 @@ void neverFires(ClientData) {}
 }  // namespace
 
 extern "C" void Tcl_CreateThreadExitHandler(Tcl_ExitProc* proc, ClientData data) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kCreateThreadExitHandler);
   if (tNoted) tNoted->push_back({proc, data});
   tclCreate(proc, data);
 }
