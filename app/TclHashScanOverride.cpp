@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/ZTclLibraryCheck.h"
 #include "base/KtNextFunction.h"
 
 namespace {
@@ -72,7 +73,7 @@ const KtNextFunction<void(Tcl_HashTable*)> tclDeleteHashTable("Tcl", "Tcl_Delete
 Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) {
   search->tablePtr = table;
   search->nextEntryPtr = nullptr;
-  if (table->numBuckets < kLargeTable) {
+  if (table->numBuckets < kLargeTable || !ZTclLibraryCheck::hashResumeOn()) {
     forget(table);
     search->nextIndex = 0;
     return Tcl_NextHashEntry(search);
@@ -99,16 +100,19 @@ Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) 
 }
 
 void Tcl_DeleteHashEntry(Tcl_HashEntry* entry) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kDeleteHashEntry);
   if (Resume* place = placeOf(entry->tablePtr)) place->entries.fetch_sub(1, std::memory_order_relaxed);
   tclDeleteHashEntry(entry);
 }
 
 void Tcl_InitHashTable(Tcl_HashTable* table, int keyType) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kInitHashTable);
   forget(table);
   tclInitHashTable(table, keyType);
 }
 
 void Tcl_InitCustomHashTable(Tcl_HashTable* table, int keyType, const Tcl_HashKeyType* type) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kInitCustomHashTable);
   forget(table);
   tclInitCustomHashTable(table, keyType, type);
 }
@@ -119,6 +123,7 @@ void Tcl_InitObjHashTable(Tcl_HashTable* table) {
 }
 
 void Tcl_DeleteHashTable(Tcl_HashTable* table) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kDeleteHashTable);
   forget(table);
   tclDeleteHashTable(table);
 }

@@ -15,6 +15,8 @@
 // search would find, whatever thread changed the table since: the places
 // are kept for the process, under a lock that only the search of a large
 // table takes (a deletion checks four pointers, and counts itself in its
-// table's place where it has one).
+// table's place where it has one). Where libtcl's own deletions and its
+// set-up and release of tables do not reach these definitions (the start-up
+// probe of ZTclLibraryCheck), every search starts at the first bucket.
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/ZTclLibraryCheck.h"
 #include "base/KtNextFunction.h"
 
 namespace {
@@ -161,6 +162,12 @@ void runPass(ClientData) {
 }  // namespace
 
 void Tcl_DoWhenIdle(Tcl_IdleProc* proc, ClientData data) {
+  // Tcl keeps the callbacks of the start-up probe, and every one where
+  // libtcl's own calls do not all come here.
+  if (ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kDoWhenIdle) || !ZTclLibraryCheck::idleIndexOn()) {
+    tclDoWhenIdle(proc, data);
+    return;
+  }
   Queue* queue = tQueue;
   if (!queue) {
     static const bool watchingTheEnd = (Tcl_CreateExitHandler(processEnds, nullptr), true);
@@ -185,6 +192,7 @@ void Tcl_DoWhenIdle(Tcl_IdleProc* proc, ClientData data) {
 }
 
 void Tcl_CancelIdleCall(Tcl_IdleProc* proc, ClientData data) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kCancelIdleCall);
   tclCancelIdleCall(proc, data);
   Queue* queue = tQueue;
   if (!queue || !queue->first) return;

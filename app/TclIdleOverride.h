@@ -16,5 +16,7 @@
 // itself. The entries are the thread's: a callback never runs in another
 // thread, and those left when Tcl finalizes a thread that ends before the
 // process are freed then, unrun (at the end of the process they stay).
+// Where libtcl's own calls do not reach both definitions (the start-up probe
+// of ZTclLibraryCheck), and while that probe runs, every call is Tcl's own.
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.

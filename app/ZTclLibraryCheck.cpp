@@ -3,17 +3,54 @@
 #include <Xm/Xm.h>
 #include <dlfcn.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include <tcl.h>
 
+#include "app/TclTimerRelease.h"
 #include "base/KtNextFunction.h"
+#include "shell/TclInterp.h"
 
 namespace {
 
 std::atomic<bool> gTclRecordMends{true};
+std::atomic<bool> gIdleIndex{true};
+std::atomic<bool> gHashResume{true};
+
+using Entry = ZTclLibraryCheck::Entry;
+
+const Entry kEntries[] = {Entry::kDoWhenIdle,       Entry::kCancelIdleCall,       Entry::kDeleteHashEntry,
+                          Entry::kInitHashTable,    Entry::kInitCustomHashTable,  Entry::kDeleteHashTable,
+                          Entry::kCreateThreadExitHandler};
+const size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
+
+const char* nameOf(Entry entry) {
+  switch (entry) {
+    case Entry::kDoWhenIdle: return "Tcl_DoWhenIdle";
+    case Entry::kCancelIdleCall: return "Tcl_CancelIdleCall";
+    case Entry::kDeleteHashEntry: return "Tcl_DeleteHashEntry";
+    case Entry::kInitHashTable: return "Tcl_InitHashTable";
+    case Entry::kInitCustomHashTable: return "Tcl_InitCustomHashTable";
+    case Entry::kDeleteHashTable: return "Tcl_DeleteHashTable";
+    case Entry::kCreateThreadExitHandler: return "Tcl_CreateThreadExitHandler";
+  }
+  return "";
+}
+
+// Calls that reached each entry while the calling thread runs the probe;
+// null otherwise.
+thread_local std::array<unsigned, kEntryCount>* tReached = nullptr;
+
+// What the scratch interpreter runs: each line has libtcl call entries from
+// inside itself (an idle callback made and cancelled; an array made, which
+// sets up its tables, and deleted, with its element).
+const char kProbeScript[] =
+    "after cancel [after idle list]\n"
+    "array set probe {element 1}\n"
+    "unset probe\n";
 
 std::string tclRelease(int major, int minor, int serial, int type) {
   const char* separator = type == TCL_ALPHA_RELEASE ? "a" : type == TCL_BETA_RELEASE ? "b" : ".";
@@ -77,7 +114,69 @@ bool ZTclLibraryCheck::atStartUp() {
   Verdict verdict = compare(built(), loaded());
   if (!verdict.message.empty()) fputs(verdict.message.c_str(), stderr);
   if (verdict.outcome == Outcome::kRunWithoutTclMends) gTclRecordMends.store(false, std::memory_order_relaxed);
-  return verdict.outcome != Outcome::kRefuse;
+  if (verdict.outcome == Outcome::kRefuse) return false;
+  TclInterp::prepareProcess();
+  ReachVerdict reach = judgeReach(unreached());
+  if (!reach.message.empty()) fputs(reach.message.c_str(), stderr);
+  gIdleIndex.store(reach.idleIndex, std::memory_order_relaxed);
+  gHashResume.store(reach.hashResume, std::memory_order_relaxed);
+  return true;
 }
 
 bool ZTclLibraryCheck::tclRecordMendsOn() { return gTclRecordMends.load(std::memory_order_relaxed); }
+
+bool ZTclLibraryCheck::reached(Entry entry) {
+  if (!tReached) return false;
+  ++(*tReached)[size_t(entry)];
+  return true;
+}
+
+std::vector<ZTclLibraryCheck::Entry> ZTclLibraryCheck::unreached() {
+  std::array<unsigned, kEntryCount> counts{};
+  tReached = &counts;
+  // First: it must be the thread's first use of Tcl's timer module.
+  LearnThreadTimerRelease();
+  tReached = nullptr;
+  // Only libtcl's own calls are noted: the interpreter is made and deleted
+  // outside, where the program's own code takes part.
+  Tcl_Interp* scratch = Tcl_CreateInterp();
+  tReached = &counts;
+  Tcl_Eval(scratch, kProbeScript);
+  tReached = nullptr;
+  Tcl_DeleteInterp(scratch);
+  std::vector<Entry> missed;
+  for (Entry entry : kEntries)
+    if (!counts[size_t(entry)]) missed.push_back(entry);
+  return missed;
+}
+
+ZTclLibraryCheck::ReachVerdict ZTclLibraryCheck::judgeReach(const std::vector<Entry>& unreached) {
+  ReachVerdict verdict{true, true, ""};
+  bool timerRelease = true;
+  std::string names;
+  for (Entry entry : unreached) {
+    names += names.empty() ? "" : ", ";
+    names += nameOf(entry);
+    switch (entry) {
+      case Entry::kDoWhenIdle:
+      case Entry::kCancelIdleCall: verdict.idleIndex = false; break;
+      case Entry::kDeleteHashEntry:
+      case Entry::kInitHashTable:
+      case Entry::kInitCustomHashTable:
+      case Entry::kDeleteHashTable: verdict.hashResume = false; break;
+      case Entry::kCreateThreadExitHandler: timerRelease = false; break;
+    }
+  }
+  if (names.empty()) return verdict;
+  std::string off;
+  if (!verdict.idleIndex) off += "the indexed idle callbacks";
+  if (!verdict.hashResume) off += std::string(off.empty() ? "" : ", ") + "the resumed search of large hash tables";
+  if (!timerRelease) off += std::string(off.empty() ? "" : ", ") + "the quick release of pending timers at the end";
+  verdict.message = "ztcl: the Tcl loaded calls its own " + names +
+                    ", not ztcl's: the mends that rely on those calls are off (" + off + ").\n";
+  return verdict;
+}
+
+bool ZTclLibraryCheck::idleIndexOn() { return gIdleIndex.load(std::memory_order_relaxed); }
+
+bool ZTclLibraryCheck::hashResumeOn() { return gHashResume.load(std::memory_order_relaxed); }

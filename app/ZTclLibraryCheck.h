@@ -13,10 +13,17 @@
 // - Another Motif release refuses the start, naming both: the mends of
 //   Motif's menus, forms, lists and dialogs clear its links to widgets that
 //   go, and neither writing them at the wrong places nor leaving them is safe.
-// It holds no state but whether the Tcl mends are on, and never changes a
-// library.
+// - libtcl's own calls must reach the program's definitions of the Tcl
+//   functions below (a libtcl linked with -Bsymbolic-functions calls its
+//   own): a probe has libtcl call each from inside itself. The mends whose
+//   answers would otherwise go wrong are off where a call did not arrive, and
+//   stderr says so once. The program otherwise runs.
+// The probe also learns Tcl's timer release (LearnThreadTimerRelease), so it
+// must come before anything else uses Tcl's timer module in the main thread.
+// It holds no state but which mends are on, and never changes a library.
 
 #include <string>
+#include <vector>
 
 class ZTclLibraryCheck {
 public:
@@ -39,11 +46,46 @@ public:
   static Verdict compare(const Releases& built, const Releases& loaded);
 
   // Runs the whole check once, before the first interpreter is made: writes
-  // its message on stderr and turns the Tcl mends off as the verdict says.
-  // False when the program must not start.
+  // its messages on stderr and turns the mends off as the verdicts say; sets
+  // Tcl up and runs the probe unless the start is refused. False when the
+  // program must not start.
+  // Requires: the main thread has not used Tcl's timer module yet.
   static bool atStartUp();
 
   // True unless the start-up check turned off the mends that read or write
   // Tcl's private records. Safe from any thread.
   static bool tclRecordMendsOn();
+
+  // The program's definitions of Tcl functions that are right only when
+  // libtcl's own calls reach them too, with the mend that relies on each.
+  enum class Entry {
+    kDoWhenIdle,  // the indexed idle callbacks (TclIdleOverride)
+    kCancelIdleCall,
+    kDeleteHashEntry,  // the resumed first-entry search (TclHashScanOverride)
+    kInitHashTable,
+    kInitCustomHashTable,
+    kDeleteHashTable,
+    kCreateThreadExitHandler,  // the quick release of pending timers (TclTimerRelease)
+  };
+  struct ReachVerdict {
+    bool idleIndex;   // TclIdleOverride keeps the callbacks
+    bool hashResume;  // TclHashScanOverride resumes searches
+    std::string message;  // empty when every entry was reached; else the line for stderr
+  };
+
+  // Notes that a call reached the program's definition of `entry`. True
+  // while the calling thread runs the probe; false, at once, otherwise.
+  static bool reached(Entry entry);
+  // The probe: learns Tcl's timer release (LearnThreadTimerRelease), then has
+  // a scratch interpreter make and cancel an idle callback and make and
+  // delete an array. Returns the entries that no call reached meanwhile.
+  // Requires: Tcl set up; the calling thread has not used Tcl's timer module
+  // yet.
+  static std::vector<Entry> unreached();
+  // What the program does when libtcl's own calls do not reach `unreached`.
+  static ReachVerdict judgeReach(const std::vector<Entry>& unreached);
+
+  // True unless the start-up probe turned the mend off. Safe from any thread.
+  static bool idleIndexOn();
+  static bool hashResumeOn();
 };

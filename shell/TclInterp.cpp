@@ -89,8 +89,9 @@ bool wordsFit(int commandWords, int wholeFrom, Tcl_Interp* interp, int argc, con
   return true;
 }
 
-// Tcl sets up its encodings with the executable's name, once per process.
-void prepareTclProcess() {
+}  // namespace
+
+void TclInterp::prepareProcess() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -100,10 +101,8 @@ void prepareTclProcess() {
   Tcl_FindExecutable(n > 0 ? path : nullptr);
 }
 
-}  // namespace
-
 TclInterp::TclInterp() {
-  prepareTclProcess();
+  prepareProcess();
   ownedInterp_ = interp_ = Tcl_CreateInterp();
   TclStackBudget budget = TclStackBudget::here();
   commandNestingLimit_ = budget.commandNesting;

@@ -72,6 +72,9 @@ public:
   // library when that cannot be written (told on standard error) or no home
   // directory is known; then runs Tcl_Init and returns its code.
   int initTclLibrary();
+  // Sets Tcl up for the process (its encodings, from the executable's name),
+  // once; every interpreter made here does it first.
+  static void prepareProcess();
   // Ends the process with the status as Tcl's `exit` does (Tcl_Exit, which
   // calls the application's exit procedure instead where one is set): Tcl's
   // exit handlers run and the calling thread's channels are flushed and closed;

@@ -1,6 +1,12 @@
 #include "app/ZTclLibraryCheck.h"
 
 #include <gtest/gtest.h>
+#include <tcl.h>
+
+#include <thread>
+#include <vector>
+
+#include "shell/TclInterp.h"
 
 // The test program loads the libraries it was built with, and reads both
 // releases as the headers give them.
@@ -47,6 +53,76 @@ TEST(ZTclLibraryCheck, EachMismatchHasItsOutcome) {
     EXPECT_EQ(verdict.outcome, c.outcome) << c.loaded.tcl << " " << c.loaded.motif;
     if (c.message) {
       EXPECT_EQ(verdict.message, c.message) << c.loaded.tcl << " " << c.loaded.motif;
+    }
+  }
+}
+
+// libtcl's own calls reach every definition the probe looks at: run in a
+// thread of its own, whose first use of Tcl's timer module the probe is.
+TEST(ZTclLibraryCheck, LibtclsOwnCallsReachTheProgram) {
+  TclInterp::prepareProcess();
+  std::vector<ZTclLibraryCheck::Entry> missed;
+  std::thread probe([&missed] {
+    missed = ZTclLibraryCheck::unreached();
+    Tcl_FinalizeThread();
+  });
+  probe.join();
+  EXPECT_TRUE(missed.empty()) << missed.size() << " unreached, the first " << int(missed.front());
+  ZTclLibraryCheck::ReachVerdict verdict = ZTclLibraryCheck::judgeReach(missed);
+  EXPECT_TRUE(verdict.idleIndex);
+  EXPECT_TRUE(verdict.hashResume);
+  EXPECT_EQ(verdict.message, "");
+}
+
+// A libtcl that calls its own: each definition it does not reach turns its
+// mend off, and one line names them with the mends.
+TEST(ZTclLibraryCheck, EachUnreachedDefinitionTurnsItsMendOff) {
+  using Entry = ZTclLibraryCheck::Entry;
+  struct Case {
+    std::vector<Entry> unreached;
+    bool idleIndex;
+    bool hashResume;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, true, true, ""},
+      {{Entry::kCancelIdleCall},
+       false,
+       true,
+       "ztcl: the Tcl loaded calls its own Tcl_CancelIdleCall, not ztcl's: the mends that rely on those calls are "
+       "off (the indexed idle callbacks).\n"},
+      {{Entry::kDoWhenIdle}, false, true, nullptr},
+      {{Entry::kDeleteHashEntry}, true, false, nullptr},
+      {{Entry::kInitHashTable}, true, false, nullptr},
+      {{Entry::kInitCustomHashTable}, true, false, nullptr},
+      {{Entry::kDeleteHashTable},
+       true,
+       false,
+       "ztcl: the Tcl loaded calls its own Tcl_DeleteHashTable, not ztcl's: the mends that rely on those calls are "
+       "off (the resumed search of large hash tables).\n"},
+      {{Entry::kCreateThreadExitHandler},
+       true,
+       true,
+       "ztcl: the Tcl loaded calls its own Tcl_CreateThreadExitHandler, not ztcl's: the mends that rely on those "
+       "calls are off (the quick release of pending timers at the end).\n"},
+      {{Entry::kDoWhenIdle, Entry::kCancelIdleCall, Entry::kDeleteHashEntry, Entry::kInitHashTable,
+        Entry::kInitCustomHashTable, Entry::kDeleteHashTable, Entry::kCreateThreadExitHandler},
+       false,
+       false,
+       "ztcl: the Tcl loaded calls its own Tcl_DoWhenIdle, Tcl_CancelIdleCall, Tcl_DeleteHashEntry, "
+       "Tcl_InitHashTable, Tcl_InitCustomHashTable, Tcl_DeleteHashTable, Tcl_CreateThreadExitHandler, not ztcl's: "
+       "the mends that rely on those calls are off (the indexed idle callbacks, the resumed search of large hash "
+       "tables, the quick release of pending timers at the end).\n"},
+  };
+  for (const Case& c : cases) {
+    ZTclLibraryCheck::ReachVerdict verdict = ZTclLibraryCheck::judgeReach(c.unreached);
+    const size_t row = size_t(&c - cases);
+    EXPECT_EQ(verdict.idleIndex, c.idleIndex) << "row " << row;
+    EXPECT_EQ(verdict.hashResume, c.hashResume) << "row " << row;
+    if (c.message) {
+      EXPECT_EQ(verdict.message, c.message) << "row " << row;
+    } else {
+      EXPECT_NE(verdict.message, "") << "row " << row;
     }
   }
 }
