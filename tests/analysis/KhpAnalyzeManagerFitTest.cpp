@@ -18,6 +18,8 @@
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::MessageStackTest;
 using testsupport::takeMessages;
 
@@ -338,3 +340,5 @@ TEST_F(KhpAnalyzeManagerFitTest, LoadingAFrameWithoutImagesLeavesNoRays) {
   f.m.assignRays(empty, true);
   EXPECT_EQ(f.m.markerRecord(3)->id, 1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

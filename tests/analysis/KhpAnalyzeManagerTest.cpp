@@ -10,6 +10,8 @@
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::MessageStackTest;
 using testsupport::takeMessages;
 
@@ -287,3 +289,5 @@ TEST(KhpMakeMinimizerOptions, TakesTheSettingsInTheMinimisersOrder) {
   EXPECT_EQ(o.objectiveWeight, 2000.0);
   EXPECT_EQ(o.reserved, 0.0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::MessageStackTest;
 using testsupport::takeMessages;
 
@@ -337,3 +339,5 @@ TEST_F(KhpBuildBoneTreeTest, AMaskLeavesMarkersOutAndTheCheckedFormComparesFirst
     EXPECT_TRUE(vectorNear(built.records[0]->localCoordinates, KtVector3d(0, 0, 0), 0));
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -16,6 +16,8 @@
 #include "defs/KhCalibrationData.h"
 #include "defs/KhGlobData.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::pinholeDLT;
 
 namespace {
@@ -288,3 +290,5 @@ TEST(KhpReconstruct, FromCalibrationUsesValidCamerasAndTheStoredDistortion) {
   c.valid[1] = 0;
   EXPECT_EQ(KhpReconstructFromCalibration(images.data(), flags({0, 1, 1, 1}), c, out), 0.0f);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

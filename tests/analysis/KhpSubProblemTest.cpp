@@ -8,6 +8,8 @@
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::MessageStackTest;
 using testsupport::takeMessages;
 
@@ -219,3 +221,5 @@ TEST(KhpExtractSubProblem, RenumbersTheGroupsMarkersBodiesAndVariables) {
   ASSERT_EQ(sub.limits.count(), 1);
   EXPECT_NE(sub.limits.find(2), nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

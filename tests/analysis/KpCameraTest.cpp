@@ -11,6 +11,8 @@
 #include "analysis/KpCamera.h"
 #include "analysis/KtBlob.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const KtVector3d kPoints[] = {{0, 0, 0},     {250, -400, 600}, {-700, 300, 1200}, {40, 500, -300},
@@ -127,3 +129,5 @@ TEST(KpCamera, DltFitRebuildsTheCamera) {
     EXPECT_TRUE(vectorNear(fitted.focalPoint, camera.focalPoint, 1e-6));
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

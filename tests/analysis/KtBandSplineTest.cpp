@@ -14,6 +14,8 @@
 
 #include "analysis/KtBandSpline.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The dense system matrix: the bending energy of each Hermite interval and λ
@@ -293,3 +295,5 @@ TEST(KtBandSpline, CheckReportsADamagedFactor) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nToo big -0.25 3 4\n");
   KtBandSplineFree(d.n());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -12,6 +12,8 @@
 #include "analysis/KtBlob.h"
 #include "analysis/KtBlobFrameSet.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const KtVector3d kZero(0, 0, 0);
@@ -356,3 +358,5 @@ TEST(KtBlobFrameSet, MarkerPointTakesTheFirst150Cameras) {
   KtBlobFrameSet::markerPoint(out, set, 1, 1);
   EXPECT_TRUE(vectorNear(out, KtVector3d(1, 2, 3), 1e-9));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -19,6 +19,8 @@
 #include "fitting/KtActiveSet.h"
 #include "fitting/KtMarkerRecord.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const KtVector3d kOrigin(0, 0, 0);
@@ -268,3 +270,5 @@ TEST(KtBlobPoint, ParallelRaysFallBackToTheirClosestPoint) {
   EXPECT_TRUE(allFinite(out));
   EXPECT_TRUE(vectorNear(out, KtVector3d(1, 0, 0), 1e-12));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

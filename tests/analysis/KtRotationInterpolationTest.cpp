@@ -13,6 +13,8 @@
 #include "analysis_kit/KtRotation.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtMatrix3d randomRotation(RandomSource& random) { return fromColumnForm(random.rotation().toRotationMatrix()); }
@@ -206,3 +208,5 @@ TEST(KtRotationFit, ErrorGradientAndReport) {
   expect << " 0. " << std::sqrt(f) << "  " << KtRms(6, g).rms << "\n";
   EXPECT_EQ(line, expect.str());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "analysis_kit/KtRotation.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const int kModes[] = {0, 1, 2, 3, 4, 9};
@@ -166,3 +168,5 @@ TEST(KtSegmentPose, TwoLinkAnglesAndReach) {
   EXPECT_NEAR(angle1, pi - gamma, 1e-12);
   EXPECT_NEAR(angle2, gamma - pi, 1e-12);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -12,6 +12,8 @@
 #include "analysis/KtBandSpline.h"
 #include "analysis/KtSmoothBlobTracks.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A set of `frames` frames, `cameras` cameras and one marker, seen by camera
@@ -183,3 +185,5 @@ TEST(KtSmoothBlobTracks, ProgressOutputAndRange) {
   EXPECT_EQ(smooth(s, 1, 4, 3, true, 2), "");
   EXPECT_EQ(s.set.camera(1, 2).blobCount, 0u);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

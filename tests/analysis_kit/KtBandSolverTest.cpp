@@ -9,6 +9,8 @@
 
 #include "analysis_kit/KtBandSolver.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A band matrix of n rows of b doubles, with row references for the solver.
@@ -102,3 +104,5 @@ TEST(KtBandSolver, CheckReportsEveryWrongElement) {
             "Diagonal evaluation error, row 1\n"
             "Diagonal evaluation error, row 2\n");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

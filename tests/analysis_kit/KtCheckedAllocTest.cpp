@@ -10,6 +10,8 @@
 
 #include "analysis_kit/KtCheckedAlloc.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // Under AddressSanitizer an impossible request must come back as null, as
 // from the system allocator, instead of ending in the sanitizer's report.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
@@ -54,3 +56,5 @@ TEST(KtCheckedAllocDeathTest, OutOfMemoryEndsTheProcessWithStatusOne) {
       },
       testing::ExitedWithCode(1), wholeOutput("Out of memory - couldn't reallocate 18446744073709547520 bytes"));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -12,6 +12,8 @@
 #include "analysis_kit/KtVectorN.h"
 #include "base/KtDoubleLinkedList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const uint32_t kTerms[] = {3, 1};
@@ -158,3 +160,5 @@ TEST(KtDofAxis, Dumps) {
   EXPECT_EQ(&KtDofAxisListDump(s, list), &s);
   EXPECT_EQ(s.str(), "Rotate     YAxis  2\nTranslate  XAxis  -1\n0.5");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "analysis_kit/KtVector3d.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string printed(const KtMatrix3d& m) {
@@ -210,3 +212,5 @@ TEST(KtMatrix3d, ProjectOnRowsInvertsOrthogonalScaledRows) {
 TEST(KtMatrix3d, PrintWritesThreeRowsWithoutFinalLineEnd) {
   EXPECT_EQ(printed(rows(1, 0, -2.5, 0, 1, 0, 0, 0, 1)), "1  0  -2.5\n0  1  0\n0  0  1");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

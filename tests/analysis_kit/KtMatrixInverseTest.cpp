@@ -8,6 +8,8 @@
 
 #include "analysis_kit/KtMatrixInverse.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Inversion = double** (*)(double**, int);
@@ -97,3 +99,5 @@ TEST(KtMatrixInverse, GeneralMatricesMatchEigen) {
         << form.name;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "analysis_kit/KtPose.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // p · R + t written out.
@@ -118,3 +120,5 @@ TEST(KtPose, PrintWritesRotationThenTranslation) {
   KtPrintPose(KtPose(KtMatrix3d(1, 2, 3), KtVector3d(4, 5.5, -6)), s);
   EXPECT_EQ(s.str(), "1  0  0\n0  2  0\n0  0  3\n4  5.5  -6");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "analysis_kit/KtQuaterniond.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtQuaterniond fromEigenQ(const Eigen::Quaterniond& q) { return KtQuaterniond(q.w(), q.x(), q.y(), q.z()); }
@@ -87,3 +89,5 @@ TEST(KtQuaterniond, ClearVectorKeepsW) {
   q.clearVector();
   EXPECT_TRUE(quaternionNear(q, KtQuaterniond(0.25, 0, 0, 0), 0));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "analysis_kit/KtRay.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtRay ray(double w, KtVector3d p, KtVector3d d) { return KtRay(w, p, d); }
@@ -147,3 +149,5 @@ TEST(KtRay, ParallelRaysGiveFinitePoints) {
   KtRay::closestPoint(out, nullptr, 0);
   EXPECT_EQ(out, KtVector3d(0, 0, 0));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -12,6 +12,8 @@
 #include "analysis_kit/KtRotation.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 struct Order {
@@ -311,3 +313,5 @@ TEST(KtRotationKit, Rms) {
   EXPECT_TRUE(std::isnan(r.rms));
   EXPECT_TRUE(std::isnan(r.meanSquare));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 
 #include "analysis_kit/KtVectorN.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtVectorN made(const std::vector<double>& values) {
@@ -123,3 +125,5 @@ TEST(KtVectorN, PrintWritesCountThenValueAndNumberLines) {
   made({4}).printValue(s, 2);
   EXPECT_EQ(s.str(), "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -23,6 +23,8 @@
 #include "tests/support/GLTestContext.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const int kSize = 200;
@@ -342,3 +344,5 @@ TEST_F(KagAnimOutside, MaterialAlphaWithTheListsReleased) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

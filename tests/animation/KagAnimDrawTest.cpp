@@ -26,6 +26,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A drawable that logs "<name><+|-> owner" for every draw (owner: the
@@ -744,3 +746,5 @@ TEST_F(KagAnimDrawTest, RedrawEntryPoints) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

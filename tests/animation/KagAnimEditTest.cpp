@@ -21,6 +21,8 @@
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Frames 1, 4 and 5 with values 0, 3 and 10.
@@ -543,3 +545,5 @@ TEST_F(KagAnimEditBodyTest, Retime) {
   EXPECT_EQ(refused.frames, (std::vector<int>{3}));
   EXPECT_EQ(ids(stopped), (std::vector<int>{1, 2}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -14,6 +14,8 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/animation/AnimTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Logs every hide and show that reaches it through the virtual slots.
@@ -249,3 +251,5 @@ TEST_F(KagAnimFlagsTest, MovableTreesVisitEachChildAnimationOnce) {
     EXPECT_EQ(whole.take(), std::vector<int>{5}) << parentSelection;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KaMotion motionWith(std::initializer_list<int> ids) {
@@ -202,3 +204,5 @@ TEST(KagAnimFrames, FrameNumbersAcrossTheTree) {
   EXPECT_FALSE(root.isDescendantOf(&child));
   EXPECT_FALSE(other.isDescendantOf(&child));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -15,6 +15,8 @@
 #include "tests/animation/AnimTestSupport.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using animtest::Marker;
@@ -244,3 +246,5 @@ TEST(KagAnimTree, FrameInDescendant) {
   EXPECT_EQ(root.frameInDescendant(&stranger, 10), -1);
   EXPECT_EQ(child.frameInDescendant(&root, 10), -1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

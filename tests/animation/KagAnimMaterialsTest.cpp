@@ -13,6 +13,8 @@
 #include "tests/support/GLTestContext.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A model of a root and one body, with one numbered material; the animation
@@ -199,3 +201,5 @@ TEST_F(KagAnimMaterialsTest, DisplayListsComeAndGoWithCompileAndRelease) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -21,6 +21,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/animation/AnimTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using animtest::expectNear;
@@ -154,3 +156,5 @@ TEST_F(KagAnimOutsideTest, SurfaceOfTheReadSquareAndHides) {
   anim.showBodyUpdating(1);
   EXPECT_FALSE(anim.allBodiesHidden);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -19,6 +19,8 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/animation/AnimTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using animtest::expectNear;
@@ -279,3 +281,5 @@ TEST_F(KagAnimPoseTest, SurfaceWeightsAndNearestVertex) {
   EXPECT_EQ(anim->nearestVertex(KtPoint(1, 0, 0), arm, nullptr), corners[0]);
   EXPECT_EQ(anim->nearestVertex(KtPoint(0.1f, 1.8f, 0), arm, nullptr), corners[2]);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

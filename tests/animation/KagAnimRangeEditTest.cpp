@@ -15,6 +15,8 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void expectNear(const KtCoordSystem& a, const KtCoordSystem& b, const char* what) {
@@ -272,3 +274,5 @@ TEST(KagAnimRangeEdit, TreeEditsEachChildOverItsOwnFrames) {
   ASSERT_NE(out.motion(), nullptr);
   EXPECT_NE(*out.motion(), rootBefore);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

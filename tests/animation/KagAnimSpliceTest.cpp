@@ -11,6 +11,8 @@
 #include "motion/KaMotion.h"
 #include "motion/KaMotionGroup.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Frames from .. to, frame id k holding (a + k, b + 10 k) and then `extra`
@@ -313,3 +315,5 @@ TEST(KagAnimSplice, SnapshotsOfAnotherShapeRestoreOnlyWhatBothHave) {
   tree.root.saveMotions(empty);
   EXPECT_EQ(empty.childCount(), 1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

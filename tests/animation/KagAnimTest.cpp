@@ -14,6 +14,8 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/animation/AnimTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Body 0 with body 1 under it.
@@ -591,3 +593,5 @@ TEST(KagAnim, ChildOfAnotherAnimationMovesWhenHungAgain) {
   EXPECT_EQ(second.children.count(), 0);
   EXPECT_EQ(second.drawables.count(), 0u);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

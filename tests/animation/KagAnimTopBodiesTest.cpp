@@ -15,6 +15,8 @@
 #include "tests/animation/AnimTestSupport.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using animtest::items;
@@ -253,3 +255,5 @@ TEST(KagAnimTopBodies, FilteredCollectionTakesTheTopmostPassingBodies) {
   EXPECT_FALSE(accept);
   EXPECT_TRUE(descend);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -18,6 +18,8 @@
 #include "tests/support/BodyTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void expectNear(const KtPoint& got, const KtPoint& want, const char* what) {
@@ -310,3 +312,5 @@ TEST(KagAnimTransforms, ShadowWalkPlacesAChildAtTheBodyItHangsFrom) {
   EXPECT_NEAR(childFig.body(1).shadowData->lightPosition.x, -4, 1e-5);
   EXPECT_NEAR(childFig.body(1).shadowData->lightPosition.z, 5, 1e-5);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

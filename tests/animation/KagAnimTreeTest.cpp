@@ -21,6 +21,8 @@
 #include "tests/support/GLTestContext.h"
 #include "tests/animation/AnimTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testbody::addPolygon;
 using testbody::addVertex;
 
@@ -419,3 +421,5 @@ TEST(KagAnimTree, LightsOfTheWholeTree) {
   root.releaseLightIdsInTree();
   glDisable(GL_LIGHT0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "graphics/KagVertex.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testbody::addVertex;
@@ -150,3 +152,5 @@ TEST(KagNearestSurfacePoint, NoSurface) {
   for (KagVertex* v : triangle) EXPECT_EQ(v, sentinel);
   KagNearestSurfacePoint(out, &body, KtPoint(1, 2, 3));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

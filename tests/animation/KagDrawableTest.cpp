@@ -12,6 +12,8 @@
 #include "motion/KaUnlockedTransform.h"
 #include "tests/animation/AnimTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A drawable that draws nothing.
@@ -202,3 +204,5 @@ TEST(KagDrawable, MotionStepNeedsMappingEntryMotionAndFrame) {
   d.getAttachmentMatrix(out);
   EXPECT_TRUE(out.isNear(product(inverseRotation(rig.motionTurn()), expected)));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -17,6 +17,8 @@
 #include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void fill(KaMotion& motion, std::initializer_list<int> ids) {
@@ -515,3 +517,5 @@ TEST(KagRangeFinder, RandomTreesAgreeWithTheReference) {
   }
   EXPECT_EQ(mismatches, 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -19,6 +19,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A unit triangle in the z = 0 plane, facing +z.
@@ -161,3 +163,5 @@ TEST(KagShadowWalk, LightWithoutPositionUpdatesNothing) {
   EXPECT_EQ(scene.body(1).shadowData->faces[0].lit, 0);
   EXPECT_EQ(params.light, nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

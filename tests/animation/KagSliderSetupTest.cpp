@@ -14,6 +14,8 @@
 #include "motion/KaUnlockedBodyMap.h"
 #include "motion/KaUnlockedMapping.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KagSliderGroup* addGroup(KagModel& model, const char* name, std::vector<const char*> sliders) {
@@ -168,3 +170,5 @@ TEST(KagSliderGroupMap, BindCases) {
   EXPECT_TRUE(KtGlobalMessages().hasError());
   KtGlobalMessages().clear();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

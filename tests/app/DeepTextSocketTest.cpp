@@ -21,6 +21,8 @@
 #include "tests/support/SmallStack.h"
 #include "tests/support/TimeScale.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Sends the line (none when null) while it polls the handler, until the
@@ -129,3 +131,5 @@ TEST(DeepTextSocket, EveryLineIsAnsweredOnEveryStack) {
     Tcl_FinalizeThread();
   });
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

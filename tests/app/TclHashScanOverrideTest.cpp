@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The first entry as Tcl's own search finds it: from the first bucket.
@@ -111,3 +113,5 @@ TEST(TclHashScanOverride, ChangesMadeByAnotherThreadAreSeen) {
   EXPECT_LT(bucketOf(&table, found), firstBucket);
   Tcl_DeleteHashTable(&table);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

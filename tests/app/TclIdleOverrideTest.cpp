@@ -10,6 +10,8 @@
 
 #include "shell/TclInterp.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // Idle callbacks made and cancelled through Tcl's public calls run as Tcl's
 // own idle list runs them. Passes are single Tcl_DoOneEvent calls.
 
@@ -178,3 +180,5 @@ TEST(TclIdleOverride, EachThreadRunsItsOwn) {
   EXPECT_EQ(inWorker, "B | ");
   EXPECT_EQ(allPasses(), "A | ");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -18,6 +18,8 @@
 #include "shell/TclDepthGuard.h"
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string overrideRepeat(const std::string& text, int times) {
@@ -216,3 +218,5 @@ TEST(TclParseOverride, EveryRoomGivesAnErrorTclTakes) {
     Tcl_FinalizeThread();
   });
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -16,6 +16,8 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/KwUtil.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(TclTkInit, WithoutDisplayTkFailsButTheEventProcedureIsSet) {
   EXPECT_EQ(KwGetEventProc(), &ProcessOneTclEvent);
   EXPECT_FALSE(fs::exists(base.path + "/tcllib/tk8.6"));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -16,6 +16,8 @@
 #include "shell/XtAppHolder.h"
 #include "tests/support/TestDisplay.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 int gClientMessages = 0;
@@ -104,3 +106,5 @@ TEST(TclXtEventLoop, XtAndXEventsRunOnTheTclNotifier) {
 
   Tcl_DeleteTimerHandler(safety);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -13,6 +13,8 @@
 
 #include "shell/TclInterp.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // The time-outs and work procedures of the X Toolkit run on Tcl's notifier:
 // none of these tests needs a display, since the application context is unused.
 
@@ -157,3 +159,5 @@ TEST_F(XtOverride, LibXtCallsTheProgramsOwnEntryPoints) {
   serveIdle();
   EXPECT_EQ(w.runs, 2);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string joined(const KtDArray<KtStr>& list) {
@@ -111,3 +113,5 @@ TEST(ZTclAppObject, WithoutADisplayTheWidgetRootIsAnError) {
   EXPECT_EQ(interp->eval(".main_loop"), TclInterp::kError);
   EXPECT_STREQ(interp->resultChars(), "No widgets");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "shell/TclInterp.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // The test program loads the libraries it was built with, and reads both
 // releases as the headers give them.
 TEST(ZTclLibraryCheck, TheLibrariesLoadedAreTheOnesBuiltWith) {
@@ -126,3 +128,5 @@ TEST(ZTclLibraryCheck, EachUnreachedDefinitionTurnsItsMendOff) {
     }
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

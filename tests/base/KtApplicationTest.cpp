@@ -16,6 +16,8 @@
 #include "base/KtMessageStack.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void writeFile(const std::string& path, const std::string& text, mode_t mode) {
@@ -188,3 +190,5 @@ TEST_F(KtApplicationTest, RunInTerminalPassesTitleAndIconNameLiterally) {
     EXPECT_FALSE(KtGlobalMessages().hasMessages()) << c.name;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

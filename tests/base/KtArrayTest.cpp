@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtArray, ResizeAndRelease) {
   KtArray<int> a(3);
   const int* before = a.data();
@@ -151,3 +153,5 @@ TEST(KtList, SortAndAppendAll) {
   EXPECT_EQ(same.at(0), 3);
   EXPECT_EQ(same.at(199999), 7);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

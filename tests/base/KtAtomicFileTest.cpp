@@ -17,6 +17,8 @@
 #include "base/KtNextFunction.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::readFile;
@@ -265,3 +267,5 @@ TEST(KtAtomicFileSignals, TheDutyReadsEachPathWhole) {
       },
       testing::ExitedWithCode(0), "^$");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

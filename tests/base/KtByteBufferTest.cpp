@@ -13,6 +13,8 @@
 #include "tests/base/UuFixture.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace fs = std::filesystem;
 using uufixture::kGzSetX;
 using uufixture::Lines;
@@ -174,3 +176,5 @@ TEST(KtByteBuffer, GrowsByManySmallAppends) {
   buffer.clear();
   EXPECT_EQ(buffer.size(), 0u);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

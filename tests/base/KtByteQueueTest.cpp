@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const uint32_t kChunk = kKtByteQueueChunkSize;
@@ -172,3 +174,5 @@ TEST(KtByteQueue, ReadCopiesAcrossChunksAndStopsAtTheQueuedBytes) {
   EXPECT_EQ(q.writeOffset(), 0u);
   EXPECT_EQ(q.read(rest.data(), 5), 0u);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -18,6 +18,8 @@
 #include "base/KtSystem.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::readFile;
@@ -423,3 +425,5 @@ TEST(KtCompStream, ReadersRefuseWhatIsNotARegularFile) {
   EXPECT_FALSE(missing.is_open());
   EXPECT_EQ(takeMessages(), "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "base/KtSStream.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const char* const kId = "Kem Problem Definition File";
@@ -140,3 +142,5 @@ TEST(KtDataFileHeader, VersionTag) {
     EXPECT_EQ(version, r.version) << r.input;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

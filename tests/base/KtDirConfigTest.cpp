@@ -14,6 +14,8 @@
 #include "base/KtMessageStack.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testing::HasSubstr;
 
 namespace {
@@ -235,3 +237,5 @@ TEST_F(KtDirConfigTest, APipeInPlaceOfTheFileIsPassedOver) {
   alarm(0);
   EXPECT_TRUE(list.isEmpty());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

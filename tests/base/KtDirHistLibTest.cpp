@@ -16,6 +16,8 @@
 #include "base/KtMessageStack.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testing::HasSubstr;
 
 namespace {
@@ -352,3 +354,5 @@ TEST_F(KtDirHistLibTest, LoadRefusesAPipeAtOnce) {
   alarm(0);
   EXPECT_EQ(takeMessages(), "Unable to open \"" + path + "\". | \"" + path + "\" is not a regular file.");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 int v[6] = {0, 1, 2, 3, 4, 5};
 }
@@ -124,3 +126,5 @@ TEST(KtDoubleLinkedList, RangeWalkAndPrev) {
   EXPECT_EQ(c.data(), &v[3]);
   EXPECT_EQ(c.peekPrev()->data, &v[2]);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void sayOne() { KtSignalSafeWrite(2, "one\n", 4); }
@@ -200,3 +202,5 @@ TEST(KtEndSignals, DecimalDigits) {
     EXPECT_EQ(std::string(buffer, KtSignalSafeDecimal(c.value, buffer)), c.digits);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

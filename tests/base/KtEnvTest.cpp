@@ -12,6 +12,8 @@
 #error "KT_ENV_PROBE must name the probe program"
 #endif
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Runs the probe with exactly the given environment; returns its name=value lines.
@@ -132,3 +134,5 @@ TEST(KtEnv, WorkspaceHandlerNotifiesOnce) {
   EXPECT_EQ(v["KEM_DATA_DIR"], "/new");
   EXPECT_EQ(v["TORVA_DATA_DIR"], "/d");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

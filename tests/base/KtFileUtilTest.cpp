@@ -11,6 +11,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::readFile;
@@ -200,3 +202,5 @@ TEST(KtFileUtil, CopyFileAndTimeStamp) {
   EXPECT_FALSE(KtFileTimeStamp().changed(false));
   EXPECT_EQ(KtFileModTime((t / "none").c_str(), false), 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

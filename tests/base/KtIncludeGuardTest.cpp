@@ -6,6 +6,8 @@
 #include "base/KtIncludeGuard.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -96,3 +98,5 @@ TEST_F(IncludeDir, IncludedFilesAreCountedTheLoadsOwnFileIsNot) {
   }
   EXPECT_EQ(KtIncludeGuard::kDefaultMaxFiles, 1000);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -16,6 +16,8 @@
 #include "base/KtStrMatcher.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(KtListDirectory, RemoveTree) {
   }
   chmod((t / "locked/inner").c_str(), 0755);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

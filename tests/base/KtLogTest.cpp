@@ -10,6 +10,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -122,3 +124,5 @@ TEST_F(Log, RemoveFiles) {
   EXPECT_TRUE(KtLogCreate());
   EXPECT_EQ(fs::file_size(log_), 0u);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

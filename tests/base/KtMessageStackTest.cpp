@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+namespace ZTCL_TEST_FILE_ID {
+
 class KtMessageStackTest : public testing::Test {
 protected:
   void SetUp() override { KtGlobalMessages().clear(); }
@@ -135,3 +137,5 @@ TEST_F(KtMessageStackTest, CancelHook) {
   KtMessageStack::setCancelHook(nullptr, nullptr);
   EXPECT_EQ(KtGlobalMessages().top()->text(), "Canceled.");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace ZTCL_TEST_FILE_ID {
+
 // The test program's own labs, in place of the C library's: the next
 // definition is the library's, not this one.
 extern "C" long labs(long value) {
@@ -71,3 +73,5 @@ TEST(KtNextFunction, TheEndLeavesEachWhole) {
       },
       testing::ExitedWithCode(0), "^$");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

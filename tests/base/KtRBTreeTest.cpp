@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 int compareInts(const void* key, const void* element) {
@@ -190,3 +192,5 @@ TEST(KtRBTree, PreparedNodesAndDestroyWithoutDeleter) {
   EXPECT_EQ(tree.count(), 0u);
   EXPECT_EQ(keys[3], 9);  // elements stay with the caller
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -13,6 +13,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtOSStream, GrowsAndTerminates) {
   KtOSStream s;
   std::string text(3000, 'x');
@@ -153,3 +155,5 @@ TEST(KtExactFloat, GeneralNotationIsTheLibrarysTextThatReadsBack) {
   EXPECT_EQ(KtExactFloatText(1000.00006f, std::ios::fmtflags(0), 8), "1000.00006");
   EXPECT_EQ(KtExactFloatText(1000.0001f, std::ios::fmtflags(0), 8), "1000.0001");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

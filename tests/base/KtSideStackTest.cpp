@@ -8,6 +8,8 @@
 
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Recurses `depth` times taking a kilobyte of stack each time; answers the depth.
@@ -65,3 +67,5 @@ TEST(KtSideStack, EachStackIsUnmappedAfterItsWork) {
   for (int round = 0; round < 8; ++round) ASSERT_TRUE(KtSideStack::run(stack, [] { sideDescend(16); }));
   EXPECT_LT(addressSpace(), before + stack);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const int kFatal[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV};
@@ -90,3 +92,5 @@ TEST(KtSignalReport, FinishedChildAndAlarmDoNotEndTheProgram) {
       },
       testing::ExitedWithCode(0), "^$");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 
 #include "base/KtHugeArea.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Slots of a size that does not divide an area, so that the last slot of
@@ -105,3 +107,5 @@ TEST(KtHugeArea, AreasStartOnTheBoundaryAndRoundToPages) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

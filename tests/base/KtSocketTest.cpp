@@ -13,6 +13,8 @@
 
 #include "base/KtMessageStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A connected pair of stream sockets, closed at the end.
@@ -291,3 +293,5 @@ TEST(KtSocketObject, BindsEveryAddressOrTheOneGiven) {
   EXPECT_STREQ(KtGlobalMessages().top()->text().chars(), "Error binding socket: Cannot assign requested address");
   KtGlobalMessages().clear();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -20,6 +20,8 @@
 #include "base/KtEndSignals.h"
 #include "base/KtStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const char kLine[] = "stack overflowed\n";
@@ -304,3 +306,5 @@ TEST(KtStackOverflow, TheAlternateStackHasAGuardPage) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // A thread's room is its stack less what lies above the caller: the test's
 // frames and the thread's start take a few kilobytes at most.
 TEST(KtStack, RoomOfAThreadIsItsStackLessWhatIsInUse) {
@@ -27,3 +29,5 @@ TEST(KtStack, RoomOfTheMainThreadIsWithinItsLimit) {
     EXPECT_LT(room, size_t(limit.rlim_cur));
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

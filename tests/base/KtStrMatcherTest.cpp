@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtStrMatcher, MatchesWildcardsAndExpressions) {
   struct Case {
     const char* pattern;
@@ -85,3 +87,5 @@ TEST(KtStrMatcher, EscapeRegex) {
     EXPECT_TRUE(m.match(c.text));
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

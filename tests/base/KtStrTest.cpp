@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtStr, NullAndEmptyAreDistinct) {
   KtStr def, fromNull(static_cast<const char*>(nullptr)), empty("");
   EXPECT_TRUE(def.isNull());
@@ -307,3 +309,5 @@ TEST(KtStr, ManyAppendsKeepContent) {
   ASSERT_EQ(s.length(), 5000);
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(s[i], char('a' + i % 26));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

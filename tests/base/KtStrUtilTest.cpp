@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string str(const KtStr& s) { return s.isNull() ? std::string("<null>") : std::string(s.chars()); }
@@ -527,3 +529,5 @@ TEST(KtQuickSortStrings, ManyEqualNamesStayAPermutation) {
     }
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

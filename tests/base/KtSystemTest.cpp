@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtSystem, Environment) {
   setenv("KT_TEST_VAR", "", 1);
   char* v = KtGetEnv("KT_TEST_VAR");
@@ -98,3 +100,5 @@ TEST(KtTimedEvent, AllocatorAndFire) {
   EXPECT_EQ(alloc.cancelled, 1);
   KtTimedEventAllocator::setInstance(nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "base/KtTaggedText.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -427,3 +429,5 @@ TEST(KtTaggedText, SkipLineAndBlanks) {
   KtSkipLine(text);
   EXPECT_EQ(text, "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

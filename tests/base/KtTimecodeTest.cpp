@@ -6,6 +6,8 @@
 #include "base/KtTimecode.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -180,3 +182,5 @@ TEST(KtTimecodeDeathTest, InvalidPartAborts) {
   EXPECT_DEATH(KtTimecodePartName(0), "Invalid timecode part.");
   EXPECT_DEATH(KtTimecodeMaxValue(0, 30), "Invalid timecode part.");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

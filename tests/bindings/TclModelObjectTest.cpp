@@ -12,6 +12,8 @@
 #include "tests/bindings/BindingTestShell.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A model filled by hand: 0 (ReferenceSystemZero) > 1 > {2 > 6, 3 > 4}; slot 5
@@ -194,3 +196,5 @@ TEST(TclModelObject, ReadRefusesWhatIsNotARegularFileAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

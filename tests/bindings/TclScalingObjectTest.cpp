@@ -11,6 +11,8 @@
 #include "tests/bindings/BindingTestShell.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A scaling holding bodies 1 and 5 (recorded count 2), as a read-only member
@@ -135,3 +137,5 @@ TEST(TclScalingObject, ReadRefusesWhatIsNotARegularFileAtOnce) {
   }
   alarm(0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

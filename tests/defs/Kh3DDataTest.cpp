@@ -7,6 +7,8 @@
 #include "base/KtFileUtil.h"
 #include "defs/Kh3DData.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // "id=(x,y,z)" for every present point and "id=-" for an empty slot.
@@ -264,3 +266,5 @@ TEST(Kh3DData, LoadAndSaveFiles) {
   EXPECT_EQ(takeMessages(), "Unable to write \"" + full + "\". | File too large | Error writing header information.");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 
 #include "DefsTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::vector<int> termIds(const KhVarMapping& m) {
@@ -158,3 +160,5 @@ TEST(KhBasicVarMapping, CopiesOwnTheirTerms) {
   a = a;
   EXPECT_TRUE(a == b);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

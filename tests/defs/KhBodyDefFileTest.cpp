@@ -11,6 +11,8 @@
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KhBDBody body(const char* name, float originZ) {
@@ -529,3 +531,5 @@ TEST(KhBodyDefFile, ReadAndCheckComparesTheBodyCount) {
   EXPECT_TRUE(d.readAndCheck(third, true));
   takeMessages();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "defs/KhBodyDef.h"
 #include "defs/KhProbDef.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KhBDBody body(const char* name) {
@@ -397,3 +399,5 @@ TEST(KhBodyDef, FindsBodiesAndDuplicates) {
   EXPECT_EQ(KhBodyDef::probDefBodyId("arm_r", p.bodies()), 2);
   EXPECT_EQ(KhBodyDef::probDefBodyId("Leg", p.bodies()), -1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 #include "defs/KhCalibrationData.h"
 #include "defs/KhCalibrationFileData.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtDArray<float> filled(float value) { return KtDArray<float>(11, value); }
@@ -303,3 +305,5 @@ TEST(KhCalibrationData, ShiftImageMovesProjectionsAndTheDistortionCentre) {
     EXPECT_NEAR(v1 - v0, -5, 1e-2);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "defs/KhCalibrationData.h"
 #include "defs/KhCalibrationFileData.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const std::string kCalibrationHeader = "Kem Camera Calibration File\nv1.00\n";
@@ -308,3 +310,5 @@ TEST(KhCalibrationFile, LoadAndSaveFiles) {
   EXPECT_EQ(takeMessages(), "Unable to write calibration file '" + full + "'. | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

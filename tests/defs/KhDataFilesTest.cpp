@@ -22,6 +22,8 @@
 #include "defs/KhTakeMetaData.h"
 #include "defs/KtMetaDataTag.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const KhProbDef& probDef() {
@@ -249,3 +251,5 @@ TEST(KhDataFiles, IncludeDiamondStopsAtTheFileLimit) {
   EXPECT_TRUE(d == kept);
   EXPECT_EQ(d.includes().count(), 0u);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "base/KtFileUtil.h"
 #include "defs/KhGlobData.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const char* const kLongMessage =
@@ -375,3 +377,5 @@ TEST(KhGlobDataFile, FilesPlainAndCompressed) {
   EXPECT_EQ(takeMessages(), "Unable to save \"" + full + "\". | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -4,6 +4,8 @@
 
 #include "defs/KhImageRegion.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KhImageRegion, UnsetEqualityAndNaN) {
   KhImageRegion r;
   EXPECT_TRUE(r.isZero());
@@ -49,3 +51,5 @@ TEST(KhImageRegion, ImageSizeMapsPixelsOntoTheImageSpace) {
     EXPECT_NEAR(by, px / 2, 1e-3);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 #include "defs/KhLensDistortion.h"
 #include "math/KtRandom.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KhLensDistortion, DefaultsAreTheIdentityBothWays) {
   KhLensDistortion lens;
   EXPECT_EQ(lens, KhLensDistortion(0.0f));
@@ -145,3 +147,5 @@ TEST(KhLensDistortion, RandomizeDrawsEachValueFromItsRange) {
   EXPECT_EQ(KtRandomFloat(-0.25f, 0.25f), first.radial2);
   EXPECT_EQ(KtRandomFloat(-0.1f, 0.1f), first.radial3);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "base/KtFileUtil.h"
 #include "defs/KhProbDef.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The definition of small.pd: two variables, one body with six mappings (one a
@@ -516,3 +518,5 @@ TEST(KhProbDefFile, CancelStopsTheWholeRead) {
   EXPECT_EQ(d.sysVars().count(), 4);
   EXPECT_TRUE(d.bodies().isEmpty());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

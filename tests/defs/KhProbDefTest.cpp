@@ -8,6 +8,8 @@
 
 #include "DefsTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void addVars(KhProbDef& d, std::vector<int> ids) {
@@ -498,3 +500,5 @@ TEST(KhProbDef, LookUpsFollowEveryChange) {
   both.clear();
   check(both, "cleared");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 #include "DefsTestSupport.h"
 #include "defs/KhProbDef.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void vars(KhProbDef& d, std::vector<std::pair<int, const char*>> list) {
@@ -182,3 +184,5 @@ TEST(KhProbDefValidate, SingleChecks) {
   EXPECT_FALSE(KhProbDef::firstIdIsOne(e.realMarkers()));
   EXPECT_FALSE(KhProbDef::idsConsecutive(e.realMarkers()));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

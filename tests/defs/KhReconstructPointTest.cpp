@@ -9,6 +9,8 @@
 #include "defs/KhCalibrationData.h"
 #include "defs/KhReconstructPoint.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // n cameras on a ring around the origin, the odd ones with a small radial distortion.
@@ -216,3 +218,5 @@ TEST(KhReconstructPoint, FromGlobsAndInvalidReferences) {
   EXPECT_TRUE(std::isnan(out[1]));
   EXPECT_EQ(takeMessages(), "Invalid camera id 4 for the reconstruction.");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -14,6 +14,8 @@
 #include "base/KtSStream.h"
 #include "defs/KhSysVarLimits.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -515,3 +517,5 @@ TEST(KhSysVarLimitsFile, LoadAndSaveFailures) {
   EXPECT_FALSE(set.write(broken));
   EXPECT_EQ(takeMessages(), "Unable to write header info. | Unable to write data file id.");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "DefsTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::vector<int> limitIds(const KhSysVarLimits& set) {
@@ -184,3 +186,5 @@ TEST(KhSysVarLimits, Merge) {
   EXPECT_EQ(takeMessages(), "Sys var id 2 cannot have more than one set of limits.");
   EXPECT_EQ(self.count(), 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

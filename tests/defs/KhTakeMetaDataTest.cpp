@@ -8,6 +8,8 @@
 #include "base/KtFileUtil.h"
 #include "defs/KhTakeMetaData.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const std::string kHeader = "Torva Studios Take Meta Data File\nv1.00\n";
@@ -250,3 +252,5 @@ TEST(KhTakeMetaData, FileFailures) {
   EXPECT_EQ(takeMessages(), "Unable to save file \"" + full + "\". | Error writing take meta data. | File too large");
   EXPECT_FALSE(KtFileExists(full.c_str()));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

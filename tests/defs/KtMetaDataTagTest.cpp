@@ -14,6 +14,8 @@
 #include "defs/KtMetaDataTag.h"
 #include "math/KtPoint.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string written(const KtMetaDataTag& tag, const KtStr& indent = KtStr()) {
@@ -793,3 +795,5 @@ TEST(KtMetaDataTag, LookupsAmongManySiblingsFollowEveryChange) {
   root.setValue("b", "");
   EXPECT_EQ(tagValue(root, "b"), "b3");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

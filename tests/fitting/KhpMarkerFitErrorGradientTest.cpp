@@ -14,6 +14,8 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Value = double (*)(KpBone*, const KtVectorN&, const KtActiveSet&, const KtVectorN*, double, double);
@@ -512,3 +514,5 @@ TEST(KhpMarkerFitErrorGradient, RayFootsMoveWithBothMembersOfAPair) {
     EXPECT_NE(g[2], 0.0);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "FittingTestSupport.h"
 #include "fitting/KhpMarkerFitError.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Two bones under the root: a at (1, 0, 0) and b at (0, 2, 0); a comes first
@@ -381,3 +383,5 @@ TEST(KhpMarkerFitError, EveryMarkerTypeScoresByItsRule) {
       }
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

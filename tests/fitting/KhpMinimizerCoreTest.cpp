@@ -11,6 +11,8 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Bone "B1" under the root, moved along X and Y by variables 1 and 2 and
@@ -261,3 +263,5 @@ TEST(KhpMinimizerCore, ConjugateGradientAndSteepestDescent) {
     EXPECT_EQ(f, again.value(y));
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

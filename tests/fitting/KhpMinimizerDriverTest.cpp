@@ -11,6 +11,8 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::vector<int32_t> activeOf(const KtActiveSet& set) {
@@ -231,3 +233,5 @@ TEST(KhpMinimizerDriver, CriticalPassAndTheWholeDriver) {
   EXPECT_EQ(z[4], 0.4);
   EXPECT_EQ(g, KhpMarkerFitErrorA(free.root, z, free.set, nullptr, 100, 0));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // One bone moved along X by variable 1, so that the objective along the
@@ -302,3 +304,5 @@ TEST(KhpMinimizerSearch, Backtracking) {
   m.backtrackSearchB(x, kForward, step, nullptr, std::nan(""), -0.02, 1, 0);
   EXPECT_EQ(step, 0.0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "fitting/KhpMinimizer.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::vector<double> asVector(const KtVectorN& x) { return std::vector<double>(x.values, x.values + x.count); }
@@ -219,3 +221,5 @@ TEST(KhpMinimizer, PerturbationsByModeAndBound) {
     EXPECT_EQ(asVector(x), row.nearBounds);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "FittingTestSupport.h"
 #include "fitting/KhpMarkerFitError.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtMarkerRecord* mark(KpBone* bone, int32_t id, uint32_t type, const KtVector3d& local, double weight = 1,
@@ -198,3 +200,5 @@ TEST(KpBoneCalibration, BoneReport) {
   EXPECT_EQ(stretch.str(), head + "Stretch  : Body Type\n6   Axial Stretch Driving Variable\n3   Stretch Length\n"
                                   "1  0  0   Stretch Direction\n" + tail);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

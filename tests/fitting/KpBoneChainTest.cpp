@@ -11,6 +11,8 @@
 #include "fitting/KhpMarkerFitError.h"
 #include "fitting/KhpMinimizer.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -330,3 +332,5 @@ TEST(KpBoneChain, VariablesComeFromActiveBonesOnly) {
   EXPECT_EQ(dependentsOf(set, 1), std::vector<KpBone*>({s.foot, s.toe, s.knee, s.shaft, s.hip}));
   EXPECT_EQ(dependentsOf(set, 6), std::vector<KpBone*>({s.foot}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "FittingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // R's right subtree: pelvis with head (left, arm below it) and thigh (right,
@@ -194,3 +196,5 @@ TEST(KpBone, RemoveChildTakesTheLastOccurrence) {
   ASSERT_EQ(s.root->children.count(), 1);
   EXPECT_EQ(s.root->children[0], b);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

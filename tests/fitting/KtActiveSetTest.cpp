@@ -14,6 +14,8 @@
 #include "fitting/KtActiveSet.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The 0-based indices in order, and the positions of variables 1 .. n.
@@ -298,3 +300,5 @@ TEST(KtActiveSet, Printers) {
   s.print(out);
   EXPECT_EQ(out.str(), "3  1\n1  1  0  0  2  -1.5  2\n2  0.5  1  1  -1  -3\n3  1  0  0  1  4  elbow");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

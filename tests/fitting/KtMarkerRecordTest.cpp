@@ -19,6 +19,8 @@
 #include "fitting/KtMarkerRecord.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const KtVector3d kZero(0, 0, 0);
@@ -367,3 +369,5 @@ TEST(KtMarkerRecord, Dump) {
   KtMarkerRecordDump(*other, t);
   EXPECT_EQ(t.str(), "Marker Id = 6\nMarker Type = \nLocal Coordinates = 0  0  0\nAttached to LeftShank\nWeight = 1\n");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -23,6 +23,8 @@
 #include "tests/support/BodyTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtDArray<int> ints(std::vector<int> v) {
@@ -428,3 +430,4 @@ TEST_F(KagBodyBuild, HashedWeldingLeavesWhatTheOrderedMapLeft) {
 
 }  // namespace
 
+}  // namespace ZTCL_TEST_FILE_ID

@@ -15,6 +15,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testbody::addVertex;
@@ -226,3 +228,5 @@ TEST(KagBodyDraw, OverrideColourDecidesThePass) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

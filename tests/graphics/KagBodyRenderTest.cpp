@@ -14,6 +14,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A body with vertices on a grid and elements added by the helpers below.
@@ -264,3 +266,5 @@ TEST(KagBodyRenderGL, OneMaterialAppliedOnceAndGroupsDrawPolygons) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "model/KaScaling.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testbody::addVertex;
@@ -152,3 +154,5 @@ TEST(KagBodyTree, PrintBoundsWritesOneLine) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -24,6 +24,8 @@
 #include "model/KaScaling.h"
 #include "tests/support/BodyTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testbody::addPolygon;
@@ -893,3 +895,5 @@ TEST(KagBody, TexelTranslucency) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

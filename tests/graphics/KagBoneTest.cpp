@@ -11,6 +11,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 TEST(KagBone, BuildsAPrism) {
@@ -146,3 +148,5 @@ TEST(KagBone, DrawsFlatAndOutline) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

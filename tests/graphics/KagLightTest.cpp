@@ -10,6 +10,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -201,3 +203,5 @@ TEST_F(KagLightTest, EnableSetsUpTheGLLight) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

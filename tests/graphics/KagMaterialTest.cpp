@@ -17,6 +17,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -517,3 +519,5 @@ TEST(KagSetColor, PacksFloatChannelsWithinTheirBytes) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

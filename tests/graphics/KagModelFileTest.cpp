@@ -19,6 +19,8 @@
 #include "modelfile/KaModelText.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -612,3 +614,5 @@ TEST_F(KagModelFile, BothReadersDropPolygonsOfFewerThanThreeVertices) {
   EXPECT_EQ(back.polygons.count(), 1);
   EXPECT_EQ(back.tMeshes.count(), 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

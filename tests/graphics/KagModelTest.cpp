@@ -26,6 +26,8 @@
 #include "tests/support/SmallStack.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -525,3 +527,5 @@ TEST_F(KagModelTest, WalksA200000DeepChainOnASmallStack) {
   }
   EXPECT_EQ(deepest.drawGeometry, 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "graphics/KgGL.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Stand-ins: the picker only keeps the pointers.
@@ -198,3 +200,5 @@ TEST(KagPicker, BeginAndEndOnlyPairUp) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -14,6 +14,8 @@
 #include "tests/support/GLTestContext.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::takeMessages;
 
 namespace {
@@ -260,3 +262,5 @@ TEST_F(KagPolygonTest, FacingTheViewer) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -16,6 +16,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testbody::addPolygon;
@@ -467,3 +469,5 @@ TEST(KagShadowGL, VisibleVolumesWrapEachGroupAndMaskTheLines) {
   EXPECT_EQ(linePushes, 3);
   EXPECT_EQ(rec.count("glPopAttrib"), 4);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

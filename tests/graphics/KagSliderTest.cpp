@@ -7,6 +7,8 @@
 
 #include "modelfile/KaModelText.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KaMDSliderGroup record(const char* name, const std::vector<const char*>& sliders) {
@@ -135,3 +137,4 @@ TEST(KagSliderGroup, EveryNameOfALargeGroupIsFoundAndNoOther) {
 
 }  // namespace
 
+}  // namespace ZTCL_TEST_FILE_ID

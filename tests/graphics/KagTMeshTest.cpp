@@ -14,6 +14,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/GLTestContext.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Five vertices of a zig-zag strip in z = 0: (0,0) (0,1) (1,0) (1,1) (2,0).
@@ -202,3 +204,5 @@ TEST(KagTMesh, DrawsUnderTheSwapRule) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "modelfile/KaModelText.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::takeMessages;
 
 namespace {
@@ -358,3 +360,5 @@ TEST(KagCompareVertexPosition, OrdersByZThenYThenX) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

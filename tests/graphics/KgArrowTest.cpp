@@ -11,6 +11,8 @@
 #include "graphics/KgGL.h"
 #include "tests/support/GLCallRecorder.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Vec = std::vector<double>;
@@ -166,3 +168,5 @@ TEST(KgArrow, Normalize3) {
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], c.out[i]);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

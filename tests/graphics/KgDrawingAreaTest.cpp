@@ -13,6 +13,8 @@
 #include "graphics/KgGL.h"
 #include "tests/support/GLCallRecorder.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A drawing area on the test context that logs the protocol's calls.
@@ -357,3 +359,5 @@ TEST(KgDrawable, PrintsItsName) {
   EXPECT_TRUE(copy.hidden);
   EXPECT_TRUE(copy.name.isNull());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

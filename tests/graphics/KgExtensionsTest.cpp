@@ -9,6 +9,8 @@
 
 #include "tests/support/GLCallRecorder.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 GLint activeTexture() {
@@ -179,3 +181,5 @@ TEST(KgExtensions, SwapControlIsAskedOfTheDisplay) {
   EXPECT_EQ(KgHasSgiSwapControl(), KgFindExtension("GLX_SGI_swap_control", glx.c_str()));
   EXPECT_EQ(KgHasExtSwapControl(), KgFindExtension("GLX_EXT_swap_control", glx.c_str()));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 
 #include "tests/support/GLCallRecorder.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::vector<float> currentMatrix(GLenum which) { return testgl::getFloats(which, 16); }
@@ -400,3 +402,5 @@ TEST(KgGL, HooksForwardTheirArgumentsAndResults) {
   EXPECT_EQ(KgGetStateWord(), 0xDEADBEEFu);
   KgSetStateWord(0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 
 #include "graphics/KgGL.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Pixels in memory order alpha, blue, green, red.
@@ -246,3 +248,5 @@ TEST(KgLRect, DrawPutsReadPixelsBack) {
   empty.draw();  // no pixels: nothing drawn
   EXPECT_EQ(testgl::readPixel(0, 0), kBlack);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -7,6 +7,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -176,3 +178,5 @@ TEST(KgCompareFileNames, SortsNumbersNaturally) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -14,6 +14,8 @@
 #include "tests/support/GLCallRecorder.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using testsupport::takeMessages;
@@ -379,3 +381,5 @@ TEST_F(KgTextureTest, ASequenceBindsItsCurrentFrameKeptWithinTheFrames) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

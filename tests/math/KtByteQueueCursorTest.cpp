@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const uint32_t kChunk = kKtByteQueueChunkSize;
@@ -62,3 +64,5 @@ TEST(KtByteQueueCursor, NextChunkAndTheEndOfTheChain) {
   EXPECT_EQ(e.chunk(), q.lastChunk());
   EXPECT_EQ(e.offset(), kChunk);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtCoordSystem pose(float angle, KtPoint origin) {
@@ -85,3 +87,5 @@ TEST(KtCatmullRomSplineTest, AdjustSeesBothQuadraticsOfASpan) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

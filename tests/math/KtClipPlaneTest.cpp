@@ -8,6 +8,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 
@@ -104,3 +106,5 @@ TEST(KtClipPlane, PolygonToRect) {
   KtClipPolygonToRect(out, KtArray<KtPoint>(), 0, 1, 0, 1);
   EXPECT_TRUE(samePolygon(out, poly({{9, 9, 9}})));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -7,6 +7,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtRotMatrix someRotation() { return product(product(elementary(0, 0.4f), elementary(1, -1.1f)), elementary(2, 2.3f)); }
@@ -322,3 +324,5 @@ TEST(KtRemoveIndex, LeavesOutOnePosition) {
   EXPECT_EQ(KtRemoveIndex(out, in, 4, 9), 3);
   EXPECT_EQ(out[2], 7);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

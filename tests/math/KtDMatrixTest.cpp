@@ -9,6 +9,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtDMatrix4 diag4(double a, double b, double c, double d) {
@@ -197,3 +199,5 @@ TEST(KtDMatrix, AgreesWithEigenOnRandomMatrices) {
     EXPECT_TRUE(matchesEigen(p3.m, RowMajor3(eigenOf(a3) * eigenOf(b3)), 1e-9));
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

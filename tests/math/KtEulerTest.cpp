@@ -7,6 +7,8 @@
 #include "MathTestSupport.h"
 #include "math/KtCoordSystem.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const float kPi = 3.1415927f;
@@ -289,3 +291,5 @@ TEST(KtEuler, Atan2) {
   KtAtan2(out, 1, -1);
   EXPECT_FLOAT_EQ(out, 3 * kPi / 4);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtFColor, PackAndUnpack) {
   EXPECT_EQ(KtPackColor(1, 0.5f, 0), 33023u);  // red 255, green 128
   EXPECT_EQ(KtPackColor(0, 0, 1), 255u << 16);
@@ -78,3 +80,5 @@ TEST(KtFColor, Print) {
   KtPrintFColor(KtFColor(1, 0.5f, 0), s);
   EXPECT_EQ(s.str(), "[ 1, 0.5, 0 ]");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtFloatArray of(std::initializer_list<float> values) {
@@ -56,3 +58,5 @@ TEST(KtFloatArray, ComparisonsAreExact) {
   EXPECT_FALSE(of({1, 2, 3}) == of({1, 2}));
   EXPECT_FALSE(of({1}) == of({1.0000001f}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

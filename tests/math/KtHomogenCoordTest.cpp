@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 bool sameCoord(const KtHomogenCoord& a, float x, float y, float z, float w) {
@@ -98,3 +100,5 @@ TEST(KtHomogenCoord, PrintingLeavesStreamScientific) {
   expected += "]\n";
   EXPECT_EQ(m.str(), expected);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtIntArray of(std::initializer_list<int> values) {
@@ -75,3 +77,5 @@ TEST(KtIntArray, ValueOperatorsLeaveTheLeftOperand) {
   EXPECT_TRUE(a / a == 1);
   EXPECT_EQ((a + of({1, 1, 1})).count(), 2);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtInterpFloatArrayCurve curveOf(std::initializer_list<float> samples) {
@@ -38,3 +40,5 @@ TEST(KtInterpCurveTest, EmptinessAndClones) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "base/KtSStream.h"
 #include "base/KtTimecode.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtNumeric, AngleFromSine) {
   struct Row {
     double sine, cosine, angle;
@@ -81,3 +83,5 @@ TEST(KtNumeric, TimecodeRateFps) {
   EXPECT_EQ(KtTimecodeRateFps(kKtRate23_976), std::nextafter(float(24 / 1.001), 0.0f));
   EXPECT_EQ(KtTimecodeRateFps(kKtRate29_97), std::nextafter(float(30 / 1.001), 0.0f));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtOptional, SetUnsetAndCompare) {
   KtOptional<float> a;
   EXPECT_FALSE(a.isSet());
@@ -26,3 +28,5 @@ TEST(KtOptional, SetUnsetAndCompare) {
   a.set(NAN);
   EXPECT_FALSE(a == a);  // a NaN is never equal
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "MathTestSupport.h"
 #include "math/KtPolygon.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const float kOrigin[3] = {0, 0, 0};
@@ -166,3 +168,5 @@ TEST(KtPlaneCutter, CapLoopLinksSegments) {
     EXPECT_EQ(loop, c.loop) << c.name;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "math/KtCoordSystem.h"
 #include "math/KtRotMatrix.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtPoint, IsThreePackedFloats) {
   static_assert(sizeof(KtPoint) == 3 * sizeof(float), "layout");
   static_assert(sizeof(KtPoint2D) == 2 * sizeof(float), "layout");
@@ -115,3 +117,5 @@ TEST(KtPoint, Printing) {
     EXPECT_EQ(o.str(), r.name) << r.axis;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -12,6 +12,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 
@@ -473,3 +475,5 @@ TEST(KtPolygon, SmoothPolyline) {
   KtSmoothPolyline(one);
   EXPECT_TRUE(pointNear(one[0], {1, 2, 3}, 0));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "MathTestSupport.h"
 #include "math/KtEuler.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 ::testing::AssertionResult quatNear(const KtQuaternion& a, const KtQuaternion& b, double tol) {
@@ -160,3 +162,5 @@ TEST(KtInterpolateRotation, QuadraticThrough) {
   EXPECT_FLOAT_EQ(KtQuadraticThrough(-1, 3, 0.5f, 3, 2, 3, 10), 3);
   EXPECT_NEAR(KtQuadraticThrough(1, 2, 2, 3, 3, 4, -5), -4, 1e-5);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

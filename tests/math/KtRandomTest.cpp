@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(KtRandom, RangesAndBounds) {
   KtSeedRandom(7);
   EXPECT_EQ(KtRandomFloat(5, 5), 5.0f);
@@ -49,3 +51,5 @@ TEST(KtRandom, SameSeedSameSequence) {
   KtSeedRandom(1235);
   EXPECT_NE(draw(), a);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

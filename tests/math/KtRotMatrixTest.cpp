@@ -8,6 +8,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtRotMatrix sample() {
@@ -174,3 +176,5 @@ TEST(KtRotMatrix, PrintFormats) {
   KtPrintRotMatrixRows(r, KtRotMatrix(2));
   EXPECT_EQ(r.str(), "[\n  [ 2 0 0 ]\n  [ 0 2 0 ]\n  [ 0 0 2 ]\n\n]");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

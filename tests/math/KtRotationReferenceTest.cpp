@@ -13,6 +13,8 @@
 #include "math/KtEuler.h"
 #include "math/KtQuaternion.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 const double kTol = 1e-5;
@@ -208,3 +210,5 @@ TEST_F(RotationReference, InterpolationFollowsTheGeodesic) {
     EXPECT_TRUE(sameMatrix(KtQuaternionToRotMatrix(q), expected.toRotationMatrix())) << "trial " << trial;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

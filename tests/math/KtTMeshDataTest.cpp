@@ -4,6 +4,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 KtTMeshData mesh(int points, int indices, float base) {
@@ -65,3 +67,5 @@ TEST(KtTMeshData, ArraysOfRecords) {
   records.resize(0);
   EXPECT_EQ(records.data(), nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

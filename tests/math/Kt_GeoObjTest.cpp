@@ -4,6 +4,8 @@
 
 #include "MathTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Two meshes in local coordinates.
@@ -64,3 +66,5 @@ TEST(Kt_GeoObj, PointsMoveIntoTheParentFrame) {
   obj.transformedMeshes(out);
   EXPECT_TRUE(pointNear(out[1].points[2], {3, 2, 2}, 1e-6));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "ElementTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaBodyTest = testsupport::MessageStackTest;
@@ -418,3 +420,5 @@ TEST_F(KaBodyTest, DumpPrintsNameIdsParentChildrenAndMatrix) {
   b.dump(unnamed);
   EXPECT_EQ(unnamed.str().substr(0, 15), "---\nName:\tNULL\n");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "ElementTestSupport.h"
 #include "model/KaMuscle.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using elementtest::written;
 using testsupport::takeMessages;
 
@@ -174,3 +176,5 @@ TEST(KaMuscle, BodyIds) {
   m.name = "a\nb";
   EXPECT_EQ(written(m), "m -1 a b\n  9  4  9\n");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "ElementTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using elementtest::written;
 using testsupport::takeMessages;
 
@@ -249,3 +251,5 @@ TEST(KaLightingModel, ReadsWritesAndCopies) {
     EXPECT_EQ(takeMessages(), r.messages) << r.record;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "ElementTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using elementtest::written;
 using testsupport::takeMessages;
 
@@ -324,3 +326,5 @@ TEST(KaMaterial, BuiltInMaterials) {
   EXPECT_EQ(attributesText(def), "1:0,0,0 2:0.1402,0.1429,0.1429 3:0.5,0.5,0.5 4:0.1959,0.1959,0.1959 5:60 7:1");
   EXPECT_EQ(static_cast<Ka_MatRGBAttr*>(def.attributes.at(1))->r, 0.1402f);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

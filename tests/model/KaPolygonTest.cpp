@@ -7,6 +7,8 @@
 
 #include "ElementTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using elementtest::effectsText;
 using elementtest::pointsText;
 using elementtest::written;
@@ -214,3 +216,5 @@ TEST(KaTextureCoords, OrderBySThenT) {
   EXPECT_FALSE(c < b);
   EXPECT_FALSE(a < a);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -14,6 +14,8 @@
 #include "model/KaScaling.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::fixturePath;
 using testsupport::readFile;
 using testsupport::ScopedEnv;
@@ -566,3 +568,5 @@ TEST_F(KaScalingFileTest, IncludeDiamondStopsAtTheFileLimit) {
   alarm(0);
   EXPECT_EQ(testsupport::takeOldestMessage(), "Too many INCLUDE files (more than 1000).");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

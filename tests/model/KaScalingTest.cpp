@@ -10,6 +10,8 @@
 #include "model/KaBodyId.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::takeMessages;
 
 namespace {
@@ -319,3 +321,5 @@ TEST_F(KaScalingTest, CombineStopsAtAClashOrAnIdPastTheLimit) {
   EXPECT_EQ(takeMessages(), "Invalid body id 2147483652.");
   EXPECT_EQ(scalingIds(out), (std::vector<int>{1, 21}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "ElementTestSupport.h"
 #include "model/KaFlexiblePolygon.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using elementtest::effectsText;
 using elementtest::pointsText;
 using elementtest::written;
@@ -176,3 +178,5 @@ TEST(KaFlexiblePolygon, ReadErrors) {
     EXPECT_EQ(takeMessages(), r.messages);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "ElementTestSupport.h"
 #include "math/KtCoordSystem.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using elementtest::effectsText;
 using testsupport::takeMessages;
 
@@ -253,3 +255,5 @@ TEST(KaVertex, TransformAndNormal) {
   EXPECT_EQ(none.x, 0);
   EXPECT_EQ(none.z, 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(KaBodyHierarchy, DanglingFlex2AndSwappedIds) {
   m.swapBodyIds(2, 40);
   EXPECT_EQ(m.bodies[2], leg);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

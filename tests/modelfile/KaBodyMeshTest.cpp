@@ -8,6 +8,8 @@
 #include "math/KtPoint.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string faceText(const KaBodyMesh::Face& f) {
@@ -228,3 +230,5 @@ TEST(KaBodyMeshTest, VertexNormals) {
   EXPECT_EQ(eight.vertices.count(), 3);
   EXPECT_EQ(eight.faces[0].materialId, 8);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

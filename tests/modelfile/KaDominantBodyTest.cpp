@@ -5,6 +5,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(KaDominantBody, PolygonsMoveToTheirDominantBody) {
   EXPECT_FLOAT_EQ(m.texturedPolygons[0]->vertices[0].x, -1);
   EXPECT_FLOAT_EQ(m.texturedPolygons[0]->vertices[0].y, 3);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -248,3 +250,5 @@ TEST(KaModelBatch, TriangleStripsBecomeMeshes) {
   EXPECT_EQ(testsupport::takeMessages(), "Duplicate body id 3.");
   EXPECT_EQ(m.tMeshes.count(), 4);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -7,6 +7,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -142,3 +144,5 @@ TEST(KaModelBones, FlexiblePolygonNormal) {
   v.resize(2);
   EXPECT_EQ(pointText(KaFlexiblePolygonNormal(v)), "0,0,0");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/modelfile/ModelFileTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelFileTest = testsupport::MessageStackTest;
@@ -241,3 +243,5 @@ TEST_F(KaModelFileTest, SaveReportsFilesItCannotCreate) {
   EXPECT_EQ(messages.substr(0, messages.find(" | ")), "Unable to open '" + name + "'.");
   EXPECT_FALSE(std::filesystem::exists(name));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelMaterialsTest = testsupport::MessageStackTest;
@@ -87,3 +89,5 @@ TEST_F(KaModelMaterialsTest, RemoveUnusedRenumbersInIdOrder) {
     EXPECT_EQ(users, r.userIds);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelMergeTest = testsupport::MessageStackTest;
@@ -167,3 +169,5 @@ TEST_F(KaModelMergeTest, IntoAnEmptyModelEverythingKeepsItsIdAndName) {
   EXPECT_EQ(takeMessages(), "");
   EXPECT_EQ(materials(into), "glass:1");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(KaModelRestructure, MoveBodyIntoTakenIdsChangesNothing) {
   EXPECT_STREQ(source.materialById(6)->name.chars(), "nail");
   testsupport::takeMessages();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

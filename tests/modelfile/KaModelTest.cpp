@@ -7,6 +7,8 @@
 
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelTest = testsupport::MessageStackTest;
@@ -338,3 +340,5 @@ TEST_F(KaModelTest, SliderGroups) {
   EXPECT_EQ(m.sliderGroup("x"), nullptr);
   m.removeSliderGroup("x");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

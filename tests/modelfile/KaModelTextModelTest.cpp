@@ -11,6 +11,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/modelfile/ModelFileTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelTextModelTest = testsupport::MessageStackTest;
@@ -541,3 +543,5 @@ TEST_F(KaModelTextModelTest, IncludeFailures) {
     EXPECT_EQ(takeMessages(), r.messages);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/modelfile/ModelFileTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelTextReadTest = testsupport::MessageStackTest;
@@ -610,3 +612,5 @@ TEST_F(KaModelTextReadTest, CompressedFilesAndAFailedDecompressor) {
   EXPECT_EQ(messages.substr(0, messages.find(" | ")), "Unable to read '" + (dir / "cut.mdl.gz") + "'.");
   EXPECT_NE(messages.find("Unable to decompress file."), std::string::npos) << messages;
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

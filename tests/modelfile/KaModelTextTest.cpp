@@ -7,6 +7,8 @@
 #include "math/KtEuler.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using modeltest::listed;
@@ -323,3 +325,5 @@ TEST(KaModelText, RenameBodies) {
   EXPECT_EQ(data.geometry.at(2)->vertices, "hips_vertices");
   EXPECT_EQ(data.geometry.at(3)->vertices, "shared");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

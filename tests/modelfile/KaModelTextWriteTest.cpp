@@ -12,6 +12,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/modelfile/ModelFileTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelTextWriteTest = testsupport::MessageStackTest;
@@ -358,3 +360,5 @@ TEST_F(KaModelTextWriteTest, Save) {
   EXPECT_FALSE(data.save((dir / "no/such/dir/m.mdl").c_str()));
   EXPECT_NE(takeMessages().find("Unable to open '" + (dir / "no/such/dir/m.mdl") + "'."), std::string::npos);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

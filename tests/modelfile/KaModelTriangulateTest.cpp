@@ -5,6 +5,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -77,3 +79,5 @@ TEST(KaModelTriangulate, PolygonsBecomeFans) {
   EXPECT_EQ(m.flexiblePolygons.count(), 2);
   EXPECT_EQ(testsupport::takeMessages(), "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

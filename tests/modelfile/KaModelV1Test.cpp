@@ -8,6 +8,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using KaModelV1Test = testsupport::MessageStackTest;
@@ -431,3 +433,5 @@ TEST_F(KaModelV1Test, WriteFailuresStopTheWriter) {
   EXPECT_EQ(takeMessages(), "Unable to write body. | Unable to write name and id.");
   EXPECT_EQ(out.str().find("M "), std::string::npos);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 TEST(KaVertexCellGraph, SpreadingGoesOneRingPerCall) {
@@ -65,3 +67,5 @@ TEST(KaVertexCellGraph, MeshesJoinTheirTriangles) {
   empty.addTMesh(two.vertices, two.swapFlags);
   EXPECT_TRUE(empty.cells.empty());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

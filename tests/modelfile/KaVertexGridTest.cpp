@@ -10,6 +10,8 @@
 #include "modelfile/KaModel.h"
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 namespace {
@@ -92,3 +94,5 @@ TEST(KaVertexGrid, BodyListLimitsThePairs) {
   EXPECT_EQ(effectsOf(m.polygons[1]->vertices[0]), "flex2 0.333333>5");
   EXPECT_EQ(effectsOf(m.polygons[1]->vertices[1]), "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 
 #include "tests/modelfile/ModelTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using namespace modeltest;
 
 TEST(KaVertexVisitor, BoundingSphereOfATriangle) {
@@ -104,3 +106,5 @@ TEST(KaVertexVisitor, BodyToRootMatrix) {
   KaBody* stray = m.createBody(3, 8, "c", translation(0, 2, 0));
   EXPECT_EQ(KaBodyToRootMatrix(*stray), translation(0, 2, 0));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

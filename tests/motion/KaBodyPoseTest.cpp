@@ -4,6 +4,8 @@
 
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -275,3 +277,5 @@ TEST(KaBodyPoseTest, PlacementMatrix) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include "tests/motion/MappingTestSupport.h"
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -265,3 +267,5 @@ TEST(KaChangeBodyMotionTest, WalksA200000DeepChainOnASmallStack) {
   });
   EXPECT_NE(takeMessages().find("does not match the number of children (0) of body b199999."), std::string::npos);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "modelfile/KaModelText.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -185,3 +187,5 @@ TEST_F(KaCombinedFileTest, FailedSavesKeepTheOldFileAndReportIt) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

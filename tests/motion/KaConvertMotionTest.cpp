@@ -8,6 +8,8 @@
 #include "tests/motion/MappingTestSupport.h"
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -334,3 +336,5 @@ TEST(KaConvertMotionTest, BodiesOfOneNameMeetTheFirstOfThatName) {
   ASSERT_EQ(out.frameCount(), 1);
   expectNear(out.frame(0)->values(), {1, 2, 3, 0.1f, 0.2f, 0.3f});
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

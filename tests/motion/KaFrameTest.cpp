@@ -14,6 +14,8 @@
 #include "motion/KaTextReader.h"
 #include "tests/motion/MotionTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using motiontest::be16;
 using motiontest::be32;
 using motiontest::floatBits;
@@ -732,3 +734,5 @@ TEST(KaVarArray, FramesReadTogetherOutliveEachOther) {
   }
   EXPECT_EQ(copy.values()[1].value, 0.5f);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include "math/KtQuaternion.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::bodyMap;
@@ -160,3 +162,5 @@ TEST(KaInterpolateFramesTest, SplineWithUnsoundKeysDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

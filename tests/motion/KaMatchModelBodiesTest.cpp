@@ -7,6 +7,8 @@
 #include "tests/motion/MappingTestSupport.h"
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -246,3 +248,5 @@ TEST(KaMatchModelBodiesTest, DeepChainsMatchOnASmallStack) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -22,6 +22,8 @@
 #include "motion/KaMotion.h"
 #include "tests/motion/MotionTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using motiontest::be16;
 using motiontest::be32;
 using motiontest::fixture;
@@ -866,3 +868,5 @@ TEST(KaMotionFile, ReadingFromAStreamLeavesWhatFollows) {
   frames >> rest;
   EXPECT_EQ(rest, "rest");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -2,6 +2,8 @@
 
 #include "motion/KaMotionGroup.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A group with a motion of `frames` frames and `children` children, each child
@@ -76,3 +78,5 @@ TEST(KaMotionGroup, ReferencesAndSubtrees) {
   m.setMotion(*m.motion());
   EXPECT_EQ(m.motion()->frameCount(), 1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

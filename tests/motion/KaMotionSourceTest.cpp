@@ -7,6 +7,8 @@
 #include "motion/KaRetimeFrames.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -82,3 +84,5 @@ TEST(KaMotionSourceTest, FrameIdsAndBodyMatrices) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "motion/KaMotion.h"
 #include "tests/motion/MotionTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using motiontest::takeMessages;
 
 namespace {
@@ -404,3 +406,5 @@ TEST(KaMotion, EditingRanges) {
   EXPECT_EQ(m.moveFrame(4, 5), nullptr);
   EXPECT_EQ(ids(m), (std::vector<int>{2, 3, 7}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

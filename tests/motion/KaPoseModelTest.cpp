@@ -8,6 +8,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -146,3 +148,5 @@ TEST(KaPoseModelTest, WorldMatricesChainParentsAndThePosedOnesIncludeTheRoot) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

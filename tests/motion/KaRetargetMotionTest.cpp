@@ -7,6 +7,8 @@
 #include "motion/KaBodyPose.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -170,3 +172,5 @@ TEST(KaRetargetMotionTest, RestDifferenceIsHandledInEveryFrame) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::countingMotion;
@@ -173,3 +175,5 @@ TEST(KaAppendFrameRange, CopiesTheFramesInRange) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

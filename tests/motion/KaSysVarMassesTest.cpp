@@ -7,6 +7,8 @@
 #include "tests/modelfile/ModelTestSupport.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using mappingtest::addBody;
@@ -98,3 +100,5 @@ TEST(KaSysVarMassesTest, WithoutRootEachBodyKeepsItsOwnMass) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -7,6 +7,8 @@
 #include "motion/KaUnlockedBodyMap.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using mappingtest::arrayOf;
 using mappingtest::bodyMap;
 using mappingtest::codes;
@@ -381,3 +383,5 @@ TEST(KaBodyPoseTest, BodyCoordSystemAppliesTheTransformsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -12,6 +12,8 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using mappingtest::arrayOf;
 using mappingtest::bodyMap;
 using mappingtest::codes;
@@ -549,3 +551,5 @@ TEST_F(KaUnlockedMappingFileTest, HeaderChecksThroughStdio) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

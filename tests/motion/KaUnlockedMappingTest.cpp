@@ -8,6 +8,8 @@
 #include "motion/KaUnlockedMapping.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using mappingtest::arrayOf;
 using mappingtest::bodyMap;
 using mappingtest::joined;
@@ -334,3 +336,5 @@ TEST_F(KaUnlockedMappingTest, CheckMergeShiftsBodiesAndVariables) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "motion/KaUnlockedTransform.h"
 #include "tests/motion/MappingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using mappingtest::arrayOf;
 using mappingtest::joined;
 using mappingtest::printed;
@@ -297,3 +299,5 @@ TEST(KaUnlockedTransformTest, ViewThroughALockedSet) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 
 #include "shell/TclInterp.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Appends the line and checks the buffer's answer against Tcl's over the whole
@@ -424,3 +426,5 @@ TEST(TclCommandBuffer, RefusedBeyondTheDeepestNestingFollowed) {
   buffer.appendLine("set a b", 7);
   EXPECT_TRUE(buffer.complete());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string guardRepeat(const std::string& text, int times) {
@@ -133,3 +135,5 @@ TEST(TclDepthGuard, RoomDecides) {
   EXPECT_TRUE(TclDepthGuard::roomToParse());
   EXPECT_TRUE(TclDepthGuard::roomForPattern("(a)+", 4));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 
 #include "tests/support/SmallStack.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // This program does not link the program's overrides: Tcl_StringCaseMatch,
 // TclUniCharMatch and the interpreter's `string match` are Tcl's own.
 extern "C" int TclUniCharMatch(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pattern, int ptnLen,
@@ -251,3 +253,5 @@ TEST(TclGlobMatch, ManyStarsOnASmallStack) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

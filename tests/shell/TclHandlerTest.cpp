@@ -21,6 +21,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TimeScale.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testtree::Node;
 using testtree::Shell;
 
@@ -596,3 +598,5 @@ TEST(TclHandler, APeerThatReadsNothingIsDroppedAfterTheStallLimit) {
     lb.hangUp(next);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -14,6 +14,8 @@
 #include "tests/support/SmallStack.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::vector<std::string> strings(const KtDArray<KtStr>& a) {
@@ -369,3 +371,5 @@ TEST(TclInterp, ChannelsLeftOpenAreClosed) {
   ASSERT_EQ(in.eval("file channels file*"), TclInterp::kOk);
   EXPECT_STREQ(in.resultChars(), "");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

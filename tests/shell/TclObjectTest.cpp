@@ -4,6 +4,8 @@
 
 #include "tests/shell/TclTestTree.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testtree::Node;
 using testtree::Shell;
 
@@ -120,3 +122,5 @@ TEST(TclObject, StackedMessagesBecomeTheResult) {
   EXPECT_EQ(sh.result, "");
   EXPECT_FALSE(KtGlobalMessages().hasMessages());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

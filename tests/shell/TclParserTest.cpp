@@ -9,6 +9,8 @@
 
 #include "shell/TclInterp.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The add_point tree: an int "point id" and an XYZ "position".
@@ -127,3 +129,5 @@ TEST(TclParser, ChildrenAndGroupsDieInAnyOrder) {
   command.reset();  // the group goes before its child
   second.reset();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -23,6 +23,8 @@
 #error "TCL_LIBRARY_PROBE must name the probe program"
 #endif
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace fs = std::filesystem;
 using uufixture::kGzSetX;
 using uufixture::Lines;
@@ -256,3 +258,5 @@ TEST_F(Archive, BuiltInLibrariesAreWellFormed) {
     EXPECT_GT(files, 10) << r.name;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

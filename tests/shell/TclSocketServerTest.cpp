@@ -23,6 +23,8 @@
 #include "shell/TclInterp.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -456,3 +458,5 @@ TEST(TclSocketServer, PeerOfAnotherUserIsRefused) {
   EXPECT_TRUE(server.events.empty());
   EXPECT_FALSE(server.hasConnection());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

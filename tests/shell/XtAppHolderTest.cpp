@@ -11,6 +11,8 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(XtAppHolder, BuildingItTouchesNoDisplay) {
   unsetenv("DISPLAY");
   char program[] = "ztcl", script[] = "s.tcl", option[] = "-display", display[] = ":99";
@@ -83,3 +85,5 @@ TEST(XtAppHolder, TheDisplayOptionNamesTheDisplayInTheMessage) {
   EXPECT_FALSE(oddHolder.initialize());
   EXPECT_EQ(testsupport::takeMessages(), "Can't open display: :98\\x1b[2J");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "base/KtSocket.h"
 #include "streaming/ZRVPConnection.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A device that takes at most `room` bytes per call, or fails when `fail` is set.
@@ -119,3 +121,5 @@ TEST(NonBlockingWriter, SocketWriterDeliversEveryByteInOrder) {
   EXPECT_EQ(writer.write("x", 1), -1);
   EXPECT_EQ(writer.lastError(), EPIPE);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "../support/TestSupport.h"
 #include "shell/TclHandler.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A root whose only child is the client object, as .zrvp_client.
@@ -115,3 +117,5 @@ TEST(TclZRVPClientPort, StallsAndTimeOutsReachTheErrorScript) {
   EXPECT_TRUE(next.ended());
   close(listener);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -22,6 +22,8 @@
 #include "tests/streaming/RecordingServer.h"
 #include "tests/streaming/StreamingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -706,3 +708,5 @@ TEST(ZRVPLink, ServerAndClientOverLoopback) {
   EXPECT_EQ(client.takeEvents(), (Events{"streaming 0", "streaming 1", "streaming 0", "retrieving 1",
                                          "retrieving 0", "disconnected"}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -22,6 +22,8 @@
 #include "base/KtMessageStack.h"
 #include "tests/streaming/StreamingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -536,3 +538,5 @@ TEST(ZRVPConnection, ConfigureSocketReportsFailure) {
   EXPECT_FALSE(conn.configureSocket());
   EXPECT_EQ(testsupport::takeMessages(), "Error getting socket options: Bad file descriptor");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -6,6 +6,8 @@
 #include <string>
 #include "tests/streaming/StreamingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using streamingtest::bytes;
@@ -410,3 +412,5 @@ TEST(ZRVPMessages, StringMarkAndPropertyReaders) {
   EXPECT_EQ(text, "");
   EXPECT_FALSE(ZRVPReadString(sc, text));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

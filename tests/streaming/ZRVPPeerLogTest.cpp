@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Clock = ZRVPPeerLog::Clock;
@@ -151,3 +153,5 @@ TEST(ZRVPPeerLog, AnEndingSignalTellsWhatIsHeldBack) {
 }
 
 }  // namespace
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -21,6 +21,8 @@
 #include "tests/streaming/RecordingServer.h"
 #include "tests/streaming/StreamingTestSupport.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -855,3 +857,5 @@ TEST(ZRVPServerPort, SetListeningOpensPort4161OnceAndKeepsClients) {
   EXPECT_TRUE(s.poll(true));
   EXPECT_EQ(s.events, (Events{"connected", "R"}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

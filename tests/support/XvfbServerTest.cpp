@@ -10,6 +10,8 @@
 
 #include "tests/support/XvfbServer.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 TEST(XvfbServer, KeepsItsStateWhenItsLastClientLeaves) {
   XvfbServer server;
   if (server.notInstalled()) GTEST_SKIP() << server.whyNot();
@@ -31,3 +33,5 @@ TEST(XvfbServer, KeepsItsStateWhenItsLastClientLeaves) {
     XCloseDisplay(next);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

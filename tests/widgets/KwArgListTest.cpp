@@ -8,6 +8,8 @@
 #include "widgets/KwCArgList.h"
 #include "widgets/KwXmStr.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 std::string names(KwArgList& list) {
@@ -78,3 +80,5 @@ TEST(KwCArgList, VariadicPairsAndAppend) {
   EXPECT_EQ(second.count(), 0);
   EXPECT_EQ(second.args(), nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

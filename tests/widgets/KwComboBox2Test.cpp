@@ -8,6 +8,8 @@
 #include "widgets/KwComboBox2.h"
 #include "widgets/KwXmList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A realized shell at (x, y) holding a form of fixed size.
@@ -248,3 +250,5 @@ TEST(KwComboBox2, DestroyedWhileHoldingTheFocus) {
   EXPECT_EQ(box.topForm(), nullptr);
   EXPECT_EQ(XmGetFocusWidget(area), keep);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

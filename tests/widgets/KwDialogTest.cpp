@@ -9,6 +9,8 @@
 #include "widgets/KwDialogButtonSet.h"
 #include "widgets/KwStyle.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using widgettest::BoxDriver;
 using widgettest::managedForm;
 using widgettest::runUntil;
@@ -371,3 +373,5 @@ TEST(KwDialog, MemberCallbacksSeeTheirCallAndFindOpenDialogTellsModalFromModeles
   EXPECT_FALSE(KwFindOpenDialog(shell.shell(), true, false));
   EXPECT_TRUE(KwFindOpenDialog(shell.shell(), false, true));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include "base/KtMessageStack.h"
 #include "widgets/KwExceptionDialog.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using dialogtest::press;
 using widgettest::BoxDriver;
 
@@ -200,3 +202,5 @@ TEST(KwReportPendingError, AddsTheTextOnlyAboveAnError) {
     EXPECT_FALSE(KtGlobalMessages().hasMessages());
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -27,6 +27,8 @@
 #include "widgets/KwTextField.h"
 #include "widgets/KwXmList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using dialogtest::activate;
 using dialogtest::press;
 using testsupport::TempDir;
@@ -929,3 +931,5 @@ TEST(KwFSDialog, ChildAreaSitsBetweenTheListsAndTheSelectionLine) {
     }
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -16,6 +16,8 @@
 #include "widgets/KwTextField.h"
 #include "widgets/KwUtil.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using hlisttest::ListFixture;
@@ -555,3 +557,5 @@ TEST(KwHListExtras, ShiftRefusedStartAndRefusedTargetDropNothing) {
     EXPECT_EQ(listtest::capture(d.area), before);
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

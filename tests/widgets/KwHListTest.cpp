@@ -20,6 +20,8 @@
 #include "widgets/KwHListItem.h"
 #include "widgets/KwTreeGrid.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 using hlisttest::ListFixture;
@@ -962,3 +964,5 @@ TEST(KwHList2, ActivationRunsTheDefaultButtonsBeforeTheActivateProcedure) {
   XtCallCallbacks(list->button(1)->button, XmNactivateCallback, nullptr);
   EXPECT_EQ(log, std::vector<std::string>{"plain"});
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

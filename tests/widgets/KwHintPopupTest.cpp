@@ -6,6 +6,8 @@
 #include "widgets/KwHintPopup.h"
 #include "widgets/KwTimedEvent.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using dialogtest::settle;
 using widgettest::runUntil;
 
@@ -133,3 +135,5 @@ TEST(KwHintPopup, DestroyingTheOwnerCancelsTheDelay) {
   EXPECT_FALSE(hint.isShown());
   hint.setText("after");
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

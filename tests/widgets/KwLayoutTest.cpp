@@ -9,6 +9,8 @@
 #include "widgets/KwRowLayout.h"
 #include "widgets/KwSpringBox.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A managed form of the given size that keeps it.
@@ -129,3 +131,5 @@ TEST(KwSpringBox, CentresItsChildAndSpreadsSeveral) {
   EXPECT_LE(std::abs(y1 - 47), 1);
   EXPECT_LE(std::abs(y2 - (47 + 30 + 47)), 1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -20,6 +20,8 @@
 #include "widgets/KwUtil.h"
 #include "widgets/KwXmList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // What the list's procedures were called with, in order.
@@ -577,3 +579,5 @@ TEST(KwListExtras, ButtonThreePostsThePopupMenuAtThePointer) {
   EXPECT_FALSE(XtIsManaged(menu));
   ASSERT_TRUE(f.xdotool({"mouseup", "3"}));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "widgets/KwStyle.h"
 #include "widgets/KwXmList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A realized shell holding a large form of fixed size.
@@ -284,3 +286,5 @@ TEST(KwList, ItemsTextsAndScrolling) {
   EXPECT_EQ(items->topItemPosition(), 1);
   EXPECT_NE(list.verticalScrollBar(), nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

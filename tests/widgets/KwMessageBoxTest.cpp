@@ -9,6 +9,8 @@
 #include "base/KtMessageStack.h"
 #include "widgets/KwMessageBox.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using widgettest::BoxDriver;
 using widgettest::messageOf;
 using widgettest::press;
@@ -198,3 +200,5 @@ TEST(KwMessageBox, LongTextScrollsAboveTheToggle) {
   EXPECT_TRUE(question.wasSet);
   EXPECT_EQ(state, 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -5,6 +5,8 @@
 #include "widgets/KwArgList.h"
 #include "widgets/KwPanedForm.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 int paneWidth(Widget w) {
@@ -218,3 +220,5 @@ TEST(KwPanedForm, AFormOutlivingItsObjectRunsNoResizeCallback) {
   EXPECT_EQ(XtHasCallbacks(form, XmNresizeCallback), XtCallbackHasNone);
   XtResizeWidget(form, 350, 100, 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

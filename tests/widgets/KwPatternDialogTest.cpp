@@ -8,6 +8,8 @@
 #include "widgets/KwPatternDialog.h"
 #include "widgets/KwTextField.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using dialogtest::press;
 
 using dialogtest::activate;
@@ -63,3 +65,4 @@ TEST(KwPatternDialog, ApplyAndReturnRunTheHandlerAndCloseHides) {
   EXPECT_FALSE(dialog.isShown());
 }
 
+}  // namespace ZTCL_TEST_FILE_ID

@@ -10,6 +10,8 @@
 #include "widgets/KwPostedMenus.h"
 #include "widgets/KwUtil.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 XmMenuState menuState(Widget widget) {
@@ -132,3 +134,5 @@ TEST(KwPostedMenus, PostersOfAPaneThatGoesPostItNoMore) {
   }
   XtDestroyWidget(menus.form);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -11,6 +11,8 @@
 #include "widgets/KwRenderTables.h"
 #include "widgets/KwUtil.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The font type of the rendition "xft" in the widget's render table.
@@ -75,3 +77,5 @@ TEST(KwRenderTables, TablesConvertedForAWidgetGoWithIt) {
       }
     }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

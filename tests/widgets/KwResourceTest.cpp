@@ -9,6 +9,8 @@
 #include "widgets/KwResource.h"
 #include "widgets/KwUtil.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void putResource(Widget w, const char* line) {
@@ -88,3 +90,5 @@ TEST(KwResource, WidgetsByNameAtAnyDepth) {
   }
   EXPECT_TRUE(KwFindWidgetByName(shell.shell(), "outer.deepButton"));
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -15,6 +15,8 @@
 #include "widgets/KwSavedTranslations.h"
 #include "widgets/KwUtil.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 // Labels, buttons and row columns in a form, a menu bar and a menu pane, a
 // few of each at once: once made, none has its class's translations put
 // aside, its class has the translations it had, and a push button in a form
@@ -72,3 +74,5 @@ TEST(KwSavedTranslations, NothingKeptOnceMadeNorOnceDestroyed) {
           << name << ": context " << context;
     }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

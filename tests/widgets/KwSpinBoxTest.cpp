@@ -9,6 +9,8 @@
 #include "widgets/KwSpinBox.h"
 #include "widgets/KwTimedEvent.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 bool isPending(const KtTimedEvent* event) {
@@ -145,3 +147,5 @@ TEST(KwSpinBox, LabelAndDestruction) {
   EXPECT_FALSE(isPending(pending));
   box.redrawArrows();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -9,6 +9,8 @@
 #include "widgets/KwStrDialog.h"
 #include "widgets/KwTextField.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using dialogtest::activate;
 
 TEST(KwStrDialog, ReturnActsByLayout) {
@@ -97,3 +99,5 @@ TEST(KwScrolledTextDialog, AppendPlacesTheCursorAtTheEnd) {
   EXPECT_EQ(dialog.buttonForm(), nullptr);
   EXPECT_EQ(dialog.extraArea(), nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

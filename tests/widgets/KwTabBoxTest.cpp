@@ -13,6 +13,8 @@
 #include "widgets/KwTabBox.h"
 #include "widgets/KwXmStr.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 struct TabRecorder {
@@ -671,3 +673,5 @@ TEST(KwTabBox, WithoutTabsTheRowIsBlank) {
       ++other;
   EXPECT_EQ(other, 0);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

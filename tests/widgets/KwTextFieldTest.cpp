@@ -10,6 +10,8 @@
 
 #include "widgets/KwTextField.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void countChange(Widget, XtPointer data, XtPointer) { ++*static_cast<int*>(data); }
@@ -110,3 +112,5 @@ TEST(KwTextField, StringsAndNumbersWritten) {
   EXPECT_STREQ(XtName(field), "gainTextField");
   EXPECT_NE(XtNameToWidget(labelled, "gainLabel"), nullptr);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

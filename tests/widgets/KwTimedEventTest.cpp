@@ -2,6 +2,8 @@
 
 #include "widgets/KwTimedEvent.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 void count(KtTimedEvent*, void* data) { ++*static_cast<int*>(data); }
@@ -40,3 +42,5 @@ TEST(KwTimedEvent, FiresOnceAndNeverAfterCancel) {
   widgettest::runUntil(shell.app(), [&] { return chain.fired >= 3; });
   EXPECT_EQ(chain.fired, 3);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // What a row is in the model: a plain vector in display order.
@@ -185,3 +187,5 @@ TEST(KwTreeGridRows, FollowsAPlainListThroughRandomEdits) {
   EXPECT_EQ(rows.rowOf(model.empty() ? 0 : model.front().handle, model.empty() ? nullptr : dataOf(model.front().id)),
             -1);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -18,6 +18,8 @@
 #include "widgets/KwUtil.h"
 #include "widgets/KwXmList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 struct Wait {
@@ -358,3 +360,5 @@ TEST(KwUtil, OneWheelNotchScrollsAQuarterOfTheViewInEveryList) {
   EXPECT_TRUE(box.isOpen());
   std::printf("rows per notch: list %d, hierarchical list %d, combo box popup %d\n", listStep, hlistStep, popupStep);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

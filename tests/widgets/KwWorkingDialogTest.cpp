@@ -13,6 +13,8 @@
 #include "widgets/KwResource.h"
 #include "widgets/KwWorkingDialog.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using widgettest::runUntil;
 using dialogtest::viewable;
 
@@ -172,3 +174,5 @@ TEST(KwWorkingDialog, DestroyedBoxIsForgotten) {
   dialog.setProgress(60);
   dialog.hide();
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -7,6 +7,8 @@
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // The draws made and freed while f runs, and the change in those live.
@@ -95,3 +97,5 @@ TEST(KwXftDraws, PixmapDrawsGoWithTheirPixmaps) {
   XFreeGC(display, gc);
   XmStringFree(text);
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -7,6 +7,8 @@
 #include "widgets/KwListItems.h"
 #include "widgets/KwXmList.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // Four items "a" to "d" carrying cells[0] to cells[3], in a list of the policy.
@@ -302,3 +304,5 @@ TEST(KwXmList, SelectedPositionsAreDrawnSelectedAtOnce) {
     XtUnrealizeWidget(shell.shell());
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

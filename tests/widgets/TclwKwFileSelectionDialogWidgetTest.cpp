@@ -10,6 +10,8 @@
 #include "widgets/KwTextField.h"
 #include "widgets/TclwKwFileSelectionDialogWidget.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 using testsupport::TempDir;
 
 // The accept procedures of the file commands on a shown dialog whose
@@ -57,3 +59,5 @@ TEST(TclwKwFileSelectionDialogWidget, AcceptProceduresCheckThePath) {
     EXPECT_FALSE(KtGlobalMessages().hasMessages()) << c.name;
   }
 }
+
+}  // namespace ZTCL_TEST_FILE_ID

@@ -33,6 +33,8 @@
 #include "widgets/KwXmList.h"
 #include "widgets/TclwKwHListWidget.h"
 
+namespace ZTCL_TEST_FILE_ID {
+
 namespace {
 
 // A toolkit object made in C++ under a parent, filled: its top widget, and
@@ -546,3 +548,5 @@ TEST(TclwWidgetObject, OptionMenuForgetsItsDestroyedHistory) {
   shell.eval(".widget.top.set -width 200");
   KwProcessPendingEvents(shell.shell());
 }
+
+}  // namespace ZTCL_TEST_FILE_ID
