@@ -8,7 +8,7 @@
 // for good (its own copy of the table it frees itself). The program takes
 // over Xt's `XtSetTypeConverter`, through which Motif registers its
 // converters, and has Motif's render-table converters record each table they
-// make with the widget it is made for. KwFreeRenderTablesWithWidgets frees
+// make with the widget it is made for. KwFreeConvertedValuesWithWidgets frees
 // those tables through Motif's own XmRenderTableFree as Xt destroys the
 // widget, when Xt would free a conversion it frees. Fonts themselves stay
 // in Xft's and Xlib's caches.
@@ -16,13 +16,13 @@
 #include <X11/Intrinsic.h>
 
 // Once for each display; calling it again for the same display adds nothing.
-void KwFreeRenderTablesWithWidgets(Display* display);
+void KwFreeConvertedValuesWithWidgets(Display* display);
 
 // The render tables converted for widgets since the process started, those
 // freed here, and those whose widget lives.
-struct KwRenderTableCounts {
+struct KwConvertedCounts {
   long made = 0;
   long freed = 0;
   long live = 0;
 };
-KwRenderTableCounts KwRenderTableCount();
+KwConvertedCounts KwRenderTableCount();

@@ -1,4 +1,4 @@
-#include "widgets/KwRenderTables.h"
+#include "widgets/KwConvertedValues.h"
 
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
@@ -35,8 +35,8 @@ Tables& tables() {
   return *converted;
 }
 
-KwRenderTableCounts& counts() {
-  static KwRenderTableCounts c;
+KwConvertedCounts& counts() {
+  static KwConvertedCounts c;
   return c;
 }
 
@@ -121,10 +121,10 @@ extern "C" __attribute__((visibility("default"))) void XtSetTypeConverter(const 
   xtSetTypeConverter(fromType, toType, converter, args, numArgs, cacheType, destructor);
 }
 
-void KwFreeRenderTablesWithWidgets(Display* display) { KwAddDestroyHook(display, destroyBegins); }
+void KwFreeConvertedValuesWithWidgets(Display* display) { KwAddDestroyHook(display, destroyBegins); }
 
-KwRenderTableCounts KwRenderTableCount() {
-  KwRenderTableCounts c = counts();
+KwConvertedCounts KwRenderTableCount() {
+  KwConvertedCounts c = counts();
   for (const auto& entry : tables()) c.live += long(entry.second.size());
   return c;
 }

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "widgets/KwRenderTables.h"
+#include "widgets/KwConvertedValues.h"
 #include "widgets/KwUtil.h"
 
 namespace {
@@ -33,7 +33,7 @@ int xftFontType(Widget w) {
 // fills with an Xft font, show that font. Every table Motif converts for one
 // of them, for the widget itself or for a part of it (a text's output), goes
 // as the widget is destroyed, by itself or with its form, shown or not.
-TEST(KwRenderTables, TablesConvertedForAWidgetGoWithIt) {
+TEST(KwConvertedValues, RenderTablesConvertedForAWidgetGoWithIt) {
   ZTCL_WIDGET_SHELL(shell);
   XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
   for (const char* line : {"*xft*renderTable: xft", "*renderTable.xft.fontType: FONT_IS_XFT",
@@ -56,20 +56,20 @@ TEST(KwRenderTables, TablesConvertedForAWidgetGoWithIt) {
     for (bool withForm : {false, true}) {
       std::string name = std::string(kind.name) + (withForm ? ", with its form" : ", by itself");
       for (int round = 0; round < 2; ++round) {
-        KwRenderTableCounts before = KwRenderTableCount();
+        KwConvertedCounts before = KwRenderTableCount();
         Widget parent = withForm ? widgettest::managedForm(fonts, "g") : fonts;
         Widget w = kind.create(parent, const_cast<char*>("w"), nullptr, 0);
         if (kind.shown) XtManageChild(w);
         KwProcessPendingEvents(shell.shell());
         EXPECT_EQ(xftFontType(w), XmFONT_IS_XFT) << name;
-        KwRenderTableCounts made = KwRenderTableCount();
+        KwConvertedCounts made = KwRenderTableCount();
         EXPECT_GE(made.made - before.made, 1) << name;
         EXPECT_EQ(made.live - before.live, made.made - before.made) << name;
         // A scrolled text goes with its scrolled window.
         Widget top = withForm ? parent : XtParent(w) != parent ? XtParent(w) : w;
         XtDestroyWidget(top);
         KwProcessPendingEvents(shell.shell());
-        KwRenderTableCounts after = KwRenderTableCount();
+        KwConvertedCounts after = KwRenderTableCount();
         EXPECT_EQ(after.live, before.live) << name;
         EXPECT_EQ(after.freed - before.freed, made.made - before.made) << name;
       }
