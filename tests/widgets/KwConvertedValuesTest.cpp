@@ -1,13 +1,25 @@
 #include "tests/widgets/WidgetTestSupport.h"
 
+#include <Xm/CascadeB.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "tests/support/TestSupport.h"
 #include "widgets/KwConvertedValues.h"
 #include "widgets/KwUtil.h"
 
@@ -74,4 +86,121 @@ TEST(KwConvertedValues, RenderTablesConvertedForAWidgetGoWithIt) {
         EXPECT_EQ(after.freed - before.freed, made.made - before.made) << name;
       }
     }
+}
+
+namespace {
+
+// A widget made under parent, with what else a round makes; the first widget
+// is the one destroyed.
+struct Made {
+  Widget top;
+  Widget pane = nullptr;  // an option menu's pane, destroyed after it
+};
+
+Made optionMenu(Widget parent) {
+  Widget pane = XmCreatePulldownMenu(parent, const_cast<char*>("pane"), nullptr, 0);
+  XtManageChild(XmCreatePushButtonGadget(pane, const_cast<char*>("one"), nullptr, 0));
+  Arg arg;
+  XtSetArg(arg, XmNsubMenuId, pane);
+  return {XmCreateOptionMenu(parent, const_cast<char*>("w"), &arg, 1), pane};
+}
+
+template <Widget (*Create)(Widget, String, ArgList, Cardinal)>
+Made plain(Widget parent) {
+  return {Create(parent, const_cast<char*>("w"), nullptr, 0)};
+}
+
+}  // namespace
+
+// Widgets below a form "strings", whose texts and lists of texts a resource
+// file gives (translated labels): each round makes one, shows it and destroys
+// it. Every string Motif converts for it goes with it, and the round keeps
+// nothing.
+TEST(KwConvertedValues, CompoundStringsConvertedForAWidgetGoWithIt) {
+  ZTCL_WIDGET_SHELL(shell);
+  XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
+  for (const char* line :
+       {"*strings*labelString: Take", "*strings*acceleratorText: Ctrl+T", "*strings*messageString: Reading take",
+        "*strings*dialogTitle: Takes", "*strings*okLabelString: Open", "*strings*cancelLabelString: Close",
+        "*strings*helpLabelString: Help", "*strings.w.items: one,two,three", "*strings.w.itemCount: 3"})
+    XrmPutLineResource(&database, line);
+  Widget form = widgettest::managedForm(shell.shell(), "f");
+  XtVaSetValues(form, XmNwidth, 400, XmNheight, 300, static_cast<void*>(nullptr));
+  Widget strings = widgettest::managedForm(form, "strings");
+  Widget bar = XmCreateMenuBar(strings, const_cast<char*>("bar"), nullptr, 0);
+  XtManageChild(bar);
+  XtRealizeWidget(shell.shell());
+  KwProcessPendingEvents(shell.shell());
+  struct Kind {
+    const char* name;
+    Made (*make)(Widget);
+    bool inBar = false;
+  } kinds[] = {{"label", plain<XmCreateLabel>},
+               {"label gadget", plain<XmCreateLabelGadget>},
+               {"push button", plain<XmCreatePushButton>},
+               {"toggle button", plain<XmCreateToggleButton>},
+               {"cascade button", plain<XmCreateCascadeButton>, true},
+               {"option menu", optionMenu},
+               {"list", plain<XmCreateList>},
+               {"message box", plain<XmCreateMessageBox>}};
+  // Xt's and Motif's tables grow now and then: the median round of each kind.
+  const int kWarmUp = 2, kRounds = 5, kSlack = 16;
+  for (const Kind& kind : kinds) {
+    std::vector<long long> kept;
+    for (int round = 0; round < kWarmUp + kRounds; ++round) {
+      long long before = testsupport::heapInUse();
+      KwConvertedCounts first = KwCompoundStringCount();
+      Made made = kind.make(kind.inBar ? bar : strings);
+      XtManageChild(made.top);
+      KwProcessPendingEvents(shell.shell());
+      KwConvertedCounts converted = KwCompoundStringCount();
+      EXPECT_GE(converted.made - first.made, 1) << kind.name;
+      XtDestroyWidget(made.top);
+      if (made.pane) XtDestroyWidget(made.pane);
+      KwProcessPendingEvents(shell.shell());
+      KwConvertedCounts last = KwCompoundStringCount();
+      EXPECT_EQ(last.live, first.live) << kind.name;
+      EXPECT_EQ(last.freed - first.freed, converted.made - first.made) << kind.name;
+      if (round >= kWarmUp) kept.push_back(testsupport::heapInUse() - before);
+    }
+    if (!testsupport::heapIsCounted()) continue;  // counted under AddressSanitizer only
+    std::sort(kept.begin(), kept.end());
+    EXPECT_LE(kept[kRounds / 2], kSlack) << kind.name;
+  }
+}
+
+// A list given its items and selected items by a resource file without their
+// counts keeps Motif's tables as its own (Motif warns of the mismatch) and
+// grows the first in place as an item is added: neither is freed with it.
+// The list itself never frees them, nor the strings in them: not
+// LeakSanitizer's to report.
+TEST(KwConvertedValues, TablesAListKeepsAreLeftToIt) {
+  ZTCL_WIDGET_SHELL(shell);
+  XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
+  for (const char* line : {"*uncounted.items: one,two,three", "*uncounted.selectedItems: two"})
+    XrmPutLineResource(&database, line);
+  Widget form = widgettest::managedForm(shell.shell(), "f");
+  XtRealizeWidget(shell.shell());
+  for (int round = 0; round < 2; ++round) {
+    KwConvertedCounts first = KwCompoundStringCount();
+    Widget list;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+      __lsan::ScopedDisabler motifs;
+#endif
+      list = XmCreateList(form, const_cast<char*>("uncounted"), nullptr, 0);
+      XmString take = XmStringCreateLocalized(const_cast<char*>("take"));
+      XmListAddItemUnselected(list, take, 0);
+      XmStringFree(take);
+    }
+    XtManageChild(list);
+    KwProcessPendingEvents(shell.shell());
+    XtDestroyWidget(list);
+    KwProcessPendingEvents(shell.shell());
+    KwConvertedCounts last = KwCompoundStringCount();
+    EXPECT_EQ(last.made - first.made, 2);
+    EXPECT_EQ(last.taken - first.taken, 2);
+    EXPECT_EQ(last.freed, first.freed);
+    EXPECT_EQ(last.live, first.live);
+  }
 }
