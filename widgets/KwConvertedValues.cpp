@@ -44,8 +44,9 @@ const Type kTypes[] = {{XmRRenderTable, kRenderTables, 1},     {XmRButtonRenderT
                        {XmRXmStringTable, kCompoundStrings, 0, true}};
 constexpr int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
 
-// The widget, as Xt hands it to Motif's render-table converters: the
-// address of the widget's record, whose first field is the widget.
+// The one argument of Motif's render-table converters, and the one added to
+// its compound-string converters: Xt hands the address of the widget's
+// record, whose first field is the widget.
 XtConvertArgRec widgetArg[] = {{XtBaseOffset, nullptr, sizeof(Widget)}};
 
 // Motif's converter and destructor of each type, once registered.
