@@ -4,9 +4,9 @@
 #include "bindings/TclTakeMetaDataObject.h"
 #include "shell/TclHandler.h"
 #include "shell/TclXtEventLoop.h"
+#include "widgets/KwConvertedValues.h"
 #include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwPostedMenus.h"
-#include "widgets/KwRenderTables.h"
 #include "widgets/KwSavedTranslations.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
@@ -102,7 +102,7 @@ bool ZTclAppObject::openToolkit() {
   XSetErrorHandler(KwXErrorHandler);
   KwFreeXftDrawsWithWindows(XtDisplay(shell));
   KwMendFormDeleteChild();
-  KwFreeRenderTablesWithWidgets(XtDisplay(shell));
+  KwFreeConvertedValuesWithWidgets(XtDisplay(shell));
   KwKeepTornOffPanes(XtDisplay(shell));
   KwMendSavedTranslations();
   return true;

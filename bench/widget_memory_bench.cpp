@@ -26,6 +26,12 @@
 //                    (kXftResources): a label, a label gadget, a text (shown,
 //                    and never shown), a form of a text, a scrolled text, a
 //                    text field and a label, a list, a file dialog
+//   ..., no text     a label, push button, toggle button and cascade button
+//                    (in a menu bar that stays) given no -labelString: their
+//                    text is their name, or what a resource file gives
+// With "--resources <file>" every kind runs with that X resource file (as
+// XENVIRONMENT names it; the Xft kinds read it after their render table), as
+// a program whose labels are translated by resources runs.
 // Each kind runs in a fresh process (this program started again with
 // "--one <kind> <directory> <rounds>"): 200 rounds to warm up, then the
 // rounds measured (10,000 unless --rounds says otherwise).
@@ -39,7 +45,7 @@
 // last round varies with the sizes a kind frees: with it, the tab box showed
 // 18 to 51 bytes a round over 3,000 to 500 rounds that nothing kept.
 //
-//   widget_memory_bench [--rounds N] [kind ...]   kinds: see kKinds (button, fsdialog, ...)
+//   widget_memory_bench [--rounds N] [--resources file] [kind ...]   kinds: see kKinds (button, fsdialog, ...)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,6 +58,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bench/BenchDisplay.h"
@@ -179,6 +186,13 @@ const Kind kKinds[] = {
      ".widget.f.createfileselectiondialog w; .widget.f.w.setdirectory $::dir/; shown .widget.f.w; "
      ".widget.f.w.destroy",
      true},
+    {"label_notext", "label, no text", "", ".widget.f.createlabel w; shown .widget.f.w; .widget.f.w.destroy"},
+    {"button_notext", "push button, no text", "",
+     ".widget.f.createpushbutton w -activate {incr hits}; shown .widget.f.w; .widget.f.w.destroy"},
+    {"toggle_notext", "toggle button, no text", "",
+     ".widget.f.createtogglebutton w -valueChanged {incr hits}; shown .widget.f.w; .widget.f.w.destroy"},
+    {"cascade_notext", "cascade, no text", ".widget.f.createmenubar bar -managed -left {} -right {} -top {}",
+     ".widget.f.bar.createcascadebutton w; shown .widget.f.bar.w; .widget.f.bar.w.destroy"},
 };
 
 const int kItems = 100;
@@ -270,11 +284,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rounds = kDefaultRounds;
+  std::string resources;
   int first = 1;
-  if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
-    rounds = std::atoi(argv[2]);
-    first = 3;
-    if (rounds <= 0) return 2;
+  for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+    if (std::strcmp(argv[first], "--rounds") == 0) {
+      rounds = std::atoi(argv[first + 1]);
+      if (rounds <= 0) return 2;
+    } else if (std::strcmp(argv[first], "--resources") == 0) {
+      std::ifstream in(argv[first + 1]);
+      if (!in) {
+        std::fprintf(stderr, "widget_memory_bench: cannot read %s\n", argv[first + 1]);
+        return 2;
+      }
+      resources = std::string(std::istreambuf_iterator<char>(in), {});
+      setenv("XENVIRONMENT", std::filesystem::absolute(argv[first + 1]).c_str(), 1);
+    } else {
+      return 2;
+    }
   }
   std::string tunables = "glibc.malloc.tcache_count=0";
   if (const char* given = std::getenv("GLIBC_TUNABLES")) tunables = std::string(given) + ":" + tunables;
@@ -286,9 +312,9 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   const std::filesystem::path dir(pattern);
   for (int i = 0; i < kFiles; ++i) std::ofstream(dir / ("take" + std::to_string(i) + ".mot")) << "x\n";
-  std::ofstream(xftResourcePath(dir.string())) << kXftResources;
-  std::printf("%d items a list, %d files in the dialog's directory; %d rounds after %d\n", kItems, kFiles, rounds,
-              kWarmUp);
+  std::ofstream(xftResourcePath(dir.string())) << kXftResources << resources;
+  std::printf("%d items a list, %d files in the dialog's directory; %d rounds after %d%s\n", kItems, kFiles, rounds,
+              kWarmUp, resources.empty() ? "" : "; with the resource file given");
   std::printf("%-22s %10s %10s %10s %9s %8s %8s\n", "kind", "heap B/rd", "held B/rd", "rss B/rd", "quarks/rd",
               "cmds/rd", "ms/rd");
   bool ok = true;

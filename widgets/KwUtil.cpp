@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -466,13 +467,21 @@ bool KwWalkSubtree(Widget widget, const std::function<KwWalk(Widget)>& visit) {
   return true;
 }
 
-void KwAddDestroyHook(Display* display, XtCallbackProc callback) {
-  static std::vector<std::pair<Display*, XtCallbackProc>> added;
-  const auto entry = std::make_pair(display, callback);
+namespace {
+
+void addHook(Display* display, const char* hook, XtCallbackProc callback) {
+  static std::vector<std::tuple<Display*, const char*, XtCallbackProc>> added;
+  const auto entry = std::make_tuple(display, hook, callback);
   if (std::find(added.begin(), added.end(), entry) != added.end()) return;
   added.push_back(entry);
-  XtAddCallback(XtHooksOfDisplay(display), XtNdestroyHook, callback, nullptr);
+  XtAddCallback(XtHooksOfDisplay(display), hook, callback, nullptr);
 }
+
+}  // namespace
+
+void KwAddDestroyHook(Display* display, XtCallbackProc callback) { addHook(display, XtNdestroyHook, callback); }
+
+void KwAddCreateHook(Display* display, XtCallbackProc callback) { addHook(display, XtNcreateHook, callback); }
 
 bool KwWidgetLives(Widget widget) { return widget && !widget->core.being_destroyed && !isDoomed(widget); }
 

@@ -20,8 +20,8 @@
 #include "tests/support/TestDisplay.h"
 #include "tests/support/TestWidgetRoot.h"
 #include "tests/support/TimeScale.h"
+#include "widgets/KwConvertedValues.h"
 #include "widgets/KwFormDeleteChild.h"
-#include "widgets/KwRenderTables.h"
 #include "widgets/KwSavedTranslations.h"
 #include "widgets/KwXftDraws.h"
 #include "widgets/KwXmStr.h"
@@ -37,7 +37,7 @@ public:
     if (!opened_) return;
     KwFreeXftDrawsWithWindows(XtDisplay(holder_.shell()));  // as the program does
     KwMendFormDeleteChild();
-    KwFreeRenderTablesWithWidgets(XtDisplay(holder_.shell()));
+    KwFreeConvertedValuesWithWidgets(XtDisplay(holder_.shell()));
     KwMendSavedTranslations();
     root_ = new TestWidgetRoot(holder_.shell());
     handler_ = new TclHandler(&interp_);
