@@ -5,30 +5,7 @@
 # cannot be written at the end (/dev/full, a pipe nobody reads any more) is
 # told with status 1, after a script error too and at the prompt.
 set ztcl [lindex $argv 0]
-
-# Runs ztcl on the script (or, with `-input`, on standard input) with
-# standard output sent as `out` says; its status and the lines of its
-# standard error that tell an error.
-proc run {script out {mode -script}} {
-  set command [list $::ztcl]
-  set input {}
-  if {$mode eq "-input"} {
-    set input $script
-  } else {
-    set f [open run_script.tcl w]
-    puts $f $script
-    close $f
-    lappend command run_script.tcl
-  }
-  set status 0
-  if {[catch {exec {*}$command << $input {*}$out 2> errors} message options]} {
-    set status [lindex [dict get $options -errorcode] 2]
-  }
-  set f [open errors]
-  set errors [lsearch -all -inline [split [string map {"ztcl> " ""} [read $f]] "\n"] Error:*]
-  close $f
-  return "status $status, errors \"[join $errors " | "]\""
-}
+source [file join [file dirname [info script]] end_run.tcl]
 
 # Standard output sent to a pipe whose reader has gone.
 proc toGonePipe {script {mode -script}} {
@@ -48,7 +25,7 @@ set clients {
   }
 }
 foreach round {1 2 3} {
-  puts "clients of the script's own listener, round $round: [run $clients {> out.txt}]"
+  puts "clients of the script's own listener, round $round: [run $clients {> stdout.txt}]"
 }
 
 set full {fconfigure stdout -buffering full; puts kept}
@@ -56,4 +33,4 @@ puts "stdout on /dev/full: [run $full {> /dev/full}]"
 puts "stdout to a gone reader: [toGonePipe $full]"
 puts "stdout on /dev/full, script error: [run "$full\nerror failed" {> /dev/full}]"
 puts "stdout on /dev/full, prompt: [run "$full\n" {> /dev/full} -input]"
-puts "stdout with room: [run $full {> out.txt}]"
+puts "stdout with room: [run $full {> stdout.txt}]"

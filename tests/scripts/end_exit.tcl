@@ -5,6 +5,7 @@
 # the process ends with its status, and the main thread's channels are left
 # as Tcl leaves them. Each row runs in a ztcl of its own.
 set ztcl [lindex $argv 0]
+source [file join [file dirname [info script]] end_run.tcl]
 
 # 900 KB that stay buffered until the end.
 set big {
@@ -46,35 +47,7 @@ set rows [list \
      -script "" {> stdout.txt}] \
 ]
 
-# Runs ztcl on the script as the row says; its status, the lines of its
-# standard error that tell an error (channel names as fileN) and the size of
-# out.txt when there is one.
-proc run {script mode limit out} {
-  file delete out.txt
-  set command [list sh -c {ulimit -f "$0"; exec "$@"} [expr {$limit eq "" ? "unlimited" : $limit}] $::ztcl]
-  set input {}
-  if {$mode eq "-input"} {
-    set input $script
-  } else {
-    set f [open run_script.tcl w]
-    puts $f $script
-    close $f
-    lappend command run_script.tcl
-  }
-  set status 0
-  if {[catch {exec {*}$command << $input {*}$out 2> errors} message options]} {
-    set code [dict get $options -errorcode]
-    set status [expr {[lindex $code 0] eq "CHILDSTATUS" ? [lindex $code 2] : $code}]
-  }
-  set f [open errors]
-  set errors [lsearch -all -inline [split [string map {"ztcl> " ""} [read $f]] "\n"] Error:*]
-  close $f
-  set result "status $status, errors \"[regsub -all {file[0-9]+} [join $errors " | "] fileN]\""
-  if {[file exists out.txt]} { append result ", out.txt [file size out.txt] bytes" }
-  return $result
-}
-
 foreach row $rows {
   lassign $row name script mode limit out
-  puts "$name: [run $script $mode $limit $out]"
+  puts "$name: [run $script $out $mode $limit]"
 }
