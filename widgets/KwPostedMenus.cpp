@@ -133,6 +133,18 @@ Going collect(Widget widget) {
   return going;
 }
 
+// Takes down the posted menu that goes with the subtree and ends the keyboard
+// traversal of its menu bars (Motif gives back the grabs and the focus);
+// sets menuDown when it took one down. Answers what the subtree holds.
+Going takeDown(Widget widget, bool& menuDown) {
+  Widget shown = postedPaneOf(widget);
+  if (shown) popDown(shown);
+  Going going = collect(widget);
+  menuDown = shown != nullptr;
+  for (Widget bar : going.menuBars) menuDown = endTraversal(bar) || menuDown;
+  return going;
+}
+
 // The cascade buttons and option menus outside the subtree that post a pane
 // of it name it no more, and no option menu keeps an item of it as its
 // history. Each change takes its poster off the pane's list.
@@ -311,12 +323,15 @@ void tearOffShellGoes(Widget, XtPointer, XtPointer callData) {
 
 void KwKeepTornOffPanes(Display* display) { KwAddDestroyHook(display, tearOffShellGoes); }
 
+bool KwDismissMenus(Widget widget) {
+  bool menuDown = false;
+  takeDown(widget, menuDown);
+  return menuDown;
+}
+
 void KwTakeDownMenus(Widget widget) {
-  Widget shown = postedPaneOf(widget);
-  if (shown) popDown(shown);
-  Going going = collect(widget);
-  bool menuDown = shown != nullptr;
-  for (Widget bar : going.menuBars) menuDown = endTraversal(bar) || menuDown;
+  bool menuDown = false;
+  Going going = takeDown(widget, menuDown);
   for (Widget pane : going.panes) forgetPane(pane, going);
   // Motif gives back a menu's focus itself. Inside a callback of the menu it
   // goes on once the callback returns, and must find the server's answers to

@@ -51,6 +51,13 @@
 #include <X11/Intrinsic.h>
 
 void KwTakeDownMenus(Widget widget);
+// Only the first step of KwTakeDownMenus, for a tree that stays (the whole
+// tree as a run ends): a posted menu that the subtree takes part in is taken
+// down whole, and its menu bars in keyboard traversal leave it, so that Motif
+// gives back the grabs and the focus it took. Nothing else changes: no link,
+// no focus Motif did not take. Answers whether a menu was taken down; its
+// requests may still wait in Xlib's buffer.
+bool KwDismissMenus(Widget widget);
 // Adds the display's destroy hook that hands a torn-off pane's window back to
 // its menu shell as the tear-off's shell goes; once for each display.
 void KwKeepTornOffPanes(Display* display);
