@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
 
     TclInterp* interp = handler.interp();
     // `exit` ends the run as its natural end does.
-    ZTclRunEnd end(interp);
+    ZTclRunEnd end(interp, &holder);
     KtStr count("");
     count.appendf("%d", argc - firstArg);
     interp->setVar2("argc", nullptr, count.chars(), TCL_GLOBAL_ONLY);

@@ -8,6 +8,8 @@
 #include "app/TclTimerRelease.h"
 #include "base/KtStrUtil.h"
 #include "shell/TclInterp.h"
+#include "shell/XtAppHolder.h"
+#include "widgets/KwPostedMenus.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ ZTclRunEnd* current = nullptr;
 
 }  // namespace
 
-ZTclRunEnd::ZTclRunEnd(TclInterp* interp) : interp_(interp) {
+ZTclRunEnd::ZTclRunEnd(TclInterp* interp, XtAppHolder* holder) : interp_(interp), holder_(holder) {
   current = this;
   owner = Tcl_GetCurrentThread();
   Tcl_SetExitProc(&ZTclRunEnd::endProcess);
@@ -33,6 +35,12 @@ ZTclRunEnd::~ZTclRunEnd() {
 int ZTclRunEnd::close(int status) {
   if (state_ == State::kOpen) {
     state_ = State::kClosing;
+    // Motif gives back the focus it took for a menu only as the menu goes
+    // down; left to the end of the connection, the focus would revert as the
+    // program's windows go, to None where nothing had set it, and the display
+    // would take no keys. Taking the menu down handles no event: no script
+    // runs.
+    if (Widget shell = holder_->shell(); shell && KwDismissMenus(shell)) XSync(XtDisplay(shell), False);
     interp_->closeChannels([this](const std::string& failure) {
       lost_ = true;
       std::cerr << "Error: " << KtEscapeTerminalControls(KtStr(failure.data(), unsigned(failure.size()))).chars()

@@ -2,8 +2,12 @@
 // ZTclRunEnd is the one way a run of ztcl ends, however it comes: the script
 // or standard input ran out, a script error, or Tcl's `exit` in the thread
 // that runs the program's interpreter (from the script, a callback or timer,
-// the prompt or a child interpreter). The output of every channel the
-// interpreter holds goes out first and the channels close
+// the prompt or a child interpreter). A menu still posted, or a menu bar in
+// keyboard traversal, is taken down first (KwDismissMenus), and the display
+// has the requests before anything else goes: Motif gives back the X input
+// focus and the grabs it took, so that the display still takes keys once the
+// program's windows are gone. The output of every channel the
+// interpreter holds goes out next and the channels close
 // (TclInterp::closeChannels); each flush or close that fails is told on
 // standard error as it is found ("Error: closing file3: file too large"),
 // and an end status of 0 then becomes 1. The thread's pending timers go next
@@ -14,17 +18,20 @@
 // there, as Tcl's own does, with its status (1 for 0 when output was lost):
 // what was lost before it has been told. One run by Tcl's exit handlers is
 // Tcl's own.
-// At most one exists at a time. It never owns the interpreter.
+// At most one exists at a time. It never owns the interpreter or the toolkit,
+// and makes no X call while no display was opened.
 
 #include <tcl.h>
 
 class TclInterp;
+class XtAppHolder;
 
 class ZTclRunEnd {
 public:
   // Makes Tcl's `exit` in the calling thread end the run here.
-  // Requires: the interpreter runs in the calling thread and outlives this.
-  explicit ZTclRunEnd(TclInterp* interp);
+  // Requires: the interpreter runs in the calling thread; it and the holder
+  // of the widget tree outlive this.
+  ZTclRunEnd(TclInterp* interp, XtAppHolder* holder);
   // `exit` is Tcl's own again.
   ~ZTclRunEnd();
   ZTclRunEnd(const ZTclRunEnd&) = delete;
@@ -32,8 +39,9 @@ public:
 
   // Output was lost before the end, and told: an end status of 0 becomes 1.
   void noteLoss() { lost_ = true; }
-  // The first call closes the interpreter's channels, telling each failure,
-  // and drops the thread's pending timers; a later one closes nothing more.
+  // The first call takes down the menus the user left open, closes the
+  // interpreter's channels, telling each failure, and drops the thread's
+  // pending timers; a later one closes nothing more.
   // Requires: nothing the thread does afterwards needs a timer to fire.
   // Returns the status to end with: `status`, or 1 where the process would
   // end with 0 and output was lost.
@@ -45,6 +53,7 @@ private:
   [[noreturn]] static void endProcess(ClientData status);
 
   TclInterp* interp_;
+  XtAppHolder* holder_;
   State state_ = State::kOpen;
   bool lost_ = false;
 };
