@@ -47,12 +47,16 @@ proc go {script} { coroutine ::go[incr ::goCount] uplevel #0 $script }
 set ::waitLimit 30000
 # Runs the script (see go) once the expression condition holds, looked at now
 # and then every 10 ms while the program is idle; past the wait limit the
-# script runs anyway, so that the output shows what did not happen.
+# script runs anyway, after a line on standard output that names the
+# condition, so that the output shows what did not happen.
 proc upon {condition script} {
   poll $condition [expr {[clock milliseconds] + [scaled $::waitLimit]}] [list go $script]
 }
 proc poll {condition deadline command} {
-  if {[uplevel #0 [list expr $condition]] || [clock milliseconds] > $deadline} {
+  if {[uplevel #0 [list expr $condition]]} {
+    {*}$command
+  } elseif {[clock milliseconds] > $deadline} {
+    puts "waited in vain for: $condition"
     {*}$command
   } else {
     after 10 [list after idle [list poll $condition $deadline $command]]

@@ -29,7 +29,8 @@ if {[lindex $argv 0] ne "row"} {
 *titleString: Takes
 *tearOffTitle: Takes
 *messageString: Reading take
-*dialogTitle: Takes
+! The dialogs' only: the form the main window holds is a bulletin board too.
+*boxes*dialogTitle: Takes
 *okLabelString: Open
 *cancelLabelString: Close
 *helpLabelString: Help
