@@ -46,20 +46,22 @@ proc go {script} { coroutine ::go[incr ::goCount] uplevel #0 $script }
 # any condition takes to come true, so that only a fault reaches it.
 set ::waitLimit 30000
 # Runs the script (see go) once the expression condition holds, looked at now
-# and then every 10 ms while the program is idle; past the wait limit the
+# and then while the program is idle, 10 ms later, then at twice the interval
+# before up to 80 ms (a look may start X clients, and a long wait with them
+# takes the cores that the program and its peers need); past the wait limit the
 # script runs anyway, after a line on standard output that names the
 # condition, so that the output shows what did not happen.
 proc upon {condition script} {
   poll $condition [expr {[clock milliseconds] + [scaled $::waitLimit]}] [list go $script]
 }
-proc poll {condition deadline command} {
+proc poll {condition deadline command {interval 10}} {
   if {[uplevel #0 [list expr $condition]]} {
     {*}$command
   } elseif {[clock milliseconds] > $deadline} {
     puts "waited in vain for: $condition"
     {*}$command
   } else {
-    after 10 [list after idle [list poll $condition $deadline $command]]
+    after $interval [list after idle [list poll $condition $deadline $command [expr {min(2 * $interval, 80)}]]]
   }
 }
 # Waits, handling events, until the expression holds (as long as upon waits):
