@@ -30,6 +30,7 @@
 // program and the Xvfb die with the runner however it ends.
 // Exit status: 0 when everything matched, 1 otherwise.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -199,9 +200,16 @@ int killDescendants(pid_t spared) {
 
 // Runs the command; its exit status, 128 + the signal that ended it, or -1.
 int run(const Options& o, const std::string& outPath, const std::string& errPath, pid_t server) {
+  // The runner sleeps until a child ends (SIGCHLD, held blocked so that none
+  // is missed), a stop is asked or the limit comes.
+  sigset_t childEnded, before;
+  sigemptyset(&childEnded);
+  sigaddset(&childEnded, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childEnded, &before);
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) _exit(126);  // the runner is gone already
     if (chdir(o.dir.c_str()) != 0) _exit(126);
@@ -245,7 +253,11 @@ int run(const Options& o, const std::string& outPath, const std::string& errPath
                 << " processes it started.\n";
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    left = std::max(std::chrono::nanoseconds(1000000), std::min(left, std::chrono::nanoseconds(1000000000)));
+    const timespec wait = {time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+    // Returns on SIGCHLD, at the end of the wait, or early (EINTR) on a stop.
+    sigtimedwait(&childEnded, nullptr, &wait);
   }
   if (int left = killDescendants(server))
     std::cerr << "The program left " << left << " processes running; killed.\n";
