@@ -50,7 +50,7 @@ proc wmclose {title} {
 # A key once the window has handled its focus: Motif drops a key that comes before.
 proc press {id key} {
   exec xdotool windowfocus --sync $id
-  onceSettled [list ^[exec xdotool getwindowname $id]\$] [list exec xdotool key $key]
+  onceSettled "^[exec xdotool getwindowname $id]\$" [list exec xdotool key $key]
 }
 
 # Below the working directory: the failed creation leaves the levels it made.

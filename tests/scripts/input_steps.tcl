@@ -89,20 +89,25 @@ proc pastDoubleClick {then} {
   return [expr {$now - $then > $interval}]
 }
 # Whether a window whose name matches the pattern is on screen.
-proc shown {pattern} {
-  return [expr {![catch {exec xdotool search --onlyvisible --name $pattern}]}]
+proc shown {pattern} { return [probe shown $pattern] }
+# Asks the display's probe (ZTCL_XPROBE), started once for each display.
+proc probe {question pattern} {
+  set display $::env(DISPLAY)
+  if {![info exists ::probe($display)]} {
+    set ::probe($display) [open |[list $::env(ZTCL_XPROBE)] r+]
+    fconfigure $::probe($display) -buffering line
+  }
+  puts $::probe($display) "$question $pattern"
+  if {[gets $::probe($display) answer] < 0} { error "the X probe of $display ended" }
+  if {[string match error:* $answer]} { error "X probe: $answer" }
+  return $answer
 }
 # Whether the windows on screen whose names match the pattern, with all their
 # subwindows, lie as they did when last asked with that pattern: asked twice
 # while the program is idle, with the X server's answers handled between, it
 # tells that what the program does in answer to events has come to rest.
 proc settled {pattern} {
-  set tree {}
-  catch {
-    foreach id [lsort [exec xdotool search --onlyvisible --name $pattern]] {
-      append tree [exec xwininfo -id $id -tree]
-    }
-  }
+  set tree [probe tree $pattern]
   set same [expr {[info exists ::settledTree($pattern)] && $tree eq $::settledTree($pattern)}]
   if {$same} { unset ::settledTree($pattern) } else { set ::settledTree($pattern) $tree }
   return $same
@@ -124,12 +129,9 @@ proc press {title key} {
 # A combo box's popup shell, the unnamed top-level window wider than 100
 # pixels: {open|closed x y}, or none.
 proc popupGeometry {} {
-  foreach line [split [exec xwininfo -root -children] \n] {
-    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
-        && $w > 100} {
-      set state [expr {[string match *IsViewable* [exec xwininfo -id $id]] ? "open" : "closed"}]
-      return [list $state $x $y]
-    }
+  foreach window [lreverse [probe unnamed {}]] {
+    lassign $window id x y w h viewable
+    if {$w > 100} { return [list [expr {$viewable ? "open" : "closed"}] $x $y] }
   }
   return none
 }
@@ -138,12 +140,10 @@ proc popupGeometry {} {
 # text field brings, lies off the screen.
 proc menuWindows {} {
   set panes {}
-  foreach line [split [exec xwininfo -root -children] \n] {
-    if {[regexp {^\s+(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)} $line -> id w h x y]
-        && $w > 5 && $h > 5 && $x + $w > 0 && $y + $h > 0 && [string match *IsViewable* [exec xwininfo -id $id]]} {
-      lappend panes [list $id $x $y $w $h]
-    }
+  foreach window [probe unnamed {}] {
+    lassign $window id x y w h viewable
+    if {$viewable && $w > 5 && $h > 5 && $x + $w > 0 && $y + $h > 0} { lappend panes [list $id $x $y $w $h] }
   }
-  return [lreverse $panes]
+  return $panes
 }
 proc postedMenus {} { return [llength [menuWindows]] }
