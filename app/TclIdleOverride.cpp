@@ -11,25 +11,25 @@
 
 namespace {
 
-struct Entry {
+struct IdleEntry {
   Tcl_IdleProc* proc;
   ClientData data;
   unsigned generation;  // the queue's generation when it was made
-  Entry* prev;          // in the order made
-  Entry* next;
-  Entry* bucketPrev;  // among the entries of its bucket
-  Entry* bucketNext;
+  IdleEntry* prev;      // in the order made
+  IdleEntry* next;
+  IdleEntry* bucketPrev;  // among the entries of its bucket
+  IdleEntry* bucketNext;
 };
 
 // One thread's idle callbacks.
 struct Queue {
-  Entry* first = nullptr;
-  Entry* last = nullptr;
+  IdleEntry* first = nullptr;
+  IdleEntry* last = nullptr;
   size_t count = 0;
   // Heads of the buckets; a power of two, never fewer than kFewestBuckets.
-  std::vector<Entry*> buckets;
+  std::vector<IdleEntry*> buckets;
   // Entries freed, for the next ones made; at most kSpareEntries, linked by `next`.
-  Entry* spare = nullptr;
+  IdleEntry* spare = nullptr;
   size_t spareCount = 0;
   // Bumped by each pass; a pass runs the entries of earlier generations.
   unsigned generation = 0;
@@ -61,8 +61,8 @@ size_t bucketOf(const Queue* queue, Tcl_IdleProc* proc, ClientData data) {
   return size_t(h) & (queue->buckets.size() - 1);
 }
 
-void addToBucket(Queue* queue, Entry* entry) {
-  Entry*& head = queue->buckets[bucketOf(queue, entry->proc, entry->data)];
+void addToBucket(Queue* queue, IdleEntry* entry) {
+  IdleEntry*& head = queue->buckets[bucketOf(queue, entry->proc, entry->data)];
   entry->bucketPrev = nullptr;
   entry->bucketNext = head;
   if (head) head->bucketPrev = entry;
@@ -71,10 +71,10 @@ void addToBucket(Queue* queue, Entry* entry) {
 
 void resize(Queue* queue, size_t buckets) {
   queue->buckets.assign(buckets, nullptr);
-  for (Entry* entry = queue->first; entry; entry = entry->next) addToBucket(queue, entry);
+  for (IdleEntry* entry = queue->first; entry; entry = entry->next) addToBucket(queue, entry);
 }
 
-void unlink(Queue* queue, Entry* entry) {
+void unlinkEntry(Queue* queue, IdleEntry* entry) {
   (entry->prev ? entry->prev->next : queue->first) = entry->next;
   (entry->next ? entry->next->prev : queue->last) = entry->prev;
   if (entry->bucketPrev) entry->bucketPrev->bucketNext = entry->bucketNext;
@@ -88,15 +88,15 @@ void unlink(Queue* queue, Entry* entry) {
   }
 }
 
-Entry* makeEntry(Queue* queue) {
-  Entry* entry = queue->spare;
-  if (!entry) return new Entry;
+IdleEntry* makeEntry(Queue* queue) {
+  IdleEntry* entry = queue->spare;
+  if (!entry) return new IdleEntry;
   queue->spare = entry->next;
   --queue->spareCount;
   return entry;
 }
 
-void freeEntry(Queue* queue, Entry* entry) {
+void freeEntry(Queue* queue, IdleEntry* entry) {
   if (queue->spareCount == kSpareEntries) {
     delete entry;
     return;
@@ -127,8 +127,8 @@ void releaseQueue(ClientData data) {
   if (gProcessEnds.load()) return;
   Queue* queue = static_cast<Queue*>(data);
   if (tQueue == queue) tQueue = nullptr;
-  for (Entry* list : {queue->first, queue->spare}) {
-    while (Entry* entry = list) {
+  for (IdleEntry* list : {queue->first, queue->spare}) {
+    while (IdleEntry* entry = list) {
       list = entry->next;
       delete entry;
     }
@@ -147,9 +147,9 @@ void runPass(ClientData) {
   if (!queue) return;
   queue->registered = false;
   const unsigned started = queue->generation++;
-  while (Entry* entry = queue->first) {
+  while (IdleEntry* entry = queue->first) {
     if (int(started - entry->generation) < 0) break;  // made during this pass
-    unlink(queue, entry);
+    unlinkEntry(queue, entry);
     settle(queue);
     Tcl_IdleProc* proc = entry->proc;
     ClientData data = entry->data;
@@ -176,8 +176,8 @@ void Tcl_DoWhenIdle(Tcl_IdleProc* proc, ClientData data) {
     queue->buckets.assign(kFewestBuckets, nullptr);
     Tcl_CreateThreadExitHandler(releaseQueue, queue);
   }
-  Entry* entry = makeEntry(queue);
-  *entry = Entry{proc, data, queue->generation, queue->last, nullptr, nullptr, nullptr};
+  IdleEntry* entry = makeEntry(queue);
+  *entry = IdleEntry{proc, data, queue->generation, queue->last, nullptr, nullptr, nullptr};
   (queue->last ? queue->last->next : queue->first) = entry;
   queue->last = entry;
   if (++queue->count > queue->buckets.size()) resize(queue, queue->buckets.size() * 2);
@@ -196,12 +196,12 @@ void Tcl_CancelIdleCall(Tcl_IdleProc* proc, ClientData data) {
   tclCancelIdleCall(proc, data);
   Queue* queue = tQueue;
   if (!queue || !queue->first) return;
-  Entry* entry = queue->buckets[bucketOf(queue, proc, data)];
+  IdleEntry* entry = queue->buckets[bucketOf(queue, proc, data)];
   while (entry) {
-    Entry* next = entry->bucketNext;
+    IdleEntry* next = entry->bucketNext;
     if (entry->proc == proc && entry->data == data) {
       // The index shrinks only once the queue is empty, when `next` is null.
-      unlink(queue, entry);
+      unlinkEntry(queue, entry);
       freeEntry(queue, entry);
     }
     entry = next;

@@ -32,7 +32,7 @@ Tcl_HashEntry* firstChild(Namespace* ns) {
 // namespace still in use out of its parent when it is deleted: the parent can
 // then go first, and the child, once its deletion goes on, no longer looks
 // for it. Tcl's own deletion of the parent would wait for it for ever.
-void unlink(Tcl_HashEntry* entry, Namespace* child) {
+void unlinkChild(Tcl_HashEntry* entry, Namespace* child) {
   Tcl_DeleteHashEntry(entry);
   child->parentPtr = nullptr;
 }
@@ -42,7 +42,7 @@ void unlinkDeletedChildren(Namespace* ns) {
   Tcl_HashSearch search;
   for (Tcl_HashEntry* entry = Tcl_FirstHashEntry(childrenOf(ns), &search); entry; entry = Tcl_NextHashEntry(&search)) {
     Namespace* child = static_cast<Namespace*>(Tcl_GetHashValue(entry));
-    if (child->flags & NS_KILLED) unlink(entry, child);
+    if (child->flags & NS_KILLED) unlinkChild(entry, child);
   }
 }
 
@@ -56,7 +56,7 @@ void deleteFromTheLeaves(Namespace* top) {
     while (Tcl_HashEntry* entry = firstChild(leaf)) {
       Namespace* child = static_cast<Namespace*>(Tcl_GetHashValue(entry));
       if (child->flags & NS_KILLED)
-        unlink(entry, child);
+        unlinkChild(entry, child);
       else
         leaf = child;
     }

@@ -27,7 +27,7 @@ KtStr KtIncludeGuard::identity(const KtStr& path) {
 
 namespace {
 
-KtStr quoted(const KtStr& path) { return path.isNull() ? KtStr("") : KtQuoteForMessage(path); }
+KtStr quotedPath(const KtStr& path) { return path.isNull() ? KtStr("") : KtQuoteForMessage(path); }
 
 }  // namespace
 
@@ -41,12 +41,12 @@ bool KtIncludeGuard::enter(const KtStr& path) {
   KtStr id = identity(path);
   for (const KtStr& open : chain_) {
     if (open == id) {
-      KtPushError("Circular INCLUDE: \"%s\" is already being read.", quoted(path).chars());
+      KtPushError("Circular INCLUDE: \"%s\" is already being read.", quotedPath(path).chars());
       return false;
     }
   }
   if (chain_.count() >= maxDepth_) {
-    KtPushError("INCLUDE nested deeper than %d files at \"%s\".", maxDepth_, quoted(path).chars());
+    KtPushError("INCLUDE nested deeper than %d files at \"%s\".", maxDepth_, quotedPath(path).chars());
     return false;
   }
   if (ownFileToCome_) {

@@ -39,7 +39,7 @@ bool exists(const char* path) {
   return lstat(path, &st) == 0;
 }
 
-bool writeAll(int fd, const std::string& text) {
+bool writeLogText(int fd, const std::string& text) {
   const char* p = text.data();
   size_t n = text.size();
   while (n > 0) {
@@ -93,7 +93,7 @@ void KtLogWrite(const char* text) {
   line.append("(").append(stamp).append(") ");
   if (text) line.append(text);
   line.append("\n");
-  bool ok = writeAll(fd, line);
+  bool ok = writeLogText(fd, line);
   if (close(fd) != 0) ok = false;
   if (!ok) complain("Unable to write log file.\n");
 }

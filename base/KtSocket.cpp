@@ -33,7 +33,7 @@ void* gHandlerData = nullptr;
 unsigned gReadTimeout = 0;
 volatile sig_atomic_t gAlarmFired = 0;
 
-void fail() {
+void socketFail() {
   if (gHandler) gHandler(gHandlerData);
   gError = 1;
 }
@@ -287,12 +287,12 @@ int SocketSend(int fd, const void* buf, int len) {
   ssize_t n = ::send(fd, buf, size_t(len), MSG_NOSIGNAL);
   if (n < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      fail();
+      socketFail();
       return -1;
     }
     n = 0;
   }
-  if (n < len) fail();
+  if (n < len) socketFail();
   return int(n);
 }
 
@@ -346,12 +346,12 @@ int SocketReadFully(int fd, void* buf, int len) {
       } else if (errno == EINTR && !gAlarmFired) {
         continue;
       } else {
-        fail();
+        socketFail();
         return -1;
       }
     }
     if (gAlarmFired) {
-      fail();
+      socketFail();
       return -1;
     }
     got += int(n);
@@ -462,7 +462,7 @@ int SocketReadWithTimeout(int fd, void* buf, int len, int* timedOut, float secon
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         if (timedOut) *timedOut = 1;
       } else {
-        fail();
+        socketFail();
       }
       if (got == 0) got = -1;
       break;

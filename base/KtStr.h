@@ -172,3 +172,8 @@ std::ostream& operator<<(std::ostream& out, const KtStr& s);
 
 // 0 when equal (null equals only null), else -1 or 1 by strcmp order.
 int KtStrCompare(const KtStr& a, const KtStr& b);
+
+// Orders strings by KtStrCompare, for ordered containers.
+struct KtStrLess {
+  bool operator()(const KtStr& a, const KtStr& b) const { return KtStrCompare(a, b) < 0; }
+};

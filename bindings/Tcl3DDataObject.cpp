@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const k3DDataMethods[] = {
     "read/1",
     "save/1",
     "generate/4",
@@ -59,7 +59,7 @@ private:
 }  // namespace
 
 void Tcl3DDataObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, kClassName, k3DDataMethods, handleCommand, nullptr);
 }
 
 bool Tcl3DDataObject::pointIdArgument(TclInterp* interp, const char* word, int* id) {

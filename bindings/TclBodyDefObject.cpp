@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kMethods[] = {"read/2", "save/2", "add_body/1", "add_real_marker/1", nullptr};
+const char* const kBodyDefMethods[] = {"read/2", "save/2", "add_body/1", "add_real_marker/1", nullptr};
 
 bool isBlank(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -51,7 +51,7 @@ bool takePosition(TclInterp* interp, const char*& text, float xyz[3]) {
 }  // namespace
 
 void TclBodyDefObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, kClassName, kBodyDefMethods, handleCommand, nullptr);
 }
 
 int TclBodyDefObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {

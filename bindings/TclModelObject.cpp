@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kMethods[] = {"num_bodies/0", "bodies/0", "body_ids/0", "read/1", nullptr};
+const char* const kModelMethods[] = {"num_bodies/0", "bodies/0", "body_ids/0", "read/1", nullptr};
 
 // No counts: TclBodyObject::handleCommand sets exactly 0 on every call.
 const char* const kBodyMethods[] = {"name", "center_coordinates", "id", "descendants_ids", "children", "parent",
@@ -20,7 +20,7 @@ const char* const kBodyMethods[] = {"name", "center_coordinates", "id", "descend
 }  // namespace
 
 void TclModelObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, kClassName, kModelMethods, handleCommand, nullptr);
   registerMethodTable(handler, TclBodyObject::kClassName, kBodyMethods, TclBodyObject::handleCommand, nullptr);
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kMotionMethods[] = {
     "read/1",
     "save/1",
     "frame_ids/0",
@@ -19,19 +19,19 @@ const char* const kMethods[] = {
     nullptr,
 };
 
-const char* const kInvalidFrameId = "Invalid frame id.";
+const char* const kInvalidMotionFrameId = "Invalid frame id.";
 
 }  // namespace
 
 void TclMotionObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, kClassName, kMotionMethods, handleCommand, nullptr);
 }
 
 KaFrame* TclMotionObject::frameArgument(TclInterp* interp, const char* word) {
   int id = 0;
   if (interp->getInt(word, &id) != TclInterp::kOk) return nullptr;
   KaFrame* frame = data_->findFrame(id);
-  if (!frame) interp->setResult(kInvalidFrameId);
+  if (!frame) interp->setResult(kInvalidMotionFrameId);
   return frame;
 }
 
@@ -60,7 +60,7 @@ int TclMotionObject::runMethod(TclHandler* handler, const KtStr& method, int, co
     int id = 0;
     if (interp->getInt(argv[0], &id) != TclInterp::kOk) return TclInterp::kError;
     if (id <= 0) {
-      interp->setResult(kInvalidFrameId);
+      interp->setResult(kInvalidMotionFrameId);
       return TclInterp::kError;
     }
     interp->setResult(data_->findFrame(id) ? "1" : "0");

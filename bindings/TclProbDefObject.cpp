@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kProbDefMethods[] = {
     "read/1",         "save/1",         "last_sys_var_id/0", "real_marker_count/0", "marker_count/0",
     "body_names/0",   "add_body_map/3", "add_sysvar/1",      "add_real_marker/2",   "set_transform_map/3",
     "transform_map/2", nullptr};
@@ -48,7 +48,7 @@ KhPDDBodyMap* transformOf(TclInterp* interp, const KhProbDef& def, const char* b
 }  // namespace
 
 void TclProbDefObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, kClassName, kProbDefMethods, handleCommand, nullptr);
 }
 
 int TclProbDefObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {

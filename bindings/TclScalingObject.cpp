@@ -7,20 +7,20 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kScalingMethods[] = {
     "num_bodies/0", "bodies/0", "body_ids/0", "highest_body_id/0", "read/1", "save/1", "remove_body/1", nullptr,
 };
 
-const char* const kBodyMethods[] = {"id/0", "set_id/1", nullptr};
+const char* const kScalingBodyMethods[] = {"id/0", "set_id/1", nullptr};
 
 const char* const kReadOnly = "This scaling cannot be changed.";
 
 }  // namespace
 
 void TclScalingObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
-  registerMethodTable(handler, TclScalingBodyObject::kClassName, kBodyMethods, TclScalingBodyObject::handleCommand,
-                      nullptr);
+  registerMethodTable(handler, kClassName, kScalingMethods, handleCommand, nullptr);
+  registerMethodTable(handler, TclScalingBodyObject::kClassName, kScalingBodyMethods,
+                      TclScalingBodyObject::handleCommand, nullptr);
 }
 
 int TclScalingObject::bodyComponent(const KtStr& component) const {

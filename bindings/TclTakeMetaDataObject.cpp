@@ -12,14 +12,14 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kTakeMetaDataMethods[] = {
     "read/1", "save/1", "set/2", "value/1", "num_tag_instances/1", nullptr,
 };
 
 }  // namespace
 
 void TclTakeMetaDataObject::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, kClassName, kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, kClassName, kTakeMetaDataMethods, handleCommand, nullptr);
   // set reads its tag path and value whole and refuses a raw NUL byte itself.
   handler->interp()->setWordUse((KtStr(kClassName) + ":set").chars(), 1, 2);
 }

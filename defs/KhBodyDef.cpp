@@ -12,10 +12,6 @@
 
 namespace {
 
-struct StrLess {
-  bool operator()(const KtStr& a, const KtStr& b) const { return KtStrCompare(a, b) < 0; }
-};
-
 // Ids shift with wrapping, so that no edit overflows whatever ids it is given.
 int shifted(int id, int by) { return int(unsigned(id) + unsigned(by)); }
 
@@ -274,7 +270,7 @@ void KhBodyDef::removeMarkers(const KtArray<int>& ids) {
 }
 
 void KhBodyDef::removeBodies(const KtArray<KtStr>& names) {
-  std::set<KtStr, StrLess> set(names.begin(), names.end());
+  std::set<KtStr, KtStrLess> set(names.begin(), names.end());
   bodies_.deleteWhere([&](const KhBDBody* b) { return set.count(b->name) != 0; });
 }
 
@@ -406,7 +402,7 @@ bool KhBodyDef::checkAgainstProbDef(const KhProbDef* p, const KhBodyDef& d) {
       return false;
     }
   }
-  std::set<KtStr, StrLess> names;
+  std::set<KtStr, KtStrLess> names;
   for (const KhBDBody* b : d.bodies_)
     if (b) names.insert(b->name);
   for (const KhPDDBodyMap* b : pd.bodies()) {

@@ -34,17 +34,13 @@ namespace {
 
 const char* const kCameraLine = "       1         30      15.0";
 
-struct StrLess {
-  bool operator()(const KtStr& a, const KtStr& b) const { return KtStrCompare(a, b) < 0; }
-};
-
 bool hasError() { return KtGlobalMessages().hasError(); }
 
-void skipRestOfLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+void skipBodyLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 
 KtStr orEmptyStr(const KtStr& s) { return s.isNull() ? KtStr("") : s; }
 
-const KhProbDef& orEmpty(const KhProbDef* p) {
+const KhProbDef& probDefOrEmpty(const KhProbDef* p) {
   static const KhProbDef empty;
   return p ? *p : empty;
 }
@@ -75,8 +71,8 @@ private:
     s.toLower();
     return s;
   }
-  std::map<KtStr, const KhPDDBodyMap*, StrLess> exact_;
-  std::map<KtStr, const KhPDDBodyMap*, StrLess> folded_;
+  std::map<KtStr, const KhPDDBodyMap*, KtStrLess> exact_;
+  std::map<KtStr, const KhPDDBodyMap*, KtStrLess> folded_;
 };
 
 bool readFloats(std::istream& in, float* out, int n) {
@@ -145,7 +141,7 @@ Step readMarkers(std::istream& in, KtDArray<KhBDMarker*>& out, const MarkerSecti
     KtPushError("%s", s.noCount);
     return Step::kFailed;
   }
-  skipRestOfLine(in);
+  skipBodyLine(in);
   const long long entries = count * entriesPerItem;
   for (long long i = 1; i <= entries; ++i) {
     KhBDMarker m;
@@ -161,8 +157,8 @@ Step readMarkers(std::istream& in, KtDArray<KhBDMarker*>& out, const MarkerSecti
     m.x = p[0];
     m.y = p[1];
     m.z = p[2];
-    skipRestOfLine(in);
-    for (long long k = 0; k < cameraLines && in.good(); ++k) skipRestOfLine(in);
+    skipBodyLine(in);
+    for (long long k = 0; k < cameraLines && in.good(); ++k) skipBodyLine(in);
     out.append(new KhBDMarker(m));
     if (canceledAfter(i)) return Step::kCanceled;
   }
@@ -211,7 +207,7 @@ bool KhBodyDef::checkHeader(std::istream& in) {
     KtPushError("Unable to read Header Identification.");
     return false;
   }
-  skipRestOfLine(in);
+  skipBodyLine(in);
   const KtStr& id = KhBodyDefFileId();
   if (KtStr(line).compareN(id.chars(), id.length()) != 0) {
     KtPushError("Invalid datafile header id.");
@@ -223,7 +219,7 @@ bool KhBodyDef::checkHeader(std::istream& in) {
     KtPushError("Unable to read version number.");
     return false;
   }
-  skipRestOfLine(in);
+  skipBodyLine(in);
   if (std::floor(version) != std::floor(double(kKhBodyDefFileVersion))) {
     KtPushError("Unsupported datafile version %.2f. Application uses version %.2f.", version,
                 double(kKhBodyDefFileVersion));
@@ -241,12 +237,12 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
     return false;
   }
   cameraCount_ = int(cameras);
-  skipRestOfLine(in);
+  skipBodyLine(in);
   if (!readCount(in, count, "bodies")) {
     KtPushError("Unable to read number of bodies.");
     return false;
   }
-  skipRestOfLine(in);
+  skipBodyLine(in);
 
   const ProbDefBodies lookup(p);
   for (long long i = 1; i <= count; ++i) {
@@ -266,7 +262,7 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
         KtPushError("Unable to read transformation row %d for '%s'.", r + 1, KtQuoteForMessage(name).chars());
         return false;
       }
-      skipRestOfLine(in);
+      skipBodyLine(in);
       for (int k = 0; k < 3; ++k) {
         if (r < 3)
           m(k, r) = row[k];
@@ -291,7 +287,7 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
         KtPushErrorStr(KtStr("Body '") + KtQuoteForMessage(name) + "' has a zero type one vector length.");
         return false;
       }
-      skipRestOfLine(in);
+      skipBodyLine(in);
     }
     if (pb->usesTypeOne() || pb->usesTypeTwo()) {
       float d[3];
@@ -300,7 +296,7 @@ bool KhBodyDef::readBodies(std::istream& in, const KhProbDef& p, const KtStr& su
         return false;
       }
       body->typeOneDirection = KtPoint(d[0], d[1], d[2]);
-      skipRestOfLine(in);
+      skipBodyLine(in);
     }
     body->name = name;
     bodies_.append(body.release());
@@ -315,7 +311,9 @@ bool KhBodyDef::read(std::istream& in, const KhProbDef* p, const KtStr& suffix) 
     KtPushErrorStr(KtStr("Not a valid ") + KhBodyDefFileId() + ".");
     return false;
   }
-  Step step = readBodies(in, orEmpty(p), orEmptyStr(suffix)) ? Step::kOk : hasError() ? Step::kFailed : Step::kCanceled;
+  Step step = readBodies(in, probDefOrEmpty(p), orEmptyStr(suffix)) ? Step::kOk
+              : hasError()                                          ? Step::kFailed
+                                                                    : Step::kCanceled;
   if (step == Step::kOk) step = readMarkers(in, realMarkers_, kRealSection, 1, cameraCount_);
   if (step == Step::kOk) step = readMarkers(in, fixedMarkers_, kFixedSection, 1, 0);
   if (step == Step::kOk) step = readMarkers(in, doubleMarkers_, kDoubleSection, 1, 0);
@@ -481,7 +479,7 @@ bool KhBodyDef::isBodyDefFile(const char* fileName) {
 // ---- writing ----
 
 bool KhBodyDef::checkWritable(const KhProbDef* p) const {
-  const ProbDefBodies lookup(orEmpty(p));
+  const ProbDefBodies lookup(probDefOrEmpty(p));
   if (cameraCount_ < 0 || cameraCount_ > kKhProbDefMaxId) {
     KtPushError("The number of cameras (%d) is out of range: it goes from 0 to %d.", cameraCount_, kKhProbDefMaxId);
     return false;
@@ -552,7 +550,7 @@ void KhBodyDef::write(std::ostream& out, const KhProbDef* p) const {
     out.setstate(std::ios::failbit);
     return;
   }
-  const ProbDefBodies lookup(orEmpty(p));
+  const ProbDefBodies lookup(probDefOrEmpty(p));
   FormatSaver keep(out);
   KtWriteDataFileHeader(out, KhBodyDefFileId().chars(), kKhBodyDefFileVersion);
   out << cameraCount_ << "    ; # of cameras\n";

@@ -17,9 +17,9 @@ namespace {
 const float kFileVersion = 1.0f;
 const int kNumDLT = KhCalibrationFileData::kNumDLT;
 
-bool nonZero(float v) { return !(v == 0); }
+bool nonZeroValue(float v) { return !(v == 0); }
 
-bool hasError() { return KtGlobalMessages().hasError(); }
+bool calibrationHasError() { return KtGlobalMessages().hasError(); }
 
 const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
@@ -47,7 +47,7 @@ bool readCameraBlock(KhCalibrationFileData& data, const KtStr& text, int i) {
   KhCalibrationData::ExtraParameters& extra = data.extra[i];
   KtStr tag, value;
   for (;;) {
-    if (!KtReadTaggedBlock(in, tag, value) || hasError()) return false;
+    if (!KtReadTaggedBlock(in, tag, value) || calibrationHasError()) return false;
     if (in.eof()) break;
     if (tag == "DLT") {
       float values[kNumDLT];
@@ -66,14 +66,14 @@ bool readCameraBlock(KhCalibrationFileData& data, const KtStr& text, int i) {
     } else if (tag == "DISTORTION") {
       KtISStream block(textOf(value));
       KhReadDistortionBlock(block, extra.distortion);
-      if (hasError()) {
+      if (calibrationHasError()) {
         KhPushCameraReadError("DISTORTION", i);
         return false;
       }
     } else if (tag == "IMAGE_REGION") {
       KtISStream block(textOf(value));
       KhReadImageRegionBlock(block, extra.region);
-      if (hasError()) {
+      if (calibrationHasError()) {
         KhPushCameraReadError("IMAGE_REGION", i);
         return false;
       }
@@ -88,7 +88,7 @@ bool readCameraBlock(KhCalibrationFileData& data, const KtStr& text, int i) {
                        KtStr().sprintf("%d", i + 1) + ".");
     }
   }
-  if (nonZero(extra.K) && extra.hasDistortion()) {
+  if (nonZeroValue(extra.K) && extra.hasDistortion()) {
     KtPushError("A camera cannot have both K and DISTORTION values\n");
     return false;
   }
@@ -167,7 +167,7 @@ bool KhCalibrationFileData::hasFrames() const {
 bool KhCalibrationFileData::isCameraCalibrated(int i) const {
   if (!frames[i].isEmpty()) return true;
   for (int k = 0; k < kNumDLT; ++k)
-    if (nonZero(dlt[k][i])) return true;
+    if (nonZeroValue(dlt[k][i])) return true;
   return false;
 }
 
@@ -192,24 +192,24 @@ bool KhReadFloatItem(const KtStr& tag, const KtStr& value, const char* keyword, 
 void KhReadDistortionBlock(std::istream& in, KhLensDistortion& distortion) {
   KtStr tag, value;
   for (;;) {
-    if (!KtReadTaggedBlock(in, tag, value) || hasError() || in.eof()) return;
+    if (!KtReadTaggedBlock(in, tag, value) || calibrationHasError() || in.eof()) return;
     bool known = false;
     for (int k = 0; k < KhLensDistortion::kNumValues && !known; ++k)
       known = KhReadFloatItem(tag, value, KhLensDistortion::kKeywords[k], distortion.*KhLensDistortion::kMembers[k]);
     if (!known) std::cerr << "Unknown keyword " << KtEscapeForMessage(tag).chars() << "\n";
-    if (hasError()) return;
+    if (calibrationHasError()) return;
   }
 }
 
 void KhReadImageRegionBlock(std::istream& in, KhImageRegion& region) {
   KtStr tag, value;
   for (;;) {
-    if (!KtReadTaggedBlock(in, tag, value) || hasError() || in.eof()) return;
+    if (!KtReadTaggedBlock(in, tag, value) || calibrationHasError() || in.eof()) return;
     bool known = false;
     for (int k = 0; k < KhImageRegion::kNumEdges && !known; ++k)
       known = KhReadFloatItem(tag, value, KhImageRegion::kKeywords[k], region.*KhImageRegion::kMembers[k]);
     if (!known) KtPushWarningStr(KtStr("Unknown keyword ") + KtQuoteForMessage(tag) + ".");
-    if (hasError()) return;
+    if (calibrationHasError()) return;
   }
 }
 
@@ -219,7 +219,7 @@ bool KhReadFrameBlock(KhCalibrationFileData& data, std::istream& in, int i) {
   float values[kNumDLT];
   KtStr tag, value;
   for (;;) {
-    if (!KtReadTaggedBlock(in, tag, value) || hasError()) return false;
+    if (!KtReadTaggedBlock(in, tag, value) || calibrationHasError()) return false;
     if (in.eof()) break;
     if (tag == "FRAME_ID") {
       if (frameId != 0) {
@@ -275,11 +275,11 @@ namespace {
 
 bool readFile(KhCalibrationFileData& data, std::istream& in) {
   KtReadDataFileHeader(in, kKhCalibrationFileHeader, kFileVersion);
-  if (hasError()) return false;
+  if (calibrationHasError()) return false;
   int read = 0;
   KtStr tag, value;
   for (;;) {
-    if (!KtReadTaggedBlock(in, tag, value) || hasError()) return false;
+    if (!KtReadTaggedBlock(in, tag, value) || calibrationHasError()) return false;
     if (in.eof()) break;
     if (tag != "CAMERA") {
       KtPushErrorStr(KtStr("Invalid keyword \"") + KtQuoteForMessage(tag) + "\".");
@@ -348,7 +348,7 @@ bool KhWriteCalibrationFile(const KhCalibrationFileData& data, std::ostream& out
     data.cameraDLT(values, i);
     // Beside frames, the camera's own coefficients are written when a read gave it some.
     bool ownDLT = list.isEmpty();
-    for (int k = 0; k < kNumDLT && !ownDLT; ++k) ownDLT = nonZero(values[k]);
+    for (int k = 0; k < kNumDLT && !ownDLT; ++k) ownDLT = nonZeroValue(values[k]);
     if (ownDLT) {
       out << "  DLT {\n";
       writeDLTLines(out, "    ", values);
@@ -362,7 +362,7 @@ bool KhWriteCalibrationFile(const KhCalibrationFileData& data, std::ostream& out
       out << "    }\n"
           << "  }\n";
     }
-    if (nonZero(extra.K)) {
+    if (nonZeroValue(extra.K)) {
       out << "  K: ";
       writeValue(out, extra.K);
       out << "\n";
@@ -402,7 +402,7 @@ bool KhSaveCalibrationFile(const KhCalibrationFileData& data, const char* fileNa
     return false;
   }
   // A failed write keeps the old file.
-  if (!KhWriteCalibrationFile(data, out) || hasError()) out.setstate(std::ios::failbit);
+  if (!KhWriteCalibrationFile(data, out) || calibrationHasError()) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
     KtPushError("Unable to write calibration file '%s'.", KtEscapeForMessage(fileName).chars());
     return false;

@@ -24,7 +24,7 @@ namespace {
 
 const std::streamsize kWholeLine = std::numeric_limits<std::streamsize>::max();
 
-bool hasError() { return KtGlobalMessages().hasError(); }
+bool globHasError() { return KtGlobalMessages().hasError(); }
 
 void skipLine(std::istream& in) { in.ignore(kWholeLine, '\n'); }
 
@@ -169,7 +169,7 @@ void KhGlobData::read(std::istream& in) {
     KhGlobRecord& r = *records.back();
     readCameraLine(r, in);
     if (records.size() % 50 == 0 && KtCheckCanceled()) return;
-    if (in.fail() || hasError()) {
+    if (in.fail() || globHasError()) {
       KtPushError("Unable to read frame.");
       return;
     }
@@ -199,7 +199,7 @@ bool KhGlobData::load(const char* fileName) {
   fresh.read(in);
   // A failed decompression can cut the data short: nothing of it is kept.
   bool closed = in.closeChecked();
-  if (hasError()) {
+  if (globHasError()) {
     KtPushError("Unable to read \"%s\".", KtQuoteForMessage(fileName).chars());
     return false;
   }
@@ -224,7 +224,7 @@ void KhGlobData::readFrame(std::istream& in, int frameId, KtDArray<KhGlobRecord*
       if (stored) return;
       skipLine(in);
       skipLine(in);
-      if (in.bad() || hasError()) {
+      if (in.bad() || globHasError()) {
         KtPushError("Unable to read frame/camera data.");
         return;
       }
@@ -232,7 +232,7 @@ void KhGlobData::readFrame(std::istream& in, int frameId, KtDArray<KhGlobRecord*
     }
     KhGlobRecord* r = newRecord(id);
     readCameraLine(*r, in);
-    if (in.fail() || hasError()) {
+    if (in.fail() || globHasError()) {
       KtPushError("Unable to read frame.");
       delete r;
       return;
@@ -267,7 +267,7 @@ bool KhGlobData::loadFrame(const char* fileName, int frameId, KtDArray<KhGlobRec
     return false;
   }
   readFrame(in, frameId, perCamera);
-  if (hasError()) {
+  if (globHasError()) {
     KtPushError("Unable to read \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;
   }
@@ -301,7 +301,7 @@ bool KhGlobData::scanFile(const char* fileName, int& numFrames, int& maxCamera, 
     return false;
   }
   scanFileStats(in, numFrames, maxCamera, firstFrame, lastFrame);
-  return !hasError();
+  return !globHasError();
 }
 
 void KhGlobData::frameAndCameraCounts(std::istream& in, int& numFrames, int& maxCamera) {
@@ -311,7 +311,7 @@ void KhGlobData::frameAndCameraCounts(std::istream& in, int& numFrames, int& max
 
 bool KhGlobData::frameAndCameraCounts(const char* fileName, int& numFrames, int& maxCamera) {
   int frames, cameras, first, last;
-  if (!scanFile(fileName, frames, cameras, first, last) || hasError()) return false;
+  if (!scanFile(fileName, frames, cameras, first, last) || globHasError()) return false;
   numFrames = frames;
   maxCamera = cameras;
   return true;
@@ -352,7 +352,7 @@ bool KhGlobData::save(const char* fileName) const {
   }
   write(out);
   // A failed write keeps the old file.
-  if (hasError()) out.setstate(std::ios::failbit);
+  if (globHasError()) out.setstate(std::ios::failbit);
   if (!out.closeChecked()) {
     KtPushError("Unable to save \"%s\".", KtEscapeForMessage(fileName).chars());
     return false;

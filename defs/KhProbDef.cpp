@@ -9,10 +9,6 @@ const char* const kKhReferenceSystemZero = "ReferenceSystemZero";
 
 namespace {
 
-struct StrLess {
-  bool operator()(const KtStr& a, const KtStr& b) const { return KtStrCompare(a, b) < 0; }
-};
-
 // An absent suffix and an empty one append the same nothing.
 bool sameSuffix(const KtStr& a, const KtStr& b) {
   bool aEmpty = a.isNull() || a.length() == 0;
@@ -253,12 +249,12 @@ void KhProbDef::sortedBodyNames(KtDArray<KtStr>& out) const {
   out.resize(0);
   for (const KhPDDBodyMap* b : bodies_)
     if (b) out.append(b->name);
-  std::sort(out.begin(), out.end(), StrLess());
+  std::sort(out.begin(), out.end(), KtStrLess());
 }
 
 KtDArray<KtStr> KhProbDef::duplicateBodyNames() const {
   // Walk backwards: a body has a later namesake when its name was seen already.
-  std::set<KtStr, StrLess> later;
+  std::set<KtStr, KtStrLess> later;
   KtArray<char> repeated(bodies_.count(), 0);
   for (int i = bodies_.count() - 1; i >= 0; --i) {
     if (!bodies_[i]) continue;

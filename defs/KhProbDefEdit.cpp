@@ -24,10 +24,6 @@
 
 namespace {
 
-struct StrLess {
-  bool operator()(const KtStr& a, const KtStr& b) const { return KtStrCompare(a, b) < 0; }
-};
-
 struct SubProblem {
   KhProbDef def;
   KtStr fileName;
@@ -225,7 +221,7 @@ void KhProbDef::removeMarkers(const KtArray<int>& ids) {
 
 void KhProbDef::removeBodies(const KtArray<KtStr>& names) {
   Changing changing(this);
-  std::set<KtStr, StrLess> drop(names.begin(), names.end());
+  std::set<KtStr, KtStrLess> drop(names.begin(), names.end());
   bodies_.deleteWhere([&](const KhPDDBodyMap* b) { return drop.count(b->name) > 0; });
 }
 
@@ -245,12 +241,12 @@ void KhProbDef::removeBodyTree(int index) {
   if (index < 0 || index >= bodies_.count() || !bodies_[index]) return;
   // Walked with an explicit stack and visited marks, so that deep trees cannot
   // exhaust the call stack and parent cycles end.
-  std::multimap<KtStr, int, StrLess> children;
+  std::multimap<KtStr, int, KtStrLess> children;
   for (int i = 0; i < bodies_.count(); ++i)
     if (bodies_[i]) children.emplace(bodies_[i]->parent, i);
   std::vector<char> visited(size_t(bodies_.count()), 0);
   std::vector<int> pending{index};
-  std::set<KtStr, StrLess> names;
+  std::set<KtStr, KtStrLess> names;
   visited[size_t(index)] = 1;
   while (!pending.empty()) {
     int i = pending.back();

@@ -25,13 +25,9 @@ namespace {
 
 const int kNameFieldWidth = 20;
 
-struct StrLess {
-  bool operator()(const KtStr& a, const KtStr& b) const { return KtStrCompare(a, b) < 0; }
-};
+bool probHasError() { return KtGlobalMessages().hasError(); }
 
-bool hasError() { return KtGlobalMessages().hasError(); }
-
-void skipRestOfLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+void skipProbLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 
 KtStr trimmed(const KtStr& s) {
   if (s.isNull()) return s;
@@ -42,7 +38,7 @@ KtStr trimmed(const KtStr& s) {
 
 // The cancel check after storing record `stored` (1-based): records 4, 7, 10, ...
 // True when the read was cancelled; the warning "Read aborted." is then on top.
-bool canceledAfter(long long stored) {
+bool probCanceledAfter(long long stored) {
   if (stored < 4 || (stored - 4) % 3 != 0 || !KtCheckCanceled()) return false;
   KtPushWarning("Read aborted.");
   return true;
@@ -50,7 +46,7 @@ bool canceledAfter(long long stored) {
 
 // An id that the id maps can hold. A number that is no int, or above the largest
 // id, fails; the reason is pushed when the number itself was read.
-bool readId(std::istream& in, int& out, const char* what) {
+bool readProbId(std::istream& in, int& out, const char* what) {
   long long v = 0;
   if (!(in >> v)) return false;
   if (v > kKhProbDefMaxId || v < std::numeric_limits<int>::min()) {
@@ -63,12 +59,12 @@ bool readId(std::istream& in, int& out, const char* what) {
 
 // The count line of a section; a negative count is refused like an unreadable one
 // unless the section has its own message for it.
-bool readCount(std::istream& in, long long& count, const char* unreadable, const char* negative) {
+bool readProbCount(std::istream& in, long long& count, const char* unreadable, const char* negative) {
   if (!(in >> count)) {
     KtPushError("%s", unreadable);
     return false;
   }
-  skipRestOfLine(in);
+  skipProbLine(in);
   if (count < 0) {
     KtPushError("%s", negative ? negative : unreadable);
     return false;
@@ -77,10 +73,10 @@ bool readCount(std::istream& in, long long& count, const char* unreadable, const
 }
 
 // Keeps the stream's notation, precision and width while a section changes them.
-class FormatSaver {
+class ProbFormatSaver {
 public:
-  explicit FormatSaver(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
-  ~FormatSaver() {
+  explicit ProbFormatSaver(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
+  ~ProbFormatSaver() {
     out_.flags(flags_);
     out_.precision(precision_);
     out_.width(0);
@@ -128,7 +124,7 @@ bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeG
   KtIncludeGuard::Scope scope(guard, fileName);
   if (!scope.entered()) return false;
   KtCompIFStream in(fileName);
-  if (hasError()) return false;
+  if (probHasError()) return false;
   if (!in.good()) {
     KtPushError("Unable to open '%s'.", KtQuoteForMessage(fileName).chars());
     return false;
@@ -136,7 +132,7 @@ bool KhProbDef::loadGuarded(const char* fileName, bool mergeIncludes, KtIncludeG
   bool complete = readGuarded(in, mergeIncludes, guard);
   // A decompressor that failed after delivering its data is a failed read too.
   in.closeChecked();
-  if (hasError()) {
+  if (probHasError()) {
     KtPushError("Unable to read '%s'.", KtQuoteForMessage(fileName).chars());
     return false;
   }
@@ -153,7 +149,7 @@ bool KhProbDef::readGuarded(std::istream& in, bool mergeIncludes, KtIncludeGuard
   Changing changing(this);
   clear();
   readHeader(in);
-  if (hasError()) return false;
+  if (probHasError()) return false;
   if (!readSysVars(in) || !readBodies(in) || !readMarkers(in) || !readKeywordSections(in)) return false;
   if (mergeIncludes) return mergeIncludesGuarded(guard);
   return true;
@@ -207,7 +203,7 @@ void KhProbDef::readHeader(std::istream& in) { KtReadDataFileHeader(in, KhProbDe
 
 bool KhProbDef::hasValidHeader(std::istream& in) {
   readHeader(in);
-  return !hasError();
+  return !probHasError();
 }
 
 // ---- name field ----
@@ -268,10 +264,10 @@ void KhProbDef::writeBodyNameField(std::ostream& out, const KtStr& name) {
 bool KhProbDef::readSysVars(std::istream& in) {
   Changing changing(this);
   long long count = 0;
-  if (!readCount(in, count, "Unable to read number of system variables.", nullptr)) return false;
+  if (!readProbCount(in, count, "Unable to read number of system variables.", nullptr)) return false;
   for (long long i = 1; i <= count; ++i) {
     int id = 0;
-    if (!readId(in, id, "System variable id")) {
+    if (!readProbId(in, id, "System variable id")) {
       KtPushError("Unable to read system variable id.");
       return false;
     }
@@ -286,13 +282,13 @@ bool KhProbDef::readSysVars(std::istream& in) {
       description.trimLeft().trimRight();
     }
     sysVars_.append(new KhPDDSysVar(id, description));
-    if (canceledAfter(i)) return false;
+    if (probCanceledAfter(i)) return false;
   }
   return true;
 }
 
 void KhProbDef::writeSysVars(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   out << "  " << sysVars_.count() << "    # of variables, var num, lim type, description\n";
   for (const KhPDDSysVar* v : sysVars_) {
     out << "  " << std::setw(3) << v->id << "    ";
@@ -306,9 +302,9 @@ void KhProbDef::writeSysVars(std::ostream& out) const {
 bool KhProbDef::readBodies(std::istream& in) {
   Changing changing(this);
   long long count = 0;
-  if (!readCount(in, count, "Unable to read number of bodies.", nullptr)) return false;
+  if (!readProbCount(in, count, "Unable to read number of bodies.", nullptr)) return false;
   const int highest = sysVars_.count();
-  std::set<KtStr, StrLess> names;
+  std::set<KtStr, KtStrLess> names;
   for (const KhPDDBodyMap* b : bodies_) names.insert(b->name);
   for (long long i = 1; i <= count; ++i) {
     in.ignore(1);
@@ -327,7 +323,7 @@ bool KhProbDef::readBodies(std::istream& in) {
       KtPushErrorStr(KtStr("Unable to read body id and type number for body ") + KtQuoteForMessage(nameField) + ".");
       return false;
     }
-    skipRestOfLine(in);
+    skipProbLine(in);
     for (int k = 0; k < KhPDDBodyMap::kTransformCount; ++k) {
       int t = 0;
       if (!(in >> t)) {
@@ -340,10 +336,10 @@ bool KhProbDef::readBodies(std::istream& in) {
       }
       body->order[k] = t;
     }
-    skipRestOfLine(in);
+    skipProbLine(in);
     for (int k = 0; k < KhPDDBodyMap::kTransformCount; ++k) {
       body->mappings[k].read(in, highest);
-      if (hasError()) {
+      if (probHasError()) {
         KtStr message;
         message.sprintf("Unable to read transformation %d for body ", k + 1);
         KtPushErrorStr(message + KtQuoteForMessage(nameField) + ".");
@@ -351,18 +347,18 @@ bool KhProbDef::readBodies(std::istream& in) {
       }
     }
     if (body->usesTypeOne()) {
-      if (!readId(in, body->typeOneVar, "System variable id")) {
+      if (!readProbId(in, body->typeOneVar, "System variable id")) {
         KtPushError("Unable to read type one variable");
         return false;
       }
-      skipRestOfLine(in);
+      skipProbLine(in);
     }
     if (body->usesTypeTwo()) {
-      if (!readId(in, body->typeTwoVar, "System variable id")) {
+      if (!readProbId(in, body->typeTwoVar, "System variable id")) {
         KtPushError("Unable to read type two variable");
         return false;
       }
-      skipRestOfLine(in);
+      skipProbLine(in);
     }
     body->name = trimmed(nameField);
     body->parent = trimmed(parentField);
@@ -379,13 +375,13 @@ bool KhProbDef::readBodies(std::istream& in) {
       return false;
     }
     bodies_.append(body.release());
-    if (canceledAfter(i)) return false;
+    if (probCanceledAfter(i)) return false;
   }
   return true;
 }
 
 void KhProbDef::writeBodies(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   out << std::fixed << std::setprecision(6);
   out << "  " << bodies_.count() << "    # of bodies, body names, parent names, graphics #, type\n";
   for (const KhPDDBodyMap* b : bodies_) {
@@ -415,12 +411,12 @@ bool KhProbDef::readMarkers(std::istream& in) {
 bool KhProbDef::readRealMarkers(std::istream& in) {
   Changing changing(this);
   long long count = 0;
-  if (!readCount(in, count, "Unable to read number of Real markers.",
-                 "The number of Real markers must be specified by a positive integer."))
+  if (!readProbCount(in, count, "Unable to read number of Real markers.",
+                     "The number of Real markers must be specified by a positive integer."))
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDRealMarker> m(new KhPDDRealMarker);
-    if (!readId(in, m->id, "Marker id") || !(in >> m->predictionType) || !KtReadFloat(in, m->weight)) {
+    if (!readProbId(in, m->id, "Marker id") || !(in >> m->predictionType) || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Real marker point number, prediction type and weight.");
       return false;
     }
@@ -432,7 +428,7 @@ bool KhProbDef::readRealMarkers(std::istream& in) {
     }
     m->body = trimmed(m->body);
     realMarkers_.append(m.release());
-    if (canceledAfter(i)) return false;
+    if (probCanceledAfter(i)) return false;
   }
   return true;
 }
@@ -440,12 +436,12 @@ bool KhProbDef::readRealMarkers(std::istream& in) {
 bool KhProbDef::readFixMarkers(std::istream& in) {
   Changing changing(this);
   long long count = 0;
-  if (!readCount(in, count, "Unable to read number of Fix markers.",
-                 "The number of Fix markers must be specified by a positive integer."))
+  if (!readProbCount(in, count, "Unable to read number of Fix markers.",
+                     "The number of Fix markers must be specified by a positive integer."))
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDFixMarker> m(new KhPDDFixMarker);
-    if (!readId(in, m->id, "Marker id") || !KtReadFloat(in, m->weight)) {
+    if (!readProbId(in, m->id, "Marker id") || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Fix marker point number and weight.");
       return false;
     }
@@ -455,10 +451,10 @@ bool KhProbDef::readFixMarkers(std::istream& in) {
       KtPushError("Unable to read Fix marker body name.");
       return false;
     }
-    skipRestOfLine(in);
+    skipProbLine(in);
     m->body = trimmed(m->body);
     fixMarkers_.append(m.release());
-    if (canceledAfter(i)) return false;
+    if (probCanceledAfter(i)) return false;
   }
   return true;
 }
@@ -466,12 +462,12 @@ bool KhProbDef::readFixMarkers(std::istream& in) {
 bool KhProbDef::readDoubleMarkers(std::istream& in) {
   Changing changing(this);
   long long count = 0;
-  if (!readCount(in, count, "Unable to read number of Double markers.",
-                 "The number of Double markers must be specified by a positive integer."))
+  if (!readProbCount(in, count, "Unable to read number of Double markers.",
+                     "The number of Double markers must be specified by a positive integer."))
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDDoubleMarker> m(new KhPDDDoubleMarker);
-    if (!readId(in, m->id, "Marker id") || !(in >> m->doublePointNumber) || !KtReadFloat(in, m->weight)) {
+    if (!readProbId(in, m->id, "Marker id") || !(in >> m->doublePointNumber) || !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Double marker point number, double point number and weight.");
       return false;
     }
@@ -481,10 +477,10 @@ bool KhProbDef::readDoubleMarkers(std::istream& in) {
       KtPushError("Unable to read Double marker body name.");
       return false;
     }
-    skipRestOfLine(in);
+    skipProbLine(in);
     m->body = trimmed(m->body);
     doubleMarkers_.append(m.release());
-    if (canceledAfter(i)) return false;
+    if (probCanceledAfter(i)) return false;
   }
   return true;
 }
@@ -492,12 +488,13 @@ bool KhProbDef::readDoubleMarkers(std::istream& in) {
 bool KhProbDef::readArtificialMarkers(std::istream& in) {
   Changing changing(this);
   long long count = 0;
-  if (!readCount(in, count, "Unable to read number of artificial markers.",
-                 "The number of Artificial markers must be specified by a positive integer."))
+  if (!readProbCount(in, count, "Unable to read number of artificial markers.",
+                     "The number of Artificial markers must be specified by a positive integer."))
     return false;
   for (long long i = 1; i <= count; ++i) {
     std::unique_ptr<KhPDDArtificialMarker> m(new KhPDDArtificialMarker);
-    if (!readId(in, m->id, "Marker id") || !readId(in, m->secondId, "Marker id") || !KtReadFloat(in, m->weight)) {
+    if (!readProbId(in, m->id, "Marker id") || !readProbId(in, m->secondId, "Marker id") ||
+        !KtReadFloat(in, m->weight)) {
       KtPushError("Unable to read Artificial marker point number, other point number and weight.");
       return false;
     }
@@ -516,7 +513,7 @@ bool KhProbDef::readArtificialMarkers(std::istream& in) {
     m->body = trimmed(m->body);
     m->secondBody = trimmed(m->secondBody);
     artificialMarkers_.append(m.release());
-    if (canceledAfter(i)) return false;
+    if (probCanceledAfter(i)) return false;
   }
   return true;
 }
@@ -529,7 +526,7 @@ void KhProbDef::writeMarkers(std::ostream& out) const {
 }
 
 void KhProbDef::writeRealMarkers(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   out << std::fixed << std::setprecision(3);
   out << "  " << realMarkers_.count() << "    # real points, point#, pred type #, weight, body name\n";
   for (const KhPDDRealMarker* m : realMarkers_) {
@@ -541,7 +538,7 @@ void KhProbDef::writeRealMarkers(std::ostream& out) const {
 }
 
 void KhProbDef::writeFixMarkers(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   out << std::fixed << std::setprecision(3);
   out << "  " << fixMarkers_.count() << "    # fix points, point#, weight, body name\n";
   for (const KhPDDFixMarker* m : fixMarkers_) {
@@ -553,7 +550,7 @@ void KhProbDef::writeFixMarkers(std::ostream& out) const {
 }
 
 void KhProbDef::writeDoubleMarkers(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   out << std::fixed << std::setprecision(3);
   out << "  " << doubleMarkers_.count() << "    # double points, point #, double #, weight, body name\n";
   for (const KhPDDDoubleMarker* m : doubleMarkers_) {
@@ -565,7 +562,7 @@ void KhProbDef::writeDoubleMarkers(std::ostream& out) const {
 }
 
 void KhProbDef::writeArtificialMarkers(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   out << std::fixed << std::setprecision(3);
   out << "  " << artificialMarkers_.count()
       << "    # artificial pairs, pt1#, pt2#, weight, body1 name, body2 name\n";
@@ -589,7 +586,7 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
     KtStr tag, value;
     bool simple = false;
     KtReadTaggedBlock(in, tag, value, &simple);
-    if (hasError()) return false;
+    if (probHasError()) return false;
     if (in.eof()) break;
     if (tag.compareNoCase("INCLUDE") != 0) {
       KtPushErrorStr(KtStr("Unexpected key word \"") + KtQuoteForMessage(tag) + "\".");
@@ -606,7 +603,7 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
     for (;;) {
       KtStr key, v;
       KtReadTaggedBlock(block, key, v);
-      if (hasError()) return failBlock();
+      if (probHasError()) return failBlock();
       if (block.eof()) break;
       if (v.isNull()) v = "";
       if (key.compareNoCase("FILE_NAME") == 0) {
@@ -638,7 +635,7 @@ bool KhProbDef::readKeywordSections(std::istream& in) {
 }
 
 void KhProbDef::writeIncludes(std::ostream& out) const {
-  FormatSaver keep(out);
+  ProbFormatSaver keep(out);
   for (KtListReadCursor<KhPDDInclude> c(&includes_); !c.atEnd(); c.next()) {
     const KhPDDInclude& inc = c.item();
     out << "INCLUDE {\n";
@@ -665,7 +662,7 @@ bool KhProbDef::checkWritable() const {
     }
   }
 
-  std::set<KtStr, StrLess> names;
+  std::set<KtStr, KtStrLess> names;
   for (const KhPDDBodyMap* b : bodies_) {
     if (!nameFieldWritable(b->name)) return pushUnwritableName(b->name);
     if (!nameFieldWritable(b->parent)) return pushUnwritableName(b->parent);

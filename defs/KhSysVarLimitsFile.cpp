@@ -29,11 +29,13 @@ namespace {
 
 const char* const kColumnsFirstLine = "            1               Field Number";
 
-const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
+const char* limitsTextOf(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 bool tagIs(const KtStr& tag, const char* name) { return !tag.isNull() && tag.compareNoCase(name) == 0; }
 
-void pushUnexpected(const KtStr& tag) { KtPushError("Unexpected key word \"%s\".", textOf(KtQuoteForMessage(tag))); }
+void pushUnexpected(const KtStr& tag) {
+  KtPushError("Unexpected key word \"%s\".", limitsTextOf(KtQuoteForMessage(tag)));
+}
 
 // ---- numbers in the files ----
 
@@ -143,7 +145,7 @@ bool KhSysVarLimit::readKeyword(std::istream& in) {
       haveId = true;
     } else if (tagIs(tag, "LOWER") || tagIs(tag, "UPPER")) {
       bool isLower = tagIs(tag, "LOWER");
-      KtISStream block(textOf(text));
+      KtISStream block(limitsTextOf(text));
       if (isLower) {
         if (!readBound(block, "lower", haveId ? &readId : nullptr, lowerValue, lowerW)) return false;
       } else {
@@ -292,7 +294,7 @@ bool KhSysVarLimits::checkFile(const char* fileName, float* versionOut) {
   if (!KtCheckReadable(name)) return false;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open limit data file '%s'.", textOf(KtQuoteForMessage(name)));
+    KtPushError("Unable to open limit data file '%s'.", limitsTextOf(KtQuoteForMessage(name)));
     return false;
   }
   return checkHeader(in, versionOut);
@@ -312,10 +314,10 @@ bool KhSysVarLimits::readKeyword(std::istream& in) {
     if (in.eof()) break;
     if (tagIs(tag, "VARIABLE")) {
       if (includeSeen) {
-        KtPushError("%s cannot be after a INCLUDE section.", textOf(KtQuoteForMessage(tag)));
+        KtPushError("%s cannot be after a INCLUDE section.", limitsTextOf(KtQuoteForMessage(tag)));
         return false;
       }
-      KtISStream block(textOf(value));
+      KtISStream block(limitsTextOf(value));
       KhSysVarLimit limit;
       if (!limit.readKeyword(block)) {
         KtPushError("Unable to read limits for variable.");
@@ -323,7 +325,7 @@ bool KhSysVarLimits::readKeyword(std::istream& in) {
       }
       read.appendCopy(limit);
     } else if (tagIs(tag, "INCLUDE")) {
-      KtISStream block(textOf(value));
+      KtISStream block(limitsTextOf(value));
       KtStr fileName;
       int offset = -1;
       bool ok = true;
@@ -338,10 +340,10 @@ bool KhSysVarLimits::readKeyword(std::istream& in) {
             ok = false;
             continue;
           }
-          fileName = KtExpandEnvVars(KtStr(textOf(itemValue)));
+          fileName = KtExpandEnvVars(KtStr(limitsTextOf(itemValue)));
         } else if (tagIs(itemTag, "SYSTEM_VARIABLE_ID_OFFSET")) {
           if (!KtParseInt(itemValue, offset)) {
-            KtPushError("Invalid value for %s.", textOf(KtQuoteForMessage(itemTag)));
+            KtPushError("Invalid value for %s.", limitsTextOf(KtQuoteForMessage(itemTag)));
             ok = false;
           }
         } else {
@@ -432,11 +434,11 @@ bool KhSysVarLimits::loadGuarded(const char* fileName, bool mergeIncludesToo, Kt
   if (!scope.entered()) return false;
   KtIFStream in(name);
   if (!in.is_open()) {
-    KtPushError("Unable to open limit data file \"%s\".", textOf(KtQuoteForMessage(name)));
+    KtPushError("Unable to open limit data file \"%s\".", limitsTextOf(KtQuoteForMessage(name)));
     return false;
   }
   if (!readGuarded(in, mergeIncludesToo, guard)) {
-    KtPushError("Unable to read limit data file \"%s\".", textOf(KtQuoteForMessage(name)));
+    KtPushError("Unable to read limit data file \"%s\".", limitsTextOf(KtQuoteForMessage(name)));
     return false;
   }
   return true;
@@ -452,7 +454,7 @@ bool KhSysVarLimits::mergeIncludesGuarded(KtIncludeGuard& guard) {
   std::vector<std::unique_ptr<KhSysVarLimits>> loaded;
   for (KtListReadCursor<KhSysVarLimitsInclude> c(&includes_); !c.atEnd(); c.next()) {
     auto sub = std::make_unique<KhSysVarLimits>();
-    if (!sub->loadGuarded(textOf(c.item().fileName), true, guard)) {
+    if (!sub->loadGuarded(limitsTextOf(c.item().fileName), true, guard)) {
       KtPushError("Unable to include sub-limits.");
       return false;
     }

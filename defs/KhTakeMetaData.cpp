@@ -17,7 +17,7 @@ namespace {
 const char* const kFileId = "Torva Studios Take Meta Data File";
 const float kVersion = 1.0f;
 
-const char* text(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
+const char* textOfTag(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 }  // namespace
 
@@ -61,7 +61,7 @@ void KhWriteTakeMetaData(const KtMetaDataTag& root, std::ostream& out) {
 }
 
 void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
-  const char* name = text(fileName);
+  const char* name = textOfTag(fileName);
   if (!KtCheckReadable(name)) return;
   KtIFStream in(name);
   if (!in.is_open()) {
@@ -76,7 +76,7 @@ void KhLoadTakeMetaData(KtMetaDataTag& root, const KtStr& fileName) {
 }
 
 void KhSaveTakeMetaData(const KtMetaDataTag& root, const KtStr& fileName) {
-  const char* name = text(fileName);
+  const char* name = textOfTag(fileName);
   if (!KtCheckWritable(name)) return;
   // Nothing is written when a tag would not read back.
   if (!root.checkWritable()) {

@@ -20,12 +20,12 @@
 
 namespace {
 
-const char* text(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
+const char* tagText(const KtStr& s) { return s.isNull() ? "" : s.chars(); }
 
 // The non-empty components of a dotted path.
 KtDArray<KtStr> components(const KtStr& path) {
   KtDArray<KtStr> out;
-  const char* s = text(path);
+  const char* s = tagText(path);
   for (int i = 0; s[i];) {
     if (s[i] == '.') {
       ++i;
@@ -61,7 +61,7 @@ bool readsAsBlockOpening(const KtStr& line) {
   return false;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // True when a name line of the text form gives the name back: no ":", "{" or
 // line end, no leading "#" (a comment) or "}" (the end of a block), no white
@@ -212,7 +212,7 @@ KtStr KtMetaDataTag::parentPath(const KtStr& path) {
 }
 
 void KtMetaDataTag::splitInstance(const KtStr& component, KtStr& baseOut, unsigned& indexOut) {
-  const char* s = text(component);
+  const char* s = tagText(component);
   int length = int(component.isNull() ? 0 : component.length());
   int start = length;
   while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
@@ -230,7 +230,7 @@ void KtMetaDataTag::splitInstance(const KtStr& component, KtStr& baseOut, unsign
 }
 
 bool KtMetaDataTag::checkPathNames(const KtStr& path) {
-  const char* s = text(path);
+  const char* s = tagText(path);
   bool ok = s[0] != '\0';
   for (int i = 0; ok; ++i) {
     bool start = i == 0 || s[i - 1] == '.';
@@ -287,7 +287,7 @@ KtStr KtMetaDataTag::valueComponent(const KtStr& name, unsigned index) {
     splitInstance(name, base, at);
     return base == name && at == 0 ? name : KtStr();
   }
-  if (isDigit(name[name.length() - 1])) return KtStr();
+  if (isAsciiDigit(name[name.length() - 1])) return KtStr();
   KtStr component(name);
   component.appendf("%u", index + 1);
   return component;
@@ -519,7 +519,7 @@ bool KtMetaDataTag::readItems(std::istream& in, int depth, unsigned& createBudge
     }
     // A tag with children is a block: its value would hide them.
     value_ = KtStr();
-    KtISStream blockIn(text(body));
+    KtISStream blockIn(tagText(body));
     if (!block->readItems(blockIn, depth + 1, createBudget)) {
       if (created && block->numChildren() == 0) removeChild(block);
       return false;
@@ -534,7 +534,7 @@ namespace {
 // Counts the instances of each name among the children of one tag, in order.
 class KtInstanceCounter {
 public:
-  unsigned next(const KtStr& name) { return counts_[std::string(text(name))]++; }
+  unsigned next(const KtStr& name) { return counts_[std::string(tagText(name))]++; }
 
 private:
   std::map<std::string, unsigned> counts_;
@@ -563,7 +563,7 @@ bool KtMetaDataTag::checkWritable(const KtStr& path, int level) const {
     unsigned baseIndex = 0;
     KtStr childPath(path);
     if (childPath.length() > 0) childPath.append(".");
-    childPath.append(text(child.name_));
+    childPath.append(tagText(child.name_));
     if (index > 0) childPath.appendf("%u", index + 1);
     const char* uncarriedValue = child.isBlock() ? nullptr : valueUncarried(child.value_);
     if (!nameCarried(child.name_)) {
@@ -619,7 +619,7 @@ void KtMetaDataTag::writeSelf(KtMetaDataTagWriter& w, const KtStr& writtenName) 
     return;
   }
   std::ostream& out = w.out();
-  out << w.indent() << text(writtenName) << " {\n";
+  out << w.indent() << tagText(writtenName) << " {\n";
   w.enter();
   writeChildren(w);
   w.leave();
@@ -628,11 +628,11 @@ void KtMetaDataTag::writeSelf(KtMetaDataTagWriter& w, const KtStr& writtenName) 
 
 void KtMetaDataTag::writeValue(KtMetaDataTagWriter& w, const KtStr& name, const KtStr& value) {
   std::ostream& out = w.out();
-  out << w.indent() << text(name) << ": ";
+  out << w.indent() << tagText(name) << ": ";
   // Empty lines between others are kept; the reader drops those at the ends.
   KtDArray<KtStr> pieces;
   int lastFilled = -1;
-  for (KtStr rest(text(value)); !rest.isNull();) {
+  for (KtStr rest(tagText(value)); !rest.isNull();) {
     KtStr line = rest.takeLine();
     if (line.isNull() || (line.length() == 0 && pieces.isEmpty())) continue;
     pieces.append(line);
@@ -655,9 +655,9 @@ void KtMetaDataTag::writeValue(KtMetaDataTagWriter& w, const KtStr& name, const 
 
 void KtMetaDataTag::writeTextBlock(KtMetaDataTagWriter& w, const KtStr& name, const KtStr& blockText) {
   std::ostream& out = w.out();
-  out << w.indent() << text(name) << " {\n";
+  out << w.indent() << tagText(name) << " {\n";
   w.enter();
-  for (KtStr rest(text(blockText)); !rest.isNull();) {
+  for (KtStr rest(tagText(blockText)); !rest.isNull();) {
     KtStr line = rest.takeLine();
     if (!line.isNull() && line.length() > 0) out << w.indent() << line << '\n';
   }
@@ -669,7 +669,7 @@ void KtMetaDataTag::writeHexValue(KtMetaDataTagWriter& w, const KtStr& name, uin
   std::ostream& out = w.out();
   {
     KtFormatGuard guard(out);
-    out << w.indent() << text(name) << ": ";
+    out << w.indent() << tagText(name) << ": ";
     if (prefix) out << "0x";
     out.unsetf(std::ios::uppercase | std::ios::showbase);
     out << std::hex << value << '\n';
@@ -682,7 +682,7 @@ void KtMetaDataTag::writePointValue(KtMetaDataTagWriter& w, const KtStr& name, c
   KtFormatGuard guard(out);
   out.unsetf(std::ios::floatfield);
   out.precision(6);
-  out << w.indent() << text(name) << ": " << p.x << " " << p.y << " " << p.z << '\n';
+  out << w.indent() << tagText(name) << ": " << p.x << " " << p.y << " " << p.z << '\n';
 }
 
 void KtMetaDataTag::writeTimecodeValue(KtMetaDataTagWriter& w, const KtStr& name, uint32_t packed, bool withRate) {

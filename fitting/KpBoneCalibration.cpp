@@ -62,7 +62,7 @@ KtVector3d columnTimes(const KtMatrix3d& o, const KtVector3d& v) {
   KtMatrix3d::transformColumn(out, o, v);
   return out;
 }
-KtVector3d rowTimes(const KtVector3d& v, const KtMatrix3d& o) {
+KtVector3d rowTimesMatrix(const KtVector3d& v, const KtMatrix3d& o) {
   KtVector3d out;
   KtMatrix3d::transformRow(out, o, v);
   return out;
@@ -83,14 +83,14 @@ KtVector3d movePair(KtMarkerRecord* m, KtVector3d delta, int report, double prio
   const KtMatrix3d& om = orientationOf(m->savedBone);
   const KtMatrix3d& op = orientationOf(pair->savedBone);
   KtVector3d pairDelta = average(pair, prior);
-  KtVector3d carried = rowTimes(columnTimes(op, pairDelta), om);
+  KtVector3d carried = rowTimesMatrix(columnTimes(op, pairDelta), om);
   if (sm + sp != 0) {
     carried = carried * (sp / (sm + sp));
     delta = delta * (sm / (sm + sp));
   }
   delta += carried;
   KtVector3d turned = columnTimes(om, delta);
-  pairDelta = rowTimes(turned, op);
+  pairDelta = rowTimesMatrix(turned, op);
   pair->localShift = pairDelta;
   clearSums(pair);
   pair->localCoordinates += pairDelta;

@@ -21,7 +21,7 @@ KtVector3d rotateAbout(const KtVector3d& p, const KtVector3d& a, double angle) {
   return p * c + KtVector3d::cross(a, p) * s + a * (KtVector3d::dot(a, p) * (1 - c));
 }
 
-KtVector3d midpoint(const KtVector3d& a, const KtVector3d& b) { return (a + b) * 0.5; }
+KtVector3d midpointOf(const KtVector3d& a, const KtVector3d& b) { return (a + b) * 0.5; }
 
 bool hasObservation(const KtMarkerRecord& r) { return r.type == kMarkerFixed || r.rayCount != 0; }
 
@@ -195,18 +195,18 @@ void KtMarkerRecord::computePosition(KtMarkerRecord& r, const KtPose& pose, cons
       if (r.rayCount != 0)
         target = r.measured;
       else if (pair)
-        target = midpoint(r.world, pair->world);
+        target = midpointOf(r.world, pair->world);
       else
         return;
       break;
     case kMarkerFixed: target = r.measured; break;
     case kMarkerDouble:
       if (!pair) return;
-      target = hasObservation(*pair) ? pair->measured : midpoint(r.world, pair->world);
+      target = hasObservation(*pair) ? pair->measured : midpointOf(r.world, pair->world);
       break;
     case kMarkerArtificial:
       if (!pair) return;
-      target = midpoint(r.world, pair->world);
+      target = midpointOf(r.world, pair->world);
       break;
     case kMarkerGlobalDirection:
       target = r.measured;

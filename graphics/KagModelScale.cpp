@@ -11,7 +11,7 @@ namespace {
 
 // p expressed in the frame of the world matrix m (a rigid transform):
 // the origin taken off, then the dot products with the axis rows.
-KtPoint intoFrame(const KtPoint& p, const KtCoordSystem& m) {
+KtPoint intoScaleFrame(const KtPoint& p, const KtCoordSystem& m) {
   KtPoint d(p.x - m.m[12], p.y - m.m[13], p.z - m.m[14]);
   auto dot = [&](int row) { return d.x * m.m[4 * row] + d.y * m.m[4 * row + 1] + d.z * m.m[4 * row + 2]; };
   return KtPoint(dot(0), dot(1), dot(2));
@@ -109,8 +109,8 @@ void KagModel::applyScaling(const KaScaling& scaling) {
         int target;
         float weight;
         if (!KagFlexTarget(*e, b->parentId(), target, weight) || !body(target)) continue;
-        KtPoint r = intoFrame(world, oldWorld[target]);
-        KtPoint s = intoFrame(times(times(r, scale[target]), newWorld[target]), newWorld[id]);
+        KtPoint r = intoScaleFrame(world, oldWorld[target]);
+        KtPoint s = intoScaleFrame(times(times(r, scale[target]), newWorld[target]), newWorld[id]);
         moved = KtPoint(moved.x + weight * (s.x - scaled.x), moved.y + weight * (s.y - scaled.y),
                         moved.z + weight * (s.z - scaled.z));
       }

@@ -57,7 +57,7 @@ std::ostream& printN(std::ostream& out, const double* m) {
   return out << "\n]" << std::flush;
 }
 
-const int kAllIndices[4] = {0, 1, 2, 3};
+const int kEveryIndex[4] = {0, 1, 2, 3};
 
 }  // namespace
 
@@ -206,13 +206,13 @@ void KtDMatrix4::setRotation(KtDMatrix4& mat, const KtDMatrix3& rot) {
 }
 void KtDMatrix4::setRotation(const KtDMatrix3& rot, KtDMatrix4& mat) { setRotation(mat, rot); }
 
-double KtDMatrix4::determinant() const { return KtSubDeterminant(m, 4, kAllIndices, kAllIndices, 4); }
+double KtDMatrix4::determinant() const { return KtSubDeterminant(m, 4, kEveryIndex, kEveryIndex, 4); }
 
 double KtDMatrix4::cofactor(int i, int j) const {
   if (i < 0 || i > 3 || j < 0 || j > 3) return NAN;
   int rows[3], cols[3];
-  KtRemoveIndex(rows, kAllIndices, 4, i);
-  KtRemoveIndex(cols, kAllIndices, 4, j);
+  KtRemoveIndex(rows, kEveryIndex, 4, i);
+  KtRemoveIndex(cols, kEveryIndex, 4, j);
   double minor = KtSubDeterminant(m, 4, rows, cols, 3);
   return (i + j) % 2 ? -minor : minor;
 }

@@ -17,12 +17,12 @@ int divInt(int a, int b) {
 }
 
 template <int (*Op)(int, int)>
-void applyScalar(KtIntArray& x, int s) {
+void applyIntScalar(KtIntArray& x, int s) {
   for (int i = 0; i < x.count(); ++i) x[i] = Op(x[i], s);
 }
 
 template <int (*Op)(int, int)>
-void applyArray(KtIntArray& x, const KtIntArray& a) {
+void applyIntArray(KtIntArray& x, const KtIntArray& a) {
   int n = x.count() < a.count() ? x.count() : a.count();
   for (int i = 0; i < n; ++i) x[i] = Op(x[i], a[i]);
 }
@@ -39,14 +39,14 @@ KtIntArray::KtIntArray(int n, int first, int step) {
   }
 }
 
-KtIntArray& KtIntArray::operator+=(int s) { applyScalar<addInt>(*this, s); return *this; }
-KtIntArray& KtIntArray::operator-=(int s) { applyScalar<subInt>(*this, s); return *this; }
-KtIntArray& KtIntArray::operator*=(int s) { applyScalar<mulInt>(*this, s); return *this; }
-KtIntArray& KtIntArray::operator/=(int s) { applyScalar<divInt>(*this, s); return *this; }
-KtIntArray& KtIntArray::operator+=(const KtIntArray& a) { applyArray<addInt>(*this, a); return *this; }
-KtIntArray& KtIntArray::operator-=(const KtIntArray& a) { applyArray<subInt>(*this, a); return *this; }
-KtIntArray& KtIntArray::operator*=(const KtIntArray& a) { applyArray<mulInt>(*this, a); return *this; }
-KtIntArray& KtIntArray::operator/=(const KtIntArray& a) { applyArray<divInt>(*this, a); return *this; }
+KtIntArray& KtIntArray::operator+=(int s) { applyIntScalar<addInt>(*this, s); return *this; }
+KtIntArray& KtIntArray::operator-=(int s) { applyIntScalar<subInt>(*this, s); return *this; }
+KtIntArray& KtIntArray::operator*=(int s) { applyIntScalar<mulInt>(*this, s); return *this; }
+KtIntArray& KtIntArray::operator/=(int s) { applyIntScalar<divInt>(*this, s); return *this; }
+KtIntArray& KtIntArray::operator+=(const KtIntArray& a) { applyIntArray<addInt>(*this, a); return *this; }
+KtIntArray& KtIntArray::operator-=(const KtIntArray& a) { applyIntArray<subInt>(*this, a); return *this; }
+KtIntArray& KtIntArray::operator*=(const KtIntArray& a) { applyIntArray<mulInt>(*this, a); return *this; }
+KtIntArray& KtIntArray::operator/=(const KtIntArray& a) { applyIntArray<divInt>(*this, a); return *this; }
 
 bool KtIntArray::operator==(int s) const {
   for (int v : *this)

@@ -130,7 +130,7 @@ bool KtRotMatrix::isValid() const {
 }
 
 // Mixes rows r1 and r2: r1' = c r1 + s r2, r2' = −s r1 + c r2.
-static void mixRows(float* m, int r1, int r2, float c, float s) {
+static void mixRotRows(float* m, int r1, int r2, float c, float s) {
   for (int k = 0; k < 3; ++k) {
     float a = m[3 * r1 + k], b = m[3 * r2 + k];
     m[3 * r1 + k] = c * a + s * b;
@@ -139,7 +139,7 @@ static void mixRows(float* m, int r1, int r2, float c, float s) {
 }
 
 // Mixes columns c1 and c2: c1' = c c1 − s c2, c2' = s c1 + c c2.
-static void mixColumns(float* m, int c1, int c2, float c, float s) {
+static void mixRotColumns(float* m, int c1, int c2, float c, float s) {
   for (int r = 0; r < 3; ++r) {
     float a = m[3 * r + c1], b = m[3 * r + c2];
     m[3 * r + c1] = c * a - s * b;
@@ -147,12 +147,12 @@ static void mixColumns(float* m, int c1, int c2, float c, float s) {
   }
 }
 
-void KtRotMatrix::rotateX(float a) { mixRows(m, 1, 2, std::cos(a), std::sin(a)); }
-void KtRotMatrix::rotateY(float a) { mixRows(m, 2, 0, std::cos(a), std::sin(a)); }
-void KtRotMatrix::rotateZ(float a) { mixRows(m, 0, 1, std::cos(a), std::sin(a)); }
-void KtRotMatrix::postRotateX(float a) { mixColumns(m, 1, 2, std::cos(a), std::sin(a)); }
-void KtRotMatrix::postRotateY(float a) { mixColumns(m, 2, 0, std::cos(a), std::sin(a)); }
-void KtRotMatrix::postRotateZ(float a) { mixColumns(m, 0, 1, std::cos(a), std::sin(a)); }
+void KtRotMatrix::rotateX(float a) { mixRotRows(m, 1, 2, std::cos(a), std::sin(a)); }
+void KtRotMatrix::rotateY(float a) { mixRotRows(m, 2, 0, std::cos(a), std::sin(a)); }
+void KtRotMatrix::rotateZ(float a) { mixRotRows(m, 0, 1, std::cos(a), std::sin(a)); }
+void KtRotMatrix::postRotateX(float a) { mixRotColumns(m, 1, 2, std::cos(a), std::sin(a)); }
+void KtRotMatrix::postRotateY(float a) { mixRotColumns(m, 2, 0, std::cos(a), std::sin(a)); }
+void KtRotMatrix::postRotateZ(float a) { mixRotColumns(m, 0, 1, std::cos(a), std::sin(a)); }
 
 void KtRotMatrix::orthonormalize() {
   static const float kCoeff[9] = {-1.0f / 2,      3.0f / 8,         -5.0f / 16,

@@ -63,7 +63,7 @@ bool readLine(std::istream& in, std::string& line) {
   return true;
 }
 
-void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+void skipScalingLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 
 // Up to three decimal integers from the front of the line, as "%d%d%d" scans
 // them; values beyond an int are kept whole, for the range checks to refuse.
@@ -162,7 +162,7 @@ bool KaScaling::checkHeader(std::istream& in, float* version) {
     return false;
   }
   if (version) *version = float(fileVersion);
-  skipLine(in);
+  skipScalingLine(in);
   return true;
 }
 
@@ -289,7 +289,7 @@ bool KaScaling::readRecords(std::istream& in, int& firstOriginId, int& records) 
       }
       stored->childIds = std::move(children);
     }
-    skipLine(in);
+    skipScalingLine(in);
     ++count;
     if (stored->bodyId > highest) highest = stored->bodyId;
   }

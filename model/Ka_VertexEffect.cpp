@@ -9,7 +9,7 @@
 
 namespace {
 
-void writePoint(std::ostream& out, const KtPoint& p) {
+void writeEffectPoint(std::ostream& out, const KtPoint& p) {
   KtWriteFloatExact(out, p.x) << "   ";
   KtWriteFloatExact(out, p.y) << "   ";
   KtWriteFloatExact(out, p.z);
@@ -42,7 +42,7 @@ void KaVertexMorphL1V2Effect::read(std::istream& in) {
 }
 
 void KaVertexMorphL1V2Effect::write(std::ostream& out) const {
-  writePoint(out, op);
+  writeEffectPoint(out, op);
   out << "   " << vn << "   ";
   KtWriteFloatExact(out, lv) << "   ";
   KtWriteFloatExact(out, uv) << std::endl;
@@ -63,9 +63,9 @@ void KaVertexBulgeEffect::read(std::istream& in) {
 }
 
 void KaVertexBulgeEffect::write(std::ostream& out) const {
-  writePoint(out, bo);
+  writeEffectPoint(out, bo);
   out << "   ";
-  writePoint(out, bc);
+  writeEffectPoint(out, bc);
   out << "   ";
   KtWriteFloatExact(out, br) << "   " << vn << "   ";
   KtWriteFloatExact(out, fv) << std::endl;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const KtStr kMaster("master");
+const KtStr kMasterName("master");
 
 KaSysVarComb reducedComb(const KaTransformView& view, const KaFrameValues& values) {
   const KaUnlockedTransform* t = view.transform();
@@ -22,9 +22,9 @@ KaSysVarComb reducedComb(const KaTransformView& view, const KaFrameValues& value
 
 void KaCopyFrameTimecodesAndTags(KaFrame& out, const KaFrame& from) {
   if (from.masterTimecode().isSet())
-    out.setTimecode(kMaster, *from.masterTimecode().constValue(), from.percentage());
+    out.setTimecode(kMasterName, *from.masterTimecode().constValue(), from.percentage());
   else
-    out.clearTimecode(kMaster);
+    out.clearTimecode(kMasterName);
   out.setPercentage(from.percentage());
   out.copyUserTags(from.userTags(), true);
 }
@@ -118,11 +118,11 @@ void KaInterpolateFrames(KaFrame& out, const KaFrame& a, const KaFrame& b, const
       if (attr.kind >= 1 && attr.kind <= 4) excluded.insert(attr.tagName(map->bodyId()));
   }
 
-  if (a.hasTimecode(kMaster) && b.hasTimecode(kMaster)) {
+  if (a.hasTimecode(kMasterName) && b.hasTimecode(kMasterName)) {
     uint32_t packed = 0;
     float percentage = 0.0f;
     KaInterpolateFrameTimecodes(packed, percentage, a, b, t);
-    out.setTimecode(kMaster, packed, percentage);
+    out.setTimecode(kMasterName, packed, percentage);
   }
 
   if (mergeTags) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kMaster = "master";
+const char* const kMasterSegment = "master";
 
 }  // namespace
 
@@ -157,7 +157,7 @@ bool KaMotion::operator==(const KaMotion& other) const {
 }
 
 bool KaMotion::hasTimecode(const KtStr& name) const {
-  if (name == kMaster) {
+  if (name == kMasterSegment) {
     for (KaFrame* f : frames_)
       if (f->masterTimecode().isSet()) return true;
     return false;
@@ -170,7 +170,7 @@ bool KaMotion::hasTimecode(const KtStr& name) const {
 void KaMotion::timecodeNames(std::set<KtStr>& names) const {
   if (frames_.isEmpty()) return;
   // Every frame names "master"; further names live in tags.
-  names.insert(kMaster);
+  names.insert(kMasterSegment);
   for (KaFrame* f : frames_)
     if (f->userTags()) f->timecodeNames(names);
 }
@@ -254,7 +254,7 @@ void KaMotion::removeUserTag(const KtStr& name) {
 
 void KaMotion::computeTimecodePercentages(const KtStr& name) {
   // The master timecode is read and set in place, the others through their tags.
-  bool master = name == kMaster;
+  bool master = name == kMasterSegment;
   auto timecodeOf = [&](const KaFrame* f, uint32_t& packed) {
     if (!master) {
       float p;

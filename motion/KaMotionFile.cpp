@@ -28,7 +28,7 @@ const char* const kKaMotionPredictionFileId = "Kem System Variable Prediction Fi
 namespace {
 
 const float kProgramVersion = 1.0f;
-const std::streamsize kWholeLine = std::numeric_limits<std::streamsize>::max();
+const std::streamsize kWholeFileLine = std::numeric_limits<std::streamsize>::max();
 // Text is formatted in blocks of about this size.
 const size_t kTextBlock = 64 * 1024;
 // Below the size from which a standard file stream writes past its buffer, so
@@ -39,11 +39,11 @@ const size_t kStreamPiece = 1000;
 // timecode, tag block length, a full tag block and the spare byte.
 const int64_t kMaxRecordOverhead = 4 + 6 + 2 + 65535 + 1;
 
-uint32_t getU32(const unsigned char* p) {
+uint32_t getFileU32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-void putU32(unsigned char* p, uint32_t v) {
+void putFileU32(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v >> 24);
   p[1] = static_cast<unsigned char>(v >> 16);
   p[2] = static_cast<unsigned char>(v >> 8);
@@ -78,7 +78,7 @@ bool readVersion(std::istream& in, float* version) {
 
 // Skips one whole line; false when not even a line end was left.
 bool skipLine(std::istream& in) {
-  in.ignore(kWholeLine, '\n');
+  in.ignore(kWholeFileLine, '\n');
   return !in.fail() && in.gcount() > 0;
 }
 
@@ -279,7 +279,7 @@ bool readPredictionFileHeader(std::istream& in, float* version) {
 bool KaReadSizedBlock(std::istream& in, KtArray<unsigned char>& buffer) {
   unsigned char length[4];
   if (!in.read(reinterpret_cast<char*>(length), 4)) return false;
-  uint32_t n = getU32(length);
+  uint32_t n = getFileU32(length);
   if (n > uint32_t(INT32_MAX)) {
     KtPushError("Error reading %u bytes.", n);
     return false;
@@ -301,7 +301,7 @@ bool KaMotion::readTextCounts(std::istream& in, int& numFrames, int& numSysVars)
     KtPushError("Unable to read number of variables.");
     return false;
   }
-  in.ignore(kWholeLine, '\n');
+  in.ignore(kWholeFileLine, '\n');
   return true;
 }
 
@@ -315,12 +315,12 @@ bool KaMotion::readBinaryCounts(std::istream& in, int& numFrames, int& numSysVar
     KtPushError("Unable to read number of frames.");
     return false;
   }
-  numFrames = int32_t(getU32(block.data()));
+  numFrames = int32_t(getFileU32(block.data()));
   if (block.count() < 8) {
     KtPushError("Unable to read number of system variables.");
     return false;
   }
-  numSysVars = int32_t(getU32(block.data() + 4));
+  numSysVars = int32_t(getFileU32(block.data() + 4));
   return true;
 }
 
@@ -339,7 +339,7 @@ bool KaMotion::readBinaryStats(std::istream& in, bool& hasTimecodes, uint32_t& r
     KtPushError("Unable to read frame size.");
     return false;
   }
-  recordSize = getU32(block.data() + 1);
+  recordSize = getFileU32(block.data() + 1);
   return true;
 }
 
@@ -652,19 +652,19 @@ bool KaMotion::writeBinary(std::ostream& out) const {
     return false;
   }
   unsigned char block[8];
-  putU32(block, 8);
+  putFileU32(block, 8);
   out.write(reinterpret_cast<const char*>(block), 4);
-  putU32(block, uint32_t(frames_.count()));
-  putU32(block + 4, uint32_t(numSysVars_));
+  putFileU32(block, uint32_t(frames_.count()));
+  putFileU32(block + 4, uint32_t(numSysVars_));
   out.write(reinterpret_cast<const char*>(block), 8);
   if (out.fail()) {
     KtPushError("Unable to write number of frames.");
     return false;
   }
-  putU32(block, 5);
+  putFileU32(block, 5);
   out.write(reinterpret_cast<const char*>(block), 4);
   block[0] = hasTimecodes ? 1 : 0;
-  putU32(block + 1, uint32_t(recordSize));
+  putFileU32(block + 1, uint32_t(recordSize));
   out.write(reinterpret_cast<const char*>(block), 5);
   if (out.fail()) {
     KtPushError("Unable to write frame size.");
@@ -773,7 +773,7 @@ int KaReadBinaryFrameId(std::istream& in, int recordSize) {
     KtPushError("Unable to read frame id.");
     return 0;
   }
-  int id = int32_t(getU32(record.data()));
+  int id = int32_t(getFileU32(record.data()));
   if (id < 1 || id > kKaMaxFrameId) {
     KtPushError("Invalid frame id %d.", id);
     return 0;

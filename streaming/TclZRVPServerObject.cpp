@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kServerMethods[] = {
     "setislistening/1",
     "setisonline/1",
     "seterrorproc/1",
@@ -22,12 +22,13 @@ const char* const kMethods[] = {
     nullptr,
 };
 
-KtDArray<KtStr>& classList() {
+KtDArray<KtStr>& serverClassList() {
   static KtDArray<KtStr> list;
   return list;
 }
 
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
+int runServerBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                  const char*) {
   return static_cast<TclZRVPServerObject*>(object)->runMethod(handler, method, argc, argv);
 }
 
@@ -36,14 +37,14 @@ int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int arg
 TclZRVPServerObject::~TclZRVPServerObject() = default;
 
 void TclZRVPServerObject::initClassList() {
-  classList().append("ZRVPServer");
-  appendClassNames(classList());
+  serverClassList().append("ZRVPServer");
+  appendClassNames(serverClassList());
 }
 
 const KtDArray<KtStr>& TclZRVPServerObject::classes(const KtStr& path) {
   if (!path.isNull()) return TclObject::classes(path);
-  if (classList().count() == 0) initClassList();
-  return classList();
+  if (serverClassList().count() == 0) initClassList();
+  return serverClassList();
 }
 
 TclObjectRef TclZRVPServerObject::object(const KtStr& path) {
@@ -55,11 +56,11 @@ void TclZRVPServerObject::registerCommands(TclHandler* handler) {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  registerMethodTable(handler, "ZRVPServer", kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, "ZRVPServer", kServerMethods, handleCommand, nullptr);
 }
 
 int TclZRVPServerObject::handleCommand(int argc, const char** argv, void* record) {
-  return TclRunClassCommand(argc, argv, record, runBody);
+  return TclRunClassCommand(argc, argv, record, runServerBody);
 }
 
 int TclZRVPServerObject::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv) {

@@ -38,7 +38,7 @@ KtStr withSlash(const KtStr& path) {
 
 bool endsWithSlash(const KtStr& path) { return !path.isNull() && path.endsWith("/"); }
 
-KtStr trimmedLeft(KtStr text) {
+KtStr trimmedLeftOf(KtStr text) {
   if (text.isNull()) return KtStr("");
   text.trimLeft();
   return text;
@@ -255,7 +255,7 @@ void KwFSDialog::setSelectionPath(KtStr path, bool textOnly) {
 
 void KwFSDialog::filterActivated() {
   if (!created()) return;
-  KtStr text = trimmedLeft(KwTextFieldGetString(filterText_));
+  KtStr text = trimmedLeftOf(KwTextFieldGetString(filterText_));
   bool failed = false;
   if (text.length() == 0) {
     currentDir_ = KtStr();
@@ -275,7 +275,7 @@ void KwFSDialog::filterActivated() {
 
 void KwFSDialog::dirPatternActivated() {
   if (!created()) return;
-  KtStr text = trimmedLeft(KwTextFieldGetString(dirsText_));
+  KtStr text = trimmedLeftOf(KwTextFieldGetString(dirsText_));
   if (text.length() == 0) {
     text = "*";
     KwTextFieldSetString(dirsText_, "*");

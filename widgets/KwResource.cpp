@@ -41,8 +41,8 @@ void conversionFailed(Widget widget, const char* message) {
   XtAppError(XtWidgetToApplicationContext(widget), const_cast<char*>(message));
 }
 
-bool convert(Widget widget, const char* fromType, const char* text, const char* toType, XtPointer to,
-             Cardinal size) {
+bool convertString(Widget widget, const char* fromType, const char* text, const char* toType, XtPointer to,
+                   Cardinal size) {
   XrmValue from = {Cardinal(strlen(text) + 1), const_cast<char*>(text)};
   XrmValue result = {size, static_cast<XPointer>(to)};
   return XtConvertAndStore(screenWidget(widget), fromType, &from, toType, &result);
@@ -60,7 +60,7 @@ template <class T>
 T convertResource(Widget widget, const char* resource, const char* toType, const char* failure) {
   KtStr text = KwGetStrResourceCopy(widget, resource);
   T value = 0;
-  if (!convert(widget, XtRString, text.chars(), toType, &value, sizeof value)) {
+  if (!convertString(widget, XtRString, text.chars(), toType, &value, sizeof value)) {
     if (strcmp(toType, XtRFloat) == 0)
       fprintf(stderr, "\nConverting \"%s\" with a value of \"%s\" to a floating point value failed!\n\n", resource,
               text.chars());
@@ -192,7 +192,7 @@ bool KwStringToPixel(Widget widget, const char* name, Pixel* pixel) {
     return false;
   }
   Pixel value = 0;
-  if (!convert(widget, XtRString, name, XtRPixel, &value, sizeof value)) {
+  if (!convertString(widget, XtRString, name, XtRPixel, &value, sizeof value)) {
     KtPushError("String to Pixel conversion failed.");
     return false;
   }

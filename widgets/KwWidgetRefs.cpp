@@ -18,7 +18,7 @@ struct FormSide {
   char letter;
   int index;
 };
-const FormSide kSides[] = {{'l', _XmFORM_LEFT}, {'r', _XmFORM_RIGHT}, {'t', _XmFORM_TOP}, {'b', _XmFORM_BOTTOM}};
+const FormSide kRefSides[] = {{'l', _XmFORM_LEFT}, {'r', _XmFORM_RIGHT}, {'t', _XmFORM_TOP}, {'b', _XmFORM_BOTTOM}};
 
 const XmFormAttachmentRec& attachmentOf(Widget child, int side) {
   return reinterpret_cast<XmFormConstraintPtr>(child->core.constraints)->form.att[side];
@@ -74,7 +74,7 @@ void detachSiblings(Widget gone) {
                                composite->composite.children + composite->composite.num_children);
   for (Widget sibling : siblings) {
     if (sibling == gone || dying(sibling) || !sibling->core.constraints) continue;
-    for (const FormSide& side : kSides) {
+    for (const FormSide& side : kRefSides) {
       const XmFormAttachmentRec& a = attachmentOf(sibling, side.index);
       if (a.w != gone) continue;
       const KwAttachmentResources& r = *KwSideResources(side.letter);

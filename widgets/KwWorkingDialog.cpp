@@ -20,7 +20,7 @@ namespace {
 // The message cannot scroll: a working dialog shows at most this many lines of it.
 constexpr int kMessageLines = 12;
 
-KtStr wrapped(const KtStr& message) { return KwBoxLines(KwBoxText(message), kMessageLines); }
+KtStr wrappedText(const KtStr& message) { return KwBoxLines(KwBoxText(message), kMessageLines); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void KwWorkingDialog::create(Widget parent, const char* name, const KwArgList& e
   args.add(XmNokCallback, okList);
   args.add(XmNcancelCallback, cancelList);
   args.add(XmNdialogTitle, args.addString(title_.chars()));
-  args.add(XmNmessageString, args.addString(wrapped(message_).chars()));
+  args.add(XmNmessageString, args.addString(wrappedText(message_).chars()));
   args.add(XmNdialogStyle, modal_ == 1 ? XmDIALOG_FULL_APPLICATION_MODAL : XmDIALOG_MODELESS);
   args.add(XmNautoUnmanage, XtArgVal(False));
   if (!cancelLabel_.isNull()) args.add(XmNcancelLabelString, args.addString(cancelLabel_.chars()));
@@ -146,7 +146,7 @@ void KwWorkingDialog::setMessage(const KtStr& message) {
   if (message == message_) return;
   message_ = message;
   if (!widget_) return;
-  KwXmStr string(wrapped(message));
+  KwXmStr string(wrappedText(message));
   XtVaSetValues(widget_, XmNmessageString, string.xmString(), static_cast<void*>(nullptr));
   refresh();
 }

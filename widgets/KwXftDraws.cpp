@@ -28,7 +28,7 @@ Drawables& draws() {
   return *live;
 }
 
-KwXftDrawCounts& counts() {
+KwXftDrawCounts& drawCounts() {
   static KwXftDrawCounts c;
   return c;
 }
@@ -41,7 +41,7 @@ void freeDraw(Display* display, Drawable drawable) {
   void* draw = found->second;
   live.erase(found);
   if (_XmXftDrawDestroy) _XmXftDrawDestroy(display, drawable, draw);
-  ++counts().freed;
+  ++drawCounts().freed;
 }
 
 // Xt destroys the window after the destroy callbacks, and Motif draws nothing
@@ -52,7 +52,7 @@ void windowGoes(Widget widget, XtPointer, XtPointer) {
 
 // Xt calls it for the widget that XtDestroyWidget is called on and for each
 // widget below it, popups included, as their destroy begins.
-void destroyBegins(Widget, XtPointer, XtPointer callData) {
+void drawDestroyBegins(Widget, XtPointer, XtPointer callData) {
   Widget widget = static_cast<XtDestroyHookDataRec*>(callData)->widget;
   // A gadget draws into its parent's window.
   if (XtIsWidget(widget) && XtIsRealized(widget)) XtAddCallback(widget, XtNdestroyCallback, windowGoes, nullptr);
@@ -69,7 +69,7 @@ extern "C" __attribute__((visibility("default"))) void* _XmXftDrawCreate(Display
   void* draw = motifXftDrawCreate(display, drawable);
   if (draw) {
     void*& known = draws()[{display, drawable}];
-    if (known != draw) ++counts().made;
+    if (known != draw) ++drawCounts().made;
     known = draw;
   }
   return draw;
@@ -81,10 +81,10 @@ extern "C" __attribute__((visibility("default"))) int XFreePixmap(Display* displ
   return xFreePixmap(display, pixmap);
 }
 
-void KwFreeXftDrawsWithWindows(Display* display) { KwAddDestroyHook(display, destroyBegins); }
+void KwFreeXftDrawsWithWindows(Display* display) { KwAddDestroyHook(display, drawDestroyBegins); }
 
 KwXftDrawCounts KwXftDrawCount() {
-  KwXftDrawCounts c = counts();
+  KwXftDrawCounts c = drawCounts();
   c.live = long(draws().size());
   return c;
 }

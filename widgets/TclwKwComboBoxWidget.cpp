@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kComboMethods[] = {
     "selecteditem/0",
     "itemcount/0",
     "additem/1",
@@ -24,11 +24,12 @@ const char* const kMethods[] = {
     nullptr,
 };
 
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
+int runComboBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                 const char*) {
   return static_cast<TclwKwComboBoxWidget*>(object)->runMethod(handler, method, argc, argv);
 }
 
-int fail(TclInterp* interp, const char* message) {
+int comboFail(TclInterp* interp, const char* message) {
   interp->setResult(message);
   return TclInterp::kError;
 }
@@ -80,7 +81,7 @@ int TclwKwComboBoxWidget::applyOptions(TclwWidgetObject* parent, TclHandler* han
   for (const char* option : kOptions) ours = ours || strcmp(option, word) == 0;
   if (!ours) return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
   TclInterp* interp = handler->interp();
-  if (i + 1 >= argc) return fail(interp, "No value for argument");
+  if (i + 1 >= argc) return comboFail(interp, "No value for argument");
   const char* value = argv[++i];
   int number = 0;
   if (strcmp(word, "-valueChanged") == 0) {
@@ -115,22 +116,22 @@ int TclwKwComboBoxWidget::create(TclwWidgetObject* parent, TclHandler* handler, 
 }
 
 void TclwKwComboBoxWidget::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "KwComboBox", kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, "KwComboBox", kComboMethods, handleCommand, nullptr);
 }
 
 int TclwKwComboBoxWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody);
+  return runWrapperCommand(argc, argv, record, runComboBody);
 }
 
 int TclwKwComboBoxWidget::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv) {
   TclInterp* interp = handler->interp();
-  if (!widget() || !box_->xmList()) return fail(interp, "Widget has been destroyed");
+  if (!widget() || !box_->xmList()) return comboFail(interp, "Widget has been destroyed");
   KwXmList* items = box_->xmList();
   int count = items->itemCount();
   int position = 0;
 
   if (method == "selecteditem" || method == "selecteditemposition") {
-    if (!items->hasSelection()) return fail(interp, "No item selected");
+    if (!items->hasSelection()) return comboFail(interp, "No item selected");
     if (method == "selecteditem")
       interp->setResult(items->selectedItem());
     else
@@ -151,7 +152,7 @@ int TclwKwComboBoxWidget::runMethod(TclHandler* handler, const KtStr& method, in
   }
   if (method == "selectitemposition" || method == "removeitemposition") {
     if (interp->getInt(argv[0], &position) != TclInterp::kOk) return TclInterp::kError;
-    if (position < 1 || position > count) return fail(interp, "Invalid position");
+    if (position < 1 || position > count) return comboFail(interp, "Invalid position");
     if (method == "selectitemposition")
       box_->selectPosition(position, false);
     else

@@ -18,7 +18,7 @@ struct ButtonType {
 const ButtonType kButtonTypes[] = {{"noButtons", 0}, {"ok", 1},           {"okCancel", 2},
                                    {"close", 3},     {"okApplyCancel", 4}, {"applyCancel", 5}};
 
-int fail(TclInterp* interp, const char* message) {
+int dialogFail(TclInterp* interp, const char* message) {
   interp->setResult(message);
   return TclInterp::kError;
 }
@@ -43,7 +43,7 @@ int cancelScript(TclwKwDialogWidget* dialog, void* data) {
 }
 
 template <class Wrapper>
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int, const char**, const char*) {
+int runDialogBody(TclObject* object, TclHandler* handler, const KtStr& method, int, const char**, const char*) {
   return static_cast<Wrapper*>(object)->runMethod(handler, method);
 }
 
@@ -52,7 +52,7 @@ int makeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, const cha
               int (*build)(Wrapper*, TclwWidgetObject*, TclHandler*, int, const char**)) {
   *child = nullptr;
   // Dialogs are popups: any widget can be the parent, a gadget cannot.
-  if (!XtIsWidget(parent->widget())) return fail(handler->interp(), "The parent widget cannot have children.");
+  if (!XtIsWidget(parent->widget())) return dialogFail(handler->interp(), "The parent widget cannot have children.");
   Wrapper* made = new Wrapper;
   int code = build(made, parent, handler, argc, argv);
   if (code != TclInterp::kOk) {
@@ -64,7 +64,7 @@ int makeChild(TclwWidgetObject* parent, TclHandler* handler, int argc, const cha
 }
 
 // The class lists: the wrapper's own class, "Widget", "Object".
-const KtDArray<KtStr>& classList(KtDArray<KtStr>& list, const char* className) {
+const KtDArray<KtStr>& dialogClassList(KtDArray<KtStr>& list, const char* className) {
   if (list.count() == 0) {
     list.append(className);
     list.append("Widget");
@@ -88,7 +88,7 @@ TclwKwDialogWidget::~TclwKwDialogWidget() {
 const KtDArray<KtStr>& TclwKwDialogWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;
-  return classList(list, "KwDialog");
+  return dialogClassList(list, "KwDialog");
 }
 
 int TclwKwDialogWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc, const char** argv,
@@ -107,7 +107,7 @@ int TclwKwDialogWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handl
   } else if (strcmp(word, "-buttonType") != 0) {
     return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
   }
-  if (i + 1 >= argc) return fail(interp, "No value for argument");
+  if (i + 1 >= argc) return dialogFail(interp, "No value for argument");
   const char* value = argv[++i];
   if (script) {
     *script = value;
@@ -119,7 +119,7 @@ int TclwKwDialogWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handl
       setButtonLayout(type.layout);
       return TclInterp::kOk;
     }
-  return fail(interp, "Unknown button type");
+  return dialogFail(interp, "Unknown button type");
 }
 
 void TclwKwDialogWidget::createContents(Widget childArea) { setWidget(childArea); }
@@ -152,12 +152,12 @@ void TclwKwDialogWidget::registerCommands(TclHandler* handler) {
 }
 
 int TclwKwDialogWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody<TclwKwDialogWidget>);
+  return runWrapperCommand(argc, argv, record, runDialogBody<TclwKwDialogWidget>);
 }
 
 int TclwKwDialogWidget::runMethod(TclHandler* handler, const KtStr& method) {
   TclInterp* interp = handler->interp();
-  if (!TclwWidgetObject::widget() || !KwDialogBase::widget()) return fail(interp, "Widget has been destroyed");
+  if (!TclwWidgetObject::widget() || !KwDialogBase::widget()) return dialogFail(interp, "Widget has been destroyed");
   if (method == "manage") {
     show();
   } else if (method == "unmanage") {
@@ -175,7 +175,7 @@ int TclwKwDialogWidget::runMethod(TclHandler* handler, const KtStr& method) {
 const KtDArray<KtStr>& TclKwWorkingDialogWidget::classes(const KtStr& path) {
   if (!path.isNull()) return TclwWidgetObject::classes(path);
   static KtDArray<KtStr> list;
-  return classList(list, "KwWorkingDialog");
+  return dialogClassList(list, "KwWorkingDialog");
 }
 
 int TclKwWorkingDialogWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler, int argc,
@@ -185,7 +185,7 @@ int TclKwWorkingDialogWidget::applyOptions(TclwWidgetObject* parent, TclHandler*
   bool title = strcmp(word, "-title") == 0;
   if (!title && strcmp(word, "-message") != 0)
     return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
-  if (i + 1 >= argc) return fail(handler->interp(), "No value for argument");
+  if (i + 1 >= argc) return dialogFail(handler->interp(), "No value for argument");
   const char* value = argv[++i];
   if (title)
     setTitle(value);
@@ -215,12 +215,12 @@ void TclKwWorkingDialogWidget::registerCommands(TclHandler* handler) {
 }
 
 int TclKwWorkingDialogWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody<TclKwWorkingDialogWidget>);
+  return runWrapperCommand(argc, argv, record, runDialogBody<TclKwWorkingDialogWidget>);
 }
 
 int TclKwWorkingDialogWidget::runMethod(TclHandler* handler, const KtStr& method) {
   TclInterp* interp = handler->interp();
-  if (!TclwWidgetObject::widget() || !KwWorkingDialog::widget()) return fail(interp, "Widget has been destroyed");
+  if (!TclwWidgetObject::widget() || !KwWorkingDialog::widget()) return dialogFail(interp, "Widget has been destroyed");
   if (method == "manage") {
     std::cerr << "Managing working dialog\n" << std::flush;
     show();

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kFSDialogMethods[] = {
     "setdirspec/1", "setdirectory/1", "setpattern/1",        "setmultiselect/1",  "manage/0",
     "unmanage/0",   "directory/0",    "dirspec/0",           "selectedpaths/0",   "pattern/0",
     "selectfileforopen/0",            "selectfilesforopen/0", "selectfileforsave/0", nullptr,
@@ -21,12 +21,12 @@ const char* const kMethods[] = {
 
 const char kOverwrite[] = "File exists.  Overwrite?";
 
-int fail(TclInterp* interp, const char* message) {
+int fsDialogFail(TclInterp* interp, const char* message) {
   interp->setResult(message);
   return TclInterp::kError;
 }
 
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {
+int runFSDialogBody(TclObject* object, TclHandler* handler, const KtStr& method, int, const char** argv, const char*) {
   return static_cast<TclwKwFileSelectionDialogWidget*>(object)->runMethod(handler, method, argv);
 }
 
@@ -174,7 +174,7 @@ int TclwKwFileSelectionDialogWidget::createChild(TclwWidgetObject* parent, TclHa
                                                  const char** argv, TclwWidgetObject** child) {
   *child = nullptr;
   // Dialogs are popups: any widget can be the parent, a gadget cannot.
-  if (!XtIsWidget(parent->widget())) return fail(handler->interp(), "The parent widget cannot have children.");
+  if (!XtIsWidget(parent->widget())) return fsDialogFail(handler->interp(), "The parent widget cannot have children.");
   TclwKwFileSelectionDialogWidget* made = new TclwKwFileSelectionDialogWidget;
   int code = made->build(parent, handler, argc, argv);
   if (code != TclInterp::kOk) {
@@ -215,16 +215,16 @@ int TclwKwFileSelectionDialogWidget::applyOptions(TclwWidgetObject* parent, TclH
 }
 
 void TclwKwFileSelectionDialogWidget::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "KwFileSelectionDialog", kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, "KwFileSelectionDialog", kFSDialogMethods, handleCommand, nullptr);
 }
 
 int TclwKwFileSelectionDialogWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody);
+  return runWrapperCommand(argc, argv, record, runFSDialogBody);
 }
 
 int TclwKwFileSelectionDialogWidget::runMethod(TclHandler* handler, const KtStr& method, const char** argv) {
   TclInterp* interp = handler->interp();
-  if (!widget() || !dialog_->widget()) return fail(interp, "Widget has been destroyed");
+  if (!widget() || !dialog_->widget()) return fsDialogFail(interp, "Widget has been destroyed");
   interp->resetResult();
   if (method == "setdirspec") {
     dialog_->setSelectionPath(argv[0]);
@@ -245,17 +245,17 @@ int TclwKwFileSelectionDialogWidget::runMethod(TclHandler* handler, const KtStr&
   } else if (method == "pattern") {
     interp->setResult(dialog_->pattern().isNull() ? "" : dialog_->pattern().chars());
   } else if (method == "dirspec") {
-    if (dialog_->multipleSelection()) return fail(interp, "Use selectedpaths when using multi-select.");
+    if (dialog_->multipleSelection()) return fsDialogFail(interp, "Use selectedpaths when using multi-select.");
     interp->setResult(dialog_->selectionPath().chars());
   } else if (method == "selectedpaths") {
     interp->setResult(mergePaths(dialog_->selectedPaths()).chars());
   } else if (method == "selectfileforopen") {
-    if (dialog_->multipleSelection()) return fail(interp, "Use selectfilesforopen when using multi-select.");
+    if (dialog_->multipleSelection()) return fsDialogFail(interp, "Use selectfilesforopen when using multi-select.");
     interp->setResult(runForPath(dialog_, false).chars());
   } else if (method == "selectfilesforopen") {
     interp->setResult(mergePaths(runForPaths(dialog_)).chars());
   } else if (method == "selectfileforsave") {
-    if (dialog_->multipleSelection()) return fail(interp, "Not valid for when using multi-select.");
+    if (dialog_->multipleSelection()) return fsDialogFail(interp, "Not valid for when using multi-select.");
     interp->setResult(runForPath(dialog_, true).chars());
   } else {
     return TclInterp::kNoCommand;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kHListMethods[] = {
     "manage/0",
     "unmanage/0",
     "additem",
@@ -33,20 +33,21 @@ const char* const kMethods[] = {
     nullptr,
 };
 
-struct Policy {
+struct HListPolicy {
   const char* word;
   int value;
 };
-const Policy kPolicies[] = {{"single", 0}, {"browse", 1}, {"multiple", 2}, {"extended", 3}};
+const HListPolicy kHListPolicies[] = {{"single", 0}, {"browse", 1}, {"multiple", 2}, {"extended", 3}};
 
 const char* const kOptions[] = {"-visibleItemCount", "-select", "-buttons", "-columns", "-columnHeadings",
                                 "-title", "-selectionPolicy"};
 
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
+int runHListBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                 const char*) {
   return static_cast<TclwKwHListWidget*>(object)->runMethod(handler, method, argc, argv);
 }
 
-int fail(TclInterp* interp, const char* message) {
+int hlistFail(TclInterp* interp, const char* message) {
   interp->setResult(message);
   return TclInterp::kError;
 }
@@ -111,8 +112,8 @@ int TclwKwHListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handle
   if (!ours) return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
   if (i + 1 >= argc) {
     if (strcmp(word, "-columnHeadings") == 0)
-      return fail(interp, (KtStr("No value specified for ") + word).chars());
-    return fail(interp, "No value for argument");
+      return hlistFail(interp, (KtStr("No value specified for ") + word).chars());
+    return hlistFail(interp, "No value for argument");
   }
   const char* value = argv[i + 1];
   if (strcmp(word, "-visibleItemCount") == 0 || strcmp(word, "-columns") == 0) {
@@ -140,10 +141,10 @@ int TclwKwHListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handle
   } else if (strcmp(word, "-title") == 0) {
     list_->setTitle(KtStr(value));
   } else {
-    const Policy* policy = nullptr;
-    for (const Policy& candidate : kPolicies)
+    const HListPolicy* policy = nullptr;
+    for (const HListPolicy& candidate : kHListPolicies)
       if (strcmp(candidate.word, value) == 0) policy = &candidate;
-    if (!policy) return fail(interp, "Invalid selection policy");
+    if (!policy) return hlistFail(interp, "Invalid selection policy");
     list_->setSelectionPolicy(policy->value);
   }
   ++i;
@@ -192,7 +193,7 @@ void TclwKwHListWidget::clearItems() {
 }
 
 int TclwKwHListWidget::addItem(TclInterp* interp, int argc, const char** argv) {
-  if (argc != 1 && argc != 2) return fail(interp, "Expecting 1 or 2 parameters.");
+  if (argc != 1 && argc != 2) return hlistFail(interp, "Expecting 1 or 2 parameters.");
   // Only entries that held an item before this call can be the parent.
   int count = items_.count();
   int id = newItem(argv[0]);
@@ -205,7 +206,7 @@ int TclwKwHListWidget::addItem(TclInterp* interp, int argc, const char** argv) {
       // The id stays used up, so the ids of later items are as if it had succeeded.
       items_[id].item = nullptr;
       delete item;
-      return fail(interp, "Invalid parent item id");
+      return hlistFail(interp, "Invalid parent item id");
     }
     list_->appendChild(parent, item);
   } else {
@@ -219,7 +220,7 @@ int TclwKwHListWidget::removeItem(TclInterp* interp, const char* word) {
   int id = 0;
   if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
   TextItem* item = itemAt(id);
-  if (!item) return fail(interp, "Invalid id.");
+  if (!item) return hlistFail(interp, "Invalid id.");
   removeItem(item);
   interp->resetResult();
   return TclInterp::kOk;
@@ -233,7 +234,7 @@ void TclwKwHListWidget::removeItem(TextItem* item) {
 
 int TclwKwHListWidget::readRow(TclInterp* interp, const char* word, int* row) {
   if (interp->getInt(word, row) != TclInterp::kOk) return TclInterp::kError;
-  if (*row < 0 || *row >= list_->rowCount()) return fail(interp, "Invalid position");
+  if (*row < 0 || *row >= list_->rowCount()) return hlistFail(interp, "Invalid position");
   return TclInterp::kOk;
 }
 
@@ -241,7 +242,7 @@ int TclwKwHListWidget::selectItemById(TclInterp* interp, const char* word) {
   int id = 0;
   if (interp->getInt(word, &id) != TclInterp::kOk) return TclInterp::kError;
   TextItem* item = itemAt(id);
-  if (!item) return fail(interp, "Invalid id.");
+  if (!item) return hlistFail(interp, "Invalid id.");
   selectAlone(item);
   interp->resetResult();
   return TclInterp::kOk;
@@ -275,16 +276,16 @@ int TclwKwHListWidget::selectRows(TclInterp* interp, const char* list) {
 }
 
 void TclwKwHListWidget::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "HList", kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, "HList", kHListMethods, handleCommand, nullptr);
 }
 
 int TclwKwHListWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody);
+  return runWrapperCommand(argc, argv, record, runHListBody);
 }
 
 int TclwKwHListWidget::runMethod(TclHandler* handler, const KtStr& method, int argc, const char** argv) {
   TclInterp* interp = handler->interp();
-  if (!widget()) return fail(interp, "Widget has been destroyed");
+  if (!widget()) return hlistFail(interp, "Widget has been destroyed");
   if (method == "additem") return addItem(interp, argc, argv);
   if (method == "removeitem") return removeItem(interp, argv[0]);
   if (method == "itemcount") {
@@ -297,15 +298,15 @@ int TclwKwHListWidget::runMethod(TclHandler* handler, const KtStr& method, int a
   }
   if (method == "selecteditemposition") {
     int count = list_->selectedCount();
-    if (count == 0) return fail(interp, "No item selected");
-    if (count > 1) return fail(interp, "Multiple items selected");
+    if (count == 0) return hlistFail(interp, "No item selected");
+    if (count > 1) return hlistFail(interp, "Multiple items selected");
     interp->setResultF("%d", list_->firstSelectedRow());
     return TclInterp::kOk;
   }
   if (method == "selecteditem") {
     int count = list_->selectedCount();
-    if (count == 0) return fail(interp, "No item selected");
-    if (count > 1) return fail(interp, "Multiple items selected");
+    if (count == 0) return hlistFail(interp, "No item selected");
+    if (count > 1) return hlistFail(interp, "Multiple items selected");
     interp->setResultF("%d", static_cast<TextItem*>(list_->selectedItem())->id());
     return TclInterp::kOk;
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kListMethods[] = {
     "manage/0",
     "unmanage/0",
     "selecteditem/0",
@@ -29,22 +29,22 @@ const char* const kMethods[] = {
     nullptr,
 };
 
-struct Policy {
+struct ListPolicy {
   const char* word;
   int number;
 };
-const Policy kPolicies[] = {{"single", 0}, {"browse", 1}, {"multiple", 2}, {"extended", 3}};
+const ListPolicy kListPolicies[] = {{"single", 0}, {"browse", 1}, {"multiple", 2}, {"extended", 3}};
 
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
+int runListBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
   return static_cast<TclwKwListWidget*>(object)->runMethod(handler, method, argc, argv);
 }
 
-int fail(TclInterp* interp, const char* message) {
+int listFail(TclInterp* interp, const char* message) {
   interp->setResult(message);
   return TclInterp::kError;
 }
 
-int done(TclInterp* interp) {
+int listDone(TclInterp* interp) {
   interp->resetResult();
   return TclInterp::kOk;
 }
@@ -52,7 +52,7 @@ int done(TclInterp* interp) {
 // A position from 1 to the item count, else "Invalid position".
 int readPosition(TclInterp* interp, const char* text, int count, int* position) {
   if (interp->getInt(text, position) != TclInterp::kOk) return TclInterp::kError;
-  if (*position < 1 || *position > count) return fail(interp, "Invalid position");
+  if (*position < 1 || *position > count) return listFail(interp, "Invalid position");
   return TclInterp::kOk;
 }
 
@@ -107,7 +107,7 @@ int TclwParseButtons(TclInterp* interp, const char* value, const std::function<v
     if (words.count() == 1) {
       KtStr message;
       message.sprintf("Not enough parameters for button %d", n + 1);
-      return fail(interp, message.chars());
+      return listFail(interp, message.chars());
     }
     bool needsSelection = false, doubleClickDefault = false;
     for (int w = 2; w < words.count(); ++w) {
@@ -116,7 +116,7 @@ int TclwParseButtons(TclInterp* interp, const char* value, const std::function<v
       else if (words[w] == "-double_click_default")
         doubleClickDefault = true;
       else
-        return fail(interp, (KtStr("Invalid option ") + words[w]).chars());
+        return listFail(interp, (KtStr("Invalid option ") + words[w]).chars());
     }
     addButton(words[0], words[1], needsSelection, doubleClickDefault);
   }
@@ -141,7 +141,7 @@ int TclwKwListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler
   for (const char* option : kOptions) ours = ours || strcmp(option, word) == 0;
   if (!ours) return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
   TclInterp* interp = handler->interp();
-  if (i + 1 >= argc) return fail(interp, "No value for argument");
+  if (i + 1 >= argc) return listFail(interp, "No value for argument");
   const char* value = argv[++i];
   int number = 0;
   if (strcmp(word, "-visibleItemCount") == 0) {
@@ -164,10 +164,10 @@ int TclwKwListWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handler
     list_->setTitle(value);
     if (list_->titleLabel()) KwSetLabelString(list_->titleLabel(), value);
   } else {
-    const Policy* policy = nullptr;
-    for (const Policy& candidate : kPolicies)
+    const ListPolicy* policy = nullptr;
+    for (const ListPolicy& candidate : kListPolicies)
       if (strcmp(candidate.word, value) == 0) policy = &candidate;
-    if (!policy) return fail(interp, "Invalid selection policy");
+    if (!policy) return listFail(interp, "Invalid selection policy");
     list_->setSelectionPolicy(policy->number);
   }
   return TclInterp::kOk;
@@ -185,30 +185,30 @@ int TclwKwListWidget::create(TclwWidgetObject* parent, TclHandler* handler, int 
 }
 
 void TclwKwListWidget::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "KwList", kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, "KwList", kListMethods, handleCommand, nullptr);
 }
 
 int TclwKwListWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody);
+  return runWrapperCommand(argc, argv, record, runListBody);
 }
 
 int TclwKwListWidget::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv) {
   TclInterp* interp = handler->interp();
-  if (!widget() || !list_->xmList()) return fail(interp, "Widget has been destroyed");
+  if (!widget() || !list_->xmList()) return listFail(interp, "Widget has been destroyed");
   KwXmList* items = list_->xmList();
   int count = items->itemCount();
   int position = 0;
 
   if (method == "manage") {
     list_->refreshAndManage();
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "unmanage") {
     XtUnmanageChild(widget());
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "selecteditem") {
-    if (!items->hasSelection()) return fail(interp, "No item selected");
+    if (!items->hasSelection()) return listFail(interp, "No item selected");
     interp->setResult(items->selectedItem());
     return TclInterp::kOk;
   }
@@ -223,18 +223,18 @@ int TclwKwListWidget::runMethod(TclHandler* handler, const KtStr& method, int, c
   if (method == "additem") {
     items->appendItem(argv[0], reinterpret_cast<void*>(intptr_t(count)));
     list_->refresh();
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "selectitem") {
     KwLiveness::Guard guard = list_->guard();
     KwDestroyDeferral deferral;  // for the toolkit's code after the -select script
     items->selectItem(argv[0], true);
     if (guard.alive()) list_->refresh();
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "makeselecteditemvisible") {
     list_->showSelection();
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "selectitemposition") {
     if (interp->getInt(argv[0], &position) != TclInterp::kOk) return TclInterp::kError;
@@ -257,12 +257,12 @@ int TclwKwListWidget::runMethod(TclHandler* handler, const KtStr& method, int, c
       positions.append(position);
     }
     list_->selectPositions(positions, false);
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "selecteditemposition") {
     int selected = list_->selectedCount();
-    if (selected == 0) return fail(interp, "No item selected");
-    if (selected > 1) return fail(interp, "Multiple items selected");
+    if (selected == 0) return listFail(interp, "No item selected");
+    if (selected > 1) return listFail(interp, "Multiple items selected");
     interp->setResultF("%d", items->selectedPos());
     return TclInterp::kOk;
   }
@@ -278,17 +278,17 @@ int TclwKwListWidget::runMethod(TclHandler* handler, const KtStr& method, int, c
     if (readPosition(interp, argv[0], count, &position) != TclInterp::kOk) return TclInterp::kError;
     items->deletePos(position);
     list_->refresh();
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "removeallitems") {
     items->deleteAll();
     list_->refresh();
-    return done(interp);
+    return listDone(interp);
   }
   if (method == "changepositionitem") {
     if (readPosition(interp, argv[0], count, &position) != TclInterp::kOk) return TclInterp::kError;
     items->replaceItem(position, argv[1]);
-    return done(interp);
+    return listDone(interp);
   }
   return TclInterp::kNoCommand;
 }

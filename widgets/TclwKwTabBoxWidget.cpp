@@ -9,18 +9,18 @@
 
 namespace {
 
-const char* const kMethods[] = {
+const char* const kTabBoxMethods[] = {
     "addtab/1",
     "currenttab/0",
     nullptr,
 };
 
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
-            const char* path) {
+int runTabBoxBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv,
+                  const char* path) {
   return static_cast<TclwKwTabBoxWidget*>(object)->runMethod(handler, method, argc, argv, path);
 }
 
-int fail(TclInterp* interp, const char* message) {
+int tabBoxFail(TclInterp* interp, const char* message) {
   interp->setResult(message);
   return TclInterp::kError;
 }
@@ -71,7 +71,7 @@ int TclwKwTabBoxWidget::applyOptions(TclwWidgetObject* parent, TclHandler* handl
   if (strcmp(argv[i], "-tabSelected") != 0)
     return TclwWidgetObject::applyOptions(parent, handler, argc, argv, i, args, name, colourWidget);
   TclInterp* interp = handler->interp();
-  if (i + 1 >= argc) return fail(interp, "No value for argument");
+  if (i + 1 >= argc) return tabBoxFail(interp, "No value for argument");
   TclwScriptClosure* closure = new TclwScriptClosure{interp, KtStr(argv[++i])};
   scripts_.append(closure);
   box_->selectedData = closure;
@@ -91,11 +91,11 @@ int TclwKwTabBoxWidget::create(TclwWidgetObject* parent, TclHandler* handler, in
 }
 
 void TclwKwTabBoxWidget::registerCommands(TclHandler* handler) {
-  registerMethodTable(handler, "KwTabBox", kMethods, handleCommand, nullptr);
+  registerMethodTable(handler, "KwTabBox", kTabBoxMethods, handleCommand, nullptr);
 }
 
 int TclwKwTabBoxWidget::handleCommand(int argc, const char** argv, void* record) {
-  return runWrapperCommand(argc, argv, record, runBody);
+  return runWrapperCommand(argc, argv, record, runTabBoxBody);
 }
 
 void TclwKwTabBoxWidget::dropDestroyedPages() {
@@ -116,9 +116,9 @@ void TclwKwTabBoxWidget::dropDestroyedPages() {
 int TclwKwTabBoxWidget::runMethod(TclHandler* handler, const KtStr& method, int, const char** argv,
                                   const char* path) {
   TclInterp* interp = handler->interp();
-  if (!widget() || !box_->topForm()) return fail(interp, "Widget has been destroyed");
+  if (!widget() || !box_->topForm()) return tabBoxFail(interp, "Widget has been destroyed");
   dropDestroyedPages();
-  if (!widget() || !box_->topForm()) return fail(interp, "Widget has been destroyed");
+  if (!widget() || !box_->topForm()) return tabBoxFail(interp, "Widget has been destroyed");
   if (method == "addtab") {
     TclwWidgetObject* tab = new TclwWidgetObject;
     bool seen = TclObject::treeGeneration() == seenGeneration_;

@@ -10,7 +10,7 @@ const char* const kStringMethod[] = {"string", nullptr};
 const char* const kSetStringMethod[] = {"setstring", nullptr};
 
 template <class Kind>
-int runBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
+int runTextBody(TclObject* object, TclHandler* handler, const KtStr& method, int argc, const char** argv, const char*) {
   return static_cast<Kind*>(object)->runMethod(handler, method, argc, argv);
 }
 
@@ -36,12 +36,12 @@ void TclwXmTextKind<Kind>::registerCommands(TclHandler* handler) {
 
 template <class Kind>
 int TclwXmTextKind<Kind>::handleStringCommand(int argc, const char** argv, void* record) {
-  return runFixedCountCommand(argc, argv, record, 0, runBody<Kind>);
+  return runFixedCountCommand(argc, argv, record, 0, runTextBody<Kind>);
 }
 
 template <class Kind>
 int TclwXmTextKind<Kind>::handleSetStringCommand(int argc, const char** argv, void* record) {
-  return runFixedCountCommand(argc, argv, record, 1, runBody<Kind>);
+  return runFixedCountCommand(argc, argv, record, 1, runTextBody<Kind>);
 }
 
 template <class Kind>
