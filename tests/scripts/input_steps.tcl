@@ -47,10 +47,10 @@ proc go {script} { coroutine ::go[incr ::goCount] uplevel #0 $script }
 set ::waitLimit 30000
 # Runs the script (see go) once the expression condition holds, looked at now
 # and then while the program is idle, 10 ms later, then at twice the interval
-# before up to 80 ms (a look may start X clients, and a long wait with them
-# takes the cores that the program and its peers need); past the wait limit the
-# script runs anyway, after a line on standard output that names the
-# condition, so that the output shows what did not happen.
+# before up to 80 ms (each look asks the X server or a process, and a long
+# wait would take the cores that the program and its peers need); past the
+# wait limit the script runs anyway, after a line on standard output that
+# names the condition, so that the output shows what did not happen.
 proc upon {condition script} {
   poll $condition [expr {[clock milliseconds] + [scaled $::waitLimit]}] [list go $script]
 }
