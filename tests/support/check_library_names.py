@@ -91,9 +91,11 @@ def declared_name(statement):
 
 def internal_names(text):
     """The names the text declares in anonymous namespaces or as static at
-    namespace scope, and whether it has a using-directive at namespace scope."""
+    namespace scope, the functions it defines for other files, and whether it
+    has a using-directive at namespace scope."""
     code = without_preprocessor(without_comments_and_literals(text))
     names = set()
+    shared = set()
     directive = False
     # Each open brace: "anon", "named" (a namespace or an extern block) or
     # "other" (a class, a function, an initializer).
@@ -110,10 +112,11 @@ def internal_names(text):
                 elif re.fullmatch(r"(?:inline\s+)?namespace\s+[\w:]+|extern\s*\"\"", head):
                     stack.append("named")
                 else:
-                    if internal or re.match(r"static\b", head):
-                        name = declared_name(head)
-                        if name:
-                            names.add(name)
+                    name = declared_name(head)
+                    if name and (internal or re.match(r"static\b", head)):
+                        names.add(name)
+                    elif name and "(" in head:
+                        shared.add(name)
                     stack.append("other")
             else:
                 stack.append("other")
@@ -142,18 +145,21 @@ def internal_names(text):
             statement = ""
         else:
             statement += token
-    return names, directive
+    return names, shared, directive
 
 
 def faults(folder, top):
     found = []
     owners = {}
+    sharers = {}
     for path in sorted(folder.glob("*.c*")):
         text = path.read_text(encoding="utf-8")
         rel = path.relative_to(top)
-        names, directive = internal_names(text)
+        names, shared, directive = internal_names(text)
         for name in names:
             owners.setdefault(name, []).append(rel)
+        for name in shared:
+            sharers.setdefault(name, []).append(rel)
         if directive:
             found.append(f"{rel}: it has a using-directive at namespace scope")
         defined = re.findall(r"^\s*#\s*define\s+(\w+)", text, re.M)
@@ -167,6 +173,10 @@ def faults(folder, top):
                 continue
             files = files + owners[name.split(" = ")[0]]
             name = name.split(" = ")[0]
+        others = [f for f in sharers.get(name, []) if f not in files]
+        if others:
+            found.append(f"{folder.relative_to(top)}: the internal name {name} of "
+                         + ", ".join(str(f) for f in files) + " is a function of " + ", ".join(str(f) for f in others))
         if len(files) > 1:
             found.append(f"{folder.relative_to(top)}: the internal name {name} is declared in "
                          + ", ".join(str(f) for f in files))
