@@ -31,8 +31,9 @@ def without_comments_and_literals(text):
             j = n if j < 0 else j + 2
             out.append(re.sub(r"[^\n]", " ", text[i:j]))
             i = j
-        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
+        elif (c == 'R' and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_'))
+              and re.match(r'R"[^(\s"]{0,16}\(', text[i:i + 20])):
+            m = re.match(r'R"([^(\s"]*)\(', text[i:i + 20])
             end = text.find(")" + m.group(1) + '"', i)
             j = n if end < 0 else end + len(m.group(1)) + 2
             out.append('""' + re.sub(r"[^\n]", "", text[i:j]))
