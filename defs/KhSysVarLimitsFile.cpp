@@ -39,7 +39,7 @@ void pushUnexpected(const KtStr& tag) {
 
 // ---- numbers in the files ----
 
-bool finite(float v) { return std::isfinite(v); }
+bool finiteValue(float v) { return std::isfinite(v); }
 
 bool validId(int id) {
   if (id >= 1) return true;
@@ -53,10 +53,12 @@ bool validId(int id) {
 bool checkWritable(const KhSysVarLimit& limit, bool withWeights) {
   if (!validId(limit.id)) return false;
   bool ok = true;
-  if (limit.hasLower()) ok = ok && finite(limit.lower);
-  if (limit.hasUpper()) ok = ok && finite(limit.upper);
-  if (withWeights && limit.hasLower() && limit.lowerWeight.isSet()) ok = ok && finite(*limit.lowerWeight.constValue());
-  if (withWeights && limit.hasUpper() && limit.upperWeight.isSet()) ok = ok && finite(*limit.upperWeight.constValue());
+  if (limit.hasLower()) ok = ok && finiteValue(limit.lower);
+  if (limit.hasUpper()) ok = ok && finiteValue(limit.upper);
+  if (withWeights && limit.hasLower() && limit.lowerWeight.isSet())
+    ok = ok && finiteValue(*limit.lowerWeight.constValue());
+  if (withWeights && limit.hasUpper() && limit.upperWeight.isSet())
+    ok = ok && finiteValue(*limit.upperWeight.constValue());
   if (!ok) {
     KtPushError("The limits of system variable %d hold a value that is not a finite number.", limit.id);
     return false;

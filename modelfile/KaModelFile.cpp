@@ -20,31 +20,31 @@ const double kNewestVersion = 2.0;
 
 const char* nameOrEmpty(const char* name) { return name ? name : ""; }
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite(const KtPoint& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
+bool finiteValue(float v) { return std::isfinite(v); }
+bool finiteValue(const KtPoint& p) { return finiteValue(p.x) && finiteValue(p.y) && finiteValue(p.z); }
 
 // The values a vertex entry writes: the point and the fields of its effects
 // that have a version-1 form.
-bool finite(const KaVertex& v) {
-  if (!finite(static_cast<const KtPoint&>(v))) return false;
+bool finiteValue(const KaVertex& v) {
+  if (!finiteValue(static_cast<const KtPoint&>(v))) return false;
   for (const Ka_VertexEffect* e : v.effects) {
     if (!e) continue;
     switch (e->kind) {
       case Ka_VertexEffect::kMorph: {
         const KaVertexMorphL1V2Effect* m = static_cast<const KaVertexMorphL1V2Effect*>(e);
-        if (!finite(m->op) || !finite(m->lv) || !finite(m->uv)) return false;
+        if (!finiteValue(m->op) || !finiteValue(m->lv) || !finiteValue(m->uv)) return false;
         break;
       }
       case Ka_VertexEffect::kBulge: {
         const KaVertexBulgeEffect* b = static_cast<const KaVertexBulgeEffect*>(e);
-        if (!finite(b->bo) || !finite(b->bc) || !finite(b->br) || !finite(b->fv)) return false;
+        if (!finiteValue(b->bo) || !finiteValue(b->bc) || !finiteValue(b->br) || !finiteValue(b->fv)) return false;
         break;
       }
       case Ka_VertexEffect::kFlex:
-        if (!finite(static_cast<const KaVertexFlexEffect*>(e)->weight)) return false;
+        if (!finiteValue(static_cast<const KaVertexFlexEffect*>(e)->weight)) return false;
         break;
       case Ka_VertexEffect::kFlex2:
-        if (!finite(static_cast<const KaVertexFlex2Effect*>(e)->weight)) return false;
+        if (!finiteValue(static_cast<const KaVertexFlex2Effect*>(e)->weight)) return false;
         break;
       default:
         break;
@@ -56,14 +56,14 @@ bool finite(const KaVertex& v) {
 template <class V>
 bool finiteVertices(const KtDArray<V>& vertices) {
   for (const KaVertex& v : vertices)
-    if (!finite(v)) return false;
+    if (!finiteValue(v)) return false;
   return true;
 }
 
 bool finiteCoords(const KtArray<KaTextureCoords>* coords) {
   if (coords)
     for (const KaTextureCoords& c : *coords)
-      if (!finite(c.s) || !finite(c.t)) return false;
+      if (!finiteValue(c.s) || !finiteValue(c.t)) return false;
   return true;
 }
 
@@ -72,7 +72,7 @@ bool finiteElement(const KaTexturedPolygon& p) { return finiteVertices(p.vertice
 bool finiteElement(const KaFlexiblePolygon& p) { return finiteVertices(p.vertices); }
 bool finiteElement(const KaTMesh& m) { return finiteVertices(m.vertices); }
 bool finiteElement(const KaTexturedTMesh& m) { return finiteVertices(m.vertices) && finiteCoords(m.textureCoords()); }
-bool finiteElement(const KaBone& b) { return finite(b.start) && finite(b.end); }
+bool finiteElement(const KaBone& b) { return finiteValue(b.start) && finiteValue(b.end); }
 
 // The packed values of every attribute of the list.
 template <class A>
@@ -82,7 +82,7 @@ bool finiteAttributes(const KtList<A*>& attributes) {
     float values[16];
     float* end = c.item()->pack(values);
     for (float* v = values; v < end; ++v)
-      if (!finite(*v)) return false;
+      if (!finiteValue(*v)) return false;
   }
   return true;
 }
@@ -197,7 +197,7 @@ bool KaModel::checkFinite() const {
   for (const KaBody* b : bodies) {
     if (!b) continue;
     for (float v : b->matrix().m) {
-      if (!finite(v)) {
+      if (!finiteValue(v)) {
         KtPushError("Body %d (%s) has a matrix value that is not a finite number.", b->id(),
                     KtEscapeForMessage(b->name()).chars());
         return false;
