@@ -26,12 +26,13 @@ using Entry = ZTclLibraryCheck::Entry;
 
 const size_t kEntryCount = size_t(Entry::kCreateThreadExitHandler) + 1;
 
-const char* const kEntryNames[kEntryCount] = {
+const char* const kEntryNames[] = {
     "Tcl_ParseCommand", "Tcl_ParseVarName", "Tcl_ParseQuotedString", "Tcl_GetRegExpFromObj", "Tcl_RegExpCompile",
     "Tcl_StringCaseMatch", "Tcl_StringMatch", "TclUniCharMatch", "Tcl_CreateInterp", "Tcl_DeleteNamespace",
     "Tcl_FirstHashEntry", "Tcl_DeleteHashEntry", "Tcl_InitHashTable", "Tcl_InitCustomHashTable", "Tcl_DeleteHashTable",
     "Tcl_DoWhenIdle", "Tcl_CancelIdleCall", "Tcl_CreateThreadExitHandler",
 };
+static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == kEntryCount, "a name for each entry");
 
 // Each mend that relies on libtcl's own calls reaching the program, with the
 // entries it needs reached (a run of the Entry list) and what is lost
@@ -85,9 +86,9 @@ void probeStep(std::initializer_list<Entry> vouched, std::array<bool, kEntryCoun
 
 // What the scratch interpreter runs, each line having libtcl call entries
 // from inside itself: a parse of a quoted word, a bracketed command and an
-// array index; a regular expression; glob patterns on a list element, a
-// value and an array's names; an array made, searched and deleted; a child
-// interpreter (a safe one: it reads no script library).
+// array index; a regular expression that Tcl matches as a glob pattern; glob
+// patterns on a value and on an array's names; an array made, searched and
+// deleted; a child interpreter (a safe one: it reads no script library).
 const char kProbeScript[] =
     "info complete {\"[$a([x])]\"}\n"
     "regexp ^a.* abc\n"
