@@ -119,6 +119,7 @@ void Tcl_InitCustomHashTable(Tcl_HashTable* table, int keyType, const Tcl_HashKe
 }
 
 void Tcl_InitObjHashTable(Tcl_HashTable* table) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kInitObjHashTable);
   forget(table);
   tclInitObjHashTable(table);
 }

@@ -29,8 +29,8 @@ const size_t kEntryCount = size_t(Entry::kCreateThreadExitHandler) + 1;
 const char* const kEntryNames[] = {
     "Tcl_ParseCommand", "Tcl_ParseVarName", "Tcl_ParseQuotedString", "Tcl_GetRegExpFromObj", "Tcl_RegExpCompile",
     "Tcl_StringCaseMatch", "Tcl_StringMatch", "TclUniCharMatch", "Tcl_CreateInterp", "Tcl_DeleteNamespace",
-    "Tcl_FirstHashEntry", "Tcl_DeleteHashEntry", "Tcl_InitHashTable", "Tcl_InitCustomHashTable", "Tcl_DeleteHashTable",
-    "Tcl_DoWhenIdle", "Tcl_CancelIdleCall", "Tcl_CreateThreadExitHandler",
+    "Tcl_FirstHashEntry", "Tcl_DeleteHashEntry", "Tcl_InitHashTable", "Tcl_InitCustomHashTable", "Tcl_InitObjHashTable",
+    "Tcl_DeleteHashTable", "Tcl_DoWhenIdle", "Tcl_CancelIdleCall", "Tcl_CreateThreadExitHandler",
 };
 static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == kEntryCount, "a name for each entry");
 
@@ -88,7 +88,8 @@ void probeStep(std::initializer_list<Entry> vouched, std::array<bool, kEntryCoun
 // from inside itself: a parse of a quoted word, a bracketed command and an
 // array index; a regular expression that Tcl matches as a glob pattern; glob
 // patterns on a value and on an array's names; an array made, searched and
-// deleted; a child interpreter (a safe one: it reads no script library).
+// deleted; a child interpreter (a safe one: it reads no script library),
+// whose set-up also makes tables through Tcl_InitObjHashTable.
 const char kProbeScript[] =
     "info complete {\"[$a([x])]\"}\n"
     "regexp ^a.* abc\n"
@@ -188,7 +189,7 @@ std::vector<ZTclLibraryCheck::Entry> ZTclLibraryCheck::unreached() {
   probeStep({Entry::kParseCommand, Entry::kParseVarName, Entry::kParseQuotedString, Entry::kGetRegExpFromObj,
              Entry::kStringCaseMatch, Entry::kStringMatch, Entry::kUniCharMatch, Entry::kCreateInterp,
              Entry::kFirstHashEntry, Entry::kDeleteHashEntry, Entry::kInitHashTable, Entry::kInitCustomHashTable,
-             Entry::kDeleteHashTable},
+             Entry::kInitObjHashTable, Entry::kDeleteHashTable},
             seen, [scratch] { Tcl_Eval(scratch, kProbeScript); });
   // Only Tcl_RegExpMatch calls it, and nothing in libtcl calls that.
   probeStep({Entry::kRegExpCompile}, seen, [scratch] { Tcl_RegExpMatch(scratch, "probe", "probe"); });

@@ -75,6 +75,7 @@ public:
     kDeleteHashEntry,
     kInitHashTable,
     kInitCustomHashTable,
+    kInitObjHashTable,
     kDeleteHashTable,
     kDoWhenIdle,  // the indexed idle callbacks (TclIdleOverride)
     kCancelIdleCall,

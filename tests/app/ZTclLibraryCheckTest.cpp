@@ -152,6 +152,7 @@ TEST(ZTclLibraryCheck, EachUnreachedDefinitionTurnsItsMendOff) {
       {{Entry::kDeleteHashEntry}, true, true, false, nullptr},
       {{Entry::kInitHashTable}, true, true, false, nullptr},
       {{Entry::kInitCustomHashTable}, true, true, false, nullptr},
+      {{Entry::kInitObjHashTable}, true, true, false, nullptr},
       {{Entry::kDeleteHashTable}, true, true, false, nullptr},
       {{Entry::kCancelIdleCall},
        true,
