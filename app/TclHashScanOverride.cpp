@@ -71,6 +71,7 @@ const KtNextFunction<void(Tcl_HashTable*)> tclDeleteHashTable("Tcl", "Tcl_Delete
 }  // namespace
 
 Tcl_HashEntry* Tcl_FirstHashEntry(Tcl_HashTable* table, Tcl_HashSearch* search) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kFirstHashEntry);
   search->tablePtr = table;
   search->nextEntryPtr = nullptr;
   if (table->numBuckets < kLargeTable || !ZTclLibraryCheck::hashResumeOn()) {
@@ -118,6 +119,7 @@ void Tcl_InitCustomHashTable(Tcl_HashTable* table, int keyType, const Tcl_HashKe
 }
 
 void Tcl_InitObjHashTable(Tcl_HashTable* table) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kInitObjHashTable);
   forget(table);
   tclInitObjHashTable(table);
 }

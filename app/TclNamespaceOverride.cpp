@@ -76,6 +76,7 @@ void release(Namespace* ns) {
 }  // namespace
 
 void Tcl_DeleteNamespace(Tcl_Namespace* namespacePtr) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kDeleteNamespace);
   Namespace* ns = reinterpret_cast<Namespace*>(namespacePtr);
   // The namespace record is Tcl's private one.
   if (ZTclLibraryCheck::tclRecordMendsOn() && !(ns->flags & NS_KILLED)) {

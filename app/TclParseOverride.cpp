@@ -148,17 +148,20 @@ unsigned long TclParseOverrideRefusals() { return gRefusals.load(std::memory_ord
 unsigned long TclParseOverrideSteps() { return tSteps; }
 
 int Tcl_ParseCommand(Tcl_Interp* interp, const char* start, int numBytes, int nested, Tcl_Parse* parsePtr) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kParseCommand);
   return parseStep(nested ? Step::kNestedCommand : Step::kCommand, interp, start, numBytes, parsePtr, 0,
                    [&] { return tclParseCommand(interp, start, numBytes, nested, parsePtr); });
 }
 
 int Tcl_ParseVarName(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kParseVarName);
   return parseStep(Step::kVarName, interp, start, numBytes, parsePtr, append,
                    [&] { return tclParseVarName(interp, start, numBytes, parsePtr, append); });
 }
 
 int Tcl_ParseQuotedString(Tcl_Interp* interp, const char* start, int numBytes, Tcl_Parse* parsePtr, int append,
                           const char** termPtr) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kParseQuotedString);
   return parseStep(Step::kQuoted, interp, start, numBytes, parsePtr, append,
                    [&] { return tclParseQuotedString(interp, start, numBytes, parsePtr, append, termPtr); });
 }
@@ -205,6 +208,7 @@ Tcl_RegExp compilePattern(Tcl_Interp* interp, const char* pattern, size_t length
 }  // namespace
 
 Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kGetRegExpFromObj);
   static const Tcl_ObjType* const regexpType = Tcl_GetObjType("regexp");
   int length = 0;
   const char* pattern = Tcl_GetStringFromObj(patObj, &length);
@@ -217,5 +221,6 @@ Tcl_RegExp Tcl_GetRegExpFromObj(Tcl_Interp* interp, Tcl_Obj* patObj, int flags) 
 }
 
 Tcl_RegExp Tcl_RegExpCompile(Tcl_Interp* interp, const char* pattern) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kRegExpCompile);
   return compilePattern(interp, pattern, strlen(pattern), false, [&] { return tclRegExpCompile(interp, pattern); });
 }

@@ -19,12 +19,17 @@
 const char* const kAssemblyStrmatchRefused = "Assembly code with strmatch refused.";
 
 int Tcl_StringCaseMatch(const char* str, const char* pattern, int nocase) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kStringCaseMatch);
   return TclGlobMatchUtf(str, pattern, nocase);
 }
 
-int Tcl_StringMatch(const char* str, const char* pattern) { return TclGlobMatchUtf(str, pattern, 0); }
+int Tcl_StringMatch(const char* str, const char* pattern) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kStringMatch);
+  return TclGlobMatchUtf(str, pattern, 0);
+}
 
 int TclUniCharMatch(const Tcl_UniChar* string, int strLen, const Tcl_UniChar* pattern, int ptnLen, int nocase) {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kUniCharMatch);
   return TclGlobMatchUnicode(string, strLen, pattern, ptnLen, nocase);
 }
 
@@ -35,6 +40,7 @@ const KtNextFunction<Tcl_Interp*()> tclCreateInterp("Tcl", "Tcl_CreateInterp");
 }  // namespace
 
 Tcl_Interp* Tcl_CreateInterp() {
+  ZTclLibraryCheck::reached(ZTclLibraryCheck::Entry::kCreateInterp);
   Tcl_Interp* interp = tclCreateInterp();
   TclAdjustPatternCommands(interp);
   return interp;
@@ -50,6 +56,8 @@ CompileProc* gAssembleCompile = nullptr;
 Tcl_ObjCmdProc* gAssembleCmd = nullptr;
 Tcl_ObjCmdProc* gAssembleNre = nullptr;
 Tcl_ObjCmdProc* gGlobCmd = nullptr;
+Tcl_ObjCmdProc* gInterpCmd = nullptr;
+Tcl_ObjCmdProc* gInterpNre = nullptr;
 
 // Tcl's TclStringMatchObj: the form of the text picks the matcher.
 int matchObjects(Tcl_Obj* text, Tcl_Obj* pattern, int nocase) {
@@ -164,6 +172,9 @@ int compileGuarded(CompileProc* tcl, Tcl_Interp* interp, Tcl_Parse* parsePtr, Co
 }
 
 int stringMatchCompile(Tcl_Interp* interp, Tcl_Parse* parsePtr, Command* cmdPtr, CompileEnv* envPtr) {
+  // Where libtcl's own calls do not reach the matchers here, its strmatch
+  // instruction would match with Tcl's own: the command is called instead.
+  if (!ZTclLibraryCheck::globMatchOn()) return TCL_ERROR;
   return compileGuarded(gStringMatchCompile, interp, parsePtr, cmdPtr, envPtr);
 }
 
@@ -339,6 +350,47 @@ Command* findCommand(Tcl_Interp* interp, const char* name) {
   return reinterpret_cast<Command*>(Tcl_FindCommand(interp, name, nullptr, TCL_GLOBAL_ONLY));
 }
 
+// A hidden command (a safe interpreter's glob); null when there is none.
+Command* findHidden(Tcl_Interp* interp, const char* name) {
+  Tcl_HashTable* hidden = reinterpret_cast<Interp*>(interp)->hiddenCmdTablePtr;
+  Tcl_HashEntry* entry = hidden ? Tcl_FindHashEntry(hidden, name) : nullptr;
+  return entry ? static_cast<Command*>(Tcl_GetHashValue(entry)) : nullptr;
+}
+
+// True when the words are `interp create ...` ("cr" is the shortest
+// abbreviation Tcl takes).
+bool createsChild(int objc, Tcl_Obj* const objv[]) {
+  if (objc < 2) return false;
+  int length = 0;
+  const char* word = Tcl_GetStringFromObj(objv[1], &length);
+  return length >= 2 && strncmp(word, "create", size_t(length)) == 0;
+}
+
+// Adjusts the child that `interp create` made, named by the result, which
+// stays as it is. Tcl_CreateInterp does it already where libtcl's own calls
+// reach it; where they do not, this keeps it for the children of scripts.
+void adjustCreated(Tcl_Interp* interp, int code, int objc, Tcl_Obj* const objv[]) {
+  if (code != TCL_OK || !createsChild(objc, objv)) return;
+  Tcl_Obj* path = Tcl_GetObjResult(interp);
+  Tcl_IncrRefCount(path);
+  if (Tcl_Interp* child = Tcl_GetChild(interp, Tcl_GetString(path))) TclAdjustPatternCommands(child);
+  Tcl_SetObjResult(interp, path);
+  Tcl_DecrRefCount(path);
+}
+
+int interpCmd(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  int code = gInterpCmd(data, interp, objc, objv);
+  adjustCreated(interp, code, objc, objv);
+  return code;
+}
+
+// Tcl's makes a child at once and leaves nothing to run after.
+int interpNre(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  int code = gInterpNre(data, interp, objc, objv);
+  adjustCreated(interp, code, objc, objv);
+  return code;
+}
+
 // Notes Tcl's own procedure the first time, and puts ours in its place.
 template <typename Proc>
 void replace(Proc*& field, Proc*& own, Proc* ours) {
@@ -363,5 +415,11 @@ void TclAdjustPatternCommands(Tcl_Interp* interp) {
     replace(assemble->nreProc, gAssembleNre, assembleNre);
     replace(assemble->compileProc, gAssembleCompile, assembleCompile);
   }
-  if (Command* glob = findCommand(interp, "::glob")) replace(glob->objProc, gGlobCmd, globCmd);
+  Command* glob = findCommand(interp, "::glob");
+  if (!glob) glob = findHidden(interp, "glob");
+  if (glob) replace(glob->objProc, gGlobCmd, globCmd);
+  if (Command* childMaker = findCommand(interp, "::interp")) {
+    replace(childMaker->objProc, gInterpCmd, interpCmd);
+    replace(childMaker->nreProc, gInterpNre, interpNre);
+  }
 }

@@ -19,7 +19,14 @@
 //   pattern's characters cut to 8 bits);
 // - `::tcl::unsupported::assemble` refuses code with the strmatch instruction;
 // - `glob` refuses a pattern with more brace groups and directories than the
-//   stack takes (TclDepthGuard::roomForFilePattern).
+//   stack takes (TclDepthGuard::roomForFilePattern), also when hidden in a
+//   safe interpreter;
+// - `interp create` adjusts the child it made, so that the children of
+//   scripts are adjusted also where libtcl's own calls do not reach
+//   Tcl_CreateInterp.
+// Where libtcl's own calls do not reach the matchers here
+// (ZTclLibraryCheck::globMatchOn), `string match` compiles to a call of the
+// command, which keeps them, instead of to Tcl's `strmatch`.
 // This file must be linked into the executable itself as an object file, with
 // the names exported (see app/CMakeLists.txt), or libtcl keeps its own.
 

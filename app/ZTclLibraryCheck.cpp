@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <tcl.h>
 
@@ -17,40 +18,86 @@
 namespace {
 
 std::atomic<bool> gTclRecordMends{true};
+std::atomic<bool> gGlobMatch{true};
 std::atomic<bool> gIdleIndex{true};
 std::atomic<bool> gHashResume{true};
 
 using Entry = ZTclLibraryCheck::Entry;
 
-const Entry kEntries[] = {Entry::kDoWhenIdle,       Entry::kCancelIdleCall,       Entry::kDeleteHashEntry,
-                          Entry::kInitHashTable,    Entry::kInitCustomHashTable,  Entry::kDeleteHashTable,
-                          Entry::kCreateThreadExitHandler};
-const size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
+const size_t kEntryCount = size_t(Entry::kCreateThreadExitHandler) + 1;
 
-const char* nameOf(Entry entry) {
-  switch (entry) {
-    case Entry::kDoWhenIdle: return "Tcl_DoWhenIdle";
-    case Entry::kCancelIdleCall: return "Tcl_CancelIdleCall";
-    case Entry::kDeleteHashEntry: return "Tcl_DeleteHashEntry";
-    case Entry::kInitHashTable: return "Tcl_InitHashTable";
-    case Entry::kInitCustomHashTable: return "Tcl_InitCustomHashTable";
-    case Entry::kDeleteHashTable: return "Tcl_DeleteHashTable";
-    case Entry::kCreateThreadExitHandler: return "Tcl_CreateThreadExitHandler";
-  }
-  return "";
-}
+const char* const kEntryNames[] = {
+    "Tcl_ParseCommand", "Tcl_ParseVarName", "Tcl_ParseQuotedString", "Tcl_GetRegExpFromObj", "Tcl_RegExpCompile",
+    "Tcl_StringCaseMatch", "Tcl_StringMatch", "TclUniCharMatch", "Tcl_CreateInterp", "Tcl_DeleteNamespace",
+    "Tcl_FirstHashEntry", "Tcl_DeleteHashEntry", "Tcl_InitHashTable", "Tcl_InitCustomHashTable", "Tcl_InitObjHashTable",
+    "Tcl_DeleteHashTable", "Tcl_DoWhenIdle", "Tcl_CancelIdleCall", "Tcl_CreateThreadExitHandler",
+};
+static_assert(sizeof kEntryNames / sizeof kEntryNames[0] == kEntryCount, "a name for each entry");
 
-// Calls that reached each entry while the calling thread runs the probe;
-// null otherwise.
+// Each mend that relies on libtcl's own calls reaching the program, with the
+// entries it needs reached (a run of the Entry list) and what is lost
+// without it.
+enum class Mend { kParseGuard, kPatternGuard, kGlobMatch, kEveryInterp, kDeepNamespaces, kHashResume, kIdleIndex,
+                  kTimerRelease };
+struct MendReach {
+  Mend mend;
+  Entry first;
+  Entry last;
+  const char* lost;
+};
+const MendReach kMends[] = {
+    {Mend::kParseGuard, Entry::kParseCommand, Entry::kParseQuotedString,
+     "script text nested deeper than the stack takes ends the process, as in tclsh"},
+    {Mend::kPatternGuard, Entry::kGetRegExpFromObj, Entry::kRegExpCompile,
+     "a regular expression too deep or too long for the stack ends the process, as in tclsh"},
+    {Mend::kGlobMatch, Entry::kStringCaseMatch, Entry::kUniCharMatch,
+     "glob patterns other than string match's take time exponential in the number of their *, as in tclsh"},
+    {Mend::kEveryInterp, Entry::kCreateInterp, Entry::kCreateInterp,
+     "interpreters that extensions make keep Tcl's own string match, switch, regexp, assemble and glob, as in "
+     "tclsh"},
+    {Mend::kDeepNamespaces, Entry::kDeleteNamespace, Entry::kDeleteNamespace,
+     "deleting namespaces nested thousands deep ends the process, and a trace that deletes an ancestor holds "
+     "it for ever, as in tclsh"},
+    {Mend::kHashResume, Entry::kFirstHashEntry, Entry::kDeleteHashTable,
+     "a namespace's variables go in time quadratic in their number"},
+    {Mend::kIdleIndex, Entry::kDoWhenIdle, Entry::kCancelIdleCall,
+     "pending after idle events go at the end of a run in time quadratic in their number"},
+    {Mend::kTimerRelease, Entry::kCreateThreadExitHandler, Entry::kCreateThreadExitHandler,
+     "pending after timers go at the end of a run in time quadratic in their number"},
+};
+
+// Calls that reached each entry while the calling thread runs a step of the
+// probe; null otherwise.
 thread_local std::array<unsigned, kEntryCount>* tReached = nullptr;
 
-// What the scratch interpreter runs: each line has libtcl call entries from
-// inside itself (an idle callback made and cancelled; an array made, which
-// sets up its tables, and deleted, with its element).
+// Runs one step of the probe, noting the calls that reach the program
+// meanwhile, and marks `seen` the entries among `vouched` that one reached.
+// A step vouches only for the entries that no code of the program it runs
+// calls by name (the namespace deletion's own calls of the hash search).
+template <typename Step>
+void probeStep(std::initializer_list<Entry> vouched, std::array<bool, kEntryCount>& seen, Step step) {
+  std::array<unsigned, kEntryCount> counts{};
+  tReached = &counts;
+  step();
+  tReached = nullptr;
+  for (Entry entry : vouched)
+    if (counts[size_t(entry)]) seen[size_t(entry)] = true;
+}
+
+// What the scratch interpreter runs, each line having libtcl call entries
+// from inside itself: a parse of a quoted word, a bracketed command and an
+// array index; a regular expression that Tcl matches as a glob pattern; glob
+// patterns on a value and on an array's names; an array made, searched and
+// deleted; a child interpreter (a safe one: it reads no script library),
+// whose set-up also makes tables through Tcl_InitObjHashTable.
 const char kProbeScript[] =
-    "after cancel [after idle list]\n"
+    "info complete {\"[$a([x])]\"}\n"
+    "regexp ^a.* abc\n"
+    "switch -glob abc a* {}\n"
     "array set probe {element 1}\n"
-    "unset probe\n";
+    "array names probe e*\n"
+    "unset probe\n"
+    "interp create -safe\n";
 
 std::string tclRelease(int major, int minor, int serial, int type) {
   const char* separator = type == TCL_ALPHA_RELEASE ? "a" : type == TCL_BETA_RELEASE ? "b" : ".";
@@ -118,6 +165,7 @@ bool ZTclLibraryCheck::atStartUp() {
   TclInterp::prepareProcess();
   ReachVerdict reach = judgeReach(unreached());
   if (!reach.message.empty()) fputs(reach.message.c_str(), stderr);
+  gGlobMatch.store(reach.globMatch, std::memory_order_relaxed);
   gIdleIndex.store(reach.idleIndex, std::memory_order_relaxed);
   gHashResume.store(reach.hashResume, std::memory_order_relaxed);
   return true;
@@ -132,50 +180,52 @@ bool ZTclLibraryCheck::reached(Entry entry) {
 }
 
 std::vector<ZTclLibraryCheck::Entry> ZTclLibraryCheck::unreached() {
-  std::array<unsigned, kEntryCount> counts{};
-  tReached = &counts;
+  std::array<bool, kEntryCount> seen{};
   // First: it must be the thread's first use of Tcl's timer module.
-  LearnThreadTimerRelease();
-  tReached = nullptr;
-  // Only libtcl's own calls are noted: the interpreter is made and deleted
-  // outside, where the program's own code takes part.
+  probeStep({Entry::kCreateThreadExitHandler}, seen, [] { LearnThreadTimerRelease(); });
+  // Only libtcl's own calls are noted: the interpreter is made outside, where
+  // the program's own code takes part.
   Tcl_Interp* scratch = Tcl_CreateInterp();
-  tReached = &counts;
-  Tcl_Eval(scratch, kProbeScript);
-  tReached = nullptr;
-  Tcl_DeleteInterp(scratch);
+  probeStep({Entry::kParseCommand, Entry::kParseVarName, Entry::kParseQuotedString, Entry::kGetRegExpFromObj,
+             Entry::kStringCaseMatch, Entry::kStringMatch, Entry::kUniCharMatch, Entry::kCreateInterp,
+             Entry::kFirstHashEntry, Entry::kDeleteHashEntry, Entry::kInitHashTable, Entry::kInitCustomHashTable,
+             Entry::kInitObjHashTable, Entry::kDeleteHashTable},
+            seen, [scratch] { Tcl_Eval(scratch, kProbeScript); });
+  // Only Tcl_RegExpMatch calls it, and nothing in libtcl calls that.
+  probeStep({Entry::kRegExpCompile}, seen, [scratch] { Tcl_RegExpMatch(scratch, "probe", "probe"); });
+  probeStep({Entry::kDeleteNamespace}, seen,
+            [scratch] { Tcl_Eval(scratch, "namespace delete [namespace eval probe namespace current]"); });
+  // A background error waits for an idle callback, which the interpreter's
+  // deletion cancels: `after idle` would take the first of the thread's
+  // `after` ids, which a script expects to be its own.
+  probeStep({Entry::kDoWhenIdle}, seen, [scratch] { Tcl_BackgroundException(scratch, TCL_ERROR); });
+  probeStep({Entry::kCancelIdleCall}, seen, [scratch] { Tcl_DeleteInterp(scratch); });
   std::vector<Entry> missed;
-  for (Entry entry : kEntries)
-    if (!counts[size_t(entry)]) missed.push_back(entry);
+  for (size_t i = 0; i < kEntryCount; ++i)
+    if (!seen[i]) missed.push_back(Entry(i));
   return missed;
 }
 
 ZTclLibraryCheck::ReachVerdict ZTclLibraryCheck::judgeReach(const std::vector<Entry>& unreached) {
-  ReachVerdict verdict{true, true, ""};
-  bool timerRelease = true;
+  ReachVerdict verdict{true, true, true, ""};
+  if (unreached.empty()) return verdict;
   std::string names;
-  for (Entry entry : unreached) {
-    names += names.empty() ? "" : ", ";
-    names += nameOf(entry);
-    switch (entry) {
-      case Entry::kDoWhenIdle:
-      case Entry::kCancelIdleCall: verdict.idleIndex = false; break;
-      case Entry::kDeleteHashEntry:
-      case Entry::kInitHashTable:
-      case Entry::kInitCustomHashTable:
-      case Entry::kDeleteHashTable: verdict.hashResume = false; break;
-      case Entry::kCreateThreadExitHandler: timerRelease = false; break;
-    }
+  for (Entry entry : unreached) names += (names.empty() ? "" : ", ") + std::string(kEntryNames[size_t(entry)]);
+  std::string lost;
+  for (const MendReach& mend : kMends) {
+    bool off = false;
+    for (Entry entry : unreached) off = off || (entry >= mend.first && entry <= mend.last);
+    if (!off) continue;
+    lost += (lost.empty() ? "" : "; ") + std::string(mend.lost);
+    if (mend.mend == Mend::kGlobMatch) verdict.globMatch = false;
+    if (mend.mend == Mend::kIdleIndex) verdict.idleIndex = false;
+    if (mend.mend == Mend::kHashResume) verdict.hashResume = false;
   }
-  if (names.empty()) return verdict;
-  std::string off;
-  if (!verdict.idleIndex) off += "the indexed idle callbacks";
-  if (!verdict.hashResume) off += std::string(off.empty() ? "" : ", ") + "the resumed search of large hash tables";
-  if (!timerRelease) off += std::string(off.empty() ? "" : ", ") + "the quick release of pending timers at the end";
-  verdict.message = "ztcl: the Tcl loaded calls its own " + names +
-                    ", not ztcl's: the mends that rely on those calls are off (" + off + ").\n";
+  verdict.message = "ztcl: the Tcl loaded calls its own " + names + ", not ztcl's, so: " + lost + ".\n";
   return verdict;
 }
+
+bool ZTclLibraryCheck::globMatchOn() { return gGlobMatch.load(std::memory_order_relaxed); }
 
 bool ZTclLibraryCheck::idleIndexOn() { return gIdleIndex.load(std::memory_order_relaxed); }
 

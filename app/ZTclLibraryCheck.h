@@ -14,13 +14,15 @@
 //   Motif's menus, forms, lists and dialogs clear its links to widgets that
 //   go, and neither writing them at the wrong places nor leaving them is safe.
 // - libtcl's own calls must reach the program's definitions of the Tcl
-//   functions below (a libtcl linked with -Bsymbolic-functions calls its
-//   own): a probe has libtcl call each from inside itself. The mends whose
-//   answers would otherwise go wrong are off where a call did not arrive, and
-//   stderr says so once. The program otherwise runs.
+//   functions it replaces (a libtcl linked with -Bsymbolic-functions calls
+//   its own): a probe has libtcl call each from inside itself. The mends
+//   that rely on a call that did not arrive are off, and one line on stderr
+//   names the calls and every protection lost with them. The program
+//   otherwise runs.
 // The probe also learns Tcl's timer release (LearnThreadTimerRelease), so it
 // must come before anything else uses Tcl's timer module in the main thread.
-// It holds no state but which mends are on, and never changes a library.
+// It takes no `after` id and makes no thread. It holds no state but which
+// mends are on, and never changes a library.
 
 #include <string>
 #include <vector>
@@ -56,18 +58,31 @@ public:
   // Tcl's private records. Safe from any thread.
   static bool tclRecordMendsOn();
 
-  // The program's definitions of Tcl functions that are right only when
-  // libtcl's own calls reach them too, with the mend that relies on each.
+  // The program's definitions of Tcl functions that libtcl calls itself,
+  // grouped by the mend that relies on libtcl's own calls reaching them.
   enum class Entry {
-    kDoWhenIdle,  // the indexed idle callbacks (TclIdleOverride)
-    kCancelIdleCall,
-    kDeleteHashEntry,  // the resumed first-entry search (TclHashScanOverride)
+    kParseCommand,  // the depth guard of Tcl's parser (TclParseOverride)
+    kParseVarName,
+    kParseQuotedString,
+    kGetRegExpFromObj,  // the depth guard of regular expressions (TclParseOverride)
+    kRegExpCompile,
+    kStringCaseMatch,  // the glob matchers (TclPatternOverride)
+    kStringMatch,
+    kUniCharMatch,
+    kCreateInterp,     // the adjusted pattern commands of every interpreter (TclPatternOverride)
+    kDeleteNamespace,  // the deletion of deep namespaces (TclNamespaceOverride)
+    kFirstHashEntry,   // the resumed first-entry search (TclHashScanOverride)
+    kDeleteHashEntry,
     kInitHashTable,
     kInitCustomHashTable,
+    kInitObjHashTable,
     kDeleteHashTable,
+    kDoWhenIdle,  // the indexed idle callbacks (TclIdleOverride)
+    kCancelIdleCall,
     kCreateThreadExitHandler,  // the quick release of pending timers (TclTimerRelease)
   };
   struct ReachVerdict {
+    bool globMatch;   // libtcl's glob matching reaches TclGlobMatch
     bool idleIndex;   // TclIdleOverride keeps the callbacks
     bool hashResume;  // TclHashScanOverride resumes searches
     std::string message;  // empty when every entry was reached; else the line for stderr
@@ -77,8 +92,10 @@ public:
   // while the calling thread runs the probe; false, at once, otherwise.
   static bool reached(Entry entry);
   // The probe: learns Tcl's timer release (LearnThreadTimerRelease), then has
-  // a scratch interpreter make and cancel an idle callback and make and
-  // delete an array. Returns the entries that no call reached meanwhile.
+  // libtcl call every entry from inside itself in a scratch interpreter (a
+  // parse, a regular expression, glob patterns, a child interpreter, an array,
+  // a namespace, a background error and the interpreter's deletion). Returns
+  // the entries that no call reached meanwhile.
   // Requires: Tcl set up; the calling thread has not used Tcl's timer module
   // yet.
   static std::vector<Entry> unreached();
@@ -86,6 +103,7 @@ public:
   static ReachVerdict judgeReach(const std::vector<Entry>& unreached);
 
   // True unless the start-up probe turned the mend off. Safe from any thread.
+  static bool globMatchOn();
   static bool idleIndexOn();
   static bool hashResumeOn();
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,60 +72,131 @@ TEST(ZTclLibraryCheck, LibtclsOwnCallsReachTheProgram) {
   probe.join();
   EXPECT_TRUE(missed.empty()) << missed.size() << " unreached, the first " << int(missed.front());
   ZTclLibraryCheck::ReachVerdict verdict = ZTclLibraryCheck::judgeReach(missed);
+  EXPECT_TRUE(verdict.globMatch);
   EXPECT_TRUE(verdict.idleIndex);
   EXPECT_TRUE(verdict.hashResume);
   EXPECT_EQ(verdict.message, "");
 }
 
+// The probe takes none of the thread's `after` ids (Tcl counts them per
+// thread): a script's first is after#0, as in tclsh.
+TEST(ZTclLibraryCheck, TheProbeLeavesTheFirstAfterIdToTheScript) {
+  TclInterp::prepareProcess();
+  std::string first;
+  std::thread probe([&first] {
+    ZTclLibraryCheck::unreached();
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    if (Tcl_Eval(interp, "after cancel [set id [after idle list]]; set id") == TCL_OK)
+      first = Tcl_GetStringResult(interp);
+    Tcl_DeleteInterp(interp);
+    Tcl_FinalizeThread();
+  });
+  probe.join();
+  EXPECT_EQ(first, "after#0");
+}
+
 // A libtcl that calls its own: each definition it does not reach turns its
-// mend off, and one line names them with the mends.
+// mend off, and one line names them with every protection lost.
 TEST(ZTclLibraryCheck, EachUnreachedDefinitionTurnsItsMendOff) {
   using Entry = ZTclLibraryCheck::Entry;
   struct Case {
     std::vector<Entry> unreached;
+    bool globMatch;
     bool idleIndex;
     bool hashResume;
-    const char* message;
+    const char* message;  // null: any line
   };
+  const char* const lead = "ztcl: the Tcl loaded calls its own ";
   const Case cases[] = {
-      {{}, true, true, ""},
+      {{}, true, true, true, ""},
+      {{Entry::kParseVarName},
+       true,
+       true,
+       true,
+       "Tcl_ParseVarName, not ztcl's, so: script text nested deeper than the stack takes ends the process, as in "
+       "tclsh.\n"},
+      {{Entry::kParseCommand}, true, true, true, nullptr},
+      {{Entry::kParseQuotedString}, true, true, true, nullptr},
+      {{Entry::kRegExpCompile},
+       true,
+       true,
+       true,
+       "Tcl_RegExpCompile, not ztcl's, so: a regular expression too deep or too long for the stack ends the "
+       "process, as in tclsh.\n"},
+      {{Entry::kGetRegExpFromObj}, true, true, true, nullptr},
+      {{Entry::kUniCharMatch},
+       false,
+       true,
+       true,
+       "TclUniCharMatch, not ztcl's, so: glob patterns other than string match's take time exponential in the "
+       "number of their *, as in tclsh.\n"},
+      {{Entry::kStringCaseMatch}, false, true, true, nullptr},
+      {{Entry::kStringMatch}, false, true, true, nullptr},
+      {{Entry::kCreateInterp},
+       true,
+       true,
+       true,
+       "Tcl_CreateInterp, not ztcl's, so: interpreters that extensions make keep Tcl's own string match, switch, "
+       "regexp, assemble and glob, as in tclsh.\n"},
+      {{Entry::kDeleteNamespace},
+       true,
+       true,
+       true,
+       "Tcl_DeleteNamespace, not ztcl's, so: deleting namespaces nested thousands deep ends the process, and a "
+       "trace that deletes an ancestor holds it for ever, as in tclsh.\n"},
+      {{Entry::kFirstHashEntry},
+       true,
+       true,
+       false,
+       "Tcl_FirstHashEntry, not ztcl's, so: a namespace's variables go in time quadratic in their number.\n"},
+      {{Entry::kDeleteHashEntry}, true, true, false, nullptr},
+      {{Entry::kInitHashTable}, true, true, false, nullptr},
+      {{Entry::kInitCustomHashTable}, true, true, false, nullptr},
+      {{Entry::kInitObjHashTable}, true, true, false, nullptr},
+      {{Entry::kDeleteHashTable}, true, true, false, nullptr},
       {{Entry::kCancelIdleCall},
-       false,
-       true,
-       "ztcl: the Tcl loaded calls its own Tcl_CancelIdleCall, not ztcl's: the mends that rely on those calls are "
-       "off (the indexed idle callbacks).\n"},
-      {{Entry::kDoWhenIdle}, false, true, nullptr},
-      {{Entry::kDeleteHashEntry}, true, false, nullptr},
-      {{Entry::kInitHashTable}, true, false, nullptr},
-      {{Entry::kInitCustomHashTable}, true, false, nullptr},
-      {{Entry::kDeleteHashTable},
        true,
        false,
-       "ztcl: the Tcl loaded calls its own Tcl_DeleteHashTable, not ztcl's: the mends that rely on those calls are "
-       "off (the resumed search of large hash tables).\n"},
+       true,
+       "Tcl_CancelIdleCall, not ztcl's, so: pending after idle events go at the end of a run in time quadratic in "
+       "their number.\n"},
+      {{Entry::kDoWhenIdle}, true, false, true, nullptr},
       {{Entry::kCreateThreadExitHandler},
        true,
        true,
-       "ztcl: the Tcl loaded calls its own Tcl_CreateThreadExitHandler, not ztcl's: the mends that rely on those "
-       "calls are off (the quick release of pending timers at the end).\n"},
+       true,
+       "Tcl_CreateThreadExitHandler, not ztcl's, so: pending after timers go at the end of a run in time quadratic "
+       "in their number.\n"},
+      // The calls in the order found, the protections in the order of the mends.
+      {{Entry::kDoWhenIdle, Entry::kStringMatch, Entry::kCancelIdleCall},
+       false,
+       false,
+       true,
+       "Tcl_DoWhenIdle, Tcl_StringMatch, Tcl_CancelIdleCall, not ztcl's, so: glob patterns other than string "
+       "match's take time exponential in the number of their *, as in tclsh; pending after idle events go at the "
+       "end of a run in time quadratic in their number.\n"},
       {{Entry::kDoWhenIdle, Entry::kCancelIdleCall, Entry::kDeleteHashEntry, Entry::kInitHashTable,
         Entry::kInitCustomHashTable, Entry::kDeleteHashTable, Entry::kCreateThreadExitHandler},
+       true,
        false,
        false,
-       "ztcl: the Tcl loaded calls its own Tcl_DoWhenIdle, Tcl_CancelIdleCall, Tcl_DeleteHashEntry, "
-       "Tcl_InitHashTable, Tcl_InitCustomHashTable, Tcl_DeleteHashTable, Tcl_CreateThreadExitHandler, not ztcl's: "
-       "the mends that rely on those calls are off (the indexed idle callbacks, the resumed search of large hash "
-       "tables, the quick release of pending timers at the end).\n"},
+       "Tcl_DoWhenIdle, Tcl_CancelIdleCall, Tcl_DeleteHashEntry, Tcl_InitHashTable, Tcl_InitCustomHashTable, "
+       "Tcl_DeleteHashTable, Tcl_CreateThreadExitHandler, not ztcl's, so: a namespace's variables go in time "
+       "quadratic in their number; pending after idle events go at the end of a run in time quadratic in their "
+       "number; pending after timers go at the end of a run in time quadratic in their number.\n"},
   };
   for (const Case& c : cases) {
     ZTclLibraryCheck::ReachVerdict verdict = ZTclLibraryCheck::judgeReach(c.unreached);
     const size_t row = size_t(&c - cases);
+    EXPECT_EQ(verdict.globMatch, c.globMatch) << "row " << row;
     EXPECT_EQ(verdict.idleIndex, c.idleIndex) << "row " << row;
     EXPECT_EQ(verdict.hashResume, c.hashResume) << "row " << row;
-    if (c.message) {
-      EXPECT_EQ(verdict.message, c.message) << "row " << row;
+    if (c.unreached.empty()) {
+      EXPECT_EQ(verdict.message, "") << "row " << row;
+    } else if (c.message) {
+      EXPECT_EQ(verdict.message, lead + std::string(c.message)) << "row " << row;
     } else {
-      EXPECT_NE(verdict.message, "") << "row " << row;
+      EXPECT_EQ(verdict.message.rfind(lead, 0), 0u) << "row " << row;
     }
   }
 }
