@@ -2,7 +2,7 @@
 # check said so once, before the first interpreter, and a child interpreter
 # adds nothing. Idle callbacks run in order, those they make too, and a
 # cancelled one never runs; a namespace's many variables go with it; pending
-# timers go with the end, cancelled one by one as Tcl does.
+# timers go with the end as Tcl's `exit` has them go.
 interp create child
 child eval {after idle {set done 1}; update idletasks}
 after idle {puts "idle: first"}
