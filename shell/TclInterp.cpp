@@ -91,6 +91,20 @@ bool wordsFit(int commandWords, int wholeFrom, Tcl_Interp* interp, int argc, con
   return true;
 }
 
+// The words of the interpreter's result, which is then reset.
+std::vector<std::string> resultWords(Tcl_Interp* interp) {
+  Tcl_Obj* list = Tcl_GetObjResult(interp);
+  Tcl_IncrRefCount(list);
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  std::vector<std::string> words;
+  if (Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
+    for (int i = 0; i < count; ++i) words.push_back(Tcl_GetString(items[i]));
+  Tcl_DecrRefCount(list);
+  Tcl_ResetResult(interp);
+  return words;
+}
+
 }  // namespace
 
 void TclInterp::prepareProcess() {
@@ -144,14 +158,9 @@ std::vector<Tcl_Interp*> TclInterp::family() {
     words[2] = paths[i];
     Tcl_ResetResult(interp_);
     if (interpCommand_(interpCommandData_, interp_, 3, words) != TCL_OK) continue;
-    Tcl_Obj* children = Tcl_GetObjResult(interp_);
-    Tcl_IncrRefCount(children);
-    int count = 0;
-    Tcl_Obj** names = nullptr;
-    Tcl_ListObjGetElements(nullptr, children, &count, &names);
-    for (int c = 0; c < count; ++c) {
+    for (const std::string& name : resultWords(interp_)) {
       Tcl_Obj* path = Tcl_DuplicateObj(paths[i]);
-      Tcl_ListObjAppendElement(nullptr, path, names[c]);
+      Tcl_ListObjAppendElement(nullptr, path, Tcl_NewStringObj(name.data(), int(name.size())));
       Tcl_IncrRefCount(path);
       Tcl_Interp* child = Tcl_GetSlave(interp_, Tcl_GetString(path));
       if (!child || Tcl_InterpDeleted(child)) {
@@ -162,7 +171,6 @@ std::vector<Tcl_Interp*> TclInterp::family() {
       found.push_back(child);
       paths.push_back(path);
     }
-    Tcl_DecrRefCount(children);
   }
   for (Tcl_Obj* path : paths) Tcl_DecrRefCount(path);
   Tcl_DecrRefCount(words[0]);
@@ -283,13 +291,7 @@ bool TclInterp::closeChannels(const std::function<void(const std::string&)>& fai
   for (Tcl_Interp* interp : interps) {
     Tcl_ResetResult(interp);
     if (Tcl_GetChannelNamesEx(interp, nullptr) != TCL_OK) continue;
-    Tcl_Obj* names = Tcl_GetObjResult(interp);
-    Tcl_IncrRefCount(names);
-    int count = 0;
-    Tcl_Obj** items = nullptr;
-    Tcl_ListObjGetElements(nullptr, names, &count, &items);
-    for (int i = 0; i < count; ++i) {
-      std::string name = Tcl_GetString(items[i]);
+    for (const std::string& name : resultWords(interp)) {
       Tcl_Channel channel = Tcl_GetChannel(interp, name.c_str(), nullptr);
       if (!channel || channel == Tcl_GetStdChannel(TCL_STDIN) || channel == Tcl_GetStdChannel(TCL_STDOUT) ||
           channel == Tcl_GetStdChannel(TCL_STDERR))
@@ -298,8 +300,6 @@ bool TclInterp::closeChannels(const std::function<void(const std::string&)>& fai
       if (added) channels.push_back({name, {}});
       channels[at->second].second.push_back(interp);
     }
-    Tcl_DecrRefCount(names);
-    Tcl_ResetResult(interp);
   }
   // Each channel is told once, on its first failure.
   std::unordered_set<std::string> told;
