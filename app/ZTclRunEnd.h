@@ -19,7 +19,7 @@
 // them), then asks the interpreter's thread to end the run with its status,
 // which it does at its next command or event (also inside a busy loop of
 // script commands, or a `thread::send` waiting for that thread). Where it
-// has not begun within kThreadWaitSeconds (it sleeps, waits for a thread to
+// has not begun within kThreadWaitSeconds (it waits in `exec`, for a thread to
 // join or for a line at the prompt), the other thread ends the process: the
 // interpreter's channels are left, that is told, and the status is 1 for 0.
 // An `exit` run by a channel's own script while the end closes the channels
