@@ -61,9 +61,9 @@ const MendReach kMends[] = {
     {Mend::kHashResume, Entry::kFirstHashEntry, Entry::kDeleteHashTable,
      "a namespace's variables go in time quadratic in their number"},
     {Mend::kIdleIndex, Entry::kDoWhenIdle, Entry::kCancelIdleCall,
-     "pending after idle events go at the end of a run in time quadratic in their number"},
+     "an interpreter deleted with pending after idle events takes time quadratic in their number"},
     {Mend::kTimerRelease, Entry::kCreateThreadExitHandler, Entry::kCreateThreadExitHandler,
-     "pending after timers go at the end of a run in time quadratic in their number"},
+     "an interpreter deleted with pending after timers takes time quadratic in their number"},
 };
 
 // Calls that reached each entry while the calling thread runs a step of the

@@ -63,6 +63,36 @@ void writeResult(const char* result, ZTclRunEnd& end) {
   std::cerr << "Error: writing stdout: " << Tcl_ErrnoMsg(errno) << "\n" << std::flush;
 }
 
+// Tells a script error on standard error: "Error: ", the result, an empty
+// line, then errorInfo.
+void tellScriptError(TclInterp* interp) {
+  KtStr message = interp->result();
+  KtStr info = interp->getVar2("errorInfo", nullptr, TCL_GLOBAL_ONLY);
+  // The trace quotes script lines, which may hold what a terminal acts on.
+  std::cerr << "Error: " << KtEscapeTerminalControls(message).chars() << "\n\n";
+  if (!info.isNull()) std::cerr << KtEscapeTerminalControls(info).chars();
+  std::cerr << "\n" << std::flush;
+}
+
+// Evaluates `exit <status>` in the interpreter at the global level, as Tcl's
+// shell ends a script, a script error and its standard input: Tcl's own
+// `exit` ends the run there, and one the script put in its place runs
+// first. Nothing runs where there is no `exit` command or the interpreter
+// is past a limit it was given.
+// Returns when the command returned: the status to go on with, 1 for 0 when
+// the command failed (its error told as a script error is).
+int runScriptExit(TclInterp* interp, ZTclRunEnd& end, int status) {
+  Tcl_Interp* tcl = interp->interp();
+  if (Tcl_InterpDeleted(tcl) || Tcl_LimitExceeded(tcl) || !Tcl_FindCommand(tcl, "exit", nullptr, TCL_GLOBAL_ONLY))
+    return status;
+  KtStr command("exit ");
+  command.appendf("%d", status);
+  if (interp->globalEval(command.chars()) == TclInterp::kOk) return status;
+  flushTclOutput(end);
+  tellScriptError(interp);
+  return (status & 0xff) == 0 ? 1 : status;
+}
+
 // How many bytes of a line are read before they are handed on.
 const size_t kPiece = 1 << 16;
 
@@ -174,23 +204,24 @@ int main(int argc, char** argv) {
     interp->setVar2("argv", nullptr, TclInterp::mergeArgv(argc - firstArg, argv + firstArg).chars(),
                     TCL_GLOBAL_ONLY);
 
+    bool failed = false;
     if (script) {
       if (interp->evalFile(script) != TclInterp::kOk) {
-        KtStr message = interp->result();
-        KtStr info = interp->getVar2("errorInfo", nullptr, TCL_GLOBAL_ONLY);
         flushTclOutput(end);
-        // The trace quotes script lines, which may hold what a terminal acts on.
-        std::cerr << "Error: " << KtEscapeTerminalControls(message).chars() << "\n\n";
-        if (!info.isNull()) std::cerr << KtEscapeTerminalControls(info).chars();
-        std::cerr << "\n" << std::flush;
-        // Through `end`, as `exit 1` would end.
-        TclInterp::exitProcess(1);
+        tellScriptError(interp);
+        failed = true;
       }
     } else {
       RunInteractiveLoop(&handler, end);
     }
-    // What the script left open goes out before anything is torn down.
-    status = end.close(0);
+    // As in Tcl's shell, the script's own `exit` ends the run, one it
+    // replaced included; Tcl's ends it through `end`.
+    status = runScriptExit(interp, end, failed ? 1 : 0);
+    // Where it returned, the end goes on: after a script error as `exit`
+    // ends, otherwise with what the script left open going out before
+    // anything is torn down.
+    if (failed) TclInterp::exitProcess(status);
+    status = end.close(status);
   }
   // The end as Tcl's `exit`: threads the script started may still run, so
   // nothing they use is released.

@@ -1,14 +1,17 @@
-// Times the end of a run left with pending `after` events: from the script's
-// last line to the end of the process, for 10,000, 30,000 and 100,000
-// events, in ztcl and in tclsh beside it. Three layouts: one interpreter
-// whose timers each fire later than the last (making them takes Tcl a search
-// of its queue each, in both programs alike, and is timed apart), a child
-// interpreter's timers behind as many of the main interpreter's, each made
-// the soonest so far (quick to make), and one interpreter's `after idle`
-// events. The script prints the clock at its last line; the end is the time
-// from there to the exit the bench waits for. Prints for each layout, size
-// and program the best of the rounds (seconds to make, seconds to end) and
-// the ratio of the two programs' ends.
+// Times the end of a run left with pending `after` events or many global
+// variables: from the script's last line to the end of the process, for
+// 10,000, 30,000 and 100,000 of them, in ztcl and in tclsh beside it. Four
+// layouts: one interpreter whose timers each fire later than the last
+// (making them takes Tcl a search of its queue each, in both programs
+// alike, and is timed apart), a child interpreter's timers behind as many of
+// the main interpreter's, each made the soonest so far (quick to make), one
+// interpreter's `after idle` events, and global variables. The script prints
+// the clock at its last line; the end is the time from there to the exit the
+// bench waits for. Prints for each layout, size and program the best of the
+// rounds (seconds to make, seconds to end) and the ratio of the two
+// programs' ends. Run under LD_LIBRARY_PATH naming another libtcl (the test
+// tree's tests/app/own_calls_tcl, whose calls stay inside it), both programs
+// load that one.
 //
 //   end_bench [--ztcl path] [--tclsh path] [--rounds n]
 #include <sys/time.h>
@@ -33,6 +36,8 @@ if {$layout eq "one"} {
   make $n 1000000 1
 } elseif {$layout eq "idle"} {
   for {set i 0} {$i < $n} {incr i} { after idle {} }
+} elseif {$layout eq "vars"} {
+  for {set i 0} {$i < $n} {incr i} { set ::g$i $i }
 } else {
   interp create child
   child eval [list proc make [info args make] [info body make]]
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
   if (!f || fputs(kScript, f) < 0 || fclose(f) != 0) return 1;
 
   printf("%-6s %7s  %-6s %9s %9s  %s\n", "layout", "events", "prog", "make s", "end s", "end ztcl/tclsh");
-  for (const char* layout : {"one", "two", "idle"}) {
+  for (const char* layout : {"one", "two", "idle", "vars"}) {
     for (int n : {10000, 30000, 100000}) {
       Timing best[2];
       for (int round = 0; round < rounds; ++round) {

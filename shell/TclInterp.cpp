@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <tcl.h>
@@ -89,6 +91,20 @@ bool wordsFit(int commandWords, int wholeFrom, Tcl_Interp* interp, int argc, con
   return true;
 }
 
+// The words of the interpreter's result, which is then reset.
+std::vector<std::string> resultWords(Tcl_Interp* interp) {
+  Tcl_Obj* list = Tcl_GetObjResult(interp);
+  Tcl_IncrRefCount(list);
+  int count = 0;
+  Tcl_Obj** items = nullptr;
+  std::vector<std::string> words;
+  if (Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
+    for (int i = 0; i < count; ++i) words.push_back(Tcl_GetString(items[i]));
+  Tcl_DecrRefCount(list);
+  Tcl_ResetResult(interp);
+  return words;
+}
+
 }  // namespace
 
 void TclInterp::prepareProcess() {
@@ -109,6 +125,7 @@ TclInterp::TclInterp() {
   Tcl_SetRecursionLimit(interp_, budget.recursionLimit);
   commands_ = new Tcl_HashTable;
   Tcl_InitHashTable(commands_, TCL_STRING_KEYS);
+  noteInterpCommand();
   setlocale(LC_ALL, "POSIX");
 }
 
@@ -116,6 +133,50 @@ TclInterp::TclInterp(Tcl_Interp* interp)
     : interp_(interp), commandNestingLimit_(TclStackBudget::here().commandNesting) {
   commands_ = new Tcl_HashTable;
   Tcl_InitHashTable(commands_, TCL_STRING_KEYS);
+  noteInterpCommand();
+}
+
+void TclInterp::noteInterpCommand() {
+  Tcl_CmdInfo info;
+  if (!Tcl_GetCommandInfo(interp_, "::interp", &info) || !info.objProc) return;
+  interpCommand_ = info.objProc;
+  interpCommandData_ = info.objClientData;
+}
+
+std::vector<Tcl_Interp*> TclInterp::family() {
+  std::vector<Tcl_Interp*> found{interp_};
+  Tcl_Preserve(interp_);
+  if (!interpCommand_) return found;
+  // Paths relative to this interpreter, each found in turn: "interp slaves
+  // <path>" names the children of each.
+  std::vector<Tcl_Obj*> paths{Tcl_NewListObj(0, nullptr)};
+  Tcl_IncrRefCount(paths[0]);
+  Tcl_Obj* words[3] = {Tcl_NewStringObj("interp", -1), Tcl_NewStringObj("slaves", -1), nullptr};
+  Tcl_IncrRefCount(words[0]);
+  Tcl_IncrRefCount(words[1]);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    words[2] = paths[i];
+    Tcl_ResetResult(interp_);
+    if (interpCommand_(interpCommandData_, interp_, 3, words) != TCL_OK) continue;
+    for (const std::string& name : resultWords(interp_)) {
+      Tcl_Obj* path = Tcl_DuplicateObj(paths[i]);
+      Tcl_ListObjAppendElement(nullptr, path, Tcl_NewStringObj(name.data(), int(name.size())));
+      Tcl_IncrRefCount(path);
+      Tcl_Interp* child = Tcl_GetSlave(interp_, Tcl_GetString(path));
+      if (!child || Tcl_InterpDeleted(child)) {
+        Tcl_DecrRefCount(path);
+        continue;
+      }
+      Tcl_Preserve(child);
+      found.push_back(child);
+      paths.push_back(path);
+    }
+  }
+  for (Tcl_Obj* path : paths) Tcl_DecrRefCount(path);
+  Tcl_DecrRefCount(words[0]);
+  Tcl_DecrRefCount(words[1]);
+  Tcl_ResetResult(interp_);
+  return found;
 }
 
 std::string TclInterp::commandTooDeep(size_t levels) {
@@ -151,12 +212,26 @@ namespace {
 
 // Flushes the channel's output, blocking, so that all of it goes; the
 // channel is left blocking.
-// Result: false when a write failed, with Tcl's message for it.
+// Result: false when a write failed, with the channel's own error for it
+// where it has one (a reflected channel's), else Tcl's message; the
+// channel's error is taken, so that its close does not tell it again.
 bool flushBlocking(Tcl_Channel channel, std::string& message) {
   if (!(Tcl_GetChannelMode(channel) & TCL_WRITABLE)) return true;
   Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
   if (Tcl_Flush(channel) == TCL_OK) return true;
   message = Tcl_ErrnoMsg(Tcl_GetErrno());
+  Tcl_Obj* own = nullptr;
+  Tcl_GetChannelError(channel, &own);
+  if (own) {
+    // A reflected channel's error is its return options, then the message.
+    int count = 0;
+    Tcl_Obj** words = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, own, &count, &words) == TCL_OK && count % 2 == 1)
+      message = Tcl_GetString(words[count - 1]);
+    else
+      message = Tcl_GetString(own);
+    Tcl_DecrRefCount(own);
+  }
   return false;
 }
 
@@ -203,49 +278,58 @@ bool TclInterp::closeChannels(const std::function<void(const std::string&)>& fai
     if (failed) failed(line);
   };
   flushStandard(fail);
-  Tcl_ResetResult(interp_);
-  if (Tcl_GetChannelNamesEx(interp_, nullptr) != TCL_OK) {
-    Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
-    return failures.empty();
+  // Each channel by name, with the interpreters that hold it (this one
+  // first). A channel is found by name again before each use: flushing or
+  // closing one (a reflected channel runs a script) may close another, or
+  // delete an interpreter, which stays preserved until the end.
+  std::vector<Tcl_Interp*> interps = family();
+  std::vector<std::pair<std::string, std::vector<Tcl_Interp*>>> channels;
+  std::unordered_map<std::string, size_t> index;
+  auto held = [](Tcl_Interp* interp, const std::string& name) -> Tcl_Channel {
+    return Tcl_InterpDeleted(interp) ? nullptr : Tcl_GetChannel(interp, name.c_str(), nullptr);
+  };
+  for (Tcl_Interp* interp : interps) {
+    Tcl_ResetResult(interp);
+    if (Tcl_GetChannelNamesEx(interp, nullptr) != TCL_OK) continue;
+    for (const std::string& name : resultWords(interp)) {
+      Tcl_Channel channel = Tcl_GetChannel(interp, name.c_str(), nullptr);
+      if (!channel || channel == Tcl_GetStdChannel(TCL_STDIN) || channel == Tcl_GetStdChannel(TCL_STDOUT) ||
+          channel == Tcl_GetStdChannel(TCL_STDERR))
+        continue;
+      auto [at, added] = index.emplace(name, channels.size());
+      if (added) channels.push_back({name, {}});
+      channels[at->second].second.push_back(interp);
+    }
   }
-  Tcl_Obj* names = Tcl_GetObjResult(interp_);
-  Tcl_IncrRefCount(names);
-  Tcl_ResetResult(interp_);
-  int count = 0;
-  Tcl_Obj** items = nullptr;
-  Tcl_ListObjGetElements(nullptr, names, &count, &items);
-  // Every channel but the standard ones closes here (a shared one only
-  // leaves this interpreter). Each is found by name again before it is used:
-  // flushing or closing one (a reflected channel runs a script) may close
-  // another.
-  std::vector<const char*> closing;
-  for (int i = 0; i < count; ++i) {
-    const char* name = Tcl_GetString(items[i]);
-    Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
-    if (channel && channel != Tcl_GetStdChannel(TCL_STDIN) && channel != Tcl_GetStdChannel(TCL_STDOUT) &&
-        channel != Tcl_GetStdChannel(TCL_STDERR))
-      closing.push_back(name);
-  }
+  // Each channel is told once, on its first failure.
+  std::unordered_set<std::string> told;
+  auto failOnce = [&told, &fail](const std::string& name, const std::string& message) {
+    if (told.insert(name).second) fail("closing " + name + ": " + message);
+  };
   // All output goes out while every channel is still open: closing one end
   // first (a listening socket with the program's own connection not yet
   // accepted, say) would reset a connection whose data is still buffered.
-  for (const char* name : closing) {
-    Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
+  for (const auto& [name, holders] : channels) {
+    Tcl_Channel channel = nullptr;
+    for (Tcl_Interp* interp : holders)
+      if ((channel = held(interp, name))) break;
     std::string message;
-    if (channel && !Tcl_IsChannelShared(channel) && !flushBlocking(channel, message))
-      fail(std::string("closing ") + name + ": " + message);
+    // Held by one of these alone, or only by these.
+    bool theirs = holders.size() > 1 || (channel && !Tcl_IsChannelShared(channel));
+    if (channel && theirs && !flushBlocking(channel, message)) failOnce(name, message);
   }
-  Tcl_ResetResult(interp_);
-  for (const char* name : closing) {
-    Tcl_Channel channel = Tcl_GetChannel(interp_, name, nullptr);
-    if (!channel) continue;
-    Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
-    if (Tcl_UnregisterChannel(interp_, channel) != TCL_OK)
-      fail(std::string("closing ") + name + ": " + Tcl_GetStringResult(interp_));
-    Tcl_ResetResult(interp_);
+  for (const auto& [name, holders] : channels) {
+    for (Tcl_Interp* interp : holders) {
+      Tcl_Channel channel = held(interp, name);
+      if (!channel) continue;
+      Tcl_SetChannelOption(nullptr, channel, "-blocking", "1");
+      Tcl_ResetResult(interp);
+      if (Tcl_UnregisterChannel(interp, channel) != TCL_OK) failOnce(name, Tcl_GetStringResult(interp));
+      if (!Tcl_InterpDeleted(interp)) Tcl_ResetResult(interp);
+    }
   }
-  Tcl_DecrRefCount(names);
-  Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
+  if (!Tcl_InterpDeleted(interp_)) Tcl_SetObjResult(interp_, Tcl_NewStringObj(failures.data(), int(failures.size())));
+  for (Tcl_Interp* interp : interps) Tcl_Release(interp);
   return failures.empty();
 }
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/KtArray.h"
 #include "base/KtList.h"
@@ -27,6 +28,7 @@
 struct Tcl_Interp;
 struct Tcl_HashTable;
 struct Tcl_Obj;
+typedef int(Tcl_ObjCmdProc)(void*, Tcl_Interp*, int, Tcl_Obj* const*);
 class TclScript;
 
 // A command procedure: argv[0] is the command word; data is the creator's.
@@ -90,16 +92,21 @@ public:
   // "flushing <channel>: <Tcl's message>".
   static std::string flushStandardChannels();
   // For the end of a run, before anything is torn down: flushes the
-  // standard output and error (flushStandardChannels) and closes the
-  // interpreter's other channels, blocking, as `close` would. The output of
-  // every channel to close goes out before the first of them closes, so
-  // that no close resets a connection still holding the program's data. A
-  // channel shared with another interpreter stays open there, untouched.
+  // standard output and error (flushStandardChannels) and closes the other
+  // channels of this interpreter and of every interpreter below it (children
+  // and theirs, safe ones too), blocking, as `close` would in each. The
+  // output of every channel to close goes out before the first of them
+  // closes, so that no close resets a connection still holding the
+  // program's data. The children are found through the `interp` command as
+  // the wrapper was made with it, whatever a script renamed since. A
+  // channel that an interpreter outside them also holds stays open there,
+  // unflushed.
   // Result: empty when every flush and close succeeded; otherwise a line for
-  // each that failed ("flushing stdout: <message>", "closing <channel>:
-  // <message>"), and false is returned. `failed`, when given, gets each of
-  // those lines as soon as it is found: a channel's script run by a flush or
-  // close may end the process before this returns.
+  // each channel that failed, once, with the channel's own error where it
+  // has one ("flushing stdout: <message>", "closing <channel>: <message>"),
+  // and false is returned. `failed`, when given, gets each of those lines as
+  // soon as it is found: a channel's script run by a flush or close may end
+  // the process before this returns.
   bool closeChannels(const std::function<void(const std::string&)>& failed = nullptr);
   static void putEnv(const char* assignment);
 
@@ -205,9 +212,17 @@ private:
   static int commandProc(void* record, Tcl_Interp* interp, int argc, const char** argv);
   static int objCommandProc(void* record, Tcl_Interp* interp, int objc, Tcl_Obj* const* objv);
   void deleteCommandRecords();
+  // Notes Tcl's `interp` command, before any script can rename it.
+  void noteInterpCommand();
+  // This interpreter and every one below it, parents before their children,
+  // each preserved (Tcl_Preserve) for the caller to release.
+  std::vector<Tcl_Interp*> family();
 
   Tcl_Interp* ownedInterp_ = nullptr;
   Tcl_Interp* interp_ = nullptr;
   Tcl_HashTable* commands_ = nullptr;
   size_t commandNestingLimit_ = 0;
+  // Tcl's `interp` command as it was when the wrapper was made.
+  Tcl_ObjCmdProc* interpCommand_ = nullptr;
+  void* interpCommandData_ = nullptr;
 };

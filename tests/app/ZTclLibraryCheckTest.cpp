@@ -158,23 +158,23 @@ TEST(ZTclLibraryCheck, EachUnreachedDefinitionTurnsItsMendOff) {
        true,
        false,
        true,
-       "Tcl_CancelIdleCall, not ztcl's, so: pending after idle events go at the end of a run in time quadratic in "
-       "their number.\n"},
+       "Tcl_CancelIdleCall, not ztcl's, so: an interpreter deleted with pending after idle events takes time "
+       "quadratic in their number.\n"},
       {{Entry::kDoWhenIdle}, true, false, true, nullptr},
       {{Entry::kCreateThreadExitHandler},
        true,
        true,
        true,
-       "Tcl_CreateThreadExitHandler, not ztcl's, so: pending after timers go at the end of a run in time quadratic "
-       "in their number.\n"},
+       "Tcl_CreateThreadExitHandler, not ztcl's, so: an interpreter deleted with pending after timers takes time "
+       "quadratic in their number.\n"},
       // The calls in the order found, the protections in the order of the mends.
       {{Entry::kDoWhenIdle, Entry::kStringMatch, Entry::kCancelIdleCall},
        false,
        false,
        true,
        "Tcl_DoWhenIdle, Tcl_StringMatch, Tcl_CancelIdleCall, not ztcl's, so: glob patterns other than string "
-       "match's take time exponential in the number of their *, as in tclsh; pending after idle events go at the "
-       "end of a run in time quadratic in their number.\n"},
+       "match's take time exponential in the number of their *, as in tclsh; an interpreter deleted with pending "
+       "after idle events takes time quadratic in their number.\n"},
       {{Entry::kDoWhenIdle, Entry::kCancelIdleCall, Entry::kDeleteHashEntry, Entry::kInitHashTable,
         Entry::kInitCustomHashTable, Entry::kDeleteHashTable, Entry::kCreateThreadExitHandler},
        true,
@@ -182,8 +182,8 @@ TEST(ZTclLibraryCheck, EachUnreachedDefinitionTurnsItsMendOff) {
        false,
        "Tcl_DoWhenIdle, Tcl_CancelIdleCall, Tcl_DeleteHashEntry, Tcl_InitHashTable, Tcl_InitCustomHashTable, "
        "Tcl_DeleteHashTable, Tcl_CreateThreadExitHandler, not ztcl's, so: a namespace's variables go in time "
-       "quadratic in their number; pending after idle events go at the end of a run in time quadratic in their "
-       "number; pending after timers go at the end of a run in time quadratic in their number.\n"},
+       "quadratic in their number; an interpreter deleted with pending after idle events takes time quadratic in "
+       "their number; an interpreter deleted with pending after timers takes time quadratic in their number.\n"},
   };
   for (const Case& c : cases) {
     ZTclLibraryCheck::ReachVerdict verdict = ZTclLibraryCheck::judgeReach(c.unreached);

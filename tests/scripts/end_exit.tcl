@@ -1,9 +1,15 @@
 # `exit` ends a run as its natural end does: every channel flushed, then
 # closed, a loss told on standard error with status 1 where `exit` gave 0,
 # from the script, a timer, the prompt, a child interpreter, and while a
-# channel closes. `exit` in a thread of the Thread package stays Tcl's own:
-# the process ends with its status, and the main thread's channels are left
-# as Tcl leaves them. Each row runs in a ztcl of its own.
+# channel closes. `exit` in a thread of the Thread package has the main
+# thread end the run with its status, its channels written: while it waits
+# for events, for that thread's answer or runs a loop of commands; where it
+# does not come to it (it waits for another thread), the thread ends the
+# process after a while and tells that the main thread's channels were
+# left. That thread's own channels are written. A script's own `exit` (one
+# that writes cleanup.txt, then calls Tcl's) runs however the run ends,
+# once; one that returns leaves the end to go on, and one that fails is told.
+# Each row runs in a ztcl of its own.
 set ztcl [lindex $argv 0]
 source [file join [file dirname [info script]] end_run.tcl]
 
@@ -45,9 +51,56 @@ set rows [list \
   [list "900 KB with room, exit 3 in a thread" \
      "package require Thread\n$big\nthread::send -async \[thread::create\] {exit 3}\nvwait forever" \
      -script "" {> stdout.txt}] \
+  [list "900 KB with room, exit 0 in a thread that thread::send waits for" \
+     "package require Thread\n$big\nthread::send \[thread::create\] {exit 0}" -script "" {> stdout.txt}] \
+  [list "900 KB with room, exit 0 in a thread while the main thread loops" \
+     "package require Thread\n$big\nthread::send -async \[thread::create\] {exit 0}\nwhile 1 {incr i}" \
+     -script "" {> stdout.txt}] \
+  [list "900 KB with room, exit 0 in a thread while the main thread waits for another" \
+     "package require Thread\n$big\nset t \[thread::create\]
+      thread::send \[thread::create\] \"thread::send -async \$t {exit 0}; vwait forever\"" \
+     -script "" {> stdout.txt}] \
+  [list "900 KB of a thread's own, exit 0 in it" \
+     "package require Thread\nthread::send -async \[thread::create\] {$big\nexit 0}\nvwait forever" \
+     -script "" {> stdout.txt}] \
 ]
 
 foreach row $rows {
   lassign $row name script mode limit out
   puts "$name: [run $script $out $mode $limit]"
+}
+
+# The script's own `exit`, then how the run ends.
+set wrapped {
+  rename exit tcl_exit
+  proc exit {{code 0}} {
+    set f [open cleanup.txt a]
+    puts $f "cleanup $code"
+    close $f
+    tcl_exit $code
+  }
+}
+set returns {proc exit {{code 0}} { set f [open cleanup.txt a]; puts $f "returned $code"; close $f }}
+set rows [list \
+  [list "the last line" "$wrapped\nputs done" -script] \
+  [list "a script error" "$wrapped\nerror boom" -script] \
+  [list "the end of standard input" "$wrapped\nputs done\n" -input] \
+  [list "exit 4" "$wrapped\nexit 4" -script] \
+  [list "a file on /dev/full, the last line" "$wrapped\n$fullFile" -script] \
+  [list "exit that returns, a file on /dev/full" "$returns\n$fullFile" -script] \
+  [list "exit that returns, a script error" "$returns\nerror boom" -script] \
+  [list "exit that fails" {proc exit {{code 0}} { error "no cleanup" }} -script] \
+  [list "no exit" "rename exit {}\n$fullFile" -script] \
+]
+foreach row $rows {
+  lassign $row name script mode
+  file delete cleanup.txt
+  set result [run $script {> stdout.txt} $mode]
+  set cleanup {}
+  if {[file exists cleanup.txt]} {
+    set f [open cleanup.txt]
+    set cleanup [split [string trim [read $f]] "\n"]
+    close $f
+  }
+  puts "own exit, $name: $result, cleanup.txt \"[join $cleanup " | "]\""
 }

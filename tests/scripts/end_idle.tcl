@@ -2,6 +2,9 @@
 # their number: 300,000 in a child interpreter, then as many in the main one.
 # Deleting an interpreter cancels each of its events, and Tcl's own cancel
 # searched the thread's whole idle list every time: minutes in all.
+# With the argument "teardown" the script's own `exit` returns, and the end
+# goes on to delete the interpreters.
+if {[lindex $argv 0] eq "teardown"} { proc exit args {} }
 proc make {n} {
   for {set i 0} {$i < $n} {incr i} { after idle [list error "never runs"] }
 }

@@ -7,7 +7,7 @@
 # or compiled, keeps its matcher in child interpreters and theirs too: Tcl's
 # own would take years over these patterns. A safe child's hidden `glob`
 # keeps its guard. A namespace's many variables go with it; pending timers go
-# with the end.
+# with the end as Tcl's `exit` has them go.
 set id [after idle {puts never}]
 after cancel $id
 puts "first after: $id"

@@ -372,4 +372,34 @@ TEST(TclInterp, ChannelsLeftOpenAreClosed) {
   EXPECT_STREQ(in.resultChars(), "");
 }
 
+// The channels of the interpreters below it close too, with their output: a
+// child's own, one handed to a safe child's child, also where the script
+// renamed `interp`; a failure is named once.
+TEST(TclInterp, ChannelsOfChildInterpretersAreClosed) {
+  using testsupport::readFile;
+  testsupport::TempDir dir;
+  TclInterp in;
+  std::string own = dir / "own.txt";
+  std::string handed = dir / "handed.txt";
+  in.setVar("own", own.c_str());
+  in.setVar("handed", handed.c_str());
+  ASSERT_EQ(in.eval("interp create child; child eval [list set own $own];"
+                    "child eval {set f [open $own w]; puts -nonewline $f [string repeat x 100000]};"
+                    "set g [open $handed w]; puts $g line;"
+                    "interp create -safe s; s eval {interp create c}; interp transfer {} $g {s c};"
+                    "child eval {set full [open /dev/full w]; puts $full lost; set full}"),
+            TclInterp::kOk);
+  std::string full = in.resultChars();
+  ASSERT_EQ(in.eval("rename interp {}"), TclInterp::kOk);
+  std::vector<std::string> told;
+  EXPECT_FALSE(in.closeChannels([&told](const std::string& line) { told.push_back(line); }));
+  EXPECT_EQ(told, std::vector<std::string>{"closing " + full + ": no space left on device"});
+  EXPECT_EQ(readFile(own), std::string(100000, 'x'));
+  EXPECT_EQ(readFile(handed), "line\n");
+  Tcl_Interp* child = Tcl_GetSlave(in.interp(), "child");
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(Tcl_Eval(child, "file channels file*"), TCL_OK);
+  EXPECT_STREQ(Tcl_GetStringResult(child), "");
+}
+
 }  // namespace ZTCL_TEST_FILE_ID
