@@ -274,36 +274,42 @@ TEST(KwConvertedValues, CompoundStringsGoWithEveryCompositeWidget) {
 }
 
 // A list given its items and selected items by a resource file without their
-// counts takes them whole, with no warning of a mismatch, and both tables go
-// with it as an item is added and the list destroyed.
+// counts takes them whole, and one given an empty table of items has none,
+// with no warning of a mismatch; every table goes with the list as an item is
+// added and the list destroyed.
 TEST(KwConvertedValues, TablesWithoutTheirCountsGoWithTheList) {
   ZTCL_WIDGET_SHELL(shell);
   XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
-  for (const char* line : {"*uncounted.items: one,two,three", "*uncounted.selectedItems: two"})
+  for (const char* line : {"*uncounted.items: one,two,three", "*uncounted.selectedItems: two", "*empty.items:"})
     XrmPutLineResource(&database, line);
   Widget form = widgettest::managedForm(shell.shell(), "f");
   XtRealizeWidget(shell.shell());
-  for (int round = 0; round < 2; ++round) {
-    KwConvertedCounts first = KwCompoundStringCount();
-    testing::internal::CaptureStderr();
-    Widget list = XmCreateList(form, const_cast<char*>("uncounted"), nullptr, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    int items = 0, selected = 0;
-    XtVaGetValues(list, XmNitemCount, &items, XmNselectedItemCount, &selected, static_cast<void*>(nullptr));
-    EXPECT_EQ(items, 3);
-    EXPECT_EQ(selected, 1);
-    XmString take = XmStringCreateLocalized(const_cast<char*>("take"));
-    XmListAddItemUnselected(list, take, 0);
-    XmStringFree(take);
-    XtManageChild(list);
-    KwProcessPendingEvents(shell.shell());
-    XtDestroyWidget(list);
-    KwProcessPendingEvents(shell.shell());
-    KwConvertedCounts last = KwCompoundStringCount();
-    EXPECT_EQ(last.made - first.made, 2);
-    EXPECT_EQ(last.freed - first.freed, 2);
-    EXPECT_EQ(last.live, first.live);
-  }
+  struct Case {
+    const char* name;
+    int items, selected, tables;
+  } cases[] = {{"uncounted", 3, 1, 2}, {"empty", 0, 0, 1}};
+  for (const Case& c : cases)
+    for (int round = 0; round < 2; ++round) {
+      KwConvertedCounts first = KwCompoundStringCount();
+      testing::internal::CaptureStderr();
+      Widget list = XmCreateList(form, const_cast<char*>(c.name), nullptr, 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+      int items = -1, selected = -1;
+      XtVaGetValues(list, XmNitemCount, &items, XmNselectedItemCount, &selected, static_cast<void*>(nullptr));
+      EXPECT_EQ(items, c.items) << c.name;
+      EXPECT_EQ(selected, c.selected) << c.name;
+      XmString take = XmStringCreateLocalized(const_cast<char*>("take"));
+      XmListAddItemUnselected(list, take, 0);
+      XmStringFree(take);
+      XtManageChild(list);
+      KwProcessPendingEvents(shell.shell());
+      XtDestroyWidget(list);
+      KwProcessPendingEvents(shell.shell());
+      KwConvertedCounts last = KwCompoundStringCount();
+      EXPECT_EQ(last.made - first.made, c.tables) << c.name;
+      EXPECT_EQ(last.freed - first.freed, c.tables) << c.name;
+      EXPECT_EQ(last.live, first.live) << c.name;
+    }
 }
 
 }  // namespace ZTCL_TEST_FILE_ID
