@@ -1,8 +1,8 @@
 # Counts a user's resource file gives to widgets that take a table and its
 # count, as a stale file gives them (an item taken out, the count left): a
 # list's items, selected items and selected positions, a menu's widgets to
-# post from, a text's selection array, in lists, list rows, combo boxes, file
-# dialogs, menus, text fields and texts. Each row writes its resource file,
+# post from, a text's selection array, in lists, combo boxes, file dialogs,
+# menus, text fields and texts. Each row writes its resource file,
 # makes the widgets under it, shows them, tells what the lists hold and
 # destroys them. No count reads past its table: one that does not fit is
 # clamped to the table, with a warning naming the widget and the resource; a
