@@ -7,7 +7,9 @@
 #include "widgets/KwConvertedValues.h"
 #include "widgets/KwFormDeleteChild.h"
 #include "widgets/KwPostedMenus.h"
+#include "widgets/KwResourceCounts.h"
 #include "widgets/KwSavedTranslations.h"
+#include "widgets/KwTearOffTitles.h"
 #include "widgets/KwUtil.h"
 #include "widgets/KwXftDraws.h"
 
@@ -103,6 +105,8 @@ bool ZTclAppObject::openToolkit() {
   KwFreeXftDrawsWithWindows(XtDisplay(shell));
   KwMendFormDeleteChild();
   KwFreeConvertedValuesWithWidgets(XtDisplay(shell));
+  KwFitResourceCounts();
+  KwFreeTearOffTitles();
   KwKeepTornOffPanes(XtDisplay(shell));
   KwMendSavedTranslations();
   return true;

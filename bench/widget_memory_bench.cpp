@@ -31,7 +31,9 @@
 //                    text is their name, or what a resource file gives
 // With "--resources <file>" every kind runs with that X resource file (as
 // XENVIRONMENT names it; the Xft kinds read it after their render table), as
-// a program whose labels are translated by resources runs.
+// a program whose labels are translated by resources runs;
+// bench/widget_texts.resources gives every text and table of texts that
+// Motif's widgets take.
 // Each kind runs in a fresh process (this program started again with
 // "--one <kind> <directory> <rounds>"): 200 rounds to warm up, then the
 // rounds measured (10,000 unless --rounds says otherwise).

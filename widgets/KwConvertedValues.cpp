@@ -26,16 +26,15 @@ enum Family { kRenderTables, kCompoundStrings, kFamilies };
 // XtCacheRefCount), freed by a destructor. Motif's render-table converters
 // take the widget as their one argument; its compound-string converters take
 // none.
-// A list given a table of strings without its count (`items` without
-// `itemCount`, `selectedItems` without `selectedItemCount`) keeps the table
-// itself, and grows it in place as items are added. Tables are recorded for
-// lists only (the other widgets that take one, which ztcl does not make, may
-// do the same), and left to a list that took one (`listsKeep`).
+// Tables of strings are recorded for lists only (the other widgets that take
+// one, which ztcl does not make, may keep a table as their own), with their
+// entries: a list copies every table it is given with its count, and
+// KwFitResourceCounts gives it the count of one a resource file gave alone.
 struct Type {
   const char* name;
   Family family;
   Cardinal motifArgs;
-  bool listsKeep = false;
+  bool table = false;
 };
 const Type kTypes[] = {{XmRRenderTable, kRenderTables, 1},     {XmRButtonRenderTable, kRenderTables, 1},
                        {XmRLabelRenderTable, kRenderTables, 1}, {XmRTextRenderTable, kRenderTables, 1},
@@ -57,7 +56,8 @@ XtDestructor motifDestructors[kTypeCount];
 struct Converted {
   int type;
   XtPointer value;
-  XtPointer data;  // the converter's own, for its destructor
+  XtPointer data;     // the converter's own, for its destructor
+  long entries = -1;  // of a table of strings, which Motif ends with a null entry
 };
 
 // The values converted for each widget that lives.
@@ -97,8 +97,11 @@ Boolean convert(Display* display, XrmValue* args, Cardinal* numArgs, XrmValue* f
 #endif
   if (!made) return False;
   XtPointer value = to->addr && to->size == sizeof value ? *reinterpret_cast<XtPointer*>(to->addr) : nullptr;
-  if (widget && value && (!kTypes[T].listsKeep || XmIsList(widget))) {
-    values()[widget].push_back({T, value, *data});
+  if (widget && value && (!kTypes[T].table || XmIsList(widget))) {
+    long entries = -1;
+    if (kTypes[T].table)
+      for (entries = 0; static_cast<XmStringTable>(value)[entries];) ++entries;
+    values()[widget].push_back({T, value, *data, entries});
     ++counts(kTypes[T].family).made;
   }
   return True;
@@ -142,23 +145,6 @@ void widgetGoes(Widget widget, XtPointer, XtPointer) {
     motifDestructors[converted.type](app, &to, converted.data, numArgs ? &arg : nullptr, &numArgs);
     ++counts(type.family).freed;
   }
-}
-
-// Xt calls it once a widget is made: a list that kept a table of strings
-// converted for it as its own frees it itself, if ever.
-void created(Widget, XtPointer, XtPointer callData) {
-  Widget widget = static_cast<XtCreateHookDataRec*>(callData)->widget;
-  auto found = values().find(widget);
-  if (found == values().end() || !XmIsList(widget)) return;
-  XmStringTable items = nullptr, selected = nullptr;
-  XtVaGetValues(widget, XmNitems, &items, XmNselectedItems, &selected, static_cast<void*>(nullptr));
-  std::vector<Converted>& made = found->second;
-  for (auto i = made.begin(); i != made.end();) {
-    bool kept = kTypes[i->type].listsKeep && (i->value == items || i->value == selected);
-    if (kept) ++counts(kTypes[i->type].family).taken;
-    i = kept ? made.erase(i) : i + 1;
-  }
-  if (made.empty()) values().erase(found);
 }
 
 // Xt calls it for the widget that XtDestroyWidget is called on and for each
@@ -206,8 +192,15 @@ extern "C" __attribute__((visibility("default"))) void XtSetTypeConverter(const 
 }
 
 void KwFreeConvertedValuesWithWidgets(Display* display) {
-  KwAddCreateHook(display, created);
   KwAddDestroyHook(display, destroyBegins);
+}
+
+long KwConvertedTableEntries(Widget widget, const void* table) {
+  auto found = values().find(widget);
+  if (!table || found == values().end()) return -1;
+  for (const Converted& converted : found->second)
+    if (converted.value == table && converted.entries >= 0) return converted.entries;
+  return -1;
 }
 
 KwConvertedCounts KwRenderTableCount() { return countOf(kRenderTables); }

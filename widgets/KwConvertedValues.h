@@ -21,8 +21,8 @@
 // KwFreeConvertedValuesWithWidgets frees those values through the
 // destructor Motif registered with the converter, as Xt destroys the widget,
 // when Xt would free a conversion it frees. Xt then neither caches nor
-// counts them. The one widget known to keep a value as its own is a list
-// given a table of strings without its count; such a table is left to it.
+// counts them. A list given a table of strings without its count kept it as
+// its own; KwFitResourceCounts gives it the count, and the list copies it.
 // Fonts themselves stay in Xft's and Xlib's caches.
 
 #include <X11/Intrinsic.h>
@@ -30,12 +30,16 @@
 // Once for each display; calling it again for the same display adds nothing.
 void KwFreeConvertedValuesWithWidgets(Display* display);
 
+// The number of strings in a table of them converted from the resource
+// database for the widget (a list's `items` or `selectedItems`), while the
+// widget keeps it; -1 for any other table.
+long KwConvertedTableEntries(Widget widget, const void* table);
+
 // The values converted for widgets since the process started, those freed
-// here, those a widget took as its own, and those whose widget lives.
+// here, and those whose widget lives.
 struct KwConvertedCounts {
   long made = 0;
   long freed = 0;
-  long taken = 0;
   long live = 0;
 };
 // Render tables and font lists.

@@ -481,8 +481,6 @@ void addHook(Display* display, const char* hook, XtCallbackProc callback) {
 
 void KwAddDestroyHook(Display* display, XtCallbackProc callback) { addHook(display, XtNdestroyHook, callback); }
 
-void KwAddCreateHook(Display* display, XtCallbackProc callback) { addHook(display, XtNcreateHook, callback); }
-
 bool KwWidgetLives(Widget widget) { return widget && !widget->core.being_destroyed && !isDoomed(widget); }
 
 void KwFlushEvents(XtAppContext appContext, Widget widget) {

@@ -146,8 +146,6 @@ bool KwWalkSubtree(Widget widget, const std::function<KwWalk(Widget)>& visit);
 // Adds the callback to the display's destroy hook, which Xt calls as the
 // destroy of each widget begins: once for each display and callback.
 void KwAddDestroyHook(Display* display, XtCallbackProc callback);
-// The same for the create hook, which Xt calls once each widget is made.
-void KwAddCreateHook(Display* display, XtCallbackProc callback);
 
 // False for a null widget and for one on its way out: being destroyed by Xt,
 // or it or an ancestor marked by KwDestroyWidget.

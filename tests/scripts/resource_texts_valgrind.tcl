@@ -9,8 +9,9 @@
 # destroy themselves or their form from their own callback; "boxes", dialogs;
 # "lists", lists, a kwlist and a combo box given their items by the file with
 # their count, and a list given its items and selected items without their
-# counts (it then keeps them as its own, and Motif warns of the mismatch),
-# an item added to each afterwards.
+# counts (it takes them whole), an item added to each afterwards; "torn-off",
+# a menu bar whose inner pane is torn off (its window takes its title from
+# the file) before the form goes.
 #
 # Usage: resource_texts_valgrind.tcl <valgrind> <ztcl> <suppressions> [<rows>]:
 # runs each row (or those named, joined by commas) in a ztcl of its own under
@@ -19,7 +20,7 @@
 # log stays in the working directory). A row runs with the arguments
 # "row <name>". The ztcl must be built without sanitizers.
 
-set rows {resource set callback boxes lists}
+set rows {resource set callback boxes lists torn-off}
 
 if {[lindex $argv 0] ne "row"} {
   source [file join [file dirname [info script]] valgrind_runs.tcl]
@@ -50,6 +51,28 @@ if {[lindex $argv 0] ne "row"} {
 fconfigure stdout -buffering line
 lassign $argv - row
 source [file join [file dirname [info script]] input_steps.tcl]
+
+# Clicks File, then More low in its pane (below the pane's tear-off line),
+# then the tear-off line at the top of More's pane; the pane then shows in a
+# window of its own, titled by the resource file. Motif takes no click on a
+# pane within the double-click time of the one that posted it.
+proc tearOff {} {
+  set window [lindex [exec xdotool search --onlyvisible --name ^ztcl\$] 0]
+  exec xdotool mousemove --window $window 15 12 click --delay 0 1
+  set ::clicked [serverTime]
+  waitUntil {[postedMenus] == 1}
+  lassign [lindex [menuWindows] end] id x y w h
+  clickAt [expr {$x + 20}] [expr {$y + $h * 3 / 4}]
+  waitUntil {[postedMenus] == 2}
+  lassign [lindex [menuWindows] end] id x y w h
+  clickAt [expr {$x + $w / 2}] [expr {$y + 5}]
+  waitUntil {[postedMenus] == 0 && [shown {^Takes$}] && [settled .]}
+}
+proc clickAt {x y} {
+  waitUntil {[pastDoubleClick $::clicked]}
+  exec xdotool mousemove $x $y click --delay 0 1
+  set ::clicked [serverTime]
+}
 
 # Labels, buttons, a scale, a frame's title, a menu bar with a pane and an
 # option menu; with -labelString each given a text of its own.
@@ -95,6 +118,14 @@ proc build {row f} {
       $f.s.setdirectory [file join [pwd] takes]/
       $f.s.manage
     }
+    torn-off {
+      $f.createmenubar bar -managed -left {} -right {} -top {}
+      $f.bar.createpulldownmenu p
+      $f.bar.p.createpulldownmenu q
+      $f.bar.p.q.createpushbutton deep -managed -labelString Deep
+      $f.bar.p.createcascadebutton more -managed -subMenuId $f.bar.p.q -labelString More
+      $f.bar.createcascadebutton file -managed -subMenuId $f.bar.p -labelString File
+    }
     lists {
       $f.createform counted -managed -left {} -top {}
       $f.counted.createlist l -left {} -top {}
@@ -118,6 +149,7 @@ after idle [list go {
       build $row $f
       $f.manage
       waitUntil {[shown ^ztcl$] && [settled ^ztcl$]}
+      if {$row eq "torn-off"} { tearOff }
       if {$row eq "callback"} {
         $f.self.setstate 1 1
         $f.inner.t.setstate 1 1

@@ -1,23 +1,24 @@
 #include "tests/widgets/WidgetTestSupport.h"
 
 #include <Xm/CascadeB.h>
+#include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "tests/support/TestSupport.h"
 #include "widgets/KwConvertedValues.h"
@@ -92,45 +93,119 @@ TEST(KwConvertedValues, RenderTablesConvertedForAWidgetGoWithIt) {
 
 namespace {
 
-// A widget made under parent, with what else a round makes; the first widget
-// is the one destroyed.
+// A widget made under parent: the widget shown, the one destroyed, and what
+// else is destroyed after it.
 struct Made {
+  Widget shown;
   Widget top;
-  Widget pane = nullptr;  // an option menu's pane, destroyed after it
+  Widget pane = nullptr;  // an option menu's pane
 };
-
-Made optionMenu(Widget parent) {
-  Widget pane = XmCreatePulldownMenu(parent, const_cast<char*>("pane"), nullptr, 0);
-  XtManageChild(XmCreatePushButtonGadget(pane, const_cast<char*>("one"), nullptr, 0));
-  Arg arg;
-  XtSetArg(arg, XmNsubMenuId, pane);
-  return {XmCreateOptionMenu(parent, const_cast<char*>("w"), &arg, 1), pane};
-}
 
 template <Widget (*Create)(Widget, String, ArgList, Cardinal)>
 Made plain(Widget parent) {
-  return {Create(parent, const_cast<char*>("w"), nullptr, 0)};
+  Widget w = Create(parent, const_cast<char*>("w"), nullptr, 0);
+  return {w, XmIsScrolledWindow(XtParent(w)) ? XtParent(w) : w};
+}
+
+// A dialog goes with its shell.
+template <Widget (*Create)(Widget, String, ArgList, Cardinal)>
+Made dialog(Widget parent) {
+  Widget w = Create(parent, const_cast<char*>("w"), nullptr, 0);
+  return {w, XtParent(w)};
+}
+
+Widget pane(Widget parent, Widget (*create)(Widget, String, ArgList, Cardinal), const char* name) {
+  Widget pane = create(parent, const_cast<char*>(name), nullptr, 0);
+  XtManageChild(XmCreatePushButtonGadget(pane, const_cast<char*>("one"), nullptr, 0));
+  return pane;
+}
+
+// A menu pane is never managed: its cascade, or a press, posts it.
+template <Widget (*Create)(Widget, String, ArgList, Cardinal)>
+Made menuPane(Widget parent) {
+  Widget w = pane(parent, Create, "w");
+  return {nullptr, w};
+}
+
+Made optionMenu(Widget parent) {
+  Widget p = pane(parent, XmCreatePulldownMenu, "pane");
+  Arg arg;
+  XtSetArg(arg, XmNsubMenuId, p);
+  Widget menu = XmCreateOptionMenu(parent, const_cast<char*>("w"), &arg, 1);
+  return {menu, menu, p};
+}
+
+// A menu bar with a cascade button posting a pane of its own.
+Made menuBar(Widget parent) {
+  Widget bar = XmCreateMenuBar(parent, const_cast<char*>("w"), nullptr, 0);
+  Arg arg;
+  XtSetArg(arg, XmNsubMenuId, pane(bar, XmCreatePulldownMenu, "pane"));
+  XtManageChild(XmCreateCascadeButton(bar, const_cast<char*>("file"), &arg, 1));
+  return {bar, bar};
+}
+
+Made radioBox(Widget parent) {
+  Widget box = XmCreateRadioBox(parent, const_cast<char*>("w"), nullptr, 0);
+  XtManageChild(XmCreateToggleButton(box, const_cast<char*>("one"), nullptr, 0));
+  return {box, box};
+}
+
+// Every text and table of texts that Motif's classes take as a resource, as
+// a resource file that translates a program's labels gives them to the
+// widgets below a form "strings"; the tables without their counts.
+const char* const kTextResources[] = {
+    "*strings*labelString: Take",    "*strings*acceleratorText: Ctrl+T",    "*strings*titleString: Takes",
+    "*strings*tearOffTitle: Takes",  "*strings*messageString: Reading take", "*strings*dialogTitle: Takes",
+    "*strings*okLabelString: Open",  "*strings*cancelLabelString: Close",   "*strings*helpLabelString: Help",
+    "*strings*items: one,two,three", "*strings*selectedItems: two"};
+
+long long median(std::vector<long long> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs rounds of a kind below the form "plain", which the resource file does
+// not reach, then below "strings", each after a warm-up. Each round makes the
+// kind, shows it and destroys it. Every text converted for a round below
+// "strings" goes with its widgets, and that round keeps no more of the heap
+// than one below "plain" (the median rounds: Xt's and Motif's tables grow now
+// and then; the heap is counted under AddressSanitizer only).
+void expectTextsKeepNothing(const std::string& kind, const std::function<void(const char* form)>& round) {
+  const int kWarmUp = 2, kRounds = 5;
+  const long long kSlack = 16;
+  std::vector<long long> kept[2];
+  for (int i = 0; i < 2; ++i)
+    for (int r = 0; r < kWarmUp + kRounds; ++r) {
+      long long before = testsupport::heapInUse();
+      KwConvertedCounts first = KwCompoundStringCount();
+      round(i ? "strings" : "plain");
+      KwConvertedCounts last = KwCompoundStringCount();
+      if (r >= kWarmUp) kept[i].push_back(testsupport::heapInUse() - before);
+      if (i) EXPECT_GE(last.made - first.made, 1) << kind;
+      EXPECT_EQ(last.live, first.live) << kind;
+      EXPECT_EQ(last.freed - first.freed, last.made - first.made) << kind;
+    }
+  EXPECT_LE(median(kept[1]), median(kept[0]) + kSlack) << kind;
 }
 
 }  // namespace
 
-// Widgets below a form "strings", whose texts and lists of texts a resource
-// file gives (translated labels): each round makes one, shows it and destroys
-// it. Every string Motif converts for it goes with it, and the round keeps
-// nothing.
+// The Motif widgets ztcl makes, whose texts and lists of texts a resource
+// file gives (kTextResources): every string Motif converts for one goes with
+// it, and so does every copy the widget takes of one (a menu's tear-off
+// title).
 TEST(KwConvertedValues, CompoundStringsConvertedForAWidgetGoWithIt) {
   ZTCL_WIDGET_SHELL(shell);
   XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
-  for (const char* line :
-       {"*strings*labelString: Take", "*strings*acceleratorText: Ctrl+T", "*strings*messageString: Reading take",
-        "*strings*dialogTitle: Takes", "*strings*okLabelString: Open", "*strings*cancelLabelString: Close",
-        "*strings*helpLabelString: Help", "*strings.w.items: one,two,three", "*strings.w.itemCount: 3"})
-    XrmPutLineResource(&database, line);
+  for (const char* line : kTextResources) XrmPutLineResource(&database, line);
   Widget form = widgettest::managedForm(shell.shell(), "f");
   XtVaSetValues(form, XmNwidth, 400, XmNheight, 300, static_cast<void*>(nullptr));
-  Widget strings = widgettest::managedForm(form, "strings");
-  Widget bar = XmCreateMenuBar(strings, const_cast<char*>("bar"), nullptr, 0);
-  XtManageChild(bar);
+  Widget forms[2], bars[2];
+  for (int i = 0; i < 2; ++i) {
+    forms[i] = widgettest::managedForm(form, i ? "strings" : "plain");
+    bars[i] = XmCreateMenuBar(forms[i], const_cast<char*>("bar"), nullptr, 0);
+    XtManageChild(bars[i]);
+  }
   XtRealizeWidget(shell.shell());
   KwProcessPendingEvents(shell.shell());
   struct Kind {
@@ -142,69 +217,99 @@ TEST(KwConvertedValues, CompoundStringsConvertedForAWidgetGoWithIt) {
                {"push button", plain<XmCreatePushButton>},
                {"toggle button", plain<XmCreateToggleButton>},
                {"cascade button", plain<XmCreateCascadeButton>, true},
+               {"scale", plain<XmCreateScale>},
+               {"pulldown menu", menuPane<XmCreatePulldownMenu>},
+               {"popup menu", menuPane<XmCreatePopupMenu>},
+               {"menu bar", menuBar},
                {"option menu", optionMenu},
+               {"radio box", radioBox},
                {"list", plain<XmCreateList>},
-               {"message box", plain<XmCreateMessageBox>}};
-  // Xt's and Motif's tables grow now and then: the median round of each kind.
-  const int kWarmUp = 2, kRounds = 5, kSlack = 16;
-  for (const Kind& kind : kinds) {
-    std::vector<long long> kept;
-    for (int round = 0; round < kWarmUp + kRounds; ++round) {
-      long long before = testsupport::heapInUse();
-      KwConvertedCounts first = KwCompoundStringCount();
-      Made made = kind.make(kind.inBar ? bar : strings);
-      XtManageChild(made.top);
+               {"scrolled list", plain<XmCreateScrolledList>},
+               {"message box", plain<XmCreateMessageBox>},
+               {"form dialog", dialog<XmCreateFormDialog>},
+               {"error dialog", dialog<XmCreateErrorDialog>}};
+  for (const Kind& kind : kinds)
+    expectTextsKeepNothing(kind.name, [&](const char* name) {
+      int i = strcmp(name, "strings") == 0;
+      Made made = kind.make(kind.inBar ? bars[i] : forms[i]);
+      if (made.shown) XtManageChild(made.shown);
+      if (made.top != made.shown && made.shown && !XtIsShell(made.top)) XtManageChild(made.top);
       KwProcessPendingEvents(shell.shell());
-      KwConvertedCounts converted = KwCompoundStringCount();
-      EXPECT_GE(converted.made - first.made, 1) << kind.name;
       XtDestroyWidget(made.top);
       if (made.pane) XtDestroyWidget(made.pane);
       KwProcessPendingEvents(shell.shell());
-      KwConvertedCounts last = KwCompoundStringCount();
-      EXPECT_EQ(last.live, first.live) << kind.name;
-      EXPECT_EQ(last.freed - first.freed, converted.made - first.made) << kind.name;
-      if (round >= kWarmUp) kept.push_back(testsupport::heapInUse() - before);
-    }
-    if (!testsupport::heapIsCounted()) continue;  // counted under AddressSanitizer only
-    std::sort(kept.begin(), kept.end());
-    EXPECT_LE(kept[kRounds / 2], kSlack) << kind.name;
-  }
+    });
+}
+
+// The composite widgets of the script commands under the same resource file,
+// made as a script makes them: none keeps a text.
+TEST(KwConvertedValues, CompoundStringsGoWithEveryCompositeWidget) {
+  ZTCL_WIDGET_SHELL(shell);
+  XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
+  for (const char* line : kTextResources) XrmPutLineResource(&database, line);
+  testsupport::TempDir dir;
+  for (const char* take : {"a.mot", "b.mot"}) testsupport::writeFile(dir / take, "x");
+  shell.eval(".widget.createform f -managed -width 400 -height 300");
+  shell.eval(".widget.f.createform plain -managed; .widget.f.createform strings -managed -left .widget.f.plain");
+  shell.eval(("set dir {" + dir.path() + "/}").c_str());
+  XtRealizeWidget(shell.shell());
+  struct Kind {
+    const char* name;
+    const char* script;  // makes $p.w and shows it
+  } kinds[] = {
+      {"kwlist", "$p.createkwlist w -title Takes -buttons {{Open {}}}; $p.w.additem take; $p.w.manage"},
+      {"combo box", "$p.createkwcombobox w; $p.w.additem take; $p.w.manage"},
+      {"hlist", "$p.createkwhlist w; $p.w.manage"},
+      {"tab box", "$p.createtabbox w; $p.w.addtab a; $p.w.a.createlabel l -managed; $p.w.manage"},
+      {"kwdialog", "$p.createkwdialog w -buttonType okCancel; $p.w.createlabel l -managed; $p.w.manage"},
+      {"working dialog", "$p.createkwworkingdialog w -title Working -message Reading; $p.w.manage"},
+      {"file dialog", "$p.createfileselectiondialog w; $p.w.setdirectory $dir; $p.w.manage"}};
+  for (const Kind& kind : kinds)
+    expectTextsKeepNothing(kind.name, [&](const char* form) {
+      shell.eval((std::string("set p .widget.f.") + form + "; " + kind.script).c_str());
+      KwProcessPendingEvents(shell.shell());
+      shell.eval("$p.w.destroy");
+      KwProcessPendingEvents(shell.shell());
+    });
 }
 
 // A list given its items and selected items by a resource file without their
-// counts keeps Motif's tables as its own (Motif warns of the mismatch) and
-// grows the first in place as an item is added: neither is freed with it.
-// The list itself never frees them, nor the strings in them: not
-// LeakSanitizer's to report.
-TEST(KwConvertedValues, TablesAListKeepsAreLeftToIt) {
+// counts takes them whole, and one given an empty table of items has none,
+// with no warning of a mismatch; every table goes with the list as an item is
+// added and the list destroyed.
+TEST(KwConvertedValues, TablesWithoutTheirCountsGoWithTheList) {
   ZTCL_WIDGET_SHELL(shell);
   XrmDatabase database = XtDatabase(XtDisplay(shell.shell()));
-  for (const char* line : {"*uncounted.items: one,two,three", "*uncounted.selectedItems: two"})
+  for (const char* line : {"*uncounted.items: one,two,three", "*uncounted.selectedItems: two", "*empty.items:"})
     XrmPutLineResource(&database, line);
   Widget form = widgettest::managedForm(shell.shell(), "f");
   XtRealizeWidget(shell.shell());
-  for (int round = 0; round < 2; ++round) {
-    KwConvertedCounts first = KwCompoundStringCount();
-    Widget list;
-    {
-#if defined(__SANITIZE_ADDRESS__)
-      __lsan::ScopedDisabler motifs;
-#endif
-      list = XmCreateList(form, const_cast<char*>("uncounted"), nullptr, 0);
+  struct Case {
+    const char* name;
+    int items, selected, tables;
+  } cases[] = {{"uncounted", 3, 1, 2}, {"empty", 0, 0, 1}};
+  for (const Case& c : cases)
+    for (int round = 0; round < 2; ++round) {
+      KwConvertedCounts first = KwCompoundStringCount();
+      testing::internal::CaptureStderr();
+      Widget list = XmCreateList(form, const_cast<char*>(c.name), nullptr, 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+      int items = -1, selected = -1;
+      XtVaGetValues(list, XmNitemCount, &items, XmNselectedItemCount, &selected, static_cast<void*>(nullptr));
+      EXPECT_EQ(items, c.items) << c.name;
+      EXPECT_EQ(selected, c.selected) << c.name;
       XmString take = XmStringCreateLocalized(const_cast<char*>("take"));
       XmListAddItemUnselected(list, take, 0);
       XmStringFree(take);
+      XtManageChild(list);
+      KwProcessPendingEvents(shell.shell());
+      XtDestroyWidget(list);
+      KwProcessPendingEvents(shell.shell());
+      KwConvertedCounts last = KwCompoundStringCount();
+      EXPECT_EQ(last.made - first.made, c.tables) << c.name;
+      EXPECT_EQ(last.freed - first.freed, c.tables) << c.name;
+      EXPECT_EQ(last.live, first.live) << c.name;
     }
-    XtManageChild(list);
-    KwProcessPendingEvents(shell.shell());
-    XtDestroyWidget(list);
-    KwProcessPendingEvents(shell.shell());
-    KwConvertedCounts last = KwCompoundStringCount();
-    EXPECT_EQ(last.made - first.made, 2);
-    EXPECT_EQ(last.taken - first.taken, 2);
-    EXPECT_EQ(last.freed, first.freed);
-    EXPECT_EQ(last.live, first.live);
-  }
 }
 
 }  // namespace ZTCL_TEST_FILE_ID

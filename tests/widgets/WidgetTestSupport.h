@@ -22,7 +22,9 @@
 #include "tests/support/TimeScale.h"
 #include "widgets/KwConvertedValues.h"
 #include "widgets/KwFormDeleteChild.h"
+#include "widgets/KwResourceCounts.h"
 #include "widgets/KwSavedTranslations.h"
+#include "widgets/KwTearOffTitles.h"
 #include "widgets/KwXftDraws.h"
 #include "widgets/KwXmStr.h"
 #include "widgets/TclwWidgetObject.h"
@@ -38,6 +40,8 @@ public:
     KwFreeXftDrawsWithWindows(XtDisplay(holder_.shell()));  // as the program does
     KwMendFormDeleteChild();
     KwFreeConvertedValuesWithWidgets(XtDisplay(holder_.shell()));
+    KwFitResourceCounts();
+    KwFreeTearOffTitles();
     KwMendSavedTranslations();
     root_ = new TestWidgetRoot(holder_.shell());
     handler_ = new TclHandler(&interp_);
