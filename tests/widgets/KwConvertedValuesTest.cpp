@@ -181,7 +181,9 @@ void expectTextsKeepNothing(const std::string& kind, const std::function<void(co
       round(i ? "strings" : "plain");
       KwConvertedCounts last = KwCompoundStringCount();
       if (r >= kWarmUp) kept[i].push_back(testsupport::heapInUse() - before);
-      if (i) EXPECT_GE(last.made - first.made, 1) << kind;
+      if (i) {
+        EXPECT_GE(last.made - first.made, 1) << kind;
+      }
       EXPECT_EQ(last.live, first.live) << kind;
       EXPECT_EQ(last.freed - first.freed, last.made - first.made) << kind;
     }
