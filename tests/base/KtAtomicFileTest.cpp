@@ -86,11 +86,12 @@ void signalInside(const char* call, const char* path, bool after) {
 
 // A duty after the saves' own: once it runs, a temporary file created now
 // would stay, so it lets the end wait until the create under way has
-// returned (up to 10 s, scaled), as a duty that did not wait would let it.
+// returned (up to gSavesPassedWaitMs), as a duty that did not wait would let it.
+int gSavesPassedWaitMs = 0;
 void afterTheSaves() {
   gSavesPassed.store(true);
   const timespec nap = {0, 1000000};
-  for (int ms = 0; ms < testsupport::scaledMs(10000) && !gTempOpened.load(); ++ms) nanosleep(&nap, nullptr);
+  for (int ms = 0; ms < gSavesPassedWaitMs && !gTempOpened.load(); ++ms) nanosleep(&nap, nullptr);
 }
 
 // Counts the calls that set another umask than the one there, while watched.
@@ -109,7 +110,8 @@ private:
 
 }  // namespace
 
-// The test program's own unlink, in place of the C library's, for gDutyUnlinks.
+// The test program's own unlink, open and rename, in place of the C
+// library's, for gDutyUnlinks and gSignalInside.
 extern "C" int unlink(const char* path) noexcept {
   static const KtNextFunction<int(const char*)> library("libc", "unlink");
   if (gDutyUnlinks.active) {
@@ -125,6 +127,7 @@ extern "C" int unlink(const char* path) noexcept {
   return result;
 }
 
+// Straight to the system call: a variadic call cannot be handed on.
 extern "C" int open(const char* path, int flags, ...) {
   mode_t mode = 0;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -403,6 +406,9 @@ TEST(KtAtomicFileSignals, ASignalAtAnyMomentOfASaveLeavesNoFile) {
         KtAtomicFile earlier;
         earlier.create(f.c_str());
         KtAddEndSignalDuty(afterTheSaves);
+        // Nothing left to look up or read inside the handler.
+        gSavesPassedWaitMs = testsupport::scaledMs(10000);
+        poll(nullptr, 0, 0);
       }
       gSignalInside = {row.call, prefix.c_str(), row.after, row.toOther, other.native_handle()};
       // The duties of a signal sent to the other thread end the program soon
