@@ -9,8 +9,9 @@
 // A target that is a symbolic link is replaced at the link's destination and
 // the link stays. The new file gets the old file's permission bits, or, when
 // there was none, the creation mode less the umask, which a save reads without
-// changing it (other threads may create files meanwhile). A target that exists but
-// is not a regular file (a FIFO, device, socket or directory) is refused.
+// changing it (other threads may create files meanwhile). A target that
+// exists but is not a regular file (a FIFO, device, socket or directory) is
+// refused.
 // Failures are pushed on the global message stack. The object owns the
 // temporary file's descriptor and closes it on commit or discard.
 //
