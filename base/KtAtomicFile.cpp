@@ -1,12 +1,15 @@
 #include "base/KtAtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,24 +53,20 @@ bool followLinks(const char* name, KtStr& out) {
   return false;
 }
 
-mode_t currentUmask() {
-  // The program runs no threads of its own, so reading the mask by setting it back is safe.
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 void pushUnwritable(const char* target) {
   KtPushError("File \"%s\" is unwritable.", KtEscapeForMessage(target).chars());
 }
 
 // The temporary files of the saves now open, for the duty that the signals
-// ending the program run. A save writes its path into a free slot and then
-// opens it; the duty claims each open slot before it reads the path, and a
-// claimed slot is never freed or taken again, so the path stays whole while
+// ending the program run. A save fills a free slot with the name it is about
+// to create, marks it noted, and only then creates the file (exclusively), all
+// under a KtEndSignalHold: a signal in another thread waits until the file and
+// its name are both there, and one in the saving thread finds the name noted
+// already. The duty claims each noted slot before it reads the name, and a
+// claimed slot is never freed or taken again, so the name stays whole while
 // the duty reads it, whatever the saving thread does meanwhile. A save beyond
 // the slots still works; only a signal would leave its file behind.
-enum OpenSaveState : int { kFree, kFilling, kOpen, kClaimed };
+enum OpenSaveState : int { kFree, kFilling, kNoted, kClaimed };
 struct OpenSave {
   std::atomic<int> state{kFree};
   char path[PATH_MAX];
@@ -76,25 +75,25 @@ static_assert(std::atomic<int>::is_always_lock_free, "the duty reads the slots l
 const int kOpenSaveSlots = 64;
 OpenSave gOpenSaves[kOpenSaveSlots];
 
-// Removes the temporary file of every open save. Uses only what a signal handler may.
+// Removes the temporary file of every open save, and of one the signal met
+// while it was being created (nothing there then is no harm). Uses only what
+// a signal handler may.
 void removeOpenSaves() {
   for (OpenSave& save : gOpenSaves) {
-    int open = kOpen;
-    if (save.state.compare_exchange_strong(open, kClaimed)) unlink(save.path);
+    int noted = kNoted;
+    if (save.state.compare_exchange_strong(noted, kClaimed)) unlink(save.path);
   }
 }
 
-// The slot now holding `path` (a copy), or -1 when every slot is taken or
+// Takes a free slot and fills it with `path`; -1 when every slot is taken or
 // the path is longer than a slot holds.
-int noteOpenSave(const char* path) {
-  KtAddEndSignalDuty(removeOpenSaves);
+int fillOpenSave(const char* path) {
   size_t size = strlen(path) + 1;
   if (size > sizeof gOpenSaves[0].path) return -1;
   for (int i = 0; i < kOpenSaveSlots; ++i) {
     int empty = kFree;
     if (!gOpenSaves[i].state.compare_exchange_strong(empty, kFilling)) continue;
     memcpy(gOpenSaves[i].path, path, size);
-    gOpenSaves[i].state.store(kOpen);
     return i;
   }
   return -1;
@@ -103,8 +102,86 @@ int noteOpenSave(const char* path) {
 // Frees the slot, unless the duty has claimed it: the program is ending then.
 void forgetOpenSave(int slot) {
   if (slot < 0) return;
-  int open = kOpen;
-  gOpenSaves[slot].state.compare_exchange_strong(open, kFree);
+  int noted = kNoted;
+  gOpenSaves[slot].state.compare_exchange_strong(noted, kFree);
+}
+
+// The umask, read without changing it: another thread may create a file at
+// any moment. Only a system that does not show it (before Linux 4.7) has it
+// set and put back.
+mode_t currentUmask() {
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    // The line comes second, after the name; the name is at most 64 characters shown.
+    char text[512];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    text[n > 0 ? n : 0] = '\0';
+    if (const char* line = strstr(text, "\nUmask:")) {
+      char* end = nullptr;
+      unsigned long mask = strtoul(line + 7, &end, 8);
+      if (end != line + 7) return mode_t(mask & 0777);
+    }
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Characters of the temporary name's unpredictable part.
+const char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const int kRandomLetters = 12;
+// Names tried before a create gives up, as mkstemp does.
+const int kNameTries = 100;
+
+// Appends kRandomLetters unpredictable letters to pattern's copy.
+KtStr withRandomPart(const KtStr& pattern) {
+  unsigned char bytes[kRandomLetters];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+    // No entropy yet: the clock, the process and a count are enough for uniqueness.
+    static std::atomic<unsigned> count{0};
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(getpid()) << 20) ^ count++;
+    for (unsigned char& byte : bytes) {
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = (unsigned char)(mix >> 56);
+    }
+  }
+  char part[kRandomLetters + 1];
+  for (int i = 0; i < kRandomLetters; ++i) part[i] = kNameLetters[bytes[i] % (sizeof kNameLetters - 1)];
+  part[kRandomLetters] = '\0';
+  return pattern + part;
+}
+
+// Creates a new private file under pattern plus a random part, noted for the
+// duty before it exists; its descriptor, or -1 with errno set. tempPath and
+// slot get the name and its slot.
+int createNoted(const KtStr& pattern, KtStr& tempPath, int& slot) {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    KtStr name = withRandomPart(pattern);
+    KtEndSignalHold hold;
+    int noted = fillOpenSave(name.chars());
+    if (noted >= 0) gOpenSaves[noted].state.store(kNoted);
+    if (hold.ending()) {
+      // The duties may have passed the slot: no file may come now.
+      forgetOpenSave(noted);
+      errno = EINTR;
+      return -1;
+    }
+    int fd = open(name.chars(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      tempPath = name;
+      slot = noted;
+      return fd;
+    }
+    int error = errno;
+    forgetOpenSave(noted);
+    errno = error;
+    if (error != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -139,19 +216,15 @@ int KtAtomicFile::create(const char* target, mode_t newMode) {
   KtStr base = KtBaseName(resolved_.chars());
   if (base.isNull()) base = "";
   if (base.length() > kMaxNamePart) base = base.left(kMaxNamePart);
-  KtStr pattern = (dir.isNull() ? KtStr("") : KtJoinPath(dir, "")) + "." + base + ".XXXXXX";
-  char* name = strdup(pattern.chars());
-  int fd = name ? mkostemp(name, O_CLOEXEC) : -1;
-  int error = name ? errno : ENOMEM;
+  KtStr pattern = (dir.isNull() ? KtStr("") : KtJoinPath(dir, "")) + "." + base + ".";
+  // In place before the first file exists, so that a signal never meets one unwatched.
+  KtAddEndSignalDuty(removeOpenSaves);
+  int fd = createNoted(pattern, tempPath_, slot_);
   if (fd < 0) {
-    free(name);
-    KtPushErrorStr(KtErrorText(error));
+    KtPushErrorStr(KtErrorText(errno));
     pushUnwritable(target);
     return -1;
   }
-  tempPath_ = name;
-  free(name);
-  slot_ = noteOpenSave(tempPath_.chars());
   // The replacement keeps the old file's owner where the system allows it;
   // elsewhere it belongs to the one who saved it.
   if (stat(resolved_.chars(), &st) == 0 && (st.st_uid != geteuid() || st.st_gid != getegid()))

@@ -8,8 +8,10 @@
 //
 // A target that is a symbolic link is replaced at the link's destination and
 // the link stays. The new file gets the old file's permission bits, or, when
-// there was none, the creation mode less the umask. A target that exists but
-// is not a regular file (a FIFO, device, socket or directory) is refused.
+// there was none, the creation mode less the umask, which a save reads without
+// changing it (other threads may create files meanwhile). A target that
+// exists but is not a regular file (a FIFO, device, socket or directory) is
+// refused.
 // Failures are pushed on the global message stack. The object owns the
 // temporary file's descriptor and closes it on commit or discard.
 //
@@ -18,6 +20,9 @@
 // files, then ends the program as the signal would have: the first save adds
 // that duty to the handler of KtEndSignals, which also has SIGXFSZ caught
 // from then on, so that a save past the file size limit fails with EFBIG.
+// This holds at every moment of create, commit and discard, in whichever
+// thread the signal comes: create notes the temporary name before it creates
+// the file, and the duty waits for a create under way in another thread.
 
 #include <sys/types.h>
 

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "base/KtEndSignals.h"
 #include "base/KtFileUtil.h"
 #include "base/KtMessageStack.h"
 #include "base/KtStrUtil.h"
@@ -44,10 +46,10 @@ const KtCommandSpec* findCommand(const KtCommandSpec (&table)[3], const KtStr& k
 
 void pushSystemError(int error) { KtPushErrorStr(KtErrorText(error)); }
 
-// While a compressor is attached, SIGPIPE stays blocked, so that a compressor
-// that exits early makes the writes fail with EPIPE instead of ending the
-// program. Nested holds share one block; the last release discards a pending
-// SIGPIPE and restores the mask.
+// While a compressor is attached, SIGPIPE stays blocked in the thread that
+// writes to it, so that a compressor that exits early makes the writes fail
+// with EPIPE instead of ending the program. Nested holds of a thread share one
+// block; its last release discards a pending SIGPIPE and restores its mask.
 class KtSigPipeHold {
 public:
   static void acquire() {
@@ -71,12 +73,12 @@ public:
   }
 
 private:
-  static int count_;
-  static bool wasBlocked_;
+  static thread_local int count_;
+  static thread_local bool wasBlocked_;
 };
 
-int KtSigPipeHold::count_ = 0;
-bool KtSigPipeHold::wasBlocked_ = false;
+thread_local int KtSigPipeHold::count_ = 0;
+thread_local bool KtSigPipeHold::wasBlocked_ = false;
 
 // The standard streams reopen a pipe end through /proc; the descriptor they
 // get must not leak into other children, or the pipe would never reach its end.
@@ -117,13 +119,92 @@ void widenPipe(int fd) {
 #endif
 }
 
+// The commands now running, for the duty that ends them when a signal ends
+// the program: a command is noted as it starts, and forgotten only once it has
+// exited and before it is reaped, so that its process id is never another
+// process's while noted. The duty claims each noted command, kills it and
+// reaps it; a claimed slot is never freed or taken again. A command beyond the
+// slots still runs; it then ends by its parent-death signal only.
+enum RunningCommandState : int { kCommandFree, kCommandFilling, kCommandNoted, kCommandClaimed };
+struct RunningCommand {
+  std::atomic<int> state{kCommandFree};
+  std::atomic<pid_t> pid{0};
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the duty reads the commands lock-free");
+const int kCommandSlots = 64;
+RunningCommand gCommands[kCommandSlots];
+
+// Claimed commands the duty has reaped (or that were gone already).
+bool claimedReaped() {
+  for (RunningCommand& command : gCommands) {
+    if (command.state.load() != kCommandClaimed) continue;
+    pid_t pid = command.pid.load();
+    if (pid == 0) continue;
+    pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return false;
+    command.pid.store(0);
+  }
+  return true;
+}
+
+// Kills every running command and reaps it, waiting a bounded time. Uses only
+// what a signal handler may.
+void endCommands() {
+  int saved = errno;
+  for (RunningCommand& command : gCommands) {
+    int noted = kCommandNoted;
+    if (command.state.compare_exchange_strong(noted, kCommandClaimed)) kill(command.pid.load(), SIGKILL);
+  }
+  KtSignalSafeWaitFor(claimedReaped);
+  errno = saved;
+}
+
+void noteCommand(pid_t pid) {
+  for (RunningCommand& command : gCommands) {
+    int empty = kCommandFree;
+    if (!command.state.compare_exchange_strong(empty, kCommandFilling)) continue;
+    command.pid.store(pid);
+    command.state.store(kCommandNoted);
+    return;
+  }
+}
+
+// Frees the command's slot; false when the duty has claimed it, which then
+// reaps it.
+bool forgetCommand(pid_t pid) {
+  for (RunningCommand& command : gCommands) {
+    if (command.state.load() == kCommandFilling || command.pid.load() != pid) continue;
+    int noted = kCommandNoted;
+    if (command.state.compare_exchange_strong(noted, kCommandFree)) return true;
+    if (noted == kCommandClaimed) return false;
+  }
+  return true;
+}
+
 // Starts `path` with the argument vector, standard input from inFd, standard
 // output to outFd and standard error to errFd. Returns the child's id, or -1
-// with errno set.
+// with errno set. The child is noted for the end-signal duty before any
+// signal can come in this thread (every signal is blocked around the fork),
+// and a duty in another thread waits for it.
 pid_t spawnFilter(const char* path, char* const argv[], int inFd, int outFd, int errFd) {
+  KtAddEndSignalDuty(endCommands);
+  KtEndSignalHold hold;
+  if (hold.ending()) {
+    errno = EINTR;
+    return -1;
+  }
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
   pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    int error = errno;
+    if (pid > 0) noteCommand(pid);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return pid;
+  }
   // Child: until the exec, a signal ends it without the program's last duties
   // (KtEndSignals knows a forked child); the command ends with the program.
   // SIGXFSZ is ignored in it: a compressor's write past the file size limit
@@ -178,30 +259,37 @@ KtStr takeCommandOutput(int& fd) {
 // Waits for the child; true when its status counts as success. A failure
 // pushes what the command wrote to its standard error (read from errFd, which
 // is closed either way), the status, and the stream's own message on top.
+// The child is reaped only once it is no longer noted for the end-signal duty.
 bool waitForChild(pid_t pid, int& errFd, const KtStr& command, const KtStr& fileName, bool reading) {
-  int status = 0;
-  pid_t r;
+  siginfo_t info;
+  int r;
   do {
-    r = waitpid(pid, &status, 0);
+    info.si_pid = 0;
+    r = waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
   } while (r < 0 && errno == EINTR);
   int waitError = errno;
+  if (r == 0 && forgetCommand(pid)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   KtStr said = takeCommandOutput(errFd);
   const char* cmd = command.chars();
   KtStr file = KtEscapeForMessage(fileName);
-  if (r >= 0 && WIFEXITED(status)) {
-    int code = WEXITSTATUS(status);
+  bool exited = r == 0 && info.si_code == CLD_EXITED;
+  bool signaled = r == 0 && (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED);
+  if (exited) {
     // compress says 2 when the data did not shrink; its output is still valid.
-    if (code == 0 || (code == 2 && command == "compress")) return true;
+    if (info.si_status == 0 || (info.si_status == 2 && command == "compress")) return true;
   }
   // A reader that stops early closes the pipe and the decompressor ends by SIGPIPE.
-  if (r >= 0 && reading && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) return true;
+  if (reading && signaled && info.si_status == SIGPIPE) return true;
   if (said.length() > 0) KtPushErrorStr(said);
   if (r < 0)
     pushSystemError(waitError);
-  else if (WIFEXITED(status))
-    KtPushError("Command '%s' failed on \"%s\" with exit status %d.", cmd, file.chars(), WEXITSTATUS(status));
-  else if (WIFSIGNALED(status))
-    KtPushError("Command '%s' on \"%s\" was ended by signal %d.", cmd, file.chars(), WTERMSIG(status));
+  else if (exited)
+    KtPushError("Command '%s' failed on \"%s\" with exit status %d.", cmd, file.chars(), info.si_status);
+  else if (signaled)
+    KtPushError("Command '%s' on \"%s\" was ended by signal %d.", cmd, file.chars(), info.si_status);
   KtPushError(reading ? "Unable to decompress file." : "Unable to compress file.");
   return false;
 }

@@ -13,8 +13,9 @@
 // command wrote to its standard error below it (that never reaches the
 // terminal). A compressor that exits early makes the writes fail; it never
 // kills the program. Every failure leaves the stream in its fail state with
-// the reason pushed. A command never outlives the program: it gets SIGTERM
-// when the program ends.
+// the reason pushed. A command never outlives the program: a signal that
+// ends the program kills and reaps it first (KtEndSignals; bounded), and an
+// end of any other kind sends it SIGTERM as the program goes.
 //
 // Writing replaces the file as a whole, as KtOFStream does: the compressor
 // writes a temporary file beside the target, and only closeChecked, after

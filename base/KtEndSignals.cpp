@@ -1,6 +1,8 @@
 #include "base/KtEndSignals.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,11 +43,23 @@ std::atomic<bool> gEnding{false};
 // The process whose duties they are; a forked child has another id.
 std::atomic<pid_t> gOwner{0};
 
+// The holds taken now, by every thread and by this one. The thread's own
+// count rises before the shared one and falls after it, so that a signal in
+// between never makes the handler wait for its own thread.
+std::atomic<int> gHolds{0};
+thread_local std::atomic<int> tHolds{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the holds lock-free");
+
+bool otherHoldsEnded() { return gHolds.load() <= tHolds.load(); }
+
 bool inOwner() { return getpid() == gOwner.load(); }
 
-// Runs the duties unless they have run or are running; false then.
+// Runs the duties unless they have run or are running; false then. The flag
+// is set before the holds are read, and a hold is counted before it reads
+// the flag: either the hold sees the program ending, or the duties wait for it.
 bool runDutiesOnce() {
   if (!inOwner() || gEnding.exchange(true)) return false;
+  KtSignalSafeWaitFor(otherHoldsEnded);
   for (std::atomic<KtEndSignalDuty>& slot : gDuties) {
     KtEndSignalDuty duty = slot.load();
     if (!duty) break;
@@ -155,6 +169,30 @@ void KtCatchFileSizeSignal() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGXFSZ, &action, nullptr);
+}
+
+KtEndSignalHold::KtEndSignalHold() {
+  tHolds.fetch_add(1);
+  gHolds.fetch_add(1);
+  ending_ = gEnding.load();
+}
+
+KtEndSignalHold::~KtEndSignalHold() {
+  gHolds.fetch_sub(1);
+  tHolds.fetch_sub(1);
+}
+
+bool KtSignalSafeWaitFor(bool (*done)()) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (done()) return true;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= kKtEndSignalWaitMs) return done();
+    poll(nullptr, 0, 1);
+  }
 }
 
 void KtSignalSafeWrite(int fd, const char* text, size_t length) {

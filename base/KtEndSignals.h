@@ -23,6 +23,10 @@
 // program was running: they may use only async-signal-safe calls (write,
 // unlink and the like) on lock-free state, never stdio, the heap or a lock.
 // A second signal that comes while the duties run changes nothing.
+// Before the first duty runs, the handler waits for every KtEndSignalHold of
+// the other threads to end, up to kKtEndSignalWaitMs: what a thread notes for
+// the duties under a hold (a file it makes, a command it starts) is there
+// whole when they run.
 
 #include <signal.h>
 
@@ -61,6 +65,35 @@ void KtRestoreDefaultSignalAction(int signalNumber);
 // program started after (exec resets a caught signal) has the default action.
 // Not to be called from a signal handler.
 void KtCatchFileSizeSignal();
+
+// The longest the handler waits for the holds of other threads, and the
+// longest a duty waits for anything (KtSignalSafeWaitFor), in milliseconds.
+const int kKtEndSignalWaitMs = 2000;
+
+// Keeps the duties from starting while a step they must find whole runs in
+// this thread: a file made and its name noted, a command started and its
+// process noted. A signal that begins the duties in another thread meanwhile
+// waits until the hold ends (up to kKtEndSignalWaitMs); one that comes in the
+// holding thread does not wait for it, so the step notes what the duties need
+// before it acts, or blocks the signals. Holds may nest and be taken by many
+// threads at once. Not to be taken in a signal handler.
+class KtEndSignalHold {
+public:
+  KtEndSignalHold();
+  ~KtEndSignalHold();
+  KtEndSignalHold(const KtEndSignalHold&) = delete;
+  KtEndSignalHold& operator=(const KtEndSignalHold&) = delete;
+  // True when the duties had begun as the hold was taken: the program is
+  // ending, and the step must not start, for the duties may have passed it.
+  bool ending() const { return ending_; }
+
+private:
+  bool ending_;
+};
+
+// For duties: waits until done() is true, napping a millisecond at a time
+// (poll with no descriptors), for at most kKtEndSignalWaitMs; returns done().
+bool KtSignalSafeWaitFor(bool (*done)());
 
 // For duties: writes the whole text to the descriptor with write(2), on after
 // an interrupted or partial write; gives up at the first other failure.

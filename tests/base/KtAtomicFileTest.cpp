@@ -1,14 +1,22 @@
 #include "base/KtAtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +24,7 @@
 #include "base/KtFileUtil.h"
 #include "base/KtNextFunction.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 namespace ZTCL_TEST_FILE_ID {
 
@@ -43,6 +52,52 @@ struct DutyUnlinks {
   Names paths;
 } gDutyUnlinks;
 
+// A signal sent from inside one call of a save whose path begins with
+// `prefix`: before the call does its work, or after it (a signal that comes
+// during a system call is delivered as the call returns). SIGTERM goes to the
+// calling thread, or to `other`; the call then goes on once the duties the
+// signal runs there either wait for it (they nap) or have passed the saves
+// (afterTheSaves, a duty added after theirs, runs).
+struct SignalInside {
+  const char* call = nullptr;  // "open", "rename" or "unlink"; null when none
+  const char* prefix = nullptr;
+  bool after = false;
+  bool toOther = false;
+  pthread_t other{};
+} gSignalInside;
+std::atomic<bool> gDutyNapped{false};
+std::atomic<bool> gSavesPassed{false};
+std::atomic<bool> gTempOpened{false};
+
+void signalInside(const char* call, const char* path, bool after) {
+  const SignalInside& s = gSignalInside;
+  if (!s.prefix || strncmp(path, s.prefix, strlen(s.prefix)) != 0) return;
+  if (strcmp(call, "open") == 0 && after) gTempOpened.store(true);
+  if (!s.call || strcmp(s.call, call) != 0 || s.after != after) return;
+  gSignalInside.call = nullptr;
+  if (!s.toOther) {
+    raise(SIGTERM);
+    return;
+  }
+  pthread_kill(s.other, SIGTERM);
+  while (!gDutyNapped.load() && !gSavesPassed.load()) {
+  }
+}
+
+// A duty after the saves' own: once it runs, a temporary file created now
+// would stay, so it lets the end wait until the create under way has
+// returned (up to gSavesPassedWaitMs), as a duty that did not wait would let it.
+int gSavesPassedWaitMs = 0;
+void afterTheSaves() {
+  gSavesPassed.store(true);
+  const timespec nap = {0, 1000000};
+  for (int ms = 0; ms < gSavesPassedWaitMs && !gTempOpened.load(); ++ms) nanosleep(&nap, nullptr);
+}
+
+// Counts the calls that set another umask than the one there, while watched.
+std::atomic<bool> gWatchUmask{false};
+std::atomic<int> gUmaskChanges{0};
+
 // Sets the umask for one test and restores it.
 class UmaskOverride {
 public:
@@ -55,7 +110,8 @@ private:
 
 }  // namespace
 
-// The test program's own unlink, in place of the C library's, for gDutyUnlinks.
+// The test program's own unlink, open and rename, in place of the C
+// library's, for gDutyUnlinks and gSignalInside.
 extern "C" int unlink(const char* path) noexcept {
   static const KtNextFunction<int(const char*)> library("libc", "unlink");
   if (gDutyUnlinks.active) {
@@ -65,7 +121,47 @@ extern "C" int unlink(const char* path) noexcept {
     gDutyUnlinks.paths.push_back(path);
     gDutyUnlinks.active = true;
   }
-  return library(path);
+  signalInside("unlink", path, false);
+  int result = library(path);
+  signalInside("unlink", path, true);
+  return result;
+}
+
+// Straight to the system call: a variadic call cannot be handed on.
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = mode_t(va_arg(rest, int));
+    va_end(rest);
+  }
+  signalInside("open", path, false);
+  int fd = int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+  signalInside("open", path, true);
+  return fd;
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static const KtNextFunction<int(const char*, const char*)> library("libc", "rename");
+  signalInside("rename", from, false);
+  int result = library(from, to);
+  signalInside("rename", from, true);
+  return result;
+}
+
+// The nap of a duty that waits: poll with no descriptors.
+extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
+  static const KtNextFunction<int(struct pollfd*, nfds_t, int)> library("libc", "poll");
+  if (!fds && count == 0 && timeout > 0) gDutyNapped.store(true);
+  return library(fds, count, timeout);
+}
+
+extern "C" mode_t umask(mode_t mask) noexcept {
+  static const KtNextFunction<mode_t(mode_t)> library("libc", "umask");
+  mode_t old = library(mask);
+  if (gWatchUmask.load() && old != mask) gUmaskChanges.fetch_add(1);
+  return old;
 }
 
 TEST(KtAtomicFile, TargetChangesOnlyAtCommit) {
@@ -124,6 +220,9 @@ TEST(KtAtomicFile, ModeComesFromTheOldFileOrTheUmask) {
     mode_t newMode;
     mode_t expected;
   } cases[] = {{kept, 0666, 0640}, {fresh, 0666, 0644}, {copy, 0644, 0644}};
+  // The saves read the umask without setting it, even for a moment: a file
+  // another thread creates meanwhile would get the mode it asked for in full.
+  gWatchUmask.store(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     KtAtomicFile file;
@@ -131,12 +230,16 @@ TEST(KtAtomicFile, ModeComesFromTheOldFileOrTheUmask) {
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(modeOf(c.path), c.expected);
   }
+  gWatchUmask.store(false);
   UmaskOverride strict(077);
+  gWatchUmask.store(true);
   KtAtomicFile file;
   std::string secret = t / "secret";
   ASSERT_GE(file.create(secret.c_str()), 0);
   ASSERT_TRUE(file.commit());
+  gWatchUmask.store(false);
   EXPECT_EQ(modeOf(secret), mode_t(0600));
+  EXPECT_EQ(gUmaskChanges.load(), 0);
 
   // Where the system lets it, the replacement keeps the owner too.
   if (geteuid() == 0) {
@@ -241,9 +344,9 @@ TEST(KtAtomicFileSignals, AWritePastTheFileSizeLimitFails) {
 }
 
 // The duty that a signal ending the program runs reads a save's path only
-// while it stays whole: a save that ends meanwhile, and the next one begun in
-// its place, leave it as it was, and both temporary files go. A process of its
-// own: the duty runs once.
+// while it stays whole: a save that ends meanwhile leaves it as it was, and a
+// save begun once the duties have begun makes no file (they may have passed
+// its slot). A process of its own: the duty runs once.
 TEST(KtAtomicFileSignals, TheDutyReadsEachPathWhole) {
   TempDir t;
   std::string f = t / "data.txt";
@@ -254,18 +357,78 @@ TEST(KtAtomicFileSignals, TheDutyReadsEachPathWhole) {
         KtAtomicFile next;
         first.create(f.c_str());
         std::string firstPath = first.tempPath().chars();
-        std::string nextPath;
+        int nextFd = 0;
         gDutyUnlinks.before = [&] {
           first.discard();
-          next.create(f.c_str());
-          nextPath = next.tempPath().chars();
+          nextFd = next.create(f.c_str());
         };
         gDutyUnlinks.active = true;
         bool ran = KtRunEndSignalDuties();
         gDutyUnlinks.active = false;
-        _exit(ran && gDutyUnlinks.paths == Names{firstPath, nextPath} && t.names() == Names{"data.txt"} ? 0 : 1);
+        bool refused = nextFd < 0 && takeMessages() == "File \"" + f + "\" is unwritable. | Interrupted system call";
+        _exit(ran && refused && gDutyUnlinks.paths == Names{firstPath} && t.names() == Names{"data.txt"} ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^$");
+}
+
+// A termination signal at any moment of a save, taken by the saving thread
+// (in the first save of the process) or by another, leaves no file but the
+// target: sent from inside the create of the temporary file, the rename of
+// commit and the unlink of discard, before each call or as it returns. The
+// target is the new file once the rename is done, else the old one. A process
+// of its own for each row.
+TEST(KtAtomicFileSignals, ASignalAtAnyMomentOfASaveLeavesNoFile) {
+  const struct Row {
+    const char* call;
+    bool after;
+    bool toOther;
+    const char* expected;
+  } rows[] = {
+      {"open", false, false, "old\n"},   {"open", true, false, "old\n"},    {"open", false, true, "old\n"},
+      {"open", true, true, "old\n"},     {"rename", false, false, "old\n"}, {"rename", true, false, "new\n"},
+      {"rename", false, true, "old\n"},  {"rename", true, true, "new\n"},   {"unlink", false, false, "old\n"},
+      {"unlink", true, true, "old\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.call) + (row.after ? ", after" : ", before") + (row.toOther ? ", other thread" : ""));
+    TempDir t;
+    std::string f = t / "data.txt";
+    std::string prefix = t / ".data.txt.";
+    writeFile(f, "old\n");
+    auto save = [&] {
+      signal(SIGTERM, SIG_DFL);
+      // A thread that only waits, to take the signal when it is sent there.
+      std::thread other([] {
+        for (;;) pause();
+      });
+      if (row.toOther) {
+        // Not the first save of the process there: the duty is in place before it.
+        KtAtomicFile earlier;
+        earlier.create(f.c_str());
+        KtAddEndSignalDuty(afterTheSaves);
+        // Nothing left to look up or read inside the handler.
+        gSavesPassedWaitMs = testsupport::scaledMs(10000);
+        poll(nullptr, 0, 0);
+      }
+      gSignalInside = {row.call, prefix.c_str(), row.after, row.toOther, other.native_handle()};
+      // The duties of a signal sent to the other thread end the program soon
+      // after the call; the save goes no further meanwhile.
+      auto awaitTheEnd = [&](const char* call) {
+        bool sent = !gSignalInside.call;
+        if (sent && row.toOther && strcmp(row.call, call) == 0) sleep(unsigned(testsupport::scaledSeconds(30)));
+      };
+      KtAtomicFile file;
+      int fd = file.create(f.c_str());
+      awaitTheEnd("open");
+      if (!writeText(fd, "new\n")) _exit(2);
+      bool done = strcmp(row.call, "unlink") == 0 ? (file.discard(), true) : file.commit();
+      awaitTheEnd(row.call);
+      _exit(done ? 3 : 4);
+    };
+    EXPECT_EXIT(save(), testing::KilledBySignal(SIGTERM), "^$");
+    EXPECT_EQ(t.names(), Names{"data.txt"});
+    EXPECT_EQ(readFile(f), row.expected);
+  }
 }
 
 }  // namespace ZTCL_TEST_FILE_ID

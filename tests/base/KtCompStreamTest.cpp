@@ -1,22 +1,26 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/KtCompStream.h"
 #include "base/KtFileUtil.h"
 #include "base/KtSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeScale.h"
 
 namespace ZTCL_TEST_FILE_ID {
 
@@ -25,6 +29,7 @@ namespace {
 using testsupport::readFile;
 using testsupport::takeMessages;
 using testsupport::TempDir;
+using testsupport::writeFile;
 
 std::string slurp(std::istream& in) {
   std::ostringstream s;
@@ -383,6 +388,70 @@ TEST(KtCompStream, KilledCompressorLeavesTheOldFile) {
                                 "\" was ended by signal 9. | gzip: out of luck");
   EXPECT_EQ(readFile(f), before);
   EXPECT_EQ(t.names(), (std::vector<std::string>{"bin", "f.gz"}));
+}
+
+// SIGPIPE stays blocked in each thread while it writes to a compressor,
+// whatever other threads do meanwhile, and is let through again after.
+TEST(KtCompStream, EachWritingThreadHoldsSigPipe) {
+  TempDir t;
+  auto blocked = [] {
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return sigismember(&now, SIGPIPE) == 1;
+  };
+  ASSERT_FALSE(blocked());
+  // The other thread starts before the first stream, with the mask this thread has then.
+  std::atomic<bool> firstOpen{false};
+  bool during = false, after = true;
+  std::thread other([&] {
+    while (!firstOpen.load()) std::this_thread::yield();
+    KtCompOFStream second((t / "b.gz").c_str());
+    during = blocked();
+    EXPECT_TRUE(second.closeChecked()) << takeMessages();
+    after = blocked();
+  });
+  KtCompOFStream first((t / "a.gz").c_str());
+  firstOpen.store(true);
+  other.join();
+  EXPECT_TRUE(during);
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(blocked());
+  EXPECT_TRUE(first.closeChecked()) << takeMessages();
+  EXPECT_FALSE(blocked());
+}
+
+// A signal that ends the program while commands run (the compressor of a
+// save, the decompressor of a read) kills and reaps them before the program
+// ends, even commands deaf to SIGTERM: no process by their ids is left, not
+// even a zombie. A process of its own.
+TEST(KtCompStreamSignals, ASignalEndsAndReapsTheCommandsFirst) {
+  TempDir t;
+  mkdir((t / "bin").c_str(), 0755);
+  const std::vector<std::string> commands = {"gzip", "gunzip"};
+  for (const std::string& name : commands)
+    writeExecutable(t / ("bin/" + name), "#!/bin/sh\ntrap '' TERM\necho $$ > '" + t / (name + ".pid") +
+                                             "'\nexec sleep 60\n");
+  writeFile(t / "in.gz", "x");
+  auto pidOf = [&](const std::string& name) { return atoi(readFile(t / (name + ".pid")).c_str()); };
+  auto run = [&] {
+    signal(SIGTERM, SIG_DFL);
+    PathOverride path((t / "bin") + ":/usr/bin:/bin");
+    KtCompOFStream out((t / "out.gz").c_str());
+    KtCompIFStream in((t / "in.gz").c_str());
+    auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::milliseconds(30000));
+    while ((pidOf("gzip") <= 0 || pidOf("gunzip") <= 0) && std::chrono::steady_clock::now() < deadline)
+      usleep(1000);
+    raise(SIGTERM);
+  };
+  EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "^$");
+  for (const std::string& name : commands) {
+    pid_t pid = pidOf(name);
+    ASSERT_GT(pid, 0) << name;
+    bool left = kill(pid, 0) == 0;
+    EXPECT_FALSE(left) << name << " is still there";
+    if (left) kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(t.names(), (std::vector<std::string>{"bin", "gunzip.pid", "gzip.pid", "in.gz"}));
 }
 
 TEST(KtCompStream, ControlCharactersOfNamesAndCommandOutputShowEscaped) {

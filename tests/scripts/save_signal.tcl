@@ -1,11 +1,12 @@
 # A signal whose default action ends the program, sent during an open save:
-# the temporary file goes, the compressor ends with the program, the old file
-# stays, and the program ends by the signal, as it would have without the
-# save. The real-time signals, and the fault signals sent by a process, are
-# among them. SIGPIPE stays ignored, as Tcl has it, and SIGXFSZ changes
-# nothing: the save goes on until a termination signal ends it. Each saving ztcl is
-# started through Python with every signal at its default action, whatever
-# the test runner left them at; eight rows run at a time.
+# the temporary file goes, the compressor (deaf to SIGTERM) is ended and
+# reaped before the program ends, the old file stays, and the program ends by
+# the signal, as it would have without the save. The real-time signals, and
+# the fault signals sent by a process, are among them. SIGPIPE stays ignored,
+# as Tcl has it, and SIGXFSZ changes nothing: the save goes on until a
+# termination signal ends it. Each saving ztcl is started through Python with
+# every signal at its default action, whatever the test runner left them at;
+# eight rows run at a time.
 source [file join [file dirname [info script]] signal_run.tcl]
 lassign $argv ztcl python
 set dir [makeSaver signals {.probdef_set.create p; .probdef_set.p.save [lindex $argv 0]}]
@@ -44,7 +45,8 @@ proc endSaver {rowDir saver ztclPid signals} {
     set ended "ended by [lindex $signals end]"
   }
   set after [llength [glob -nocomplain -directory $rowDir -types {f hidden} .old*]]
-  set gone [waitFor {![file exists /proc/$compressor]}]
+  # Ended and reaped before ztcl ended: no process by that id is left, not even a zombie.
+  set gone [expr {![file exists /proc/$compressor]}]
   set f [open $rowDir/old.pd.gz]
   set old [read $f]
   close $f

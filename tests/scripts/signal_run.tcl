@@ -17,11 +17,11 @@ proc makeSaver {name script} {
 }
 
 # Puts a `gzip` first on PATH that notes its process id in dir/gzip.pid and
-# sleeps.
+# sleeps, deaf to SIGTERM: only ztcl's own end of it stops it at once.
 proc useHangingCompressor {dir} {
   file mkdir $dir/bin
   set f [open $dir/bin/gzip w]
-  puts $f "#!/bin/sh\necho \$\$ > '$dir/gzip.pid'\nexec sleep 60"
+  puts $f "#!/bin/sh\ntrap '' TERM\necho \$\$ > '$dir/gzip.pid'\nexec sleep 60"
   close $f
   file attributes $dir/bin/gzip -permissions 0755
   set ::env(PATH) $dir/bin:$::env(PATH)
